@@ -1,0 +1,110 @@
+// Streams of the class library: an abstract byte stream with memory and file
+// implementations. Portable: the file stream has one Windows and one POSIX
+// implementation behind the same interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace classlib {
+
+class EStreamError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+class EReadError : public EStreamError { using EStreamError::EStreamError; };
+class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  // Reads up to count bytes; returns the number read (0 at the end).
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Writes up to count bytes; returns the number written.
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  // Moves the position; returns the new position.
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+  virtual std::int64_t Size();
+  virtual void SetSize(std::int64_t newSize);
+
+  std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+
+  // Read or write exactly count bytes or raise EReadError / EWriteError.
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+  void WriteString(const std::string& text) { WriteBuffer(text.data(), text.size()); }
+  // Copies count bytes from source (all of it from its start when count is 0).
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes);
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  void SetSize(std::int64_t newSize) override;
+  void Clear() { data_.clear(); pos_ = 0; }
+
+  const std::uint8_t* Memory() const { return data_.data(); }
+  std::uint8_t* Memory() { return data_.data(); }
+  std::string ToString() const { return std::string(data_.begin(), data_.end()); }
+  void LoadFromStream(TStream& source);
+  void SaveToStream(TStream& target) const;
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+private:
+  std::vector<std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+// Open modes and share modes combine as in the class library: one of the
+// fmOpen* or fmCreate values, or'ed with one fmShare* value.
+enum : std::uint32_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+class TFileStream : public TStream {
+public:
+  // Raises EFOpenError (or EFCreateError with fmCreate) when the file cannot
+  // be opened.
+  TFileStream(const std::string& fileName, std::uint32_t mode);
+  ~TFileStream() override;
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  void SetSize(std::int64_t newSize) override;
+  const std::string& FileName() const { return fileName_; }
+  // Forces written data to the disk.
+  bool Flush();
+
+private:
+  std::string fileName_;
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+} // namespace classlib

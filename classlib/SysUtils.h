@@ -1,0 +1,58 @@
+// Text, number and file-name helpers of the class library. Texts are byte
+// strings in the system's ANSI code page; case rules are ASCII only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace classlib {
+
+char UpCase(char c);
+char LoCase(char c);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Case-insensitive comparisons (ASCII letters only).
+bool SameText(std::string_view a, std::string_view b);
+int CompareText(std::string_view a, std::string_view b);
+bool StartsText(std::string_view prefix, std::string_view s);
+bool EndsText(std::string_view suffix, std::string_view s);
+// Position of sub in s ignoring case, npos when absent.
+std::size_t PosText(std::string_view sub, std::string_view s, std::size_t from = 0);
+
+std::string Trim(std::string_view s);      // cuts bytes <= ' ' at both ends
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+std::string IntToStr(std::int64_t v);
+std::string IntToHex(std::uint64_t v, int digits);
+// Decimal or "$"/"0x" hexadecimal with optional sign; false on any other text.
+bool TryStrToInt(std::string_view s, std::int64_t& out);
+std::int64_t StrToIntDef(std::string_view s, std::int64_t def);
+bool TryStrToFloat(std::string_view s, double& out);
+double StrToFloatDef(std::string_view s, double def);
+
+// printf-style formatting into a string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string StringReplaceAllText(std::string_view s, std::string_view from, std::string_view to);
+std::vector<std::string> SplitString(std::string_view s, char sep);
+
+// File names: both '\' and '/' separate folders; ':' ends a drive.
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+bool IsPathDelimiter(char c);
+std::string ExtractFilePath(std::string_view fileName);   // with trailing delimiter
+std::string ExtractFileDir(std::string_view fileName);    // without it
+std::string ExtractFileName(std::string_view fileName);
+std::string ExtractFileExt(std::string_view fileName);    // with the dot
+std::string ChangeFileExt(std::string_view fileName, std::string_view ext);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+
+} // namespace classlib
