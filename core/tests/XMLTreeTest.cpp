@@ -1,0 +1,136 @@
+#include "XMLTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using classlib::TMemoryStream;
+
+namespace {
+TXMLTree Parse(const std::string& text) {
+  TXMLTree tree;
+  TMemoryStream m(text);
+  tree.LoadFromStream(m);
+  return tree;
+}
+
+std::string Reparse(const std::string& text) { return Parse(text).SaveToString(); }
+
+const char* const kDecl = "<?xml version=\"1.0\"?>\r\n";
+} // namespace
+
+TEST(XMLTree, ReadsDeclarationsCommentsAndNestedElements) {
+  TXMLTree t = Parse("<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<!-- a > b -->\n"
+                     "<APP name=\"Tarvel\" version=\"4.4\">\n <Seek KeySeek=\"10\"/>\n"
+                     " <FrontEnd><Pos Left=\"12\" Top=\"-3\"/></FrontEnd>\n</APP>\n");
+  ASSERT_TRUE(t.Root);
+  EXPECT_EQ(t.Root->Name, "APP");
+  EXPECT_EQ(t.Root->GetAttr("NAME"), "Tarvel");
+  ASSERT_EQ(t.Root->ChildCount(), 2u);
+  EXPECT_EQ(t.Root->Child(1)->Child(0)->Parent, t.Root->Child(1));
+  EXPECT_EQ(t.GetValue("FrontEnd\\Pos\\Left"), "12");
+  EXPECT_EQ(t.GetValue("\\FrontEnd\\\\Pos\\Top"), "-3");
+  EXPECT_EQ(t.GetValue("Seek\\Missing"), "");
+  EXPECT_EQ(t.GetValue("version"), "4.4"); // no such child: the root's attribute
+}
+
+TEST(XMLTree, EmptyDocuments) {
+  for (const char* text : {"", "<?xml version=\"1.0\"?><!-- only a comment -->", "plain text", "<unfinished a=\"1\""}) {
+    TXMLTree t = Parse(text);
+    EXPECT_FALSE(t.Root) << text;
+    EXPECT_EQ(t.GetValue("a"), "");
+    EXPECT_EQ(t.SaveToString(), kDecl);
+  }
+}
+
+TEST(XMLTree, AttributesRepeatedAndEncoded) {
+  TXMLTree t = Parse("<a x=\"1\" X=\"2\" q=\"&amp;lt;&QUOT;&unknown;\" single='no'/>");
+  ASSERT_TRUE(t.Root);
+  ASSERT_EQ(t.Root->Attrs.size(), 2u);
+  EXPECT_EQ(t.Root->Attrs[0].Name, "x");
+  EXPECT_EQ(t.Root->Attrs[0].Value, "2");
+  EXPECT_EQ(t.Root->GetAttr("q"), "&lt;\"&unknown;");
+  EXPECT_EQ(t.SaveToString(), std::string(kDecl) + "<a x=\"2\" q=\"&amp;lt;&quot;&amp;unknown;\"/>\r\n");
+}
+
+TEST(XMLTree, TextKeepsOnlyTheFirstRun) {
+  TXMLTree t = Parse("<a>T1<b/>T2</a>");
+  ASSERT_TRUE(t.Root);
+  EXPECT_EQ(t.Root->Text, "T1");
+  EXPECT_EQ(t.GetValue(""), "T1");
+  EXPECT_EQ(t.SaveToString(), std::string(kDecl) + "<a>\r\n <b/>\r\n</a>\r\n");
+  EXPECT_EQ(Reparse("<a>only text</a>"), std::string(kDecl) + "<a/>\r\n");
+}
+
+TEST(XMLTree, MalformedInputNeverFails) {
+  // An end tag in another case does not close: it becomes a child.
+  TXMLTree t = Parse("<a><b/></A>");
+  ASSERT_TRUE(t.Root);
+  ASSERT_EQ(t.Root->ChildCount(), 2u);
+  EXPECT_EQ(t.Root->Child(1)->Name, "");
+  // Unclosed elements end at the end of the source; an unfinished tag is dropped.
+  EXPECT_EQ(Reparse("<a><b><c x=\"1\"/><d"), std::string(kDecl) + "<a>\r\n <b>\r\n  <c x=\"1\"/>\r\n </b>\r\n</a>\r\n");
+  // A '>' in text ends the element early.
+  TXMLTree g = Parse("<a>x > y<b/></a>");
+  ASSERT_TRUE(g.Root);
+  EXPECT_EQ(g.Root->ChildCount(), 0u);
+  // Very deep nesting is read without exhausting the stack.
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<n>";
+  TXMLTree d = Parse(deep);
+  ASSERT_TRUE(d.Root);
+  EXPECT_EQ(d.Root->ChildCount(), 1u);
+  std::string nested;
+  for (int i = 0; i < 3000; ++i) nested += "<n>";
+  const std::string written = Reparse(nested);
+  EXPECT_EQ(Reparse(written), written);
+}
+
+TEST(XMLNode, ChildOperations) {
+  TXMLNode root("r");
+  TXMLNode* a = root.AddChild("item");
+  a->SetAttr("id", "One");
+  TXMLNode* b = root.AddChild("item");
+  TXMLNode* c = root.AddChild("other");
+  EXPECT_EQ(root.FindChildById("ITEM", "one"), a);
+  EXPECT_EQ(root.FindChildById("item", ""), b);
+  EXPECT_EQ(root.FindChild("Other"), c);
+  auto taken = root.RemoveChild(a);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->Parent, nullptr);
+  EXPECT_EQ(root.Child(0), b);
+  EXPECT_FALSE(root.RemoveChild(a));
+  root.DeleteChild(b);
+  EXPECT_EQ(root.ChildCount(), 1u);
+  root.AddAttr("k", "1");
+  root.AddAttr("K", "2");
+  root.SetAttr("k", "3");
+  EXPECT_EQ(root.Attrs[0].Value, "3");
+  EXPECT_EQ(root.Attrs[1].Value, "3");
+}
+
+TEST(XMLTree, FileRoundTripAndErrors) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "tarvel_xml_test";
+  fs::create_directories(dir);
+  const std::string file = (dir / "t.xml").string();
+  TXMLTree t;
+  t.Root = std::make_unique<TXMLNode>("APP");
+  t.Root->AddAttr("name", "Tarvel");
+  t.Root->AddChild("Seek")->AddAttr("KeySeek", "10");
+  t.SaveToFile(file);
+
+  TXMLTree back;
+  back.LoadFromFile(file);
+  ASSERT_TRUE(back.Root);
+  EXPECT_EQ(back.SaveToString(), t.SaveToString());
+  EXPECT_EQ(t.SaveToString(),
+            std::string(kDecl) + "<APP name=\"Tarvel\">\r\n <Seek KeySeek=\"10\"/>\r\n</APP>\r\n");
+
+  back.LoadFromFile((dir / "missing.xml").string()); // keeps what it held
+  ASSERT_TRUE(back.Root);
+  EXPECT_EQ(back.Root->Name, "APP");
+  EXPECT_THROW(t.SaveToFile((dir / "no_such_folder" / "t.xml").string()), classlib::EStreamError);
+  fs::remove_all(dir);
+}
