@@ -17,6 +17,7 @@ set(TARVEL_DEPS_PREFIX "$ENV{HOME}/.cache/tarvel/deps-mingw64" CACHE PATH
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 if(TARVEL_WINDOWS)
+  enable_language(RC)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
 else()

@@ -1,0 +1,34 @@
+// Helpers for tests that run both natively and under Wine.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A host (Unix) path as the program under test sees it: unchanged natively,
+// "Z:" + backslashes under Wine.
+std::string HostPath(const std::string& unixPath);
+// The source and build folders of the project, as seen by the test.
+std::string SourceDir();
+std::string BinaryDir();
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A fresh, empty folder removed with everything in it at the end of scope.
+class TTempDir {
+public:
+  explicit TTempDir(const std::string& name);
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Path of a file in the folder.
+  std::string operator/(const std::string& name) const;
+
+private:
+  std::string path_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,23 @@
+// Processor instruction-set extensions, detected once at start-up for the
+// debug log's system-information block.
+#pragma once
+
+struct TCPUCaps {
+  bool MMX = false;
+  bool MMX2 = false;
+  bool SSE = false;
+  bool SSE2 = false;
+  bool SSE3 = false;
+  bool X64 = false;
+};
+
+inline TCPUCaps CPUCaps;
+
+bool HasCPUID();
+bool CheckMMX();
+bool CheckMMX2();
+bool CheckSSE();
+bool CheckSSE2();
+bool CheckSSE3();
+bool Check64();
+void DetectCPUCaps();
