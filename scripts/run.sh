@@ -10,13 +10,9 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then
-  n=99
-  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=":$n"
-  sleep 0.5
+  . "$root/scripts/xvfb.sh"
+  start_xvfb
+  trap stop_xvfb EXIT
   echo "KZ runs on the virtual display $DISPLAY; look at it with:"
   echo "  ffmpeg -loglevel error -f x11grab -video_size 1280x1024 -i $DISPLAY -frames:v 1 -y shot.png"
 fi

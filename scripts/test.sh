@@ -18,25 +18,19 @@ ctest --preset native -j "$jobs" || status=1
 
 # One virtual display and one persistent wineserver for the whole Wine run.
 export TARVEL_WINEPREFIX=$root/build/windows/wine
+. "$root/scripts/xvfb.sh"
 xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 60 89); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    sleep 0.5
-    if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-    xvfb_pid=
-  done
-fi
+if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 cleanup() {
   WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
-# Creates the prefix if needed, then keeps the server up between tests.
+# Creates the prefix if needed, then keeps one server up between tests.
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64 /usr/lib/wine/wineserver -p
+export WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wineserver -p || true
 ctest --preset windows -j "$jobs" || status=1
 
 exit $status
