@@ -11,7 +11,13 @@ else()
   set(TARVEL_WINDOWS OFF)
 endif()
 
-set(TARVEL_DEPS_PREFIX "$ENV{HOME}/.cache/tarvel/deps-mingw64" CACHE PATH
+# Where scripts/build-deps.sh installs; both honour the environment variable.
+if(DEFINED ENV{TARVEL_DEPS_PREFIX})
+  set(deps_prefix "$ENV{TARVEL_DEPS_PREFIX}")
+else()
+  set(deps_prefix "$ENV{HOME}/.cache/tarvel/deps-mingw64")
+endif()
+set(TARVEL_DEPS_PREFIX "${deps_prefix}" CACHE PATH
     "Prefix of the cross-built third-party libraries")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
@@ -26,6 +32,37 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   endif()
+endif()
+
+# Imported targets for the static libraries that scripts/build-deps.sh puts
+# in TARVEL_DEPS_PREFIX: tarvel::z, tarvel::png, tarvel::jpeg,
+# tarvel::freetype and tarvel::gd. Each carries its include folders and the
+# libraries it depends on, so linking tarvel::gd alone brings in the rest in
+# static order.
+function(tarvel_import_dep name file)
+  cmake_parse_arguments(D "" "" "INCLUDES;DEFINES;DEPENDS" ${ARGN})
+  set(lib ${TARVEL_DEPS_PREFIX}/lib/${file})
+  if(NOT EXISTS ${lib})
+    message(FATAL_ERROR "${lib} missing: run scripts/build-deps.sh")
+  endif()
+  set(includes ${TARVEL_DEPS_PREFIX}/include ${D_INCLUDES})
+  add_library(tarvel::${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(tarvel::${name} PROPERTIES
+    IMPORTED_LOCATION ${lib}
+    INTERFACE_INCLUDE_DIRECTORIES "${includes}"
+    INTERFACE_COMPILE_DEFINITIONS "${D_DEFINES}"
+    INTERFACE_LINK_LIBRARIES "${D_DEPENDS}")
+endfunction()
+
+if(TARVEL_WINDOWS)
+  tarvel_import_dep(z libz.a)
+  tarvel_import_dep(png libpng16.a DEPENDS tarvel::z)
+  tarvel_import_dep(jpeg libjpeg.a)
+  tarvel_import_dep(freetype libfreetype.a
+    INCLUDES ${TARVEL_DEPS_PREFIX}/include/freetype2 DEPENDS tarvel::z)
+  # Without NONDLL, gd.h declares its functions dllimport.
+  tarvel_import_dep(gd libgd.a DEFINES BGDWIN32 NONDLL
+    DEPENDS tarvel::freetype tarvel::png tarvel::jpeg tarvel::z)
 endif()
 
 function(tarvel_add_googletest)
