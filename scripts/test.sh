@@ -31,6 +31,9 @@ trap cleanup EXIT
 export WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p || true
+# Start the prefix's services once before the tests start in parallel: many
+# first processes at once on a cold server can hang one of them.
+"$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
 ctest --preset windows -j "$jobs" || status=1
 
 exit $status
