@@ -62,7 +62,9 @@ bool kxFLACTag::LoadFromFile() {
 
 bool kxFLACTag::ReadInfo(bool readComments) {
   ResetData(true, false);
-  auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
+  const std::string fileName = classlib::WideToAnsi(FileName);
+  if (!classlib::FileExists(fileName)) return false;
+  auto stream = OpenTagStream(fileName);
   classlib::TStream& source = *stream;
   FileLength = source.Size();
   if (ID3v2.Exists() && !SeekTo(source, ID3v2.Size)) return false;

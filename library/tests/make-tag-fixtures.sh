@@ -36,6 +36,7 @@ ff -i cbr128.mp3 -c copy -id3v2_version 4 -metadata title="Café Über" -metadat
 # Ogg Vorbis: comment names in lower case (as oggenc writes them).
 oggenc -Q -q 2 -t "Ogg Title" -a "Ogg Ärtist" src44.wav -o stereo.ogg
 oggenc -Q -q 2 -c "PERFORMER=Only Performer" -c "title=mono" mono44.wav -o mono_performer.ogg
+oggenc -Q -q 0 -c "ARTIST=$(printf 'x%.0s' $(seq 300))" mono44.wav -o long_comment.ogg
 
 # FLAC.
 flac -s -f -T "TITLE=First" -T "TITLE=Second" -T "ARTIST=Flac Ärtist" src44.wav -o tags.flac
@@ -53,7 +54,7 @@ mpcenc --silent --overwrite src44.wav sv8.mpc
 # AAC (ADTS) and AC-3.
 ff -i src44.wav -c:a aac -b:a 96k adts.aac
 cp adts.aac adts_id3.aac
-id3v2 -A "Only Album" adts_id3.aac
+id3v2 -2 -A "Only Album" adts_id3.aac
 ff -i src44.wav -ar 48000 -c:a ac3 -b:a 192k stereo48.ac3
 ff -i src44.wav -c:a ac3 -b:a 384k stereo44.ac3
 ff -f lavfi -i "$(sine 48000)" -af "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" -c:a ac3 -b:a 384k surround51.ac3
