@@ -8,13 +8,13 @@
 
 namespace {
 
-struct TFormatName {
+struct TNamedKey {
   std::string_view Key;
   const char* Text;
 };
 
 // File-format keys; several share a text.
-constexpr TFormatName kFormatNames[] = {
+constexpr TNamedKey kFormatNames[] = {
     {"AVI", "Audio-Video Interleaved"},
     {"MP3", "Audio MPEG1 Layer-3"},
     {"OGM", "Ogg Media"},
@@ -74,13 +74,8 @@ constexpr TFormatName kFormatNames[] = {
     {"SND", "Sun Audio"},
 };
 
-struct TFourCCName {
-  std::string_view Key;
-  const char* Text;
-};
-
 // Video codec and raw picture format codes, in byte order for the search.
-constexpr TFourCCName kFourCCNames[] = {
+constexpr TNamedKey kFourCCNames[] = {
     {"1978", "Lossless predictive video codec"},
     {"2VUY", "Optibase VideoPump 8-bit 4:2:2 Component YCbCr"},
     {"3IV0", "3ivx MPEG-4 (older version)"},
@@ -673,7 +668,7 @@ constexpr TFourCCName kFourCCNames[] = {
     {"ZYGO", "ZyGo Video"},
 };
 static_assert(std::is_sorted(std::begin(kFourCCNames), std::end(kFourCCNames),
-                             [](const TFourCCName& a, const TFourCCName& b) { return a.Key < b.Key; }));
+                             [](const TNamedKey& a, const TNamedKey& b) { return a.Key < b.Key; }));
 
 struct TWaveFormatName {
   std::uint16_t Tag;
@@ -867,14 +862,14 @@ static_assert(std::is_sorted(std::begin(kWaveFormatNames), std::end(kWaveFormatN
 
 std::string GetFormatDescription(std::string_view format) {
   const auto row = std::find_if(std::begin(kFormatNames), std::end(kFormatNames),
-                                [&](const TFormatName& r) { return r.Key == format; });
+                                [&](const TNamedKey& r) { return r.Key == format; });
   return row == std::end(kFormatNames) ? "n/a" : row->Text;
 }
 
 std::string GetFourCCDescription(std::string_view fourCC) {
   const std::string key = classlib::UpperCase(fourCC);
   const auto row = std::lower_bound(std::begin(kFourCCNames), std::end(kFourCCNames), std::string_view(key),
-                                    [](const TFourCCName& r, std::string_view k) { return r.Key < k; });
+                                    [](const TNamedKey& r, std::string_view k) { return r.Key < k; });
   return row != std::end(kFourCCNames) && row->Key == key ? row->Text : "Unknown yet";
 }
 

@@ -18,7 +18,7 @@ constexpr std::uint32_t kVariableFullness = 0x7FF;
 } // namespace
 
 kxAACTag::kxAACTag(const std::u16string& fileName) {
-  if (fileName.empty() || !classlib::FileExists(classlib::WideToAnsi(fileName))) return;
+  if (!TagFileExists(fileName)) return;
   FileName = fileName;
   ID3v1 = kxID3v1Tag(classlib::WideToAnsi(fileName));
   ID3v2 = kxID3v2Tag(classlib::WideToAnsi(fileName));

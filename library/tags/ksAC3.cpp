@@ -15,7 +15,7 @@ constexpr std::int64_t kChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
 } // namespace
 
 kxAC3::kxAC3(const std::u16string& fileName) {
-  if (fileName.empty() || !classlib::FileExists(classlib::WideToAnsi(fileName))) return;
+  if (!TagFileExists(fileName)) return;
   FileName = fileName;
   LoadFromFile();
 }

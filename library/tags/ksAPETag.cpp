@@ -14,7 +14,7 @@ constexpr std::int64_t kKeyChunk = 256;
 } // namespace
 
 kxAPETag::kxAPETag(const std::u16string& fileName) {
-  if (fileName.empty() || !classlib::FileExists(classlib::WideToAnsi(fileName))) return;
+  if (!TagFileExists(fileName)) return;
   FileName = fileName;
   LoadFromFile();
 }

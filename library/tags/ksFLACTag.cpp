@@ -10,13 +10,6 @@ namespace {
 // Block types; those above blPicture are unknown.
 enum : std::uint8_t { blVorbisComment = 4, blPicture = 6 };
 
-bool ReadLE32(classlib::TStream& source, std::uint32_t& value) {
-  std::uint8_t b[4];
-  if (ReadUpTo(source, b, 4) != 4) return false;
-  value = GetLE32(b);
-  return true;
-}
-
 // Reads a length-prefixed text, never past the end of the file.
 bool ReadCommentText(classlib::TStream& source, std::string& text) {
   std::uint32_t length;
@@ -62,9 +55,8 @@ bool kxFLACTag::LoadFromFile() {
 
 bool kxFLACTag::ReadInfo(bool readComments) {
   ResetData(true, false);
-  const std::string fileName = classlib::WideToAnsi(FileName);
-  if (!classlib::FileExists(fileName)) return false;
-  auto stream = OpenTagStream(fileName);
+  if (!TagFileExists(FileName)) return false;
+  auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
   classlib::TStream& source = *stream;
   FileLength = source.Size();
   if (ID3v2.Exists() && !SeekTo(source, ID3v2.Size)) return false;

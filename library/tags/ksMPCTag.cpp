@@ -19,7 +19,7 @@ bool IsVersion7(std::uint8_t version) { return version == 7 || version == 71; }
 } // namespace
 
 kxMPCTag::kxMPCTag(const std::u16string& fileName) {
-  if (fileName.empty() || !classlib::FileExists(classlib::WideToAnsi(fileName))) return;
+  if (!TagFileExists(fileName)) return;
   FileName = fileName;
   ID3v2 = kxID3v2Tag(classlib::WideToAnsi(fileName));
   LoadFromFile();

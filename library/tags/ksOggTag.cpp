@@ -24,13 +24,6 @@ bool BeginsWith(const std::uint8_t* bytes, std::string_view text) {
   return std::memcmp(bytes, text.data(), text.size()) == 0;
 }
 
-bool ReadLE32(classlib::TStream& source, std::uint32_t& value) {
-  std::uint8_t b[4];
-  if (ReadUpTo(source, b, 4) != 4) return false;
-  value = GetLE32(b);
-  return true;
-}
-
 } // namespace
 
 kxOggTag::kxOggTag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
@@ -53,7 +46,7 @@ bool kxOggTag::LoadFromFile() {
   if (!GetInfo(info)) return false;
   FileSize = info.FileSize;
   Channels = info.VorbisHeader[11];
-  SampleRate = static_cast<std::uint16_t>(GetLE32(&info.VorbisHeader[12]));
+  SampleRate = GetLE32(&info.VorbisHeader[12]);
   BitRate = static_cast<std::uint16_t>(RoundToEven(static_cast<std::int32_t>(GetLE32(&info.VorbisHeader[20])) / 1000.0));
   Samples = info.Samples;
   ID3v2Size = info.ID3v2Size;

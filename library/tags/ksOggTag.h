@@ -49,7 +49,7 @@ public:
   std::string FileName;
   std::int64_t FileSize = 0;
   std::uint8_t Channels = 0;
-  std::uint16_t SampleRate = 0;
+  std::uint32_t SampleRate = 0;
   std::uint16_t BitRate = 0;  // nominal, kbit/s
   std::int64_t Samples = 0;   // granule position of the last page, low 32 bits
   std::int64_t ID3v2Size = 0;

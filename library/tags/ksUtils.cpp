@@ -44,6 +44,10 @@ std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize) {
   return size > fileSize ? 0 : size;
 }
 
+bool TagFileExists(const std::u16string& fileName) {
+  return !fileName.empty() && classlib::FileExists(classlib::WideToAnsi(fileName));
+}
+
 std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName) {
   return std::make_unique<classlib::TFileStream>(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
 }
@@ -61,4 +65,11 @@ std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count)
 
 bool SeekTo(classlib::TStream& stream, std::int64_t position) {
   return position >= 0 && stream.Seek(position, classlib::TSeekOrigin::soBeginning) == position;
+}
+
+bool ReadLE32(classlib::TStream& stream, std::uint32_t& value) {
+  std::uint8_t b[4];
+  if (ReadUpTo(stream, b, 4) != 4) return false;
+  value = GetLE32(b);
+  return true;
 }

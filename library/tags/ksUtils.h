@@ -38,6 +38,10 @@ inline std::uint16_t GetLE16(const std::uint8_t* p) {
 // and, with the footer flag, the footer; 0 when longer than the file.
 std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize);
 
+// The name is not empty and names an existing file (under its conversion to
+// the system code page).
+bool TagFileExists(const std::u16string& fileName);
+
 // Opens a file for reading, other readers allowed and writers shut out;
 // raises classlib::EFOpenError when it cannot be opened.
 std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName);
@@ -45,3 +49,5 @@ std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName);
 std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count);
 // Moves to an absolute position; false when the stream refuses.
 bool SeekTo(classlib::TStream& stream, std::int64_t position);
+// Reads a little-endian 32-bit number; false at the end of the file.
+bool ReadLE32(classlib::TStream& stream, std::uint32_t& value);

@@ -13,7 +13,7 @@ constexpr int kMaxChunksBeforeData = 64;
 } // namespace
 
 kxWAV::kxWAV(const std::u16string& fileName) {
-  if (fileName.empty() || !classlib::FileExists(classlib::WideToAnsi(fileName))) return;
+  if (!TagFileExists(fileName)) return;
   FileName = fileName;
   LoadFromFile();
 }

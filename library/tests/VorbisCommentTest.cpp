@@ -53,6 +53,15 @@ TEST(kxOggTag, WithoutTheLastPageTheNominalRateGivesTheDuration) {
   EXPECT_NEAR(double(m.GetDuration()), 2.0 * double(s.GetDuration()), 1);
 }
 
+TEST(kxOggTag, SampleRatesAbove16Bits) {
+  std::string ogg = ReadBytes(Fixture("stereo.ogg"));
+  ogg.replace(27 + 1 + 12, 4, LE32(96000));
+  TTempFile file(ogg, ".ogg");
+  kxOggTag tag(file.Path());
+  EXPECT_EQ(tag.SampleRate, 96000u);
+  EXPECT_EQ(tag.GetDuration(), 689);  // 66150 samples
+}
+
 TEST(kxOggTag, ID3v2TagBeforeTheStream) {
   const std::string id3 = ID3v2Tag(3, {{"TALB", std::string("\0Album", 6)}}, 100);
   TTempFile file(id3 + ReadBytes(Fixture("stereo.ogg")), ".ogg");
