@@ -116,16 +116,15 @@ TEST(DamagedFiles, HostileSizesInTheHeaders) {
       {"tags.flac", [](const TTempFile& f) { kxFLACTag t(f.WidePath()); }},
       {"adts.aac", [](const TTempFile& f) { kxAACTag t(f.WidePath()); }},
   };
-  TTempFile file("");
   for (const auto& [name, read] : files) {
     const std::string bytes = ReadBytes(Fixture(name));
-    for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(bytes.size(), 320); at += 2) {
+    const TTempFile file(bytes);
+    for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(bytes.size(), 320); ++at) {
       for (const std::string& size : {LE32(0x7FFFFFF0), BE32(0x7FFFFFF0)}) {
         SCOPED_TRACE(name + " at " + std::to_string(at));
-        std::string damaged = bytes;
-        damaged.replace(at, 4, size);
-        file.Rewrite(damaged);
+        file.Patch(at, size);
         EXPECT_NO_THROW(read(file));
+        file.Patch(at, bytes.substr(at, 4));
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "TagTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,20 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 
 namespace tagtest {
 
 namespace {
 
-std::string FixtureDir() {
-#ifdef _WIN32
-  return std::string("Z:") + TAG_FIXTURES_DIR;
-#else
-  return TAG_FIXTURES_DIR;
-#endif
-}
+std::string FixtureDir() { return testsupport::HostPath(TAG_FIXTURES_DIR); }
 
 std::optional<double> Number(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -42,12 +37,7 @@ std::vector<std::string> FixtureNames() {
   return names;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadBytes(const std::string& path) { return testsupport::ReadFile(path); }
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -76,18 +66,20 @@ TMediaInfoFigures MediaInfo(const std::string& name) {
 }
 
 TTempFile::TTempFile(const std::string& bytes, const std::string& extension) {
-  static const unsigned run = std::random_device{}();
+  static const testsupport::TTempDir dir("tags");
   static std::atomic<int> counter{0};
-  const auto dir = std::filesystem::temp_directory_path();
-  path_ = (dir / ("tarvel_tags_" + std::to_string(run) + "_" + std::to_string(counter++) + extension)).string();
+  path_ = dir / ("file" + std::to_string(counter++) + extension);
   Rewrite(bytes);
 }
 
 TTempFile::~TTempFile() { std::remove(path_.c_str()); }
 
-void TTempFile::Rewrite(const std::string& bytes) const {
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void TTempFile::Rewrite(const std::string& bytes) const { testsupport::WriteFile(path_, bytes); }
+
+void TTempFile::Patch(std::size_t offset, const std::string& bytes) const {
+  std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string LE16(std::uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }

@@ -38,6 +38,8 @@ public:
   const std::string& Path() const { return path_; }
   std::u16string WidePath() const { return Wide(path_); }
   void Rewrite(const std::string& bytes) const;
+  // Overwrites bytes in place at an offset.
+  void Patch(std::size_t offset, const std::string& bytes) const;
 
 private:
   std::string path_;
