@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class kxFile;
+
 class kxAVITag {
 public:
   // Result of the last read.
@@ -38,4 +40,7 @@ public:
   std::string FileName;
   std::uint8_t Status = stOK;
   std::array<std::string, kInfoCount> Info;
+
+private:
+  std::uint8_t ReadChunks(kxFile& file);
 };

@@ -126,10 +126,9 @@ std::int64_t kxOggTag::GetSamples(classlib::TStream& source) {
     std::uint8_t window[kWindowSize + 10] = {};  // room for the granule behind a late hit
     if (!SeekTo(source, start)) break;
     const std::size_t count = ReadUpTo(source, window, kWindowSize);
-    for (std::size_t p = std::min<std::size_t>(kWindowStep, count >= 4 ? count - 4 : 0) + 1; p-- > 0;) {
-      if (count >= p + 4 && BeginsWith(window + p, "OggS")) {
-        return static_cast<std::int32_t>(GetLE32(window + p + 6));
-      }
+    // From the window's last start position back to its first.
+    for (std::size_t p = count >= 4 ? std::min<std::size_t>(kWindowStep, count - 4) + 1 : 0; p-- > 0;) {
+      if (BeginsWith(window + p, "OggS")) return static_cast<std::int32_t>(GetLE32(window + p + 6));
     }
     if (start == 0) break;
   }

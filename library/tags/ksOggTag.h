@@ -18,7 +18,7 @@ struct TVorbisTag {
 using TOggHeader = std::array<std::uint8_t, 27 + 255>;
 
 struct TOggFileInfo {
-  TOggHeader FPage{}, SPage{}, LPage{};
+  TOggHeader FPage{}, SPage{};  // the first and second page
   std::array<std::uint8_t, 30> VorbisHeader{};  // identification header
   TVorbisTag Tag;
   std::int64_t FileSize = 0;
