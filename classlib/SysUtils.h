@@ -56,3 +56,13 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 
 } // namespace classlib
+
+// Platform parts (SysUtils_win.cpp, SysUtils_posix.cpp).
+namespace classlib {
+
+bool FileExists(const std::string& fileName);
+// UTF-16 text in the system's ANSI code page; characters the code page lacks
+// become '?'. Without an ANSI code page (POSIX) the code page is Latin-1.
+std::string WideToAnsi(std::u16string_view text);
+
+} // namespace classlib

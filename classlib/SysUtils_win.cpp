@@ -1,0 +1,22 @@
+#include "SysUtils.h"
+
+#include <windows.h>
+
+namespace classlib {
+
+bool FileExists(const std::string& fileName) {
+  const DWORD attr = GetFileAttributesA(fileName.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, "?", nullptr);
+  std::string result(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, length, result.data(), size, "?", nullptr);
+  return result;
+}
+
+} // namespace classlib

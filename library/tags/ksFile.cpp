@@ -1,0 +1,56 @@
+#include "ksFile.h"
+
+#include "SysUtils.h"
+
+kxFile::kxFile(std::string fileName, std::uint32_t openMode) : kxCustomFile(std::move(fileName), openMode) {
+  Open();
+}
+
+kxFile::~kxFile() { Close(); }
+
+void kxFile::Open() {
+  if (FileName.empty() || !classlib::FileExists(FileName)) return;
+  try {
+    stream_ = std::make_unique<classlib::TFileStream>(FileName, OpenMode);
+    size_ = stream_->Size();
+    Opened = CheckIO(size_ >= 0 ? 0 : ioOpenFailed);
+  } catch (const classlib::EStreamError&) {
+    Opened = CheckIO(ioOpenFailed);
+  }
+  if (!Opened) stream_.reset();
+}
+
+void kxFile::Close() {
+  stream_.reset();
+  Opened = false;
+}
+
+bool kxFile::Eof() { return Opened && Position() >= size_; }
+
+bool kxFile::Read(void* buffer, std::int64_t count) {
+  LastCount = 0;
+  if (!Opened) return false;
+  if (count < 0) return CheckIO(ioReadFailed);
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  while (LastCount < count) {
+    const std::size_t n = stream_->Read(p + LastCount, static_cast<std::size_t>(count - LastCount));
+    if (n == 0) break;
+    LastCount += static_cast<std::int64_t>(n);
+  }
+  return CheckIO(0);
+}
+
+bool kxFile::Seek(std::int64_t position) {
+  if (!Opened) return false;
+  if (position < 0) return CheckIO(ioSeekFailed);
+  return CheckIO(stream_->Seek(position, classlib::TSeekOrigin::soBeginning) == position ? 0 : ioSeekFailed);
+}
+
+std::int64_t kxFile::Position() {
+  if (!Opened) return 0;
+  const std::int64_t pos = stream_->Seek(0, classlib::TSeekOrigin::soCurrent);
+  CheckIO(pos >= 0 ? 0 : ioSeekFailed);
+  return pos >= 0 ? pos : 0;
+}
+
+std::int64_t kxFile::Size() { return Opened ? size_ : 0; }

@@ -1,0 +1,19 @@
+// ID3v1 tag: the 128 bytes at the end of a file beginning with "TAG".
+#pragma once
+
+#include <string>
+
+class kxID3v1Tag {
+public:
+  explicit kxID3v1Tag(std::string fileName = {});
+
+  // True when a tag was found.
+  bool LoadFromFile();
+  void Clear();
+  // The tag yields a title or an artist.
+  bool Exists() const { return !Title.empty() || !Artist.empty(); }
+
+  std::string FileName;
+  std::string Title;
+  std::string Artist;
+};

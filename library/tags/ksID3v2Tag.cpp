@@ -1,0 +1,117 @@
+#include "ksID3v2Tag.h"
+
+#include "SysUtils.h"
+#include "ksFile.h"
+#include "ksUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kFrameBufferSize = 500;
+
+// Known frame ids by slot: ID3v2.3/2.4 and ID3v2.2.
+constexpr std::array<std::string_view, 16> kFrameIDsNew = {
+    "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM",
+    "TENC", "TCOP", "TLAN", "WXXX", "TDRC", "TOPE", "TIT1", "TOAL"};
+constexpr std::array<std::string_view, 16> kFrameIDsOld = {
+    "TT2", "TP1", "TAL", "TRK", "TYE", "TCO", "COM", "TCM",
+    "TEN", "TCR", "TLA", "WXX", "TOR", "TOA", "TT1", "TOT"};
+
+} // namespace
+
+kxID3v2Tag::kxID3v2Tag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
+
+void kxID3v2Tag::Clear() {
+  Title.clear();
+  Artist.clear();
+}
+
+std::uint32_t kxID3v2Tag::SwapInt32(std::uint32_t bigEndian) {
+  std::uint8_t b[4];
+  std::memcpy(b, &bigEndian, 4);
+  return GetBE32(b);
+}
+
+bool kxID3v2Tag::ReadHeader(TID3v2Tag& tag) {
+  kxFile file(FileName);
+  std::uint8_t header[10] = {};
+  if (!file.Read(header, 10) || file.LastCount != 10) return false;
+  std::memcpy(tag.ID.data(), header, 3);
+  tag.Version = header[3];
+  tag.Revision = header[4];
+  tag.Flags = header[5];
+  std::memcpy(tag.Size.data(), header + 6, 4);
+  tag.FileSize = file.Size();
+  return true;
+}
+
+std::int64_t kxID3v2Tag::GetTagSize(const TID3v2Tag& tag) {
+  std::uint8_t header[10] = {};
+  header[5] = tag.Flags;
+  std::memcpy(header + 6, tag.Size.data(), 4);
+  return ID3v2TagLength(header, tag.FileSize);
+}
+
+bool kxID3v2Tag::LoadFromFile() {
+  Clear();
+  if (FileName.empty() || !classlib::FileExists(FileName)) return false;
+  TID3v2Tag tag;
+  if (!ReadHeader(tag)) return false;
+  if (std::string_view(tag.ID.data(), 3) != "ID3") return true;
+  Size = GetTagSize(tag);
+  if (Size > 0) {
+    if (tag.Version == 2) ReadFramesOld(tag);
+    else if (tag.Version == 3 || tag.Version == 4) ReadFramesNew(tag);
+  }
+  Title = DecodeFrameText(tag.Frames[0]);
+  Artist = DecodeFrameText(tag.Frames[1]);
+  return true;
+}
+
+void kxID3v2Tag::ReadFramesNew(TID3v2Tag& tag) { ReadFrames(tag, false); }
+void kxID3v2Tag::ReadFramesOld(TID3v2Tag& tag) { ReadFrames(tag, true); }
+
+void kxID3v2Tag::ReadFrames(TID3v2Tag& tag, bool oldLayout) {
+  kxFile file(FileName);
+  if (!file.Seek(10)) return;
+  const std::size_t headerSize = oldLayout ? 6 : 10;
+  const std::size_t idSize = oldLayout ? 3 : 4;
+  // Every pass moves on by at least a frame header, and the tag lies within
+  // the file, so the walk ends.
+  while (file.Position() < GetTagSize(tag) && !file.Eof()) {
+    std::string data(kFrameBufferSize, '\0');
+    std::uint8_t header[10] = {};
+    if (!file.Read(header, static_cast<std::int64_t>(headerSize))) break;
+    if (header[0] < 'A' || header[0] > 'Z') break;  // padding reached
+    const std::uint32_t size = oldLayout ? GetBE24(header + 3) : GetBE32(header + 4);
+    const std::int64_t dataStart = file.Position();
+    file.Read(data.data(), std::min<std::int64_t>(size, kFrameBufferSize));
+    const bool compressed = !oldLayout && (header[9] & 0x80) != 0;
+    if (!compressed) SetFrameValue(std::string_view(reinterpret_cast<char*>(header), idSize), data, tag);
+    if (!file.Seek(dataStart + size)) break;
+  }
+}
+
+void kxID3v2Tag::SetFrameValue(std::string_view frameID, const std::string& text, TID3v2Tag& tag) {
+  const auto& ids = tag.Version == 2 ? kFrameIDsOld : kFrameIDsNew;
+  const auto slot = std::find(ids.begin(), ids.end(), frameID);
+  if (slot == ids.end() || text.empty() || (text[0] != 0 && text[0] != 1)) return;
+  tag.Frames[static_cast<std::size_t>(slot - ids.begin())] = text;
+}
+
+std::string kxID3v2Tag::DecodeFrameText(std::string_view text) {
+  if (text.empty() || text[0] != 1) return classlib::Trim(text);
+  std::u16string units;
+  const std::size_t count = (text.size() - 1) / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto lo = static_cast<std::uint8_t>(text[1 + 2 * i]);
+    const auto hi = static_cast<std::uint8_t>(text[2 + 2 * i]);
+    const char16_t unit = static_cast<char16_t>(hi << 8 | lo);
+    if (unit == 0) break;
+    if (lo == 0xFF) continue;  // the byte-order mark FF FE
+    units += unit;
+  }
+  return classlib::Trim(classlib::WideToAnsi(units));
+}

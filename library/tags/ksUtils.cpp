@@ -1,0 +1,75 @@
+#include "ksUtils.h"
+
+#include "SysUtils.h"
+
+#include <cmath>
+
+std::u16string DecodeUTF8(std::string_view bytes) {
+  std::u16string result;
+  result.reserve(bytes.size());
+  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const auto continues = [&](std::size_t i) { return i < bytes.size() && (byteAt(i) & 0xC0) == 0x80; };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = byteAt(i);
+    if (lead < 0x80) {
+      result += static_cast<char16_t>(lead);
+      ++i;
+    } else if ((lead & 0x20) == 0) {
+      if (!continues(i + 1)) break;
+      result += static_cast<char16_t>((lead & 0x1F) << 6 | (byteAt(i + 1) & 0x3F));
+      i += 2;
+    } else {
+      if (!continues(i + 1) || !continues(i + 2)) break;
+      result += static_cast<char16_t>(((lead & 0x1F) << 12 | (byteAt(i + 1) & 0x3F) << 6 | (byteAt(i + 2) & 0x3F)) & 0xFFFF);
+      i += 3;
+    }
+  }
+  return result;
+}
+
+std::string UTF8ToSystem(std::string_view bytes) { return classlib::WideToAnsi(DecodeUTF8(bytes)); }
+
+std::int64_t RoundToEven(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::nearbyint(value);  // the default rounding mode: to nearest, ties to even
+  if (r >= 9.2e18 || r <= -9.2e18) return 0;
+  return static_cast<std::int64_t>(r);
+}
+
+std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize) {
+  std::int64_t size = std::int64_t(header[6]) * (1 << 21) + std::int64_t(header[7]) * (1 << 14) +
+                      std::int64_t(header[8]) * (1 << 7) + header[9] + 10;
+  if (header[5] & 0x10) size += 10;
+  return size > fileSize ? 0 : size;
+}
+
+bool TagFileExists(const std::u16string& fileName) {
+  return !fileName.empty() && classlib::FileExists(classlib::WideToAnsi(fileName));
+}
+
+std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName) {
+  return std::make_unique<classlib::TFileStream>(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
+}
+
+std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = stream.Read(p + done, count - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+bool SeekTo(classlib::TStream& stream, std::int64_t position) {
+  return position >= 0 && stream.Seek(position, classlib::TSeekOrigin::soBeginning) == position;
+}
+
+bool ReadLE32(classlib::TStream& stream, std::uint32_t& value) {
+  std::uint8_t b[4];
+  if (ReadUpTo(stream, b, 4) != 4) return false;
+  value = GetLE32(b);
+  return true;
+}

@@ -1,0 +1,53 @@
+// Helpers shared by the tag readers: byte order, rounding, text decoding and
+// opening a file for reading with other writers shut out.
+#pragma once
+
+#include "Classes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// UTF-8 bytes as UTF-16 code units. Sequences of more than three bytes are
+// taken as three-byte ones (value kept to 16 bits); a byte that should
+// continue a sequence but does not, or a cut sequence, ends the text.
+std::u16string DecodeUTF8(std::string_view bytes);
+// UTF-8 bytes as text in the system code page.
+std::string UTF8ToSystem(std::string_view bytes);
+
+// Nearest integer, halves to the even neighbour.
+std::int64_t RoundToEven(double value);
+
+inline std::uint32_t GetBE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+inline std::uint32_t GetBE24(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+}
+inline std::uint32_t GetLE32(const std::uint8_t* p) {
+  return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+inline std::uint16_t GetLE16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+}
+
+// ID3v2 tag length at the start of a file from its 10-byte header ("ID3"
+// checked by the caller): the four size bytes taken whole, plus the header
+// and, with the footer flag, the footer; 0 when longer than the file.
+std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize);
+
+// The name is not empty and names an existing file (under its conversion to
+// the system code page).
+bool TagFileExists(const std::u16string& fileName);
+
+// Opens a file for reading, other readers allowed and writers shut out;
+// raises classlib::EFOpenError when it cannot be opened.
+std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName);
+// Reads up to count bytes (fewer only at the end of the file or on an error).
+std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count);
+// Moves to an absolute position; false when the stream refuses.
+bool SeekTo(classlib::TStream& stream, std::int64_t position);
+// Reads a little-endian 32-bit number; false at the end of the file.
+bool ReadLE32(classlib::TStream& stream, std::uint32_t& value);

@@ -1,0 +1,49 @@
+// The header of a RIFF WAVE file and its duration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The canonical 44-byte WAVE header.
+struct TWAVHeader {
+  char RIFFHeader[4] = {};
+  std::uint32_t FileSize = 0;
+  char WAVEHeader[4] = {};
+  char FormatHeader[4] = {};
+  std::uint32_t FormatSize = 0;
+  std::uint16_t FormatID = 0;
+  std::uint16_t ChannelNumber = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint32_t BytesPerSecond = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint16_t BitsPerSample = 0;
+  char DataHeader[4] = {};
+  std::uint32_t DataSize = 0;
+  // Offset of the audio data (not part of the stored header).
+  std::int64_t DataOffset = 0;
+};
+
+class kxWAV {
+public:
+  explicit kxWAV(const std::u16string& fileName);
+
+  // True when the header could be read, even if it is no WAVE header.
+  bool LoadFromFile();
+  double GetDuration() const;  // seconds
+  bool ReadHeader(TWAVHeader& header);
+  static bool IsHeaderValid(const TWAVHeader& header);
+
+  std::u16string FileName;
+  bool Valid = false;
+  std::int64_t FormatSize = 0;
+  std::uint16_t FormatTag = 0;
+  std::uint8_t Channels = 0;
+  std::int64_t SampleRate = 0;
+  std::int64_t ByteRate = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint8_t BitsPerSample = 0;
+  std::int64_t Samples = 0;
+  std::int64_t HeaderSize = 0;
+  std::int64_t FileSize = 0;  // the RIFF size + 8, as the header declares
+  double BitRate = 0;         // kbit/s
+};
