@@ -1,0 +1,452 @@
+#include "Inflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kWindowSize = 32768;
+// A match may run up to 258 bytes past the window end, and its copy writes up
+// to 8 bytes past the match end.
+constexpr std::size_t kWindowSlack = 258 + 16;
+constexpr unsigned kMaxCodeBits = 15;
+
+// First-level table widths.
+constexpr unsigned kFixedLitBits = 7;
+constexpr unsigned kFixedDistBits = 5;
+constexpr unsigned kDynamicLitBits = 9;
+constexpr unsigned kDynamicDistBits = 6;
+constexpr unsigned kCodeLengthBits = 7;
+
+// Largest tables any complete code needs with the widths above (first level
+// plus sub-tables).
+constexpr std::size_t kLitTableSize = 852;
+constexpr std::size_t kDistTableSize = 592;
+
+// Input that has run out reads as zero bytes. A stream that ends keeps going
+// past its input by at most one stored block plus a block header; one that
+// reads further decodes the same symbol forever and is stopped.
+constexpr std::size_t kMaxBytesPastEnd = 65536 + 4096;
+
+// Table entry: bits 0-7 the bits of the code at this level, bits 8-11 the
+// extra bits (or the index bits of a sub-table), bits 12-15 flags, bits 16-31
+// the literal, length base, distance base or sub-table offset.
+constexpr std::uint32_t kLiteral = 0x8000;
+constexpr std::uint32_t kExceptional = 0x4000;  // invalid, end of block or sub-table
+constexpr std::uint32_t kSubtable = 0x2000;
+constexpr std::uint32_t kEndOfBlock = 0x1000;
+constexpr std::uint32_t kInvalid = kExceptional;
+
+constexpr std::uint32_t MakeEntry(std::uint32_t value, unsigned codeBits, unsigned extraBits,
+                                  std::uint32_t flags) {
+  return value << 16 | flags | extraBits << 8 | codeBits;
+}
+constexpr unsigned CodeBits(std::uint32_t e) { return e & 0xFF; }
+constexpr unsigned ExtraBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
+constexpr std::uint64_t Mask(unsigned bits) { return (std::uint64_t{1} << bits) - 1; }
+
+constexpr std::array<std::uint16_t, 29> kLengthBase = {
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistBase = {
+    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistExtra = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class TCodeKind { CodeLength, LitLen, Distance };
+
+std::uint32_t SymbolEntry(TCodeKind kind, unsigned symbol, unsigned codeBits) {
+  switch (kind) {
+    case TCodeKind::CodeLength:
+      return MakeEntry(symbol, codeBits, 0, 0);
+    case TCodeKind::LitLen:
+      if (symbol < 256) return MakeEntry(symbol, codeBits, 0, kLiteral);
+      if (symbol == 256) return MakeEntry(0, codeBits, 0, kExceptional | kEndOfBlock);
+      if (symbol < 286)
+        return MakeEntry(kLengthBase[symbol - 257], codeBits, kLengthExtra[symbol - 257], 0);
+      return kInvalid;  // 286 and 287 exist only in the fixed code
+    case TCodeKind::Distance:
+      if (symbol < 30) return MakeEntry(kDistBase[symbol], codeBits, kDistExtra[symbol], 0);
+      return kInvalid;
+  }
+  return kInvalid;
+}
+
+unsigned ReverseBits(unsigned code, unsigned bits) {
+  unsigned r = 0;
+  for (unsigned i = 0; i < bits; ++i, code >>= 1) r = r << 1 | (code & 1);
+  return r;
+}
+
+// Builds a decoding table for the canonical code of the given lengths: a
+// first-level table of rootBits indexed by the next input bits, with
+// sub-tables for longer codes. Bit patterns that are no code get an invalid
+// entry; all lengths zero gives a table of invalid entries only.
+TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, TCodeKind kind,
+                          unsigned rootBits, bool acceptIncomplete, std::uint32_t* table,
+                          std::size_t capacity) {
+  unsigned perLength[kMaxCodeBits + 1] = {};
+  for (unsigned i = 0; i < count; ++i) ++perLength[lengths[i]];
+
+  const std::size_t rootSize = std::size_t{1} << rootBits;
+  std::fill(table, table + rootSize, kInvalid);
+  if (perLength[0] == count) return TInflateResult::Success;
+
+  int left = 1;
+  unsigned maxBits = 0;
+  for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) {
+    left = left * 2 - static_cast<int>(perLength[bits]);
+    if (left < 0) return TInflateResult::BadLengths;
+    if (perLength[bits] != 0) maxBits = bits;
+  }
+  // RFC 1951 allows one distance code of one bit; take a lone one-bit
+  // literal/length code the same way.
+  const bool loneOneBitCode = maxBits == 1 && kind != TCodeKind::CodeLength;
+  if (left > 0 && !acceptIncomplete && !loneOneBitCode) return TInflateResult::InvalidData;
+
+  // Symbols sorted by code length, then by value: canonical code order.
+  unsigned offset[kMaxCodeBits + 2] = {};
+  for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
+  std::uint16_t sorted[288];
+  for (unsigned symbol = 0; symbol < count; ++symbol)
+    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+
+  unsigned remaining[kMaxCodeBits + 1];
+  std::copy(std::begin(perLength), std::end(perLength), remaining);
+  std::size_t used = rootSize;
+  std::uint32_t* sub = nullptr;
+  unsigned subBits = 0;
+  std::size_t subPrefix = rootSize;  // none yet
+  unsigned code = 0;
+  unsigned next = 0;
+  for (unsigned bits = 1; bits <= maxBits; ++bits, code <<= 1) {
+    for (unsigned k = 0; k < perLength[bits]; ++k, ++code, --remaining[bits]) {
+      const unsigned symbol = sorted[next++];
+      const unsigned reversed = ReverseBits(code, bits);
+      if (bits <= rootBits) {
+        const std::uint32_t entry = SymbolEntry(kind, symbol, bits);
+        for (std::size_t i = reversed; i < rootSize; i += std::size_t{1} << bits) table[i] = entry;
+        continue;
+      }
+      const std::size_t prefix = reversed & (rootSize - 1);
+      if (prefix != subPrefix) {
+        // Wide enough for every remaining code that shares this prefix.
+        subBits = bits - rootBits;
+        int room = 1 << subBits;
+        while (subBits + rootBits < maxBits) {
+          room -= static_cast<int>(remaining[subBits + rootBits]);
+          if (room <= 0) break;
+          ++subBits;
+          room <<= 1;
+        }
+        const std::size_t subSize = std::size_t{1} << subBits;
+        if (used + subSize > capacity) return TInflateResult::OutOfMemory;
+        sub = table + used;
+        std::fill(sub, sub + subSize, kInvalid);
+        table[prefix] = MakeEntry(static_cast<std::uint32_t>(used), rootBits, subBits,
+                                  kExceptional | kSubtable);
+        used += subSize;
+        subPrefix = prefix;
+      }
+      const std::uint32_t entry = SymbolEntry(kind, symbol, bits - rootBits);
+      for (std::size_t i = reversed >> rootBits; i < (std::size_t{1} << subBits);
+           i += std::size_t{1} << (bits - rootBits))
+        sub[i] = entry;
+    }
+  }
+  return TInflateResult::Success;
+}
+
+struct TFixedTables {
+  std::uint32_t lit[kLitTableSize];
+  std::uint32_t dist[kDistTableSize];
+};
+
+const TFixedTables& FixedTables() {
+  static const TFixedTables tables = [] {
+    TFixedTables t;
+    std::uint8_t lengths[288];
+    std::fill(lengths, lengths + 144, 8);
+    std::fill(lengths + 144, lengths + 256, 9);
+    std::fill(lengths + 256, lengths + 280, 7);
+    std::fill(lengths + 280, lengths + 288, 8);
+    BuildTable(lengths, 288, TCodeKind::LitLen, kFixedLitBits, true, t.lit, kLitTableSize);
+    // 30 codes of 5 bits: incomplete, the two unused patterns are invalid.
+    std::fill(lengths, lengths + 30, 5);
+    BuildTable(lengths, 30, TCodeKind::Distance, kFixedDistBits, true, t.dist, kDistTableSize);
+    return t;
+  }();
+  return tables;
+}
+
+} // namespace
+
+// The state of one Inflate call.
+class TInflateJob {
+public:
+  explicit TInflateJob(TInflater& job)
+      : job_(job), in_(job.inPos_), inEnd_(job.inPos_ + job.inLeft_) {}
+  ~TInflateJob() {
+    job_.inPos_ = in_;
+    job_.inLeft_ = static_cast<std::size_t>(inEnd_ - in_);
+  }
+  TInflateJob(const TInflateJob&) = delete;
+  TInflateJob& operator=(const TInflateJob&) = delete;
+
+  TInflateResult Run();
+
+private:
+  // Fills the bit buffer to at least 56 bits; false once the input has run
+  // out too long ago.
+  bool Refill();
+  std::uint32_t TakeBits(unsigned n) {
+    const auto v = static_cast<std::uint32_t>(bitBuf_ & Mask(n));
+    bitBuf_ >>= n;
+    bitCount_ -= n;
+    return v;
+  }
+
+  TInflateResult StoredBlock();
+  TInflateResult DynamicBlock();
+  TInflateResult HuffmanBlock(const std::uint32_t* lit, unsigned litBits, const std::uint32_t* dist,
+                              unsigned distBits);
+
+  std::uint8_t* WindowStart() { return window_.get() + kWindowSize; }
+  std::uint8_t* WindowEnd() { return window_.get() + 2 * kWindowSize; }
+  void PutByte(std::uint8_t b) {
+    *pos_++ = b;
+    if (pos_ == WindowEnd()) FlushFullWindow();
+  }
+  void FlushFullWindow();
+  void Flush(const std::uint8_t* from, std::size_t n);
+
+  TInflater& job_;
+  const std::uint8_t* in_;
+  const std::uint8_t* const inEnd_;
+  std::size_t bytesPastEnd_ = 0;
+  // Bits above bitCount_ are zero or copies of the input bytes that follow.
+  std::uint64_t bitBuf_ = 0;
+  unsigned bitCount_ = 0;
+
+  // 32 KiB of history, then the 32 KiB window being filled, then room for a
+  // match that runs past its end. pos_ is the next byte of the window.
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::uint8_t* pos_ = nullptr;
+
+  std::uint32_t lit_[kLitTableSize];
+  std::uint32_t dist_[kDistTableSize];
+};
+
+bool TInflateJob::Refill() {
+  if (inEnd_ - in_ >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in_, 8);
+    bitBuf_ |= word << bitCount_;
+    in_ += (63 - bitCount_) >> 3;
+    bitCount_ |= 56;
+    return true;
+  }
+  while (bitCount_ < 56) {
+    std::uint64_t b = 0;
+    if (in_ < inEnd_) {
+      b = *in_++;
+    } else if (++bytesPastEnd_ > kMaxBytesPastEnd) {
+      return false;
+    }
+    bitBuf_ |= b << bitCount_;
+    bitCount_ += 8;
+  }
+  return true;
+}
+
+void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
+  if (n == 0 || n > job_.outLeft_) return;
+  std::memcpy(job_.outPos_, from, n);
+  job_.outPos_ += n;
+  job_.outLeft_ -= n;
+}
+
+void TInflateJob::FlushFullWindow() {
+  Flush(WindowStart(), kWindowSize);
+  // The window becomes history; what a match wrote past its end starts the
+  // next window.
+  const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
+  std::memmove(window_.get(), WindowStart(), keep);
+  pos_ = window_.get() + keep;
+}
+
+TInflateResult TInflateJob::Run() {
+  window_.reset(new (std::nothrow) std::uint8_t[2 * kWindowSize + kWindowSlack]());
+  if (!window_) return TInflateResult::OutOfMemory;
+  pos_ = WindowStart();
+
+  const TFixedTables& fixed = FixedTables();
+  bool last = false;
+  while (!last) {
+    if (!Refill()) return TInflateResult::InvalidData;
+    last = TakeBits(1) != 0;
+    TInflateResult result = TInflateResult::BadLengths;
+    switch (TakeBits(2)) {
+      case 0: result = StoredBlock(); break;
+      case 1: result = HuffmanBlock(fixed.lit, kFixedLitBits, fixed.dist, kFixedDistBits); break;
+      case 2: result = DynamicBlock(); break;
+      default: break;
+    }
+    if (result != TInflateResult::Success) return result;
+  }
+  Flush(WindowStart(), static_cast<std::size_t>(pos_ - WindowStart()));
+  return TInflateResult::Success;
+}
+
+TInflateResult TInflateJob::StoredBlock() {
+  TakeBits(bitCount_ & 7);
+  if (!Refill()) return TInflateResult::InvalidData;
+  const std::uint32_t len = TakeBits(16);
+  const std::uint32_t nlen = TakeBits(16);
+  if (len != (~nlen & 0xFFFF)) return TInflateResult::InvalidData;
+
+  std::size_t left = len;
+  for (; left > 0 && bitCount_ >= 8; --left) PutByte(static_cast<std::uint8_t>(TakeBits(8)));
+  if (left == 0) return TInflateResult::Success;
+  bitBuf_ = 0;  // empty: whatever lies above the count is read again from in_
+  while (left > 0) {
+    const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(WindowEnd() - pos_));
+    const std::size_t real = std::min<std::size_t>(n, static_cast<std::size_t>(inEnd_ - in_));
+    if (real > 0) std::memcpy(pos_, in_, real);
+    std::memset(pos_ + real, 0, n - real);
+    in_ += real;
+    bytesPastEnd_ += n - real;
+    pos_ += n;
+    left -= n;
+    if (pos_ == WindowEnd()) FlushFullWindow();
+  }
+  return bytesPastEnd_ > kMaxBytesPastEnd ? TInflateResult::InvalidData : TInflateResult::Success;
+}
+
+TInflateResult TInflateJob::DynamicBlock() {
+  if (!Refill()) return TInflateResult::InvalidData;
+  const unsigned litCount = TakeBits(5) + 257;
+  const unsigned distCount = TakeBits(5) + 1;
+  const unsigned codeLengthCount = TakeBits(4) + 4;
+  if (litCount > 286 || distCount > 30) return TInflateResult::InvalidData;
+
+  std::uint8_t lengths[286 + 30] = {};
+  for (unsigned i = 0; i < codeLengthCount; ++i) {
+    if (bitCount_ < 3 && !Refill()) return TInflateResult::InvalidData;
+    lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
+  }
+  std::uint32_t codeLengthTable[1u << kCodeLengthBits];
+  TInflateResult result = BuildTable(lengths, 19, TCodeKind::CodeLength, kCodeLengthBits, false,
+                                     codeLengthTable, std::size(codeLengthTable));
+  if (result != TInflateResult::Success) return result;
+
+  const unsigned total = litCount + distCount;
+  std::uint8_t previous = 0;
+  for (unsigned i = 0; i < total;) {
+    if (!Refill()) return TInflateResult::InvalidData;
+    const std::uint32_t e = codeLengthTable[bitBuf_ & Mask(kCodeLengthBits)];
+    if (e & kExceptional) return TInflateResult::InvalidData;
+    TakeBits(CodeBits(e));
+    const unsigned symbol = Value(e);
+    if (symbol < 16) {
+      lengths[i++] = previous = static_cast<std::uint8_t>(symbol);
+      continue;
+    }
+    unsigned repeat;
+    std::uint8_t value = 0;
+    if (symbol == 16) {
+      repeat = 3 + TakeBits(2);
+      value = previous;
+    } else if (symbol == 17) {
+      repeat = 3 + TakeBits(3);
+    } else {
+      repeat = 11 + TakeBits(7);
+    }
+    if (i + repeat > total) return TInflateResult::InvalidData;
+    std::fill(lengths + i, lengths + i + repeat, value);
+    i += repeat;
+    previous = value;
+  }
+
+  result = BuildTable(lengths, litCount, TCodeKind::LitLen, kDynamicLitBits, false, lit_, kLitTableSize);
+  if (result != TInflateResult::Success) return result;
+  result = BuildTable(lengths + litCount, distCount, TCodeKind::Distance, kDynamicDistBits, false, dist_,
+                      kDistTableSize);
+  if (result != TInflateResult::Success) return result;
+  return HuffmanBlock(lit_, kDynamicLitBits, dist_, kDynamicDistBits);
+}
+
+TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, unsigned litBits,
+                                         const std::uint32_t* dist, unsigned distBits) {
+  const std::uint64_t litMask = Mask(litBits);
+  const std::uint64_t distMask = Mask(distBits);
+  for (;;) {
+    if (pos_ >= WindowEnd()) FlushFullWindow();
+    // One refill covers a length code with its extra bits (20 bits) and a
+    // distance code with its extra bits (28 bits).
+    if (!Refill()) return TInflateResult::InvalidData;
+
+    std::uint32_t e = lit[bitBuf_ & litMask];
+    if (e & kSubtable) {
+      TakeBits(litBits);
+      e = lit[Value(e) + (bitBuf_ & Mask(ExtraBits(e)))];
+    }
+    TakeBits(CodeBits(e));
+    if (e & kLiteral) {
+      *pos_++ = static_cast<std::uint8_t>(Value(e));
+      continue;
+    }
+    if (e & kExceptional) {
+      if (e & kEndOfBlock) break;
+      return TInflateResult::InvalidData;
+    }
+    const std::size_t length = Value(e) + TakeBits(ExtraBits(e));
+
+    std::uint32_t d = dist[bitBuf_ & distMask];
+    if (d & kSubtable) {
+      TakeBits(distBits);
+      d = dist[Value(d) + (bitBuf_ & Mask(ExtraBits(d)))];
+    }
+    TakeBits(CodeBits(d));
+    if (d & kExceptional) return TInflateResult::InvalidData;
+    const std::size_t distance = Value(d) + TakeBits(ExtraBits(d));
+
+    // Overlapping copies repeat the pattern; the history before the first
+    // byte of the stream reads as zero.
+    const std::uint8_t* from = pos_ - distance;
+    std::uint8_t* const end = pos_ + length;
+    if (distance >= 8) {
+      do {
+        std::memcpy(pos_, from, 8);
+        pos_ += 8;
+        from += 8;
+      } while (pos_ < end);
+    } else {
+      do *pos_++ = *from++;
+      while (pos_ < end);
+    }
+    pos_ = end;
+  }
+  if (pos_ >= WindowEnd()) FlushFullWindow();
+  return TInflateResult::Success;
+}
+
+TInflateResult TInflater::Inflate(const void* input, void* output, std::size_t inputLength,
+                                  std::size_t outputCapacity) {
+  inPos_ = static_cast<const std::uint8_t*>(input);
+  outPos_ = static_cast<std::uint8_t*>(output);
+  inLeft_ = input ? inputLength : 0;
+  outLeft_ = output ? outputCapacity : 0;
+  std::unique_ptr<TInflateJob> job(new (std::nothrow) TInflateJob(*this));
+  if (!job) return TInflateResult::OutOfMemory;
+  return job->Run();
+}
