@@ -5,13 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 constexpr std::size_t kWindowSize = 32768;
 // A match may run up to 258 bytes past the window end, and its copy writes up
-// to 8 bytes past the match end.
-constexpr std::size_t kWindowSlack = 258 + 16;
+// to 15 bytes past the match end.
+constexpr std::size_t kWindowSlack = 258 + 32;
 constexpr unsigned kMaxCodeBits = 15;
 
 // First-level table widths.
@@ -31,9 +33,11 @@ constexpr std::size_t kDistTableSize = 592;
 // reads further decodes the same symbol forever and is stopped.
 constexpr std::size_t kMaxBytesPastEnd = 65536 + 4096;
 
-// Table entry: bits 0-7 the bits of the code at this level, bits 8-11 the
-// extra bits (or the index bits of a sub-table), bits 12-15 flags, bits 16-31
-// the literal, length base, distance base or sub-table offset.
+// Table entry: bits 0-7 the bits it takes from the input (its code at this
+// level plus the extra bits of a length or distance), bits 8-11 the bits of
+// the code alone (of a sub-table pointer: the sub-table's index bits), bits
+// 12-15 flags, bits 16-31 the literal, length base, distance base or
+// sub-table offset.
 constexpr std::uint32_t kLiteral = 0x8000;
 constexpr std::uint32_t kExceptional = 0x4000;  // invalid, end of block or sub-table
 constexpr std::uint32_t kSubtable = 0x2000;
@@ -42,10 +46,14 @@ constexpr std::uint32_t kInvalid = kExceptional;
 
 constexpr std::uint32_t MakeEntry(std::uint32_t value, unsigned codeBits, unsigned extraBits,
                                   std::uint32_t flags) {
-  return value << 16 | flags | extraBits << 8 | codeBits;
+  return value << 16 | flags | codeBits << 8 | (codeBits + extraBits);
 }
-constexpr unsigned CodeBits(std::uint32_t e) { return e & 0xFF; }
-constexpr unsigned ExtraBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t SubtableEntry(std::uint32_t offset, unsigned rootBits, unsigned subBits) {
+  return offset << 16 | kExceptional | kSubtable | subBits << 8 | rootBits;
+}
+constexpr unsigned TotalBits(std::uint32_t e) { return e & 0xFF; }
+constexpr unsigned CodeBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr unsigned SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
 constexpr std::uint64_t Mask(unsigned bits) { return (std::uint64_t{1} << bits) - 1; }
 
@@ -152,8 +160,7 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, TCodeKind
         if (used + subSize > capacity) return TInflateResult::OutOfMemory;
         sub = table + used;
         std::fill(sub, sub + subSize, kInvalid);
-        table[prefix] = MakeEntry(static_cast<std::uint32_t>(used), rootBits, subBits,
-                                  kExceptional | kSubtable);
+        table[prefix] = SubtableEntry(static_cast<std::uint32_t>(used), rootBits, subBits);
         used += subSize;
         subPrefix = prefix;
       }
@@ -217,8 +224,8 @@ private:
 
   TInflateResult StoredBlock();
   TInflateResult DynamicBlock();
-  TInflateResult HuffmanBlock(const std::uint32_t* lit, unsigned litBits, const std::uint32_t* dist,
-                              unsigned distBits);
+  template <unsigned LitBits, unsigned DistBits>
+  TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
 
   std::uint8_t* WindowStart() { return window_.get() + kWindowSize; }
   std::uint8_t* WindowEnd() { return window_.get() + 2 * kWindowSize; }
@@ -297,7 +304,7 @@ TInflateResult TInflateJob::Run() {
     TInflateResult result = TInflateResult::BadLengths;
     switch (TakeBits(2)) {
       case 0: result = StoredBlock(); break;
-      case 1: result = HuffmanBlock(fixed.lit, kFixedLitBits, fixed.dist, kFixedDistBits); break;
+      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed.lit, fixed.dist); break;
       case 2: result = DynamicBlock(); break;
       default: break;
     }
@@ -355,7 +362,7 @@ TInflateResult TInflateJob::DynamicBlock() {
     if (!Refill()) return TInflateResult::InvalidData;
     const std::uint32_t e = codeLengthTable[bitBuf_ & Mask(kCodeLengthBits)];
     if (e & kExceptional) return TInflateResult::InvalidData;
-    TakeBits(CodeBits(e));
+    TakeBits(TotalBits(e));
     const unsigned symbol = Value(e);
     if (symbol < 16) {
       lengths[i++] = previous = static_cast<std::uint8_t>(symbol);
@@ -382,62 +389,127 @@ TInflateResult TInflateJob::DynamicBlock() {
   result = BuildTable(lengths + litCount, distCount, TCodeKind::Distance, kDynamicDistBits, false, dist_,
                       kDistTableSize);
   if (result != TInflateResult::Success) return result;
-  return HuffmanBlock(lit_, kDynamicLitBits, dist_, kDynamicDistBits);
+  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(lit_, dist_);
 }
 
-TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, unsigned litBits,
-                                         const std::uint32_t* dist, unsigned distBits) {
-  const std::uint64_t litMask = Mask(litBits);
-  const std::uint64_t distMask = Mask(distBits);
-  for (;;) {
-    if (pos_ >= WindowEnd()) FlushFullWindow();
-    // One refill covers a length code with its extra bits (20 bits) and a
-    // distance code with its extra bits (28 bits).
-    if (!Refill()) return TInflateResult::InvalidData;
+template <unsigned LitBits, unsigned DistBits>
+TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
+  std::uint8_t* const windowEnd = WindowEnd();
 
-    std::uint32_t e = lit[bitBuf_ & litMask];
-    if (e & kSubtable) {
-      TakeBits(litBits);
-      e = lit[Value(e) + (bitBuf_ & Mask(ExtraBits(e)))];
+  // The hot state lives in locals, written back around member calls.
+  std::uint64_t bitBuf = bitBuf_;
+  unsigned bitCount = bitCount_;
+  const std::uint8_t* in = in_;
+  std::uint8_t* pos = pos_;
+  auto store = [&] {
+    bitBuf_ = bitBuf;
+    bitCount_ = bitCount;
+    in_ = in;
+    pos_ = pos;
+  };
+  auto load = [&] {
+    bitBuf = bitBuf_;
+    bitCount = bitCount_;
+    in = in_;
+    pos = pos_;
+  };
+  auto refill = [&] {
+    if (inEnd_ - in >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in, 8);
+      bitBuf |= word << bitCount;
+      in += (63 - bitCount) >> 3;
+      bitCount |= 56;
+      return true;
     }
-    TakeBits(CodeBits(e));
+    store();
+    const bool ok = Refill();
+    load();
+    return ok;
+  };
+  auto take = [&](unsigned n) {
+    const std::uint64_t v = bitBuf & Mask(n);
+    bitBuf >>= n;
+    bitCount -= n;
+    return v;
+  };
+  // Looks up the next code, through its sub-table for a long one; takes the
+  // entry's bits and gives the entry with its value plus extra bits.
+  auto decode = [&](const std::uint32_t* table, unsigned rootBits) {
+    std::uint32_t e = table[bitBuf & Mask(rootBits)];
+    if (e & kSubtable) {
+      take(rootBits);
+      e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
+    }
+    const std::uint64_t bits = take(TotalBits(e));
+    return std::pair{e, Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e))};
+  };
+
+  TInflateResult result = TInflateResult::Success;
+  for (;;) {
+    if (pos >= windowEnd) {
+      store();
+      FlushFullWindow();
+      load();
+    }
+    if (!refill()) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
+    // 56 bits hold three codes of up to 15 bits and the 5 extra bits of a
+    // length, so up to three literals are taken per refill.
+    auto [e, length] = decode(lit, LitBits);
     if (e & kLiteral) {
-      *pos_++ = static_cast<std::uint8_t>(Value(e));
-      continue;
+      *pos++ = static_cast<std::uint8_t>(length);
+      std::tie(e, length) = decode(lit, LitBits);
+      if (e & kLiteral) {
+        *pos++ = static_cast<std::uint8_t>(length);
+        std::tie(e, length) = decode(lit, LitBits);
+        if (e & kLiteral) {
+          *pos++ = static_cast<std::uint8_t>(length);
+          continue;
+        }
+      }
     }
     if (e & kExceptional) {
-      if (e & kEndOfBlock) break;
-      return TInflateResult::InvalidData;
+      if (!(e & kEndOfBlock)) result = TInflateResult::InvalidData;
+      break;
     }
-    const std::size_t length = Value(e) + TakeBits(ExtraBits(e));
 
-    std::uint32_t d = dist[bitBuf_ & distMask];
-    if (d & kSubtable) {
-      TakeBits(distBits);
-      d = dist[Value(d) + (bitBuf_ & Mask(ExtraBits(d)))];
+    // A distance code with its extra bits takes up to 28 bits.
+    if (bitCount < 28 && !refill()) {
+      result = TInflateResult::InvalidData;
+      break;
     }
-    TakeBits(CodeBits(d));
-    if (d & kExceptional) return TInflateResult::InvalidData;
-    const std::size_t distance = Value(d) + TakeBits(ExtraBits(d));
+    const auto [d, distance] = decode(dist, DistBits);
+    if (d & kExceptional) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
 
     // Overlapping copies repeat the pattern; the history before the first
     // byte of the stream reads as zero.
-    const std::uint8_t* from = pos_ - distance;
-    std::uint8_t* const end = pos_ + length;
+    const std::uint8_t* from = pos - distance;
+    std::uint8_t* const end = pos + length;
     if (distance >= 8) {
       do {
-        std::memcpy(pos_, from, 8);
-        pos_ += 8;
-        from += 8;
-      } while (pos_ < end);
+        std::memcpy(pos, from, 8);
+        std::memcpy(pos + 8, from + 8, 8);
+        pos += 16;
+        from += 16;
+      } while (pos < end);
+    } else if (distance == 1) {
+      std::memset(pos, pos[-1], length);
     } else {
-      do *pos_++ = *from++;
-      while (pos_ < end);
+      do *pos++ = *from++;
+      while (pos < end);
     }
-    pos_ = end;
+    pos = end;
   }
-  if (pos_ >= WindowEnd()) FlushFullWindow();
-  return TInflateResult::Success;
+  store();
+  // A full window is flushed before anything after it can fail.
+  if (result == TInflateResult::Success && pos_ >= windowEnd) FlushFullWindow();
+  return result;
 }
 
 TInflateResult TInflater::Inflate(const void* input, void* output, std::size_t inputLength,

@@ -82,20 +82,24 @@ std::string RawDeflate(const std::string& data, int level) {
 
 using TDecoder = std::function<bool(const std::string& in, std::string& out)>;
 
-// Best of five rounds of at least 0.1 s each, in MB/s of output.
-double Throughput(const TDecoder& decode, const std::string& in, std::size_t outSize) {
+// MB/s of output of each decoder: the best of five rounds of at least 0.1 s,
+// the decoders taking turns so that a busy machine slows them alike.
+std::vector<double> Throughputs(const std::vector<const TDecoder*>& decoders, const std::string& in,
+                                std::size_t outSize) {
   std::string out(outSize, '\0');
-  double best = 0;
+  std::vector<double> best(decoders.size(), 0);
   for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t bytes = 0;
-    double seconds = 0;
-    do {
-      decode(in, out);
-      bytes += outSize;
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (seconds < 0.1);
-    best = std::max(best, bytes / seconds / 1e6);
+    for (std::size_t d = 0; d < decoders.size(); ++d) {
+      const auto start = std::chrono::steady_clock::now();
+      std::size_t bytes = 0;
+      double seconds = 0;
+      do {
+        (*decoders[d])(in, out);
+        bytes += outSize;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      } while (seconds < 0.1);
+      best[d] = std::max(best[d], bytes / seconds / 1e6);
+    }
   }
   return best;
 }
@@ -140,16 +144,16 @@ int main(int argc, char** argv) {
   for (const auto& [name, data] : inputs) {
     for (int level : {1, 6, 9}) {
       const std::string packed = RawDeflate(data, level);
-      for (const TDecoder* d : {&own, &zlib, &libdeflate}) {
+      const std::vector<const TDecoder*> decoders = {&own, &zlib, &libdeflate};
+      for (const TDecoder* d : decoders) {
         std::string out(data.size(), '\0');
         if (!(*d)(packed, out) || out != data) {
           std::printf("%s level %d: a decoder failed\n", name.c_str(), level);
           return 1;
         }
       }
-      const double o = Throughput(own, packed, data.size());
-      const double zl = Throughput(zlib, packed, data.size());
-      const double ld2 = Throughput(libdeflate, packed, data.size());
+      const std::vector<double> mbs = Throughputs(decoders, packed, data.size());
+      const double o = mbs[0], zl = mbs[1], ld2 = mbs[2];
       std::printf("%-28.28s %5d %9.2f %9.3f %9.0f %11.0f %8.0f %8.2f   own/libdeflate %.2f\n", name.c_str(),
                   level, data.size() / 1e6, static_cast<double>(packed.size()) / data.size(), o, zl, ld2,
                   o / zl, o / ld2);
