@@ -28,10 +28,12 @@ constexpr unsigned kCodeLengthBits = 7;
 constexpr std::size_t kLitTableSize = 852;
 constexpr std::size_t kDistTableSize = 592;
 
-// Input that has run out reads as zero bytes. A stream that ends keeps going
-// past its input by at most one stored block plus a block header; one that
-// reads further decodes the same symbol forever and is stopped.
-constexpr std::size_t kMaxBytesPastEnd = 65536 + 4096;
+// Input that has run out reads as zero bytes. A stream that still comes to an
+// end reads few of them through the bit buffer: a block header (a dynamic one
+// takes some hundred bytes) and the codes up to its end of block; a stored
+// block's data does not count. One that reads more decodes the same symbol
+// forever and is stopped.
+constexpr std::size_t kMaxBytesPastEnd = 4096;
 
 // Table entry: bits 0-7 the bits it takes from the input (its code at this
 // level plus the extra bits of a length or distance), bits 8-11 the bits of
@@ -87,6 +89,17 @@ std::uint32_t SymbolEntry(TCodeKind kind, unsigned symbol, unsigned codeBits) {
       return kInvalid;
   }
   return kInvalid;
+}
+
+// Tops the bit buffer up to 56..63 bits from the next 8 input bytes, which
+// must exist. Bits above the count end up as copies of the input bytes that
+// follow, so loading them again changes nothing.
+inline void RefillFrom8Bytes(std::uint64_t& bitBuf, unsigned& bitCount, const std::uint8_t*& in) {
+  std::uint64_t word;
+  std::memcpy(&word, in, 8);
+  bitBuf |= word << bitCount;
+  in += (63 - bitCount) >> 3;
+  bitCount |= 56;
 }
 
 unsigned ReverseBits(unsigned code, unsigned bits) {
@@ -255,11 +268,7 @@ private:
 
 bool TInflateJob::Refill() {
   if (inEnd_ - in_ >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in_, 8);
-    bitBuf_ |= word << bitCount_;
-    in_ += (63 - bitCount_) >> 3;
-    bitCount_ |= 56;
+    RefillFrom8Bytes(bitBuf_, bitCount_, in_);
     return true;
   }
   while (bitCount_ < 56) {
@@ -292,8 +301,11 @@ void TInflateJob::FlushFullWindow() {
 }
 
 TInflateResult TInflateJob::Run() {
-  window_.reset(new (std::nothrow) std::uint8_t[2 * kWindowSize + kWindowSlack]());
+  window_.reset(new (std::nothrow) std::uint8_t[2 * kWindowSize + kWindowSlack]);
   if (!window_) return TInflateResult::OutOfMemory;
+  // Matches reaching before the first byte read zeros; everything else is
+  // written before it is read.
+  std::memset(window_.get(), 0, kWindowSize);
   pos_ = WindowStart();
 
   const TFixedTables& fixed = FixedTables();
@@ -331,12 +343,11 @@ TInflateResult TInflateJob::StoredBlock() {
     if (real > 0) std::memcpy(pos_, in_, real);
     std::memset(pos_ + real, 0, n - real);
     in_ += real;
-    bytesPastEnd_ += n - real;
     pos_ += n;
     left -= n;
     if (pos_ == WindowEnd()) FlushFullWindow();
   }
-  return bytesPastEnd_ > kMaxBytesPastEnd ? TInflateResult::InvalidData : TInflateResult::Success;
+  return TInflateResult::Success;
 }
 
 TInflateResult TInflateJob::DynamicBlock() {
@@ -413,13 +424,9 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     in = in_;
     pos = pos_;
   };
-  auto refill = [&] {
+  auto refill = [&]() __attribute__((always_inline)) {
     if (inEnd_ - in >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, in, 8);
-      bitBuf |= word << bitCount;
-      in += (63 - bitCount) >> 3;
-      bitCount |= 56;
+      RefillFrom8Bytes(bitBuf, bitCount, in);
       return true;
     }
     store();
@@ -427,7 +434,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     load();
     return ok;
   };
-  auto take = [&](unsigned n) {
+  auto take = [&](unsigned n) __attribute__((always_inline)) {
     const std::uint64_t v = bitBuf & Mask(n);
     bitBuf >>= n;
     bitCount -= n;
@@ -435,7 +442,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
   };
   // Looks up the next code, through its sub-table for a long one; takes the
   // entry's bits and gives the entry with its value plus extra bits.
-  auto decode = [&](const std::uint32_t* table, unsigned rootBits) {
+  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
     std::uint32_t e = table[bitBuf & Mask(rootBits)];
     if (e & kSubtable) {
       take(rootBits);

@@ -1,6 +1,7 @@
 // Inflate throughput of TInflater beside zlib's inflate and libdeflate on the
-// same raw Deflate streams (made by zlib at levels 1, 6 and 9). Prints MB/s of
-// decoded output and the ratios; checks every decoder's output first.
+// same raw Deflate streams (made by zlib at levels 1, 6 and 9, and with fixed
+// codes at level 6). Prints MB/s of decoded output and the ratios; checks
+// every decoder's output first.
 //   inflate_bench [file...]   (files are added to the built-in inputs)
 #include <libdeflate.h>
 #include <zlib.h>
@@ -66,9 +67,9 @@ std::string Pixels(std::size_t n) {
   return s;
 }
 
-std::string RawDeflate(const std::string& data, int level) {
+std::string RawDeflate(const std::string& data, int level, int strategy) {
   z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
   std::string out(deflateBound(&z, data.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -79,6 +80,14 @@ std::string RawDeflate(const std::string& data, int level) {
   deflateEnd(&z);
   return out;
 }
+
+// Levels of zlib's default strategy, and level 6 with fixed codes only.
+struct TSetting {
+  const char* label;
+  int level, strategy;
+};
+const TSetting kSettings[] = {
+    {"1", 1, Z_DEFAULT_STRATEGY}, {"6", 6, Z_DEFAULT_STRATEGY}, {"9", 9, Z_DEFAULT_STRATEGY}, {"6F", 6, Z_FIXED}};
 
 using TDecoder = std::function<bool(const std::string& in, std::string& out)>;
 
@@ -142,19 +151,19 @@ int main(int argc, char** argv) {
   double sumLog = 0;
   int count = 0;
   for (const auto& [name, data] : inputs) {
-    for (int level : {1, 6, 9}) {
-      const std::string packed = RawDeflate(data, level);
+    for (const auto& [level, zlevel, strategy] : kSettings) {
+      const std::string packed = RawDeflate(data, zlevel, strategy);
       const std::vector<const TDecoder*> decoders = {&own, &zlib, &libdeflate};
       for (const TDecoder* d : decoders) {
         std::string out(data.size(), '\0');
         if (!(*d)(packed, out) || out != data) {
-          std::printf("%s level %d: a decoder failed\n", name.c_str(), level);
+          std::printf("%s level %s: a decoder failed\n", name.c_str(), level);
           return 1;
         }
       }
       const std::vector<double> mbs = Throughputs(decoders, packed, data.size());
       const double o = mbs[0], zl = mbs[1], ld2 = mbs[2];
-      std::printf("%-28.28s %5d %9.2f %9.3f %9.0f %11.0f %8.0f %8.2f   own/libdeflate %.2f\n", name.c_str(),
+      std::printf("%-28.28s %5s %9.2f %9.3f %9.0f %11.0f %8.0f %8.2f   own/libdeflate %.2f\n", name.c_str(),
                   level, data.size() / 1e6, static_cast<double>(packed.size()) / data.size(), o, zl, ld2,
                   o / zl, o / ld2);
       sumLog += std::log(o / zl);
