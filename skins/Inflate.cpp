@@ -72,24 +72,29 @@ constexpr std::array<std::uint8_t, 30> kDistExtra = {
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-enum class TCodeKind { CodeLength, LitLen, Distance };
+// Entries of every symbol without their code bits; Entry() adds them.
+struct TSymbolEntries {
+  std::array<std::uint32_t, 288> litLen{};
+  std::array<std::uint32_t, 30> dist{};
+  std::array<std::uint32_t, 19> codeLength{};
+};
 
-std::uint32_t SymbolEntry(TCodeKind kind, unsigned symbol, unsigned codeBits) {
-  switch (kind) {
-    case TCodeKind::CodeLength:
-      return MakeEntry(symbol, codeBits, 0, 0);
-    case TCodeKind::LitLen:
-      if (symbol < 256) return MakeEntry(symbol, codeBits, 0, kLiteral);
-      if (symbol == 256) return MakeEntry(0, codeBits, 0, kExceptional | kEndOfBlock);
-      if (symbol < 286)
-        return MakeEntry(kLengthBase[symbol - 257], codeBits, kLengthExtra[symbol - 257], 0);
-      return kInvalid;  // 286 and 287 exist only in the fixed code
-    case TCodeKind::Distance:
-      if (symbol < 30) return MakeEntry(kDistBase[symbol], codeBits, kDistExtra[symbol], 0);
-      return kInvalid;
-  }
-  return kInvalid;
+constexpr TSymbolEntries kSymbolEntries = [] {
+  TSymbolEntries t;
+  for (unsigned s = 0; s < 256; ++s) t.litLen[s] = MakeEntry(s, 0, 0, kLiteral);
+  t.litLen[256] = MakeEntry(0, 0, 0, kExceptional | kEndOfBlock);
+  for (unsigned s = 257; s < 286; ++s) t.litLen[s] = MakeEntry(kLengthBase[s - 257], 0, kLengthExtra[s - 257], 0);
+  t.litLen[286] = t.litLen[287] = kInvalid;  // only in the fixed code
+  for (unsigned s = 0; s < 30; ++s) t.dist[s] = MakeEntry(kDistBase[s], 0, kDistExtra[s], 0);
+  for (unsigned s = 0; s < 19; ++s) t.codeLength[s] = MakeEntry(s, 0, 0, 0);
+  return t;
+}();
+
+constexpr std::uint32_t Entry(std::uint32_t symbolEntry, unsigned codeBits) {
+  return symbolEntry + (codeBits << 8) + codeBits;
 }
+
+enum class TIncompleteCode { Reject, AcceptLoneOneBitCode, Accept };
 
 // Tops the bit buffer up to 56..63 bits from the next 8 input bytes, which
 // must exist. Bits above the count end up as copies of the input bytes that
@@ -102,25 +107,26 @@ inline void RefillFrom8Bytes(std::uint64_t& bitBuf, unsigned& bitCount, const st
   bitCount |= 56;
 }
 
-unsigned ReverseBits(unsigned code, unsigned bits) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < bits; ++i, code >>= 1) r = r << 1 | (code & 1);
-  return r;
-}
-
 // Builds a decoding table for the canonical code of the given lengths: a
 // first-level table of rootBits indexed by the next input bits, with
 // sub-tables for longer codes. Bit patterns that are no code get an invalid
 // entry; all lengths zero gives a table of invalid entries only.
-TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, TCodeKind kind,
-                          unsigned rootBits, bool acceptIncomplete, std::uint32_t* table,
+TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std::uint32_t* symbolEntries,
+                          TIncompleteCode incomplete, unsigned rootBits, std::uint32_t* table,
                           std::size_t capacity) {
-  unsigned perLength[kMaxCodeBits + 1] = {};
-  for (unsigned i = 0; i < count; ++i) ++perLength[lengths[i]];
+  // Counted in four interleaved sets: neighbours often share a length, and
+  // one counter would wait on itself.
+  unsigned partial[4][kMaxCodeBits + 1] = {};
+  for (unsigned i = 0; i < count; ++i) ++partial[i & 3][lengths[i]];
+  unsigned perLength[kMaxCodeBits + 1];
+  for (unsigned bits = 0; bits <= kMaxCodeBits; ++bits)
+    perLength[bits] = partial[0][bits] + partial[1][bits] + partial[2][bits] + partial[3][bits];
 
   const std::size_t rootSize = std::size_t{1} << rootBits;
-  std::fill(table, table + rootSize, kInvalid);
-  if (perLength[0] == count) return TInflateResult::Success;
+  if (perLength[0] == count) {
+    std::fill(table, table + rootSize, kInvalid);
+    return TInflateResult::Success;
+  }
 
   int left = 1;
   unsigned maxBits = 0;
@@ -129,10 +135,14 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, TCodeKind
     if (left < 0) return TInflateResult::BadLengths;
     if (perLength[bits] != 0) maxBits = bits;
   }
-  // RFC 1951 allows one distance code of one bit; take a lone one-bit
-  // literal/length code the same way.
-  const bool loneOneBitCode = maxBits == 1 && kind != TCodeKind::CodeLength;
-  if (left > 0 && !acceptIncomplete && !loneOneBitCode) return TInflateResult::InvalidData;
+  // RFC 1951 allows one distance code of one bit; a lone one-bit
+  // literal/length code is taken the same way.
+  const bool complete = left == 0;
+  if (!complete && incomplete != TIncompleteCode::Accept &&
+      !(incomplete == TIncompleteCode::AcceptLoneOneBitCode && maxBits == 1))
+    return TInflateResult::InvalidData;
+  // A complete code writes every entry.
+  if (!complete) std::fill(table, table + rootSize, kInvalid);
 
   // Symbols sorted by code length, then by value: canonical code order.
   unsigned offset[kMaxCodeBits + 2] = {};
@@ -147,40 +157,46 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, TCodeKind
   std::uint32_t* sub = nullptr;
   unsigned subBits = 0;
   std::size_t subPrefix = rootSize;  // none yet
-  unsigned code = 0;
+  // The current code with its bits reversed: table indexes take the first
+  // code bit from the lowest input bit. Longer codes append zeros, which
+  // leaves the reversed value as it is.
+  unsigned reversed = 0;
   unsigned next = 0;
-  for (unsigned bits = 1; bits <= maxBits; ++bits, code <<= 1) {
-    for (unsigned k = 0; k < perLength[bits]; ++k, ++code, --remaining[bits]) {
-      const unsigned symbol = sorted[next++];
-      const unsigned reversed = ReverseBits(code, bits);
+  for (unsigned bits = 1; bits <= maxBits; ++bits) {
+    for (unsigned k = 0; k < perLength[bits]; ++k, --remaining[bits]) {
+      const std::uint32_t symbolEntry = symbolEntries[sorted[next++]];
       if (bits <= rootBits) {
-        const std::uint32_t entry = SymbolEntry(kind, symbol, bits);
+        const std::uint32_t entry = Entry(symbolEntry, bits);
         for (std::size_t i = reversed; i < rootSize; i += std::size_t{1} << bits) table[i] = entry;
-        continue;
-      }
-      const std::size_t prefix = reversed & (rootSize - 1);
-      if (prefix != subPrefix) {
-        // Wide enough for every remaining code that shares this prefix.
-        subBits = bits - rootBits;
-        int room = 1 << subBits;
-        while (subBits + rootBits < maxBits) {
-          room -= static_cast<int>(remaining[subBits + rootBits]);
-          if (room <= 0) break;
-          ++subBits;
-          room <<= 1;
+      } else {
+        const std::size_t prefix = reversed & (rootSize - 1);
+        if (prefix != subPrefix) {
+          // Wide enough for every remaining code that shares this prefix.
+          subBits = bits - rootBits;
+          int room = 1 << subBits;
+          while (subBits + rootBits < maxBits) {
+            room -= static_cast<int>(remaining[subBits + rootBits]);
+            if (room <= 0) break;
+            ++subBits;
+            room <<= 1;
+          }
+          const std::size_t subSize = std::size_t{1} << subBits;
+          if (used + subSize > capacity) return TInflateResult::OutOfMemory;
+          sub = table + used;
+          if (!complete) std::fill(sub, sub + subSize, kInvalid);
+          table[prefix] = SubtableEntry(static_cast<std::uint32_t>(used), rootBits, subBits);
+          used += subSize;
+          subPrefix = prefix;
         }
-        const std::size_t subSize = std::size_t{1} << subBits;
-        if (used + subSize > capacity) return TInflateResult::OutOfMemory;
-        sub = table + used;
-        std::fill(sub, sub + subSize, kInvalid);
-        table[prefix] = SubtableEntry(static_cast<std::uint32_t>(used), rootBits, subBits);
-        used += subSize;
-        subPrefix = prefix;
+        const std::uint32_t entry = Entry(symbolEntry, bits - rootBits);
+        for (std::size_t i = reversed >> rootBits; i < (std::size_t{1} << subBits);
+             i += std::size_t{1} << (bits - rootBits))
+          sub[i] = entry;
       }
-      const std::uint32_t entry = SymbolEntry(kind, symbol, bits - rootBits);
-      for (std::size_t i = reversed >> rootBits; i < (std::size_t{1} << subBits);
-           i += std::size_t{1} << (bits - rootBits))
-        sub[i] = entry;
+      // Next code: add one at the code's last bit, the reversed value's top.
+      unsigned carry = 1u << (bits - 1);
+      while (reversed & carry) carry >>= 1;
+      reversed = carry ? (reversed & (carry - 1)) + carry : 0;
     }
   }
   return TInflateResult::Success;
@@ -199,10 +215,12 @@ const TFixedTables& FixedTables() {
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
-    BuildTable(lengths, 288, TCodeKind::LitLen, kFixedLitBits, true, t.lit, kLitTableSize);
+    BuildTable(lengths, 288, kSymbolEntries.litLen.data(), TIncompleteCode::Accept, kFixedLitBits, t.lit,
+               kLitTableSize);
     // 30 codes of 5 bits: incomplete, the two unused patterns are invalid.
     std::fill(lengths, lengths + 30, 5);
-    BuildTable(lengths, 30, TCodeKind::Distance, kFixedDistBits, true, t.dist, kDistTableSize);
+    BuildTable(lengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
+               kDistTableSize);
     return t;
   }();
   return tables;
@@ -261,6 +279,9 @@ private:
   // match that runs past its end. pos_ is the next byte of the window.
   std::unique_ptr<std::uint8_t[]> window_;
   std::uint8_t* pos_ = nullptr;
+  // Up to the first flush the history holds nothing but what a match reaching
+  // before the first byte reads: zeros, written when one first does.
+  const std::uint8_t* historyStart_ = nullptr;
 
   std::uint32_t lit_[kLitTableSize];
   std::uint32_t dist_[kDistTableSize];
@@ -293,6 +314,7 @@ void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
 
 void TInflateJob::FlushFullWindow() {
   Flush(WindowStart(), kWindowSize);
+  historyStart_ = window_.get();
   // The window becomes history; what a match wrote past its end starts the
   // next window.
   const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
@@ -303,10 +325,8 @@ void TInflateJob::FlushFullWindow() {
 TInflateResult TInflateJob::Run() {
   window_.reset(new (std::nothrow) std::uint8_t[2 * kWindowSize + kWindowSlack]);
   if (!window_) return TInflateResult::OutOfMemory;
-  // Matches reaching before the first byte read zeros; everything else is
-  // written before it is read.
-  std::memset(window_.get(), 0, kWindowSize);
   pos_ = WindowStart();
+  historyStart_ = pos_;
 
   const TFixedTables& fixed = FixedTables();
   bool last = false;
@@ -363,8 +383,8 @@ TInflateResult TInflateJob::DynamicBlock() {
     lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
   }
   std::uint32_t codeLengthTable[1u << kCodeLengthBits];
-  TInflateResult result = BuildTable(lengths, 19, TCodeKind::CodeLength, kCodeLengthBits, false,
-                                     codeLengthTable, std::size(codeLengthTable));
+  TInflateResult result = BuildTable(lengths, 19, kSymbolEntries.codeLength.data(), TIncompleteCode::Reject,
+                                     kCodeLengthBits, codeLengthTable, std::size(codeLengthTable));
   if (result != TInflateResult::Success) return result;
 
   const unsigned total = litCount + distCount;
@@ -395,10 +415,11 @@ TInflateResult TInflateJob::DynamicBlock() {
     previous = value;
   }
 
-  result = BuildTable(lengths, litCount, TCodeKind::LitLen, kDynamicLitBits, false, lit_, kLitTableSize);
+  result = BuildTable(lengths, litCount, kSymbolEntries.litLen.data(), TIncompleteCode::AcceptLoneOneBitCode,
+                      kDynamicLitBits, lit_, kLitTableSize);
   if (result != TInflateResult::Success) return result;
-  result = BuildTable(lengths + litCount, distCount, TCodeKind::Distance, kDynamicDistBits, false, dist_,
-                      kDistTableSize);
+  result = BuildTable(lengths + litCount, distCount, kSymbolEntries.dist.data(),
+                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, dist_, kDistTableSize);
   if (result != TInflateResult::Success) return result;
   return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(lit_, dist_);
 }
@@ -497,6 +518,10 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     // Overlapping copies repeat the pattern; the history before the first
     // byte of the stream reads as zero.
     const std::uint8_t* from = pos - distance;
+    if (from < historyStart_) {
+      std::memset(window_.get(), 0, kWindowSize);
+      historyStart_ = window_.get();
+    }
     std::uint8_t* const end = pos + length;
     if (distance >= 8) {
       do {

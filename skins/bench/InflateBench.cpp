@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
       {"text", Text(8 << 20)},
       {"records", Records(8 << 20)},
       {"pixels", Pixels(8 << 20)},
+      {"text, 16 KB (a skin member)", Text(16 << 10)},
   };
   for (int i = 1; i < argc; ++i) {
     std::ifstream f(argv[i], std::ios::binary);
