@@ -258,8 +258,8 @@ private:
   template <unsigned LitBits, unsigned DistBits>
   TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
 
-  std::uint8_t* WindowStart() { return window_.get() + kWindowSize; }
-  std::uint8_t* WindowEnd() { return window_.get() + 2 * kWindowSize; }
+  std::uint8_t* WindowStart() { return window_ + kWindowSize; }
+  std::uint8_t* WindowEnd() { return window_ + 2 * kWindowSize; }
   void PutByte(std::uint8_t b) {
     *pos_++ = b;
     if (pos_ == WindowEnd()) FlushFullWindow();
@@ -275,16 +275,16 @@ private:
   std::uint64_t bitBuf_ = 0;
   unsigned bitCount_ = 0;
 
-  // 32 KiB of history, then the 32 KiB window being filled, then room for a
-  // match that runs past its end. pos_ is the next byte of the window.
-  std::unique_ptr<std::uint8_t[]> window_;
-  std::uint8_t* pos_ = nullptr;
-  // Up to the first flush the history holds nothing but what a match reaching
-  // before the first byte reads: zeros, written when one first does.
-  const std::uint8_t* historyStart_ = nullptr;
-
   std::uint32_t lit_[kLitTableSize];
   std::uint32_t dist_[kDistTableSize];
+
+  // 32 KiB of history, then the 32 KiB window being filled, then room for a
+  // match that runs past its end. pos_ is the next byte of the window.
+  std::uint8_t window_[2 * kWindowSize + kWindowSlack];
+  std::uint8_t* pos_ = WindowStart();
+  // Up to the first flush the history holds nothing but what a match reaching
+  // before the first byte reads: zeros, written when one first does.
+  const std::uint8_t* historyStart_ = WindowStart();
 };
 
 bool TInflateJob::Refill() {
@@ -314,20 +314,15 @@ void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
 
 void TInflateJob::FlushFullWindow() {
   Flush(WindowStart(), kWindowSize);
-  historyStart_ = window_.get();
+  historyStart_ = window_;
   // The window becomes history; what a match wrote past its end starts the
   // next window.
   const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
-  std::memmove(window_.get(), WindowStart(), keep);
-  pos_ = window_.get() + keep;
+  std::memmove(window_, WindowStart(), keep);
+  pos_ = window_ + keep;
 }
 
 TInflateResult TInflateJob::Run() {
-  window_.reset(new (std::nothrow) std::uint8_t[2 * kWindowSize + kWindowSlack]);
-  if (!window_) return TInflateResult::OutOfMemory;
-  pos_ = WindowStart();
-  historyStart_ = pos_;
-
   const TFixedTables& fixed = FixedTables();
   bool last = false;
   while (!last) {
@@ -427,26 +422,30 @@ TInflateResult TInflateJob::DynamicBlock() {
 template <unsigned LitBits, unsigned DistBits>
 TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
   std::uint8_t* const windowEnd = WindowEnd();
+  const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
   std::uint64_t bitBuf = bitBuf_;
   unsigned bitCount = bitCount_;
   const std::uint8_t* in = in_;
   std::uint8_t* pos = pos_;
+  const std::uint8_t* historyStart = historyStart_;
   auto store = [&] {
     bitBuf_ = bitBuf;
     bitCount_ = bitCount;
     in_ = in;
     pos_ = pos;
+    historyStart_ = historyStart;
   };
   auto load = [&] {
     bitBuf = bitBuf_;
     bitCount = bitCount_;
     in = in_;
     pos = pos_;
+    historyStart = historyStart_;
   };
   auto refill = [&]() __attribute__((always_inline)) {
-    if (inEnd_ - in >= 8) {
+    if (inEnd - in >= 8) {
       RefillFrom8Bytes(bitBuf, bitCount, in);
       return true;
     }
@@ -518,9 +517,9 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     // Overlapping copies repeat the pattern; the history before the first
     // byte of the stream reads as zero.
     const std::uint8_t* from = pos - distance;
-    if (from < historyStart_) {
-      std::memset(window_.get(), 0, kWindowSize);
-      historyStart_ = window_.get();
+    if (from < historyStart) {
+      std::memset(window_, 0, kWindowSize);
+      historyStart = window_;
     }
     std::uint8_t* const end = pos + length;
     if (distance >= 8) {
@@ -539,8 +538,9 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     pos = end;
   }
   store();
-  // A full window is flushed before anything after it can fail.
-  if (result == TInflateResult::Success && pos_ >= windowEnd) FlushFullWindow();
+  // A literal may have filled the window just before the block ended or
+  // failed: it is flushed all the same, what came after it is not.
+  if (pos_ >= windowEnd) FlushFullWindow();
   return result;
 }
 

@@ -326,6 +326,18 @@ TEST(Inflate, WholeWindowsReachTheOutputOnlyWhenTheyFit) {
   EXPECT_EQ(inflater.OutputPosition(), reinterpret_cast<const std::uint8_t*>(out.data()) + out.size());
 }
 
+TEST(Inflate, AWindowFilledRightBeforeAnErrorStillReachesTheOutput) {
+  const std::string data = Pattern(32767, 6);
+  TBitWriter w;
+  w.Stored(false, data).Bits(1, 1).Bits(1, 2);
+  FixedLiteral(w, 'x');  // fills the window
+  FixedLiteral(w, 'y');  // starts the next one, which is lost
+  FixedLength(w, 286);
+  const TDecoded d = Decode(w.Bytes(), 40000);
+  EXPECT_EQ(d.result, TInflateResult::InvalidData);
+  EXPECT_EQ(d.output, data + 'x' + std::string(40000 - 32768, kFill));
+}
+
 TEST(Inflate, StreamCutShortReadsZerosAndKeepsFlushedWindows) {
   const std::string data = Pattern(70000, 2);
   const std::string stream = TBitWriter().Stored(false, data.substr(0, 40000)).Stored(true, data.substr(40000)).Bytes();
