@@ -8,9 +8,7 @@
 #include <thread>
 #include <vector>
 
-#ifdef TARVEL_HOST_ZLIB
 #include <zlib.h>
-#endif
 
 namespace {
 
@@ -371,8 +369,6 @@ TEST(Inflate, InputThatDecodesForeverAfterItsEndIsStopped) {
   EXPECT_EQ(d.output, std::string(100, kFill));
 }
 
-#ifdef TARVEL_HOST_ZLIB
-
 namespace {
 
 std::string ZlibRawDeflate(const std::string& data, int level, int strategy, std::size_t flushEvery = 0) {
@@ -475,5 +471,3 @@ TEST(Inflate, SeparateJobsRunAtOnce) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(good, std::vector<int>(4, 5));
 }
-
-#endif // TARVEL_HOST_ZLIB
