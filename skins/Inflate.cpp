@@ -1,0 +1,556 @@
+#include "Inflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kWindowSize = 32768;
+// A match may run up to 258 bytes past the window end, and its copy writes up
+// to 15 bytes past the match end.
+constexpr std::size_t kWindowSlack = 258 + 32;
+constexpr unsigned kMaxCodeBits = 15;
+
+// First-level table widths.
+constexpr unsigned kFixedLitBits = 7;
+constexpr unsigned kFixedDistBits = 5;
+constexpr unsigned kDynamicLitBits = 9;
+constexpr unsigned kDynamicDistBits = 6;
+constexpr unsigned kCodeLengthBits = 7;
+
+// Largest tables any complete code needs with the widths above (first level
+// plus sub-tables).
+constexpr std::size_t kLitTableSize = 852;
+constexpr std::size_t kDistTableSize = 592;
+
+// Input that has run out reads as zero bytes. A stream that still comes to an
+// end reads few of them through the bit buffer: a block header (a dynamic one
+// takes some hundred bytes) and the codes up to its end of block; a stored
+// block's data does not count. One that reads more decodes the same symbol
+// forever and is stopped.
+constexpr std::size_t kMaxBytesPastEnd = 4096;
+
+// Table entry: bits 0-7 the bits it takes from the input (its code at this
+// level plus the extra bits of a length or distance), bits 8-11 the bits of
+// the code alone (of a sub-table pointer: the sub-table's index bits), bits
+// 12-15 flags, bits 16-31 the literal, length base, distance base or
+// sub-table offset.
+constexpr std::uint32_t kLiteral = 0x8000;
+constexpr std::uint32_t kExceptional = 0x4000;  // invalid, end of block or sub-table
+constexpr std::uint32_t kSubtable = 0x2000;
+constexpr std::uint32_t kEndOfBlock = 0x1000;
+constexpr std::uint32_t kInvalid = kExceptional;
+
+constexpr std::uint32_t MakeEntry(std::uint32_t value, unsigned codeBits, unsigned extraBits,
+                                  std::uint32_t flags) {
+  return value << 16 | flags | codeBits << 8 | (codeBits + extraBits);
+}
+constexpr std::uint32_t SubtableEntry(std::uint32_t offset, unsigned rootBits, unsigned subBits) {
+  return offset << 16 | kExceptional | kSubtable | subBits << 8 | rootBits;
+}
+constexpr unsigned TotalBits(std::uint32_t e) { return e & 0xFF; }
+constexpr unsigned CodeBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr unsigned SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
+constexpr std::uint64_t Mask(unsigned bits) { return (std::uint64_t{1} << bits) - 1; }
+
+constexpr std::array<std::uint16_t, 29> kLengthBase = {
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistBase = {
+    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistExtra = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Entries of every symbol without their code bits; Entry() adds them.
+struct TSymbolEntries {
+  std::array<std::uint32_t, 288> litLen{};
+  std::array<std::uint32_t, 30> dist{};
+  std::array<std::uint32_t, 19> codeLength{};
+};
+
+constexpr TSymbolEntries kSymbolEntries = [] {
+  TSymbolEntries t;
+  for (unsigned s = 0; s < 256; ++s) t.litLen[s] = MakeEntry(s, 0, 0, kLiteral);
+  t.litLen[256] = MakeEntry(0, 0, 0, kExceptional | kEndOfBlock);
+  for (unsigned s = 257; s < 286; ++s) t.litLen[s] = MakeEntry(kLengthBase[s - 257], 0, kLengthExtra[s - 257], 0);
+  t.litLen[286] = t.litLen[287] = kInvalid;  // only in the fixed code
+  for (unsigned s = 0; s < 30; ++s) t.dist[s] = MakeEntry(kDistBase[s], 0, kDistExtra[s], 0);
+  for (unsigned s = 0; s < 19; ++s) t.codeLength[s] = MakeEntry(s, 0, 0, 0);
+  return t;
+}();
+
+constexpr std::uint32_t Entry(std::uint32_t symbolEntry, unsigned codeBits) {
+  return symbolEntry + (codeBits << 8) + codeBits;
+}
+
+enum class TIncompleteCode { Reject, AcceptLoneOneBitCode, Accept };
+
+// Tops the bit buffer up to 56..63 bits from the next 8 input bytes, which
+// must exist. Bits above the count end up as copies of the input bytes that
+// follow, so loading them again changes nothing.
+inline void RefillFrom8Bytes(std::uint64_t& bitBuf, unsigned& bitCount, const std::uint8_t*& in) {
+  std::uint64_t word;
+  std::memcpy(&word, in, 8);
+  bitBuf |= word << bitCount;
+  in += (63 - bitCount) >> 3;
+  bitCount |= 56;
+}
+
+// Builds a decoding table for the canonical code of the given lengths: a
+// first-level table of rootBits indexed by the next input bits, with
+// sub-tables for longer codes. Bit patterns that are no code get an invalid
+// entry; all lengths zero gives a table of invalid entries only.
+TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std::uint32_t* symbolEntries,
+                          TIncompleteCode incomplete, unsigned rootBits, std::uint32_t* table,
+                          std::size_t capacity) {
+  // Counted in four interleaved sets: neighbours often share a length, and
+  // one counter would wait on itself.
+  unsigned partial[4][kMaxCodeBits + 1] = {};
+  for (unsigned i = 0; i < count; ++i) ++partial[i & 3][lengths[i]];
+  unsigned perLength[kMaxCodeBits + 1];
+  for (unsigned bits = 0; bits <= kMaxCodeBits; ++bits)
+    perLength[bits] = partial[0][bits] + partial[1][bits] + partial[2][bits] + partial[3][bits];
+
+  const std::size_t rootSize = std::size_t{1} << rootBits;
+  if (perLength[0] == count) {
+    std::fill(table, table + rootSize, kInvalid);
+    return TInflateResult::Success;
+  }
+
+  int left = 1;
+  unsigned maxBits = 0;
+  for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) {
+    left = left * 2 - static_cast<int>(perLength[bits]);
+    if (left < 0) return TInflateResult::BadLengths;
+    if (perLength[bits] != 0) maxBits = bits;
+  }
+  // RFC 1951 allows one distance code of one bit; a lone one-bit
+  // literal/length code is taken the same way.
+  const bool complete = left == 0;
+  if (!complete && incomplete != TIncompleteCode::Accept &&
+      !(incomplete == TIncompleteCode::AcceptLoneOneBitCode && maxBits == 1))
+    return TInflateResult::InvalidData;
+  // A complete code writes every entry.
+  if (!complete) std::fill(table, table + rootSize, kInvalid);
+
+  // Symbols sorted by code length, then by value: canonical code order.
+  unsigned offset[kMaxCodeBits + 2] = {};
+  for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
+  std::uint16_t sorted[288];
+  for (unsigned symbol = 0; symbol < count; ++symbol)
+    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+
+  unsigned remaining[kMaxCodeBits + 1];
+  std::copy(std::begin(perLength), std::end(perLength), remaining);
+  std::size_t used = rootSize;
+  std::uint32_t* sub = nullptr;
+  unsigned subBits = 0;
+  std::size_t subPrefix = rootSize;  // none yet
+  // The current code with its bits reversed: table indexes take the first
+  // code bit from the lowest input bit. Longer codes append zeros, which
+  // leaves the reversed value as it is.
+  unsigned reversed = 0;
+  unsigned next = 0;
+  for (unsigned bits = 1; bits <= maxBits; ++bits) {
+    for (unsigned k = 0; k < perLength[bits]; ++k, --remaining[bits]) {
+      const std::uint32_t symbolEntry = symbolEntries[sorted[next++]];
+      if (bits <= rootBits) {
+        const std::uint32_t entry = Entry(symbolEntry, bits);
+        for (std::size_t i = reversed; i < rootSize; i += std::size_t{1} << bits) table[i] = entry;
+      } else {
+        const std::size_t prefix = reversed & (rootSize - 1);
+        if (prefix != subPrefix) {
+          // Wide enough for every remaining code that shares this prefix.
+          subBits = bits - rootBits;
+          int room = 1 << subBits;
+          while (subBits + rootBits < maxBits) {
+            room -= static_cast<int>(remaining[subBits + rootBits]);
+            if (room <= 0) break;
+            ++subBits;
+            room <<= 1;
+          }
+          const std::size_t subSize = std::size_t{1} << subBits;
+          if (used + subSize > capacity) return TInflateResult::OutOfMemory;
+          sub = table + used;
+          if (!complete) std::fill(sub, sub + subSize, kInvalid);
+          table[prefix] = SubtableEntry(static_cast<std::uint32_t>(used), rootBits, subBits);
+          used += subSize;
+          subPrefix = prefix;
+        }
+        const std::uint32_t entry = Entry(symbolEntry, bits - rootBits);
+        for (std::size_t i = reversed >> rootBits; i < (std::size_t{1} << subBits);
+             i += std::size_t{1} << (bits - rootBits))
+          sub[i] = entry;
+      }
+      // Next code: add one at the code's last bit, the reversed value's top.
+      unsigned carry = 1u << (bits - 1);
+      while (reversed & carry) carry >>= 1;
+      reversed = carry ? (reversed & (carry - 1)) + carry : 0;
+    }
+  }
+  return TInflateResult::Success;
+}
+
+struct TFixedTables {
+  std::uint32_t lit[kLitTableSize];
+  std::uint32_t dist[kDistTableSize];
+};
+
+const TFixedTables& FixedTables() {
+  static const TFixedTables tables = [] {
+    TFixedTables t;
+    std::uint8_t lengths[288];
+    std::fill(lengths, lengths + 144, 8);
+    std::fill(lengths + 144, lengths + 256, 9);
+    std::fill(lengths + 256, lengths + 280, 7);
+    std::fill(lengths + 280, lengths + 288, 8);
+    BuildTable(lengths, 288, kSymbolEntries.litLen.data(), TIncompleteCode::Accept, kFixedLitBits, t.lit,
+               kLitTableSize);
+    // 30 codes of 5 bits: incomplete, the two unused patterns are invalid.
+    std::fill(lengths, lengths + 30, 5);
+    BuildTable(lengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
+               kDistTableSize);
+    return t;
+  }();
+  return tables;
+}
+
+} // namespace
+
+// The state of one Inflate call.
+class TInflateJob {
+public:
+  explicit TInflateJob(TInflater& job)
+      : job_(job), in_(job.inPos_), inEnd_(job.inPos_ + job.inLeft_) {}
+  ~TInflateJob() {
+    job_.inPos_ = in_;
+    job_.inLeft_ = static_cast<std::size_t>(inEnd_ - in_);
+  }
+  TInflateJob(const TInflateJob&) = delete;
+  TInflateJob& operator=(const TInflateJob&) = delete;
+
+  TInflateResult Run();
+
+private:
+  // Fills the bit buffer to at least 56 bits; false once the input has run
+  // out too long ago.
+  bool Refill();
+  std::uint32_t TakeBits(unsigned n) {
+    const auto v = static_cast<std::uint32_t>(bitBuf_ & Mask(n));
+    bitBuf_ >>= n;
+    bitCount_ -= n;
+    return v;
+  }
+
+  TInflateResult StoredBlock();
+  TInflateResult DynamicBlock();
+  template <unsigned LitBits, unsigned DistBits>
+  TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
+
+  std::uint8_t* WindowStart() { return window_ + kWindowSize; }
+  std::uint8_t* WindowEnd() { return window_ + 2 * kWindowSize; }
+  void PutByte(std::uint8_t b) {
+    *pos_++ = b;
+    if (pos_ == WindowEnd()) FlushFullWindow();
+  }
+  void FlushFullWindow();
+  void Flush(const std::uint8_t* from, std::size_t n);
+
+  TInflater& job_;
+  const std::uint8_t* in_;
+  const std::uint8_t* const inEnd_;
+  std::size_t bytesPastEnd_ = 0;
+  // Bits above bitCount_ are zero or copies of the input bytes that follow.
+  std::uint64_t bitBuf_ = 0;
+  unsigned bitCount_ = 0;
+
+  std::uint32_t lit_[kLitTableSize];
+  std::uint32_t dist_[kDistTableSize];
+
+  // 32 KiB of history, then the 32 KiB window being filled, then room for a
+  // match that runs past its end. pos_ is the next byte of the window.
+  std::uint8_t window_[2 * kWindowSize + kWindowSlack];
+  std::uint8_t* pos_ = WindowStart();
+  // Up to the first flush the history holds nothing but what a match reaching
+  // before the first byte reads: zeros, written when one first does.
+  const std::uint8_t* historyStart_ = WindowStart();
+};
+
+bool TInflateJob::Refill() {
+  if (inEnd_ - in_ >= 8) {
+    RefillFrom8Bytes(bitBuf_, bitCount_, in_);
+    return true;
+  }
+  while (bitCount_ < 56) {
+    std::uint64_t b = 0;
+    if (in_ < inEnd_) {
+      b = *in_++;
+    } else if (++bytesPastEnd_ > kMaxBytesPastEnd) {
+      return false;
+    }
+    bitBuf_ |= b << bitCount_;
+    bitCount_ += 8;
+  }
+  return true;
+}
+
+void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
+  if (n == 0 || n > job_.outLeft_) return;
+  std::memcpy(job_.outPos_, from, n);
+  job_.outPos_ += n;
+  job_.outLeft_ -= n;
+}
+
+void TInflateJob::FlushFullWindow() {
+  Flush(WindowStart(), kWindowSize);
+  historyStart_ = window_;
+  // The window becomes history; what a match wrote past its end starts the
+  // next window.
+  const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
+  std::memmove(window_, WindowStart(), keep);
+  pos_ = window_ + keep;
+}
+
+TInflateResult TInflateJob::Run() {
+  const TFixedTables& fixed = FixedTables();
+  bool last = false;
+  while (!last) {
+    if (!Refill()) return TInflateResult::InvalidData;
+    last = TakeBits(1) != 0;
+    TInflateResult result = TInflateResult::BadLengths;
+    switch (TakeBits(2)) {
+      case 0: result = StoredBlock(); break;
+      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed.lit, fixed.dist); break;
+      case 2: result = DynamicBlock(); break;
+      default: break;
+    }
+    if (result != TInflateResult::Success) return result;
+  }
+  Flush(WindowStart(), static_cast<std::size_t>(pos_ - WindowStart()));
+  return TInflateResult::Success;
+}
+
+TInflateResult TInflateJob::StoredBlock() {
+  TakeBits(bitCount_ & 7);
+  if (!Refill()) return TInflateResult::InvalidData;
+  const std::uint32_t len = TakeBits(16);
+  const std::uint32_t nlen = TakeBits(16);
+  if (len != (~nlen & 0xFFFF)) return TInflateResult::InvalidData;
+
+  std::size_t left = len;
+  for (; left > 0 && bitCount_ >= 8; --left) PutByte(static_cast<std::uint8_t>(TakeBits(8)));
+  if (left == 0) return TInflateResult::Success;
+  bitBuf_ = 0;  // empty: whatever lies above the count is read again from in_
+  while (left > 0) {
+    const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(WindowEnd() - pos_));
+    const std::size_t real = std::min<std::size_t>(n, static_cast<std::size_t>(inEnd_ - in_));
+    if (real > 0) std::memcpy(pos_, in_, real);
+    std::memset(pos_ + real, 0, n - real);
+    in_ += real;
+    pos_ += n;
+    left -= n;
+    if (pos_ == WindowEnd()) FlushFullWindow();
+  }
+  return TInflateResult::Success;
+}
+
+TInflateResult TInflateJob::DynamicBlock() {
+  if (!Refill()) return TInflateResult::InvalidData;
+  const unsigned litCount = TakeBits(5) + 257;
+  const unsigned distCount = TakeBits(5) + 1;
+  const unsigned codeLengthCount = TakeBits(4) + 4;
+  if (litCount > 286 || distCount > 30) return TInflateResult::InvalidData;
+
+  std::uint8_t lengths[286 + 30] = {};
+  for (unsigned i = 0; i < codeLengthCount; ++i) {
+    if (bitCount_ < 3 && !Refill()) return TInflateResult::InvalidData;
+    lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
+  }
+  std::uint32_t codeLengthTable[1u << kCodeLengthBits];
+  TInflateResult result = BuildTable(lengths, 19, kSymbolEntries.codeLength.data(), TIncompleteCode::Reject,
+                                     kCodeLengthBits, codeLengthTable, std::size(codeLengthTable));
+  if (result != TInflateResult::Success) return result;
+
+  const unsigned total = litCount + distCount;
+  std::uint8_t previous = 0;
+  for (unsigned i = 0; i < total;) {
+    if (!Refill()) return TInflateResult::InvalidData;
+    const std::uint32_t e = codeLengthTable[bitBuf_ & Mask(kCodeLengthBits)];
+    if (e & kExceptional) return TInflateResult::InvalidData;
+    TakeBits(TotalBits(e));
+    const unsigned symbol = Value(e);
+    if (symbol < 16) {
+      lengths[i++] = previous = static_cast<std::uint8_t>(symbol);
+      continue;
+    }
+    unsigned repeat;
+    std::uint8_t value = 0;
+    if (symbol == 16) {
+      repeat = 3 + TakeBits(2);
+      value = previous;
+    } else if (symbol == 17) {
+      repeat = 3 + TakeBits(3);
+    } else {
+      repeat = 11 + TakeBits(7);
+    }
+    if (i + repeat > total) return TInflateResult::InvalidData;
+    std::fill(lengths + i, lengths + i + repeat, value);
+    i += repeat;
+    previous = value;
+  }
+
+  result = BuildTable(lengths, litCount, kSymbolEntries.litLen.data(), TIncompleteCode::AcceptLoneOneBitCode,
+                      kDynamicLitBits, lit_, kLitTableSize);
+  if (result != TInflateResult::Success) return result;
+  result = BuildTable(lengths + litCount, distCount, kSymbolEntries.dist.data(),
+                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, dist_, kDistTableSize);
+  if (result != TInflateResult::Success) return result;
+  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(lit_, dist_);
+}
+
+template <unsigned LitBits, unsigned DistBits>
+TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
+  std::uint8_t* const windowEnd = WindowEnd();
+  const std::uint8_t* const inEnd = inEnd_;
+
+  // The hot state lives in locals, written back around member calls.
+  std::uint64_t bitBuf = bitBuf_;
+  unsigned bitCount = bitCount_;
+  const std::uint8_t* in = in_;
+  std::uint8_t* pos = pos_;
+  const std::uint8_t* historyStart = historyStart_;
+  auto store = [&] {
+    bitBuf_ = bitBuf;
+    bitCount_ = bitCount;
+    in_ = in;
+    pos_ = pos;
+    historyStart_ = historyStart;
+  };
+  auto load = [&] {
+    bitBuf = bitBuf_;
+    bitCount = bitCount_;
+    in = in_;
+    pos = pos_;
+    historyStart = historyStart_;
+  };
+  auto refill = [&]() __attribute__((always_inline)) {
+    if (inEnd - in >= 8) {
+      RefillFrom8Bytes(bitBuf, bitCount, in);
+      return true;
+    }
+    store();
+    const bool ok = Refill();
+    load();
+    return ok;
+  };
+  auto take = [&](unsigned n) __attribute__((always_inline)) {
+    const std::uint64_t v = bitBuf & Mask(n);
+    bitBuf >>= n;
+    bitCount -= n;
+    return v;
+  };
+  // Looks up the next code, through its sub-table for a long one; takes the
+  // entry's bits and gives the entry with its value plus extra bits.
+  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
+    std::uint32_t e = table[bitBuf & Mask(rootBits)];
+    if (e & kSubtable) {
+      take(rootBits);
+      e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
+    }
+    const std::uint64_t bits = take(TotalBits(e));
+    return std::pair{e, Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e))};
+  };
+
+  TInflateResult result = TInflateResult::Success;
+  for (;;) {
+    if (pos >= windowEnd) {
+      store();
+      FlushFullWindow();
+      load();
+    }
+    if (!refill()) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
+    // 56 bits hold three codes of up to 15 bits and the 5 extra bits of a
+    // length, so up to three literals are taken per refill.
+    auto [e, length] = decode(lit, LitBits);
+    if (e & kLiteral) {
+      *pos++ = static_cast<std::uint8_t>(length);
+      std::tie(e, length) = decode(lit, LitBits);
+      if (e & kLiteral) {
+        *pos++ = static_cast<std::uint8_t>(length);
+        std::tie(e, length) = decode(lit, LitBits);
+        if (e & kLiteral) {
+          *pos++ = static_cast<std::uint8_t>(length);
+          continue;
+        }
+      }
+    }
+    if (e & kExceptional) {
+      if (!(e & kEndOfBlock)) result = TInflateResult::InvalidData;
+      break;
+    }
+
+    // A distance code with its extra bits takes up to 28 bits.
+    if (bitCount < 28 && !refill()) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
+    const auto [d, distance] = decode(dist, DistBits);
+    if (d & kExceptional) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
+
+    // Overlapping copies repeat the pattern; the history before the first
+    // byte of the stream reads as zero.
+    const std::uint8_t* from = pos - distance;
+    if (from < historyStart) {
+      std::memset(window_, 0, kWindowSize);
+      historyStart = window_;
+    }
+    std::uint8_t* const end = pos + length;
+    if (distance >= 8) {
+      do {
+        std::memcpy(pos, from, 8);
+        std::memcpy(pos + 8, from + 8, 8);
+        pos += 16;
+        from += 16;
+      } while (pos < end);
+    } else if (distance == 1) {
+      std::memset(pos, pos[-1], length);
+    } else {
+      do *pos++ = *from++;
+      while (pos < end);
+    }
+    pos = end;
+  }
+  store();
+  // A literal may have filled the window just before the block ended or
+  // failed: it is flushed all the same, what came after it is not.
+  if (pos_ >= windowEnd) FlushFullWindow();
+  return result;
+}
+
+TInflateResult TInflater::Inflate(const void* input, void* output, std::size_t inputLength,
+                                  std::size_t outputCapacity) {
+  inPos_ = static_cast<const std::uint8_t*>(input);
+  outPos_ = static_cast<std::uint8_t*>(output);
+  inLeft_ = input ? inputLength : 0;
+  outLeft_ = output ? outputCapacity : 0;
+  std::unique_ptr<TInflateJob> job(new (std::nothrow) TInflateJob(*this));
+  if (!job) return TInflateResult::OutOfMemory;
+  return job->Run();
+}

@@ -1,0 +1,108 @@
+#include "PKZIP.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Inflate.h"
+
+using classlib::TSeekOrigin;
+using classlib::TStream;
+
+namespace {
+
+constexpr std::size_t kLocalHeaderRest = 26;  // after the signature
+
+std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count) {
+  auto* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = stream.Read(p + done, count - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
+}
+
+TZIPEntry ParseLocalHeader(const std::uint8_t* h) {
+  TZIPEntry e;
+  e.VersionNeeded = Le16(h);
+  e.Flags = Le16(h + 2);
+  e.Method = Le16(h + 4);
+  e.ModTime = Le16(h + 6);
+  e.ModDate = Le16(h + 8);
+  e.CRC32 = Le32(h + 10);
+  e.CompressedSize = Le32(h + 14);
+  e.UncompressedSize = Le32(h + 18);
+  e.FileNameLength = Le16(h + 22);
+  e.ExtraFieldLength = Le16(h + 24);
+  return e;
+}
+
+} // namespace
+
+void TPKZIP::Clear() {
+  stream_ = nullptr;
+  entries_.clear();
+}
+
+bool TPKZIP::Open(TStream* stream) {
+  Clear();
+  if (!stream) return false;
+  stream_ = stream;
+  try {
+    const std::int64_t size = stream->Size();
+    while (stream->Position() != size) {
+      std::uint8_t buf[kLocalHeaderRest];
+      if (ReadUpTo(*stream, buf, 4) < 4) return false;
+      const std::uint32_t signature = Le32(buf);
+      if (signature == zsCentralHeader || signature == zsEndOfCentralDir) return true;
+      if (signature != zsLocalHeader) continue;  // scan on, four bytes at a time
+
+      if (ReadUpTo(*stream, buf, kLocalHeaderRest) < kLocalHeaderRest) return true;
+      TZIPEntry entry = ParseLocalHeader(buf);
+      entry.FileName.resize(entry.FileNameLength);
+      if (ReadUpTo(*stream, entry.FileName.data(), entry.FileNameLength) < entry.FileNameLength) return true;
+      stream->Seek(entry.ExtraFieldLength, TSeekOrigin::soCurrent);
+      entry.DataOffset = stream->Position();
+      // Sizes are unsigned: the walk only ever moves forward.
+      stream->Seek(entry.CompressedSize, TSeekOrigin::soCurrent);
+      entries_.push_back(std::move(entry));
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TPKZIP::Extract(std::size_t index) {
+  if (!stream_ || index >= entries_.size()) return;
+  TZIPEntry& entry = entries_[index];
+  entry.Data.clear();
+  try {
+    const std::int64_t afterOffset = std::max<std::int64_t>(0, stream_->Size() - entry.DataOffset);
+    const auto present = static_cast<std::size_t>(
+        std::min<std::int64_t>(afterOffset, entry.CompressedSize));
+    if (entry.UncompressedSize > kAlwaysAllowedSize &&
+        entry.UncompressedSize > kMaxExpansion * present)
+      return;
+
+    entry.Data.assign(entry.UncompressedSize, '?');
+    stream_->SetPosition(entry.DataOffset);
+    if (entry.Method == zmStored) {
+      ReadUpTo(*stream_, entry.Data.data(), entry.Data.size());
+    } else if (entry.Method == zmDeflated) {
+      std::string packed(present, '\0');
+      const std::size_t got = ReadUpTo(*stream_, packed.data(), packed.size());
+      TInflater().Inflate(packed.data(), entry.Data.data(), got, entry.Data.size());
+    }
+  } catch (const std::bad_alloc&) {
+    entry.Data.clear();
+  } catch (const std::exception&) {
+    // A failing archive stream leaves what was read so far.
+  }
+}
