@@ -1,9 +1,46 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <typeinfo>
 
 namespace classlib {
+
+std::string TObject::ClassName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  const std::size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+TComponent::~TComponent() { DestroyComponents(); }
+
+void TComponent::Adopt(std::unique_ptr<TComponent> component) {
+  component->owner_ = this;
+  components_.push_back(std::move(component));
+}
+
+std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent& component) {
+  auto it = std::find_if(components_.begin(), components_.end(), [&](const auto& c) { return c.get() == &component; });
+  if (it == components_.end()) return nullptr;
+  std::unique_ptr<TComponent> removed = std::move(*it);
+  components_.erase(it);
+  removed->owner_ = nullptr;
+  return removed;
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    std::unique_ptr<TComponent> last = std::move(components_.back());
+    components_.pop_back();
+    last->owner_ = nullptr;
+  }
+}
 
 std::int64_t TStream::Size() {
   const std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);

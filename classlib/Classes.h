@@ -12,6 +12,44 @@
 
 namespace classlib {
 
+// The root of the class library's class tree.
+class TObject {
+public:
+  virtual ~TObject() = default;
+  // The name of the object's class without its namespace, e.g. "TPanel".
+  std::string ClassName() const;
+};
+
+// An object that can own other components: an owner frees what it owns,
+// the last inserted first, when it is destroyed.
+class TComponent : public TObject {
+public:
+  TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  ~TComponent() override;
+
+  TComponent* Owner() const { return owner_; }
+  std::size_t ComponentCount() const { return components_.size(); }
+  TComponent& Components(std::size_t index) const { return *components_.at(index); }
+
+  // Takes ownership of the component and returns it.
+  template <class T> T& InsertComponent(std::unique_ptr<T> component) {
+    T& c = *component;
+    Adopt(std::unique_ptr<TComponent>(std::move(component)));
+    return c;
+  }
+  // Gives up ownership; the caller frees the component.
+  std::unique_ptr<TComponent> RemoveComponent(TComponent& component);
+  // Frees every owned component, the last inserted first.
+  void DestroyComponents();
+
+private:
+  void Adopt(std::unique_ptr<TComponent> component);
+  TComponent* owner_ = nullptr;
+  std::vector<std::unique_ptr<TComponent>> components_;
+};
+
 class EStreamError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
