@@ -1,0 +1,100 @@
+#include "Messages.h"
+
+#include "Forms.h"
+
+#include <utility>
+
+namespace classlib {
+
+namespace {
+// The handler of the window being created on this thread, until its first message.
+thread_local TWindowHandler* creatingHandler = nullptr;
+
+LRESULT CALLBACK ObjectWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* handler = reinterpret_cast<TWindowHandler*>(GetWindowLongPtrA(wnd, 0));
+  if (!handler && creatingHandler) {
+    handler = std::exchange(creatingHandler, nullptr);
+    SetWindowLongPtrA(wnd, 0, reinterpret_cast<LONG_PTR>(handler));
+    handler->WindowCreated(wnd);
+  }
+  if (!handler) return DefWindowProcA(wnd, msg, wParam, lParam);
+
+  TMessage message{wnd, msg, wParam, lParam, 0};
+  try {
+    handler->HandleWindowMessage(message);
+  } catch (...) {
+    Application.HandleException(dynamic_cast<TObject*>(handler));
+  }
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(wnd, 0, 0);
+    handler->WindowDestroyed();
+  }
+  return message.Result;
+}
+
+HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
+
+void RegisterObjectClass(const TCreateParams& params) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExA(ProgramInstance(), params.WinClassName.c_str(), &wc)) {
+    if (wc.lpfnWndProc != ObjectWindowProc)
+      throw EOSError("Window class " + params.WinClassName + " belongs to other code", ERROR_CLASS_ALREADY_EXISTS);
+    return;
+  }
+  wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = params.ClassStyle;
+  wc.lpfnWndProc = ObjectWindowProc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.hInstance = ProgramInstance();
+  wc.hIcon = LoadIconA(ProgramInstance(), "MAINICON");
+  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512)); // IDI_APPLICATION
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));             // IDC_ARROW
+  wc.lpszClassName = params.WinClassName.c_str();
+  if (!RegisterClassExA(&wc)) RaiseLastOSError("RegisterClassEx(" + params.WinClassName + ")");
+}
+} // namespace
+
+HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params) {
+  RegisterObjectClass(params);
+  creatingHandler = &handler;
+  HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
+                             params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
+                             ProgramInstance(), nullptr);
+  creatingHandler = nullptr;
+  if (!wnd) RaiseLastOSError("CreateWindowEx(" + params.WinClassName + ")");
+  return wnd;
+}
+
+TWindowHandler* FindWindowHandler(HWND wnd) {
+  DWORD pid = 0;
+  if (!wnd || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC)) != ObjectWindowProc) return nullptr;
+  return reinterpret_cast<TWindowHandler*>(GetWindowLongPtrA(wnd, 0));
+}
+
+void DefaultWindowProc(TMessage& message) {
+  message.Result = DefWindowProcA(message.Wnd, message.Msg, message.WParam, message.LParam);
+}
+
+TUtilWindow::TUtilWindow(TCallback callback, const TUtilWindowOptions& options) : callback_(std::move(callback)) {
+  TCreateParams params;
+  params.WinClassName = options.ClassName;
+  params.Caption = options.Caption;
+  params.Style = WS_POPUP;
+  params.ExStyle = WS_EX_TOOLWINDOW;
+  if (options.MessageOnly) params.WndParent = HWND_MESSAGE;
+  CreateObjectWindow(*this, params);
+}
+
+TUtilWindow::~TUtilWindow() {
+  callback_ = nullptr;
+  if (handle_) DestroyWindow(handle_);
+}
+
+void TUtilWindow::HandleWindowMessage(TMessage& message) {
+  if (!callback_ || !callback_(message)) DefaultWindowProc(message);
+}
+
+} // namespace classlib
