@@ -170,6 +170,8 @@ public:
   TCanResizeEvent OnCanResize;
 
 protected:
+  // The window, or null while there is none.
+  HWND WindowHandle() const { return handle_; }
   virtual void CreateParams(TCreateParams& params) const;
   virtual void WndProc(TMessage& message) { Dispatch(message); }
   void Dispatch(TMessage& message);

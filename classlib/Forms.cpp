@@ -132,8 +132,8 @@ void TForm::CreateParams(TCreateParams& params) const {
 }
 
 TWindowState TForm::WindowState() const {
-  if (!HandleAllocated()) return pendingState_;
-  HWND wnd = const_cast<TForm*>(this)->Handle();
+  HWND wnd = WindowHandle();
+  if (!wnd) return pendingState_;
   return IsIconic(wnd) ? wsMinimized : IsZoomed(wnd) ? wsMaximized : wsNormal;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace classlib;
@@ -209,4 +210,83 @@ TEST(Forms, ReleaseFreesAnOwnedFormFromItsOwnHandler) {
   SendMessageA(f.Handle(), WM_APP, 0, 0);
   EXPECT_EQ(owner.ComponentCount(), 1u);
   EXPECT_TRUE(wintest::RunUntil([&] { return owner.ComponentCount() == 0; }));
+}
+
+TEST(Forms, KeyPreviewCanResizeAndMinimiseEvents) {
+  auto& f = Application.CreateForm<TForm>();
+  f.SetBorderStyle(bsNone);
+  TPanel child;
+  child.SetParent(&f);
+  std::vector<std::string> keys;
+  f.SetKeyPreview(true);
+  f.OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+    keys.push_back("form " + std::to_string(key));
+    if (key == VK_SPACE) key = 0;
+  };
+  child.OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back("child " + std::to_string(key)); };
+  f.Show();
+  SendMessageA(child.Handle(), WM_KEYDOWN, 'A', 0);
+  SendMessageA(child.Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(f.Handle(), WM_KEYDOWN, 'B', 0);
+  EXPECT_EQ(keys, (std::vector<std::string>{"form 65", "child 65", "form 32", "form 66"}));
+
+  f.OnCanResize = [](TObject*, int& width, int& height, bool& resize) {
+    width = std::max(width, 150);
+    resize = height != 77;
+  };
+  f.SetBounds(10, 10, 100, 60);
+  EXPECT_EQ(WindowRectInParent(f.Handle()), Bounds(10, 10, 150, 60));
+  f.SetBounds(10, 10, 200, 77);
+  EXPECT_EQ(WindowRectInParent(f.Handle()), Bounds(10, 10, 150, 60)) << "refused";
+  EXPECT_EQ(f.BoundsRect(), Bounds(10, 10, 150, 60));
+
+  std::vector<std::string> events;
+  Application.OnMinimize = [&](TObject*) { events.push_back("minimize"); };
+  Application.OnRestore = [&](TObject*) { events.push_back("restore"); };
+  Application.Minimize();
+  wintest::Settle(50);
+  EXPECT_EQ(f.WindowState(), wsMinimized);
+  Application.Restore();
+  wintest::Settle(50);
+  EXPECT_EQ(f.WindowState(), wsNormal);
+  EXPECT_EQ(events, (std::vector<std::string>{"minimize", "restore"}));
+  EXPECT_EQ(f.BoundsRect(), Bounds(10, 10, 150, 60)) << "bounds survive minimising";
+  Application.OnMinimize = Application.OnRestore = nullptr;
+  Application.DestroyComponents();
+}
+
+TEST(Forms, HintsAskTheApplicationForTheirText) {
+  TForm f;
+  f.SetBorderStyle(bsNone);
+  f.SetBounds(200, 200, 100, 80);
+  f.SetShowHint(true);
+  TPanel button;
+  button.SetParent(&f);
+  button.SetAlign(alClient);
+  Application.HintPause = 10;
+  std::vector<TWinControl*> asked;
+  Application.OnShowHint = [&](std::string& text, bool& canShow, THintInfo& info) {
+    asked.push_back(info.HintControl);
+    text = "Open file (Ctrl+O)";
+    canShow = true;
+  };
+  f.Show();
+  SetCursorPos(250, 240);
+  PostMessageA(button.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(50, 40));
+  HWND hint = nullptr;
+  const bool shown = wintest::RunUntil([&] {
+    hint = FindWindowA("THintWindow", nullptr);
+    return hint && IsWindowVisible(hint);
+  });
+  Application.OnShowHint = nullptr;
+  Application.HintPause = 500;
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(asked, (std::vector<TWinControl*>{&button}));
+  char text[64] = {};
+  GetWindowTextA(hint, text, sizeof text);
+  EXPECT_STREQ(text, "Open file (Ctrl+O)");
+  PostMessageA(button.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
+  PostMessageA(button.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+  wintest::Settle(50);
+  EXPECT_FALSE(IsWindowVisible(hint)) << "a click hides the hint";
 }
