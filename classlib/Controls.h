@@ -90,6 +90,7 @@ public:
   void SetClientSize(int width, int height);
   void SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
   void SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
+  // Both need the window and create it when there is none.
   TPoint ClientToScreen(TPoint p);
   TPoint ScreenToClient(TPoint p);
 

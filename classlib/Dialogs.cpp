@@ -33,10 +33,14 @@ bool TOpenDialog::Run(HWND owner, bool save) {
   ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
   ofn.Flags = Options | OFN_EXPLORER;
 
+  files_.clear();
   const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-  if (!ok) return false;
-  files_ = SplitFileList({buffer.data(), buffer.size()});
-  if (files_.empty()) return false;
+  if (!ok || !buffer[0]) return false;
+  // A single name may leave the end of a longer initial name behind its zero.
+  if (Options & ofAllowMultiSelect)
+    files_ = SplitFileList({buffer.data(), buffer.size()});
+  else
+    files_.emplace_back(buffer.data());
   FileName = files_.front();
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
