@@ -2,7 +2,7 @@
 
 #include "CachedFileIO.h"
 #include "CritSec.h"
-#include "PendingLog.h"
+#include "MultiLog.h"
 #include "SysUtils.h"
 
 #include <mutex>

@@ -1,6 +1,8 @@
 #include "CachedFileIO.h"
 
-#include "PendingLog.h"
+#include "MultiLog.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +31,7 @@ std::size_t CachedFileReadAt(const std::string& fileName, void* buffer, std::siz
     return 0;
   }
   if (offset < 0) {
+    errno = EINVAL;
     LogLastError("TCachedFile.DirectRead:SetFilePointer Failed");
     return 0;
   }

@@ -1,6 +1,6 @@
 #include "CachedFileIO.h"
 
-#include "PendingLog.h"
+#include "MultiLog.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "ModelMgr.h"
 
-#include "PendingLog.h"
+#include "MultiLog.h"
 #include "SysUtils.h"
 
 #include <algorithm>

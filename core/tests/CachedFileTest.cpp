@@ -1,12 +1,11 @@
 #include "CachedFile.h"
 #include "Classes.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,14 +27,6 @@ std::string Pattern(std::int64_t from, std::size_t count, unsigned salt) {
 
 class CachedFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = (std::filesystem::temp_directory_path() / (std::string("tarvel_") + info->name() + ".bin")).string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
 
   // Writes the pattern of salt over the whole file (made with size bytes).
   void WritePattern(std::int64_t size, unsigned salt) {
@@ -48,7 +39,8 @@ protected:
     return s;
   }
 
-  std::string path_;
+  testsupport::TTempDir dir_{"cached_file"};
+  const std::string path_ = dir_ / "data.bin";
 };
 
 constexpr std::int64_t kBlock = 4096;
@@ -101,14 +93,25 @@ TEST_F(CachedFileTest, TypedReadsAreLittleEndianAndZeroWhenCut) {
   EXPECT_EQ(file.ReadByte(6), 0);
 }
 
-TEST_F(CachedFileTest, MissingFileReadsNothing) {
+TEST_F(CachedFileTest, MissingFileReadsNothingAndLogsEveryTry) {
+  TLogCapture log;
   TCachedFile file(path_ + ".missing");
   char buf[8];
   EXPECT_EQ(file.Read(buf, 8, 0), 0u);
-  EXPECT_EQ(file.Read(buf, 8, 0), 0u);
-  EXPECT_EQ(file.DirectRead(buf, 8, 0), 0u);
   EXPECT_EQ(file.ReadDWord(0), 0u);
   EXPECT_EQ(file.FileSize(), 0);
+
+  const auto lines = log.Messages();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "TCachedFile.RebuidCache(16,4096)");
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(lines[i].starts_with("TCachedFile.DirectRead:CreateFile Failed LE:[")) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with("](0x00000002)")) << lines[i]; // file not found
+    EXPECT_GT(lines[i].size(), 60u); // with the system's text
+  }
+  EXPECT_EQ(lines[3], "+TCachedFile.FileSize");
+  EXPECT_TRUE(lines[4].starts_with("TCachedFile.FileSize:CreateFile Failed LE:[")) << lines[4];
+  EXPECT_EQ(lines[5], "-TCachedFile.FileSize(0)");
 }
 
 // Several threads share one small cache: every byte must come from the

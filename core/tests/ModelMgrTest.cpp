@@ -1,5 +1,7 @@
 #include "ModelMgr.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,8 +135,12 @@ TEST(ModelManager, ExecuteRunsCommandsTogglesIntegersIgnoresTheRest) {
   EXPECT_EQ(mm.GetInt("Audio.Mute"), 1);
 
   mm.Execute("App.Title");
-  mm.Execute("No.Such.Model");
   EXPECT_EQ(mm.GetString("App.Title"), "x");
+  {
+    TLogCapture log;
+    mm.Execute("No.Such.Model");
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Execute:No.Such.Model"});
+  }
   EXPECT_EQ(mm.GetModel("No.Such.Model"), nullptr);
 }
 
@@ -163,16 +169,23 @@ TEST(ModelManager, UnregisterDetachesBeforeFreeing) {
   EXPECT_EQ(mm.GetModel("Volume"), nullptr);
 }
 
-TEST(ModelManager, ReplacedModelStaysUsableAndUnregisteredModelIsGone) {
-  TModelManager mm;
-  auto* first = new TSInt32Model(1);
-  mm.Register("X", std::unique_ptr<TModel>(first));
-  mm.Register("x", std::make_unique<TSInt32Model>(2));
-  EXPECT_EQ(mm.GetInt("X"), 2);
-  first->SetValue(3); // still alive: its creator may hold it
-  EXPECT_EQ(first->GetValue(), 3);
-  // Models left registered are freed by the manager (the sanitizer run
-  // reports a leak otherwise).
+TEST(ModelManager, DestructionReportsAndFreesModelsLeftRegistered) {
+  TLogCapture log;
+  {
+    TModelManager mm;
+    auto* first = new TSInt32Model(1);
+    mm.Register("X", std::unique_ptr<TModel>(first));
+    mm.Register("x", std::make_unique<TSInt32Model>(2));
+    EXPECT_EQ(mm.GetInt("X"), 2);
+    first->SetValue(3); // replaced, still alive: its creator may hold it
+    mm.Register("Gone", std::make_unique<TStringModel>(""));
+    mm.Unregister("Gone");
+    mm.GetProxy("Empty");
+  } // the sanitizer run reports a leak if a model is not freed
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                "TBasicModelManager.Destroy: Proxies left=3",
+                                "!TBasicModelManager.Destroy: Not freed entity=\"X\"",
+                            }));
 }
 
 TEST(Model, InterfacesByQueryAndReferencesNeverFree) {
