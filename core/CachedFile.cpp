@@ -28,15 +28,35 @@ std::size_t TCachedFile::Read(void* buffer, std::size_t count, std::int64_t offs
 }
 
 std::size_t TCachedFile::DirectRead(void* buffer, std::size_t count, std::int64_t offset) {
-  return CachedFileReadAt(FileName, buffer, count, offset);
+  TSharedReadFile file(FileName);
+  if (!file.IsOpen()) {
+    LogLastError("TCachedFile.DirectRead:CreateFile Failed");
+    return 0;
+  }
+  if (!file.Seek(offset)) {
+    LogLastError("TCachedFile.DirectRead:SetFilePointer Failed");
+    return 0;
+  }
+  std::size_t done = 0;
+  if (!file.Read(buffer, count, done)) {
+    LogLastError("TCachedFile.DirectRead:ReadFile Failed");
+    return 0;
+  }
+  return done;
 }
 
 std::int64_t TCachedFile::FileSize() {
   Log("+TCachedFile.FileSize");
-  std::int64_t size;
+  std::int64_t size = 0;
   {
     std::lock_guard lock(*lock_);
-    size = CachedFileSize(FileName);
+    TSharedReadFile file(FileName);
+    if (!file.IsOpen()) {
+      LogLastError("TCachedFile.FileSize:CreateFile Failed");
+    } else if (!file.Size(size)) {
+      LogLastError("TCachedFile.FileSize:GetFileSize Failed");
+      size = 0;
+    }
   }
   Log(classlib::Format("-TCachedFile.FileSize(%lld)", static_cast<long long>(size)));
   return size;
