@@ -22,6 +22,13 @@ inline void Store16(uint8_t* p, __m128i v, bool stream) {
 inline void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
 inline __m128i Words(int16_t v) { return _mm_set1_epi16(v); }
+// A multiplier whose value the compiler may not see: left alone, it turns
+// each _mm_mullo_epi16 by a constant into a longer chain of shifts and adds.
+inline __m128i Factor(int16_t v) {
+  __m128i f = _mm_set1_epi16(v);
+  __asm__("" : "+x"(f));
+  return f;
+}
 inline __m128i WordPairs(int16_t low, int16_t high) {
   return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) |
                                              static_cast<uint16_t>(low)));
@@ -43,10 +50,10 @@ inline Bgr16 YuvToBgr(__m128i y, __m128i uv) {
   const __m128i de = _mm_sub_epi16(uv, Words(128));
   const __m128i d = _mm_shufflehi_epi16(_mm_shufflelo_epi16(de, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
   const __m128i e = _mm_shufflehi_epi16(_mm_shufflelo_epi16(de, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128i l = _mm_add_epi16(_mm_mullo_epi16(c, Words(42)), Words(128));
+  const __m128i l = _mm_add_epi16(_mm_mullo_epi16(c, Factor(42)), Words(128));
   const __m128i r = _mm_add_epi16(_mm_add_epi16(c, e),
-                                  _mm_srai_epi16(_mm_add_epi16(l, _mm_mullo_epi16(e, Words(153))), 8));
-  const __m128i gf = _mm_add_epi16(_mm_sub_epi16(l, _mm_mullo_epi16(d, Words(100))), _mm_mullo_epi16(e, Words(48)));
+                                  _mm_srai_epi16(_mm_add_epi16(l, _mm_mullo_epi16(e, Factor(153))), 8));
+  const __m128i gf = _mm_add_epi16(_mm_sub_epi16(l, _mm_mullo_epi16(d, Factor(100))), _mm_mullo_epi16(e, Factor(48)));
   const __m128i g = _mm_add_epi16(_mm_sub_epi16(c, e), _mm_srai_epi16(gf, 8));
   const __m128i b = _mm_add_epi16(_mm_add_epi16(c, _mm_add_epi16(d, d)),
                                   _mm_srai_epi16(_mm_add_epi16(l, _mm_slli_epi16(d, 2)), 8));
