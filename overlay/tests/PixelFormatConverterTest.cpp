@@ -340,16 +340,16 @@ TEST(PixelFormatConverter, ConvertBeforeConfigureDoesNothing) {
 // worker per processor: every frame must come out the same.
 TEST(PixelFormatConverter, WorkersConvertTheSameFrameAsOne) {
   for (bool interlaced : {false, true}) {
-    Frame src(ColourCode::YV12, 70, 72, 96), one(ColourCode::RGB32, 70, 72, 280);
+    Frame src(ColourCode::YV12, 70, 76, 96), one(ColourCode::RGB32, 70, 76, 280);
     src.Randomise(9);
     PixelFormatConverter converter;
     converter.Configure(SetupFor(src, one, interlaced));
     EXPECT_EQ(converter.WorkerCount(), 1u);
     converter.Convert(src.bytes.data(), one.bytes.data());
     for (int frame = 1; frame < 30; ++frame) {
-      Frame dst(ColourCode::RGB32, 70, 72, 280);
+      Frame dst(ColourCode::RGB32, 70, 76, 280);
       converter.Convert(src.bytes.data(), dst.bytes.data());
-      for (int y = 0; y < 72; ++y)
+      for (int y = 0; y < 76; ++y)
         for (int x = 0; x < 70; ++x)
           ASSERT_TRUE(std::equal(dst.Pixel(x, y), dst.Pixel(x, y) + 3, one.Pixel(x, y)))
               << "frame " << frame << " with " << converter.WorkerCount() << " workers, pixel " << x << "," << y;
