@@ -17,11 +17,9 @@ void PixelFormatConverter::StartThreads(uint32_t mask, uint32_t count) {
   engine_->pinnedWorkers = count == 0;
   if (count == 0) count = static_cast<uint32_t>(std::popcount(mask == 0 ? ProcessAffinityMask() : mask));
   engine_->slices.assign(std::max(count, 1u), WorkerSlice{});
-  engine_->running = true;
 }
 
 void PixelFormatConverter::StopThreads() {
-  engine_->running = false;
   engine_->slices.clear();
 }
 
