@@ -291,12 +291,17 @@ void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t*
     for (int h = 0; h < 2; ++h) {
       const RgbWords a = LoadRgb8<B>(s0 + B * (x + 8 * h));
       const RgbWords b = LoadRgb8<B>(s1 + B * (x + 8 * h));
-      __m128i abr, agx, bbr, bgx;
-      PairSums(a, abr, agx);
-      PairSums(b, bbr, bgx);
       luma0[h] = Luma8(a);
       luma1[h] = Luma8(b);
-      uv[h] = ChromaFromSums<9>(_mm_add_epi16(abr, bbr), _mm_add_epi16(agx, bgx));
+      // Column sums of the two rows, then pair sums: the sums of 2 x 2 blocks.
+      RgbWords columns;
+      for (int i = 0; i < 2; ++i) {
+        columns.br[i] = _mm_add_epi16(a.br[i], b.br[i]);
+        columns.gx[i] = _mm_add_epi16(a.gx[i], b.gx[i]);
+      }
+      __m128i sbr, sgx;
+      PairSums(columns, sbr, sgx);
+      uv[h] = ChromaFromSums<9>(sbr, sgx);
     }
     Store16(y0 + x, _mm_packus_epi16(luma0[0], luma0[1]), false);
     Store16(y1 + x, _mm_packus_epi16(luma1[0], luma1[1]), false);
