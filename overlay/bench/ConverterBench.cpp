@@ -68,18 +68,18 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Median time of one call in milliseconds, over at least 7 calls and 0.3 s.
-double MedianMs(const std::function<void()>& call) {
+// Fastest time of one call in milliseconds, over at least 7 calls and 0.3 s:
+// on a machine shared with other work the fastest run is the steadiest figure.
+double FastestMs(const std::function<void()>& call) {
   call();  // warm up
-  std::vector<double> times;
+  double fastest = 1e9;
   const double until = Seconds() + 0.3;
-  while (times.size() < 7 || Seconds() < until) {
+  for (int runs = 0; runs < 7 || Seconds() < until; ++runs) {
     const double start = Seconds();
     call();
-    times.push_back((Seconds() - start) * 1000);
+    fastest = std::min(fastest, (Seconds() - start) * 1000);
   }
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
+  return fastest;
 }
 
 #ifndef HAVE_LIBYUV
@@ -171,7 +171,7 @@ int main() {
 #if defined(__SANITIZE_ADDRESS__)
   std::printf("warning: built with sanitizers; these figures say little\n");
 #endif
-  std::printf("1920 x 1080 frames, milliseconds per frame (median)\n");
+  std::printf("1920 x 1080 frames, milliseconds per frame (one core: fastest run; pool: median frame)\n");
   std::printf("SSE2 reported by the processor: %s\n\n", PixelFormatConverter::DetectCpuFeatures() ? "yes" : "no");
 #ifdef HAVE_LIBYUV
   std::printf("%-16s %8s %8s   %-20s   %-20s\n", "", "", "", "libyuv, limited to", "SSE2 / libyuv");
@@ -197,7 +197,7 @@ int main() {
       double rows[2];
       for (int simd = 0; simd < 2; ++simd) {
         const RowConverter convert = ChooseRowConverter(s.code, d.code, simd == 1);
-        rows[simd] = MedianMs([&] {
+        rows[simd] = FastestMs([&] {
           convert(const_cast<const uint8_t* const*>(sp), dp, kWidth, kHeight, s.stride, d.stride);
         });
       }
@@ -208,7 +208,7 @@ int main() {
                              libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2};
       for (int i = 0; i < 3; ++i) {
         libyuv::MaskCpuFlags(limits[i]);
-        yuv[i] = MedianMs(Libyuv(s, d, src.data, dst.data));
+        yuv[i] = FastestMs(Libyuv(s, d, src.data, dst.data));
       }
       libyuv::MaskCpuFlags(-1);
       std::printf("%-16s %8.2f %8.2f   %6.2f %6.2f %6.2f   %6.2f %6.2f %6.2f\n", name, rows[0], rows[1], yuv[0],
