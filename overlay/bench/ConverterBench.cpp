@@ -106,8 +106,9 @@ struct PoolFigures {
 
 // The pool times 11 frames with one worker after each Configure, then 11
 // with one worker per processor, then may shed workers. Frames 2-10 give the
-// one-worker time and 13-22 the all-worker time (frames 11 and 12 start
-// threads); 100 further frames show where the pool settles.
+// one-worker time and 13-21 the all-worker time (frames 11 and 22 end with a
+// change of pool, frame 12 is the new pool's first); 100 further frames show
+// where the pool settles.
 PoolFigures MeasurePool(PixelFormatConverter::RowVariants variants, const Format& s, const Format& d,
                         const uint8_t* src, uint8_t* dst) {
   PixelFormatConverter converter(variants);
@@ -121,7 +122,7 @@ PoolFigures MeasurePool(PixelFormatConverter::RowVariants variants, const Format
       converter.Convert(src, dst);
       const double ms = (Seconds() - start) * 1000;
       if (frame >= 2 && frame <= 10) one.push_back(ms);
-      if (frame >= 13) {
+      if (frame >= 13 && frame <= 21) {
         all.push_back(ms);
         figures.allCount = workers;
       }
