@@ -89,18 +89,26 @@ inline __m128i Spread3(__m128i x) {
 // 16 pixels B G R x (four vectors) stored as 48 bytes of B G R.
 inline void Store48(uint8_t* d, __m128i p0, __m128i p1, __m128i p2, __m128i p3, bool stream) {
   const __m128i a = Squeeze3(p0), b = Squeeze3(p1), c = Squeeze3(p2), e = Squeeze3(p3);
+  if (!stream) {
+    // Overlapping stores, in order: each one's 4 spare bytes are written again by the next.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 24), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    return;
+  }
   Store16(d, _mm_or_si128(a, _mm_slli_si128(b, 12)), stream);
   Store16(d + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)), stream);
   Store16(d + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)), stream);
 }
 
-// 48 bytes of B G R -> 16 pixels B G R 0.
+// 48 bytes of B G R -> 16 pixels B G R 0, from overlapping loads that stay
+// inside the 48 bytes.
 inline void Load48(const uint8_t* s, __m128i p[4]) {
-  const __m128i v0 = Load16(s), v1 = Load16(s + 16), v2 = Load16(s + 32);
-  p[0] = Spread3(v0);
-  p[1] = Spread3(_mm_or_si128(_mm_srli_si128(v0, 12), _mm_slli_si128(v1, 4)));
-  p[2] = Spread3(_mm_or_si128(_mm_srli_si128(v1, 8), _mm_slli_si128(v2, 8)));
-  p[3] = Spread3(_mm_srli_si128(v2, 4));
+  p[0] = Spread3(Load16(s));
+  p[1] = Spread3(Load16(s + 12));
+  p[2] = Spread3(Load16(s + 24));
+  p[3] = Spread3(_mm_srli_si128(Load16(s + 32), 4));
 }
 
 // 8 pixels of packed 4:2:2 -> luma and chroma pairs (16-bit lanes).
@@ -209,9 +217,8 @@ inline RgbWords LoadRgb8(const uint8_t* s) {
     p0 = Load16(s);
     p1 = Load16(s + 16);
   } else {
-    const __m128i v0 = Load16(s), v1 = Load8(s + 16);
-    p0 = Spread3(v0);
-    p1 = Spread3(_mm_or_si128(_mm_srli_si128(v0, 12), _mm_slli_si128(v1, 4)));
+    p0 = Spread3(Load16(s));
+    p1 = Spread3(_mm_srli_si128(Load16(s + 8), 4));
   }
   const __m128i m = Words(0x00FF);
   return {{_mm_and_si128(p0, m), _mm_and_si128(p1, m)}, {_mm_srli_epi16(p0, 8), _mm_srli_epi16(p1, 8)}};
