@@ -26,6 +26,12 @@ struct PlainRows {
                              unsigned columns, bool) {
     rows::PlanarRowToRgb<B>(y, v, u, d, 0, columns);
   }
+  template <int B>
+  static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
+                                 uint8_t* d0, uint8_t* d1, unsigned columns, bool) {
+    rows::PlanarRowToRgb<B>(y0, v, u, d0, 0, columns);
+    rows::PlanarRowToRgb<B>(y1, v, u, d1, 0, columns);
+  }
   template <int B, const PackedOrder& O>
   static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
     rows::RgbRowToPacked<B, O>(s, d, 0, columns);
@@ -94,6 +100,11 @@ struct Sse2Rows {
   static void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
                              unsigned columns, bool stream) {
     sse2::PlanarRowToRgb<B>(y, v, u, d, columns, stream);
+  }
+  template <int B>
+  static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
+                                 uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
+    sse2::PlanarRowPairToRgb<B>(y0, y1, v, u, d0, d1, columns, stream);
   }
   template <int B, const PackedOrder& O>
   static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {

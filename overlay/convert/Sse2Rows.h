@@ -40,25 +40,36 @@ struct Bgr16 {
   __m128i b, g, r;  // 8 pixels, 16-bit lanes, not yet clamped
 };
 
-// y: 8 luma samples; uv: U0 V0 U1 V1 U2 V2 U3 V3, the chroma of the four
-// pixel pairs; all 16-bit lanes. The 32-bit sums of the scalar formula are
-// split as 298 = 256 + 42, 409 = 256 + 153, -208 = -256 + 48, 516 = 512 + 4,
-// which keeps every intermediate within 16 bits and the result exact:
-// R = C + E + ((42C + 153E + 128) >> 8) and so on.
-inline Bgr16 YuvToBgr(__m128i y, __m128i uv) {
-  const __m128i c = _mm_sub_epi16(y, Words(16));
+// The chroma of 8 pixels in the form YuvToBgr takes it: E, 2D, and the
+// chroma parts of the three fractions below, in 16-bit lanes. Rows that share
+// chroma share these.
+struct ChromaTerms {
+  __m128i e, d2, rf, gf, bf;
+};
+
+// uv: U0 V0 U1 V1 U2 V2 U3 V3, the chroma of four pixel pairs (16-bit lanes).
+inline ChromaTerms ChromaOf(__m128i uv) {
   const __m128i de = _mm_sub_epi16(uv, Words(128));
   const __m128i d = _mm_shufflehi_epi16(_mm_shufflelo_epi16(de, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
   const __m128i e = _mm_shufflehi_epi16(_mm_shufflelo_epi16(de, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+  return {e, _mm_add_epi16(d, d), _mm_mullo_epi16(e, Factor(153)),
+          _mm_sub_epi16(_mm_mullo_epi16(e, Factor(48)), _mm_mullo_epi16(d, Factor(100))), _mm_slli_epi16(d, 2)};
+}
+
+// y: 8 luma samples (16-bit lanes). The 32-bit sums of the scalar formula
+// are split as 298 = 256 + 42, 409 = 256 + 153, -208 = -256 + 48,
+// 516 = 512 + 4, which keeps every intermediate within 16 bits and the result
+// exact: R = C + E + ((42C + 153E + 128) >> 8) and so on.
+inline Bgr16 YuvToBgr(__m128i y, const ChromaTerms& t) {
+  const __m128i c = _mm_sub_epi16(y, Words(16));
   const __m128i l = _mm_add_epi16(_mm_mullo_epi16(c, Factor(42)), Words(128));
-  const __m128i r = _mm_add_epi16(_mm_add_epi16(c, e),
-                                  _mm_srai_epi16(_mm_add_epi16(l, _mm_mullo_epi16(e, Factor(153))), 8));
-  const __m128i gf = _mm_add_epi16(_mm_sub_epi16(l, _mm_mullo_epi16(d, Factor(100))), _mm_mullo_epi16(e, Factor(48)));
-  const __m128i g = _mm_add_epi16(_mm_sub_epi16(c, e), _mm_srai_epi16(gf, 8));
-  const __m128i b = _mm_add_epi16(_mm_add_epi16(c, _mm_add_epi16(d, d)),
-                                  _mm_srai_epi16(_mm_add_epi16(l, _mm_slli_epi16(d, 2)), 8));
+  const __m128i r = _mm_add_epi16(_mm_add_epi16(c, t.e), _mm_srai_epi16(_mm_add_epi16(l, t.rf), 8));
+  const __m128i g = _mm_add_epi16(_mm_sub_epi16(c, t.e), _mm_srai_epi16(_mm_add_epi16(l, t.gf), 8));
+  const __m128i b = _mm_add_epi16(_mm_add_epi16(c, t.d2), _mm_srai_epi16(_mm_add_epi16(l, t.bf), 8));
   return {b, g, r};
 }
+
+inline Bgr16 YuvToBgr(__m128i y, __m128i uv) { return YuvToBgr(y, ChromaOf(uv)); }
 
 // Clamps 8 pixels and spreads them to B G R 0 (two vectors of 4 pixels).
 inline void ToRgb32(const Bgr16& p, __m128i& lo, __m128i& hi) {
@@ -141,16 +152,18 @@ inline __m128i JoinPacked(__m128i y, __m128i uv) {
   }
 }
 
-// 16 pixels of planar luma and their 8 U and 8 V samples -> 16-bit lanes.
-inline void LoadPlanar16(const uint8_t* y, const uint8_t* v, const uint8_t* u, __m128i& ylo,
-                         __m128i& yhi, __m128i& uvlo, __m128i& uvhi) {
-  const __m128i zero = _mm_setzero_si128();
+// 16 luma samples -> two vectors of 16-bit lanes.
+inline void LoadLuma16(const uint8_t* y, __m128i& lo, __m128i& hi) {
   const __m128i yy = Load16(y);
+  lo = _mm_unpacklo_epi8(yy, _mm_setzero_si128());
+  hi = _mm_unpackhi_epi8(yy, _mm_setzero_si128());
+}
+
+// 8 U and 8 V samples -> the chroma pairs of 16 pixels (16-bit lanes).
+inline void LoadChroma16(const uint8_t* v, const uint8_t* u, __m128i& lo, __m128i& hi) {
   const __m128i uv = _mm_unpacklo_epi8(Load8(u), Load8(v));
-  ylo = _mm_unpacklo_epi8(yy, zero);
-  yhi = _mm_unpackhi_epi8(yy, zero);
-  uvlo = _mm_unpacklo_epi8(uv, zero);
-  uvhi = _mm_unpackhi_epi8(uv, zero);
+  lo = _mm_unpacklo_epi8(uv, _mm_setzero_si128());
+  hi = _mm_unpackhi_epi8(uv, _mm_setzero_si128());
 }
 
 // Chroma pairs of 16 pixels (two vectors of 16-bit lanes) -> 8 U and 8 V bytes.
@@ -184,22 +197,48 @@ void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream)
   rows::PackedRowToRgb<O, B>(s, d, x, columns);
 }
 
+// 16 pixels of RGB (B bytes each) from their 8-pixel halves.
+template <int B>
+inline void StoreRgb16(uint8_t* d, const Bgr16& lo, const Bgr16& hi, bool stream) {
+  __m128i p[4];
+  ToRgb32(lo, p[0], p[1]);
+  ToRgb32(hi, p[2], p[3]);
+  if constexpr (B == 4) {
+    for (int i = 0; i < 4; ++i) Store16(d + 16 * i, p[i], stream);
+  } else {
+    Store48(d, p[0], p[1], p[2], p[3], stream);
+  }
+}
+
 template <int B>
 void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
                     unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
-    __m128i ylo, yhi, uvlo, uvhi, p[4];
-    LoadPlanar16(y + x, v + x / 2, u + x / 2, ylo, yhi, uvlo, uvhi);
-    ToRgb32(YuvToBgr(ylo, uvlo), p[0], p[1]);
-    ToRgb32(YuvToBgr(yhi, uvhi), p[2], p[3]);
-    if constexpr (B == 4) {
-      for (int i = 0; i < 4; ++i) Store16(d + 4 * x + 16 * i, p[i], stream);
-    } else {
-      Store48(d + 3 * x, p[0], p[1], p[2], p[3], stream);
-    }
+    __m128i ylo, yhi, uvlo, uvhi;
+    LoadLuma16(y + x, ylo, yhi);
+    LoadChroma16(v + x / 2, u + x / 2, uvlo, uvhi);
+    StoreRgb16<B>(d + B * x, YuvToBgr(ylo, uvlo), YuvToBgr(yhi, uvhi), stream);
   }
   rows::PlanarRowToRgb<B>(y, v, u, d, x, columns);
+}
+
+// Two rows sharing one chroma row: the chroma terms are formed once.
+template <int B>
+void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
+                        uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
+  unsigned x = 0;
+  for (; x + 16 <= columns; x += 16) {
+    __m128i uvlo, uvhi, ylo, yhi;
+    LoadChroma16(v + x / 2, u + x / 2, uvlo, uvhi);
+    const ChromaTerms lo = ChromaOf(uvlo), hi = ChromaOf(uvhi);
+    LoadLuma16(y0 + x, ylo, yhi);
+    StoreRgb16<B>(d0 + B * x, YuvToBgr(ylo, lo), YuvToBgr(yhi, hi), stream);
+    LoadLuma16(y1 + x, ylo, yhi);
+    StoreRgb16<B>(d1 + B * x, YuvToBgr(ylo, lo), YuvToBgr(yhi, hi), stream);
+  }
+  rows::PlanarRowToRgb<B>(y0, v, u, d0, x, columns);
+  rows::PlanarRowToRgb<B>(y1, v, u, d1, x, columns);
 }
 
 // --- RGB to YUV ---------------------------------------------------------
@@ -411,7 +450,8 @@ void PlanarRowToPacked(const uint8_t* y, const uint8_t* v, const uint8_t* u, uin
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     __m128i ylo, yhi, uvlo, uvhi;
-    LoadPlanar16(y + x, v + x / 2, u + x / 2, ylo, yhi, uvlo, uvhi);
+    LoadLuma16(y + x, ylo, yhi);
+    LoadChroma16(v + x / 2, u + x / 2, uvlo, uvhi);
     Store16(d + 2 * x, JoinPacked<O>(ylo, uvlo), stream);
     Store16(d + 2 * x + 16, JoinPacked<O>(yhi, uvhi), stream);
   }

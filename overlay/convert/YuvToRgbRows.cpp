@@ -22,11 +22,16 @@ void Planar420ToRgb(const uint8_t* const* src, uint8_t* const* dst, uint16_t col
                     int32_t sp, int32_t dp) {
   const bool stream = K::CanStream(dst[0], dp);
   const int32_t cp = sp / 2;
-  for (int r = 0; r < rowCount; ++r) {
+  int r = 0;
+  for (; r + 1 < rowCount; r += 2)
+    K::template PlanarRowPairToRgb<B>(RowAt(src[0], r, sp), RowAt(src[0], r + 1, sp), RowAt(src[1], r / 2, cp),
+                                      RowAt(src[2], r / 2, cp), RowAt(dst[0], r, dp), RowAt(dst[0], r + 1, dp),
+                                      columns, stream);
+  if (r < rowCount) {
     const int c = ChromaRowOf420(r, rowCount);
-    if (c < 0) break;
-    K::template PlanarRowToRgb<B>(RowAt(src[0], r, sp), RowAt(src[1], c, cp), RowAt(src[2], c, cp),
-                                  RowAt(dst[0], r, dp), columns, stream);
+    if (c >= 0)
+      K::template PlanarRowToRgb<B>(RowAt(src[0], r, sp), RowAt(src[1], c, cp), RowAt(src[2], c, cp),
+                                    RowAt(dst[0], r, dp), columns, stream);
   }
   K::Fence();
 }
