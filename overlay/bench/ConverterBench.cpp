@@ -1,0 +1,230 @@
+// Prints how long the colour converter takes for 1920 x 1080 frames: the row
+// converters on one core (plain and SSE2), the converter's worker pool with
+// one worker and with all workers, and, where libyuv is linked in, libyuv's
+// matching conversion on one core in the same run.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "PixelFormatConverter.h"
+#include "RowConverters.h"
+
+#ifdef HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+struct Format {
+  const char* name;
+  ColourCode code;
+  int stride;       // bytes per row (of the Y plane)
+  size_t size;      // bytes per frame
+};
+
+Format FormatOf(ColourCode code) {
+  switch (code) {
+    case ColourCode::YUY2: return {"YUY2", code, 2 * kWidth, size_t{2} * kWidth * kHeight};
+    case ColourCode::UYVY: return {"UYVY", code, 2 * kWidth, size_t{2} * kWidth * kHeight};
+    case ColourCode::YV12: return {"YV12", code, kWidth, size_t{3} * kWidth * kHeight / 2};
+    case ColourCode::I420: return {"I420", code, kWidth, size_t{3} * kWidth * kHeight / 2};
+    case ColourCode::RGB24: return {"RGB24", code, 3 * kWidth, size_t{3} * kWidth * kHeight};
+    default: return {"RGB32", ColourCode::RGB32, 4 * kWidth, size_t{4} * kWidth * kHeight};
+  }
+}
+
+// A frame buffer starting on a 64-byte boundary.
+struct Buffer {
+  std::unique_ptr<uint8_t[]> storage;
+  uint8_t* data;
+  explicit Buffer(size_t size) : storage(new uint8_t[size + 64]) {
+    data = storage.get() + ((64 - (reinterpret_cast<uintptr_t>(storage.get()) & 63)) & 63);
+    std::mt19937 random(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(random());
+  }
+};
+
+// Plane pointers as the converter lays them out: Y, V, U.
+void Planes(const Format& f, uint8_t* base, uint8_t* planes[4]) {
+  planes[0] = base;
+  planes[1] = planes[2] = planes[3] = nullptr;
+  if (f.code == ColourCode::YV12 || f.code == ColourCode::I420) {
+    uint8_t* first = base + size_t{kWidth} * kHeight;
+    uint8_t* second = first + size_t{kWidth / 2} * (kHeight / 2);
+    planes[1] = f.code == ColourCode::YV12 ? first : second;
+    planes[2] = f.code == ColourCode::YV12 ? second : first;
+  }
+}
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Fastest time of one call in milliseconds, over at least 7 calls and 0.3 s:
+// on a machine shared with other work the fastest run is the steadiest figure.
+double FastestMs(const std::function<void()>& call) {
+  call();  // warm up
+  double fastest = 1e9;
+  const double until = Seconds() + 0.3;
+  for (int runs = 0; runs < 7 || Seconds() < until; ++runs) {
+    const double start = Seconds();
+    call();
+    fastest = std::min(fastest, (Seconds() - start) * 1000);
+  }
+  return fastest;
+}
+
+#ifndef HAVE_LIBYUV
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+ConversionSetup SetupFor(const Format& s, const Format& d) {
+  ConversionSetup setup;
+  setup.sourceCode = s.code;
+  setup.destinationCode = d.code;
+  setup.rows = setup.sourceHeight = setup.destinationHeight = kHeight;
+  setup.columns = setup.sourceWidth = setup.destinationWidth = kWidth;
+  setup.sourceStride = s.stride;
+  setup.destinationStride = d.stride;
+  return setup;
+}
+
+struct PoolFigures {
+  double oneWorker, allWorkers, settled;
+  uint32_t allCount, settledCount;
+};
+
+// The pool times 11 frames with one worker after each Configure, then 11
+// with one worker per processor, then may shed workers. Frames 2-10 give the
+// one-worker time and 13-21 the all-worker time (frames 11 and 22 end with a
+// change of pool, frame 12 is the new pool's first); 100 further frames show
+// where the pool settles.
+PoolFigures MeasurePool(PixelFormatConverter::RowVariants variants, const Format& s, const Format& d,
+                        const uint8_t* src, uint8_t* dst) {
+  PixelFormatConverter converter(variants);
+  std::vector<double> one, all, settled;
+  PoolFigures figures{};
+  for (int pass = 0; pass < 5; ++pass) {
+    converter.Configure(SetupFor(s, d));
+    for (int frame = 1; frame <= 22; ++frame) {
+      const uint32_t workers = converter.WorkerCount();
+      const double start = Seconds();
+      converter.Convert(src, dst);
+      const double ms = (Seconds() - start) * 1000;
+      if (frame >= 2 && frame <= 10) one.push_back(ms);
+      if (frame >= 13 && frame <= 21) {
+        all.push_back(ms);
+        figures.allCount = workers;
+      }
+    }
+  }
+  for (int frame = 0; frame < 100; ++frame) {
+    const double start = Seconds();
+    converter.Convert(src, dst);
+    if (frame >= 80) settled.push_back((Seconds() - start) * 1000);
+  }
+  figures.oneWorker = Median(one);
+  figures.allWorkers = Median(all);
+  figures.settled = Median(settled);
+  figures.settledCount = converter.WorkerCount();
+  return figures;
+}
+#endif
+
+#ifdef HAVE_LIBYUV
+// libyuv's conversion of the same pair on one core; its ARGB is bytes B G R A.
+std::function<void()> Libyuv(const Format& s, const Format& d, uint8_t* src, uint8_t* dst) {
+  uint8_t* sp[4];
+  uint8_t* dp[4];
+  Planes(s, src, sp);
+  Planes(d, dst, dp);
+  const int w = kWidth, h = kHeight, c = kWidth / 2;
+  if (d.code == ColourCode::RGB32) {
+    switch (s.code) {
+      case ColourCode::YUY2: return [=] { libyuv::YUY2ToARGB(src, s.stride, dst, d.stride, w, h); };
+      case ColourCode::UYVY: return [=] { libyuv::UYVYToARGB(src, s.stride, dst, d.stride, w, h); };
+      case ColourCode::RGB24: return [=] { libyuv::RGB24ToARGB(src, s.stride, dst, d.stride, w, h); };
+      default: return [=] { libyuv::I420ToARGB(sp[0], w, sp[2], c, sp[1], c, dst, d.stride, w, h); };
+    }
+  }
+  switch (d.code) {
+    case ColourCode::YUY2: return [=] { libyuv::ARGBToYUY2(src, s.stride, dst, d.stride, w, h); };
+    case ColourCode::UYVY: return [=] { libyuv::ARGBToUYVY(src, s.stride, dst, d.stride, w, h); };
+    case ColourCode::RGB24: return [=] { libyuv::ARGBToRGB24(src, s.stride, dst, d.stride, w, h); };
+    default: return [=] { libyuv::ARGBToI420(src, s.stride, dp[0], w, dp[2], c, dp[1], c, w, h); };
+  }
+}
+#endif
+
+}  // namespace
+
+int main() {
+#if defined(__SANITIZE_ADDRESS__)
+  std::printf("warning: built with sanitizers; these figures say little\n");
+#endif
+  std::printf("1920 x 1080 frames, milliseconds per frame (one core: fastest run; pool: median frame)\n");
+  std::printf("SSE2 reported by the processor: %s\n\n", PixelFormatConverter::DetectCpuFeatures() ? "yes" : "no");
+#ifdef HAVE_LIBYUV
+  std::printf("%-16s %8s %8s   %-20s   %-20s\n", "", "", "", "libyuv, limited to", "SSE2 / libyuv");
+  std::printf("%-16s %8s %8s   %6s %6s %6s   %6s %6s %6s\n", "conversion", "plain", "SSE2", "all", "SSSE3",
+              "SSE2", "all", "SSSE3", "SSE2");
+#else
+  std::printf("%-16s %8s %8s   %-22s %-22s %-22s\n", "conversion", "plain", "SSE2", "pool plain 1 / all",
+              "pool SSE2 1 / all", "SSE2 settled (workers)");
+#endif
+  const Format rgb32 = FormatOf(ColourCode::RGB32);
+  for (ColourCode code : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YV12, ColourCode::I420, ColourCode::RGB24}) {
+    const Format other = FormatOf(code);
+    for (bool toRgb : {true, false}) {
+      const Format& s = toRgb ? other : rgb32;
+      const Format& d = toRgb ? rgb32 : other;
+      Buffer src(s.size), dst(d.size);
+      uint8_t* sp[4];
+      uint8_t* dp[4];
+      Planes(s, src.data, sp);
+      Planes(d, dst.data, dp);
+      char name[32];
+      std::snprintf(name, sizeof name, "%s > %s", s.name, d.name);
+      double rows[2];
+      for (int simd = 0; simd < 2; ++simd) {
+        const RowConverter convert = ChooseRowConverter(s.code, d.code, simd == 1);
+        rows[simd] = FastestMs([&] {
+          convert(const_cast<const uint8_t* const*>(sp), dp, kWidth, kHeight, s.stride, d.stride);
+        });
+      }
+#ifdef HAVE_LIBYUV
+      // libyuv with every instruction set it finds, then limited to SSSE3 and to SSE2.
+      double yuv[3];
+      const int limits[3] = {-1, libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3,
+                             libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2};
+      for (int i = 0; i < 3; ++i) {
+        libyuv::MaskCpuFlags(limits[i]);
+        yuv[i] = FastestMs(Libyuv(s, d, src.data, dst.data));
+      }
+      libyuv::MaskCpuFlags(-1);
+      std::printf("%-16s %8.2f %8.2f   %6.2f %6.2f %6.2f   %6.2f %6.2f %6.2f\n", name, rows[0], rows[1], yuv[0],
+                  yuv[1], yuv[2], rows[1] / yuv[0], rows[1] / yuv[1], rows[1] / yuv[2]);
+#else
+      const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, dst.data);
+      const PoolFigures sse2 = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, dst.data);
+      char a[32], b[32], c[32];
+      std::snprintf(a, sizeof a, "%.2f / %.2f (%u)", plain.oneWorker, plain.allWorkers, plain.allCount);
+      std::snprintf(b, sizeof b, "%.2f / %.2f (%u)", sse2.oneWorker, sse2.allWorkers, sse2.allCount);
+      std::snprintf(c, sizeof c, "%.2f (%u)", sse2.settled, sse2.settledCount);
+      std::printf("%-16s %8.2f %8.2f   %-22s %-22s %-22s\n", name, rows[0], rows[1], a, b, c);
+#endif
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,156 @@
+#include "RowConverters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ConverterEngine.h"
+
+namespace {
+
+const ColourCode kAllCodes[] = {ColourCode::YUY2, ColourCode::YUYV, ColourCode::UYVY, ColourCode::YVYU,
+                                ColourCode::YV12, ColourCode::I420, ColourCode::IYUV, ColourCode::Planar422,
+                                ColourCode::RGB32, ColourCode::RGB24};
+
+bool IsPlanar(ColourCode c) { return c >= ColourCode::YV12 && c <= ColourCode::Planar422; }
+
+// One side of a conversion: three planes in separate buffers, each exactly
+// as large as the rows the row converter may touch (so that the sanitizer
+// catches any row outside them), plane 0 starting `misalign` bytes into a
+// 16-byte aligned buffer.
+struct Planes {
+  std::vector<uint8_t> storage[3];
+  size_t start[3] = {};
+  uint8_t* pointers[4] = {};
+
+  Planes(ColourCode code, int pitch, int rows, int chromaRows, size_t misalign, uint32_t seed) {
+    std::mt19937 random(seed);
+    const int count = IsPlanar(code) ? 3 : 1;
+    for (int p = 0; p < count; ++p) {
+      const size_t bytes = static_cast<size_t>(p == 0 ? pitch : pitch / 2) * (p == 0 ? rows : chromaRows);
+      storage[p].resize(bytes + 16);
+      for (uint8_t& b : storage[p]) b = static_cast<uint8_t>(random());
+      const size_t align = (16 - (reinterpret_cast<uintptr_t>(storage[p].data()) & 15)) & 15;
+      start[p] = align + (p == 0 ? misalign : 0);
+      storage[p].resize(start[p] + bytes);
+      pointers[p] = storage[p].data() + start[p];
+    }
+  }
+};
+
+int BytesPerPixel(ColourCode c) {
+  if (c == ColourCode::RGB32) return 4;
+  if (c == ColourCode::RGB24) return 3;
+  return IsPlanar(c) ? 1 : 2;
+}
+
+int ChromaRows(ColourCode c, int rows) {
+  if (c >= ColourCode::YV12 && c <= ColourCode::IYUV) return (rows + 1) / 2;
+  return rows;
+}
+
+// Plain and SSE2 give the same bytes for every pair, at aligned and
+// unaligned addresses and pitches.
+TEST(RowConverters, Sse2MatchesPlainForEveryPair) {
+  const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
+      {96, 4, 0, 0}, {134, 4, 0, 32}, {134, 2, 3, 5}, {38, 6, 1, 0}, {6, 2, 0, 0}};
+  for (ColourCode s : kAllCodes)
+    for (ColourCode d : kAllCodes)
+      for (const auto& shape : shapes) {
+        const bool rgbOnly = BytesPerPixel(s) >= 3 && BytesPerPixel(d) >= 3;
+        const int columns = rgbOnly ? shape.columns + 1 : shape.columns;
+        SCOPED_TRACE(testing::Message() << static_cast<int>(s) << "->" << static_cast<int>(d) << " " << columns
+                                        << "x" << shape.rows << " misalign " << shape.misalign);
+        const int sp = ((BytesPerPixel(s) * columns + 1) & ~1) + shape.pad * 2;
+        const int dp = ((BytesPerPixel(d) * columns + 1) & ~1) + shape.pad * 2;
+        const Planes src(s, sp, shape.rows, ChromaRows(s, shape.rows), shape.misalign, 1);
+        Planes plain(d, dp, shape.rows, ChromaRows(d, shape.rows), shape.misalign, 2);
+        Planes sse2(d, dp, shape.rows, ChromaRows(d, shape.rows), shape.misalign, 2);
+        const uint8_t* const* source = const_cast<const uint8_t* const*>(src.pointers);
+        ChooseRowConverter(s, d, false)(source, plain.pointers, columns, shape.rows, sp, dp);
+        ChooseRowConverter(s, d, true)(source, sse2.pointers, columns, shape.rows, sp, dp);
+        const bool fourthByteFree = d == ColourCode::RGB32 && BytesPerPixel(s) < 3;
+        for (int p = 0; p < 3; ++p)
+          for (size_t i = plain.start[p]; i < plain.storage[p].size(); ++i) {
+            const uint8_t a = plain.storage[p][i], b = sse2.storage[p][i];
+            if (fourthByteFree && (i - plain.start[p]) % dp % 4 == 3 && b == 0) continue;
+            ASSERT_EQ(a, b) << "plane " << p << " byte " << i - plain.start[p];
+          }
+      }
+}
+
+TEST(RowConverters, BottomUpPitchesVisitRowsUpwards) {
+  // RGB24 rows stored bottom row first; a negative pitch from the last stored row.
+  std::vector<uint8_t> rgb = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255};  // stored: black row, white row
+  std::vector<uint8_t> yuy2(8);
+  const uint8_t* src[4] = {rgb.data() + 6};
+  uint8_t* dst[4] = {yuy2.data()};
+  for (bool simd : {false, true}) {
+    ChooseRowConverter(ColourCode::RGB24, ColourCode::YUY2, simd)(src, dst, 2, 2, -6, 4);
+    EXPECT_EQ(yuy2, (std::vector<uint8_t>{235, 128, 235, 128, 16, 128, 16, 128}));
+  }
+}
+
+// With an odd row count (interlaced fields of a slice), the members that take
+// rows in pairs touch no row outside the call: 3 rows of 4:2:0 have only
+// chroma rows 0 and 1 in the slice, and 2 rows in the next slice's chroma
+// row 1 are not theirs.
+TEST(RowConverters, OddRowCountsStayInsideTheSlice) {
+  const int columns = 40, rows = 3;
+  for (ColourCode other : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YVYU, ColourCode::Planar422,
+                           ColourCode::RGB32, ColourCode::RGB24})
+    for (bool simd : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(other) << (simd ? " sse2" : " plain"));
+      const int op = BytesPerPixel(other) * columns;
+      // 4:2:0 source: one chroma row for three luma rows; the lone third row
+      // borrows it.
+      {
+        const Planes src(ColourCode::YV12, columns, rows, 1, 0, 3);
+        Planes dst(other, op, rows, rows, 0, 4);
+        ChooseRowConverter(ColourCode::YV12, other, simd)(const_cast<const uint8_t* const*>(src.pointers),
+                                                          dst.pointers, columns, rows, columns, op);
+        if (BytesPerPixel(other) == 2) {
+          // Packed: the third row equals the first one wherever luma agrees.
+          const uint8_t* r0 = dst.pointers[0];
+          const uint8_t* r2 = dst.pointers[0] + 2 * op;
+          const int u = other == ColourCode::UYVY ? 0 : other == ColourCode::YVYU ? 3 : 1;
+          for (int k = 0; k < columns / 2; ++k) EXPECT_EQ(r2[4 * k + u], r0[4 * k + u]) << k;
+        }
+      }
+      // 4:2:0 destination: one chroma row is written for the first pair; the
+      // third row gets luma only.
+      {
+        const Planes src(other, op, rows, rows, 0, 5);
+        Planes dst(ColourCode::I420, columns, rows, 1, 0, 6);
+        Planes before = dst;
+        ChooseRowConverter(other, ColourCode::I420, simd)(const_cast<const uint8_t* const*>(src.pointers),
+                                                          dst.pointers, columns, rows, op, columns);
+        EXPECT_NE(dst.storage[0], before.storage[0]);
+      }
+    }
+}
+
+TEST(ConverterSlicing, RowsAreSharedInOrder) {
+  const struct { uint32_t rows, workers, multiple; std::vector<uint32_t> counts; } cases[] = {
+      {600, 4, 2, {150, 150, 150, 150}},
+      {602, 4, 2, {150, 150, 150, 152}},
+      {602, 4, 1, {150, 150, 151, 151}},
+      {72, 8, 4, {8, 8, 8, 8, 8, 8, 12, 12}},
+      {5, 1, 1, {5}},
+      {3, 4, 2, {0, 0, 0, 3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SliceRowCounts(c.rows, c.workers, c.multiple), c.counts) << c.rows;
+}
+
+TEST(ConverterSlicing, WorkerTimeLeavesOutOutliers) {
+  using S = std::array<uint64_t, kTimedFrames>;
+  EXPECT_EQ(WorkerTime(S{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}), 10u);
+  // Sorted: 8 samples of 100 and 3 of 1000; 1000 > 4 x 100 ends the run.
+  EXPECT_EQ(WorkerTime(S{1000, 100, 100, 1000, 100, 100, 100, 100, 1000, 100, 100}), 100u);
+  // 100, 300 (<= 4 x 100), 1300 (> 4 x 300).
+  EXPECT_EQ(WorkerTime(S{100, 100, 100, 100, 100, 100, 100, 100, 100, 300, 1300}), 1200u / 10);
+  // A first sample of 0 makes every later non-zero sample an outlier.
+  EXPECT_EQ(WorkerTime(S{0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}), 0u);
+}
+
+}  // namespace

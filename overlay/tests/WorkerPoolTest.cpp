@@ -1,0 +1,83 @@
+// The converter's Win32 worker pool on a process limited to one and to two
+// processors.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PixelFormatConverter.h"
+
+namespace {
+
+// Limits the process to its `count` lowest processors for one scope.
+class ProcessorLimit {
+public:
+  explicit ProcessorLimit(int count) {
+    DWORD_PTR system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &saved_, &system);
+    DWORD_PTR mask = 0;
+    for (DWORD_PTR bits = system; bits && count > 0; bits &= bits - 1, --count) mask |= bits & (~bits + 1);
+    applied_ = count == 0 && SetProcessAffinityMask(GetCurrentProcess(), mask);
+  }
+  ~ProcessorLimit() { SetProcessAffinityMask(GetCurrentProcess(), saved_); }
+  bool Applied() const { return applied_; }
+
+private:
+  DWORD_PTR saved_ = 0;
+  bool applied_ = false;
+};
+
+ConversionSetup Yuy2ToRgb32(int width, int height) {
+  ConversionSetup s;
+  s.sourceCode = ColourCode::YUY2;
+  s.destinationCode = ColourCode::RGB32;
+  s.rows = s.sourceHeight = s.destinationHeight = height;
+  s.columns = s.sourceWidth = s.destinationWidth = width;
+  s.sourceStride = 2 * width;
+  s.destinationStride = 4 * width;
+  return s;
+}
+
+TEST(WorkerPool, OneProcessorKeepsOneWorker) {
+  ProcessorLimit limit(1);
+  ASSERT_TRUE(limit.Applied());
+  std::vector<uint8_t> src(64 * 32 * 2, 90), dst(64 * 32 * 4);
+  PixelFormatConverter converter;
+  EXPECT_EQ(converter.WorkerCount(), 1u);
+  converter.Configure(Yuy2ToRgb32(64, 32));
+  for (int frame = 0; frame < 30; ++frame) {
+    converter.Convert(src.data(), dst.data());
+    EXPECT_EQ(converter.WorkerCount(), 1u) << frame;
+  }
+}
+
+// 11 frames with one worker, 11 with two; then one or two workers for good.
+TEST(WorkerPool, TwoProcessorsAreTimedOnceEach) {
+  ProcessorLimit limit(2);
+  if (!limit.Applied()) GTEST_SKIP() << "fewer than two processors";
+  std::vector<uint8_t> src(320 * 240 * 2, 90), dst(320 * 240 * 4);
+  PixelFormatConverter converter;
+  EXPECT_EQ(converter.WorkerCount(), 2u);
+  converter.Configure(Yuy2ToRgb32(320, 240));
+  for (int frame = 1; frame <= 11; ++frame) {
+    EXPECT_EQ(converter.WorkerCount(), 1u) << frame;
+    converter.Convert(src.data(), dst.data());
+  }
+  for (int frame = 12; frame <= 22; ++frame) {
+    EXPECT_EQ(converter.WorkerCount(), 2u) << frame;
+    converter.Convert(src.data(), dst.data());
+  }
+  const uint32_t settled = converter.WorkerCount();
+  EXPECT_TRUE(settled == 1 || settled == 2) << settled;
+  for (int frame = 23; frame <= 60; ++frame) {
+    converter.Convert(src.data(), dst.data());
+    EXPECT_EQ(converter.WorkerCount(), settled) << frame;
+  }
+  // A new configuration starts the sequence over.
+  converter.Configure(Yuy2ToRgb32(320, 240));
+  EXPECT_EQ(converter.WorkerCount(), 1u);
+}
+
+}  // namespace
