@@ -145,4 +145,20 @@ private:
   std::unique_ptr<Handle> handle_;
 };
 
+#ifdef _WIN32
+// A copy of a data resource (RCDATA) of the running program. Raises
+// EStreamError when the program has no resource of that name.
+class TResourceStream : public TMemoryStream {
+public:
+  explicit TResourceStream(const std::string& name);
+};
+#endif
+
+// Writes data to a temporary file in the folder of fileName and puts it in
+// place of fileName only when every byte was written and flushed, so a failed
+// or interrupted write never leaves a truncated file. Raises EStreamError
+// when it fails; fileName is then as it was. A read-only fileName is not
+// replaced.
+void WriteFileSafely(const std::string& fileName, const std::string& data);
+
 } // namespace classlib

@@ -1,4 +1,7 @@
 #include "Classes.h"
+#include "SysUtils.h"
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,5 +60,26 @@ void TFileStream::SetSize(std::int64_t newSize) {
 }
 
 bool TFileStream::Flush() { return ::fsync(handle_->fd) == 0; }
+
+void WriteFileSafely(const std::string& fileName, const std::string& data) {
+  // A file without write permission counts as read-only, as on Windows, also
+  // for a caller that could write it anyway.
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+    throw EFCreateError("Cannot replace \"" + fileName + "\"");
+  const std::string temp = fileName + Format(".%ld.tmp", static_cast<long>(::getpid()));
+  try {
+    TFileStream file(temp, fmCreate);
+    file.WriteBuffer(data.data(), data.size());
+    if (!file.Flush()) throw EWriteError("Cannot write \"" + temp + "\"");
+  } catch (const EStreamError&) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw EFCreateError("Cannot replace \"" + fileName + "\"");
+  }
+}
 
 } // namespace classlib

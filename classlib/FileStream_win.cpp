@@ -1,4 +1,5 @@
 #include "Classes.h"
+#include "SysUtils.h"
 
 #include <windows.h>
 
@@ -72,5 +73,25 @@ void TFileStream::SetSize(std::int64_t newSize) {
 }
 
 bool TFileStream::Flush() { return FlushFileBuffers(handle_->h) != 0; }
+
+void WriteFileSafely(const std::string& fileName, const std::string& data) {
+  // Moving over a read-only file would replace it; writing to it would not.
+  const DWORD attrs = GetFileAttributesA(fileName.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+    throw EFCreateError("Cannot replace \"" + fileName + "\"");
+  const std::string temp = fileName + Format(".%lu.tmp", GetCurrentProcessId());
+  try {
+    TFileStream file(temp, fmCreate);
+    file.WriteBuffer(data.data(), data.size());
+    if (!file.Flush()) throw EWriteError("Cannot write \"" + temp + "\"");
+  } catch (const EStreamError&) {
+    DeleteFileA(temp.c_str());
+    throw;
+  }
+  if (!MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(temp.c_str());
+    throw EFCreateError("Cannot replace \"" + fileName + "\"");
+  }
+}
 
 } // namespace classlib

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace classlib {
+
+// A text that is not the number or value asked for.
+class EConvertError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 char UpCase(char c);
 char LoCase(char c);
@@ -61,6 +68,8 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 namespace classlib {
 
 bool FileExists(const std::string& fileName);
+bool DirectoryExists(const std::string& dir);
+bool CreateDir(const std::string& dir); // one level; false when it fails
 // UTF-16 text in the system's ANSI code page; characters the code page lacks
 // become '?'. Without an ANSI code page (POSIX) the code page is Latin-1.
 std::string WideToAnsi(std::u16string_view text);

@@ -1,0 +1,60 @@
+#include "LanguageManager.h"
+
+#include "SysUtils.h"
+
+#include <algorithm>
+
+using classlib::CompareText;
+
+namespace {
+bool LessText(const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }
+} // namespace
+
+std::string TLanguageManager::GetText(std::string_view key) {
+  for (const std::string& line : lines_) {
+    const std::size_t eq = line.find('=');
+    if (classlib::SameText(std::string_view(line).substr(0, eq), key)) return line.substr(eq + 1);
+  }
+  std::string missing = "<" + std::string(key) + ">";
+  SetLine(std::string(key) + "=" + missing);
+  return missing;
+}
+
+void TLanguageManager::SetLine(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return;
+  const std::string_view head = line.substr(0, eq + 1);
+  const auto old = std::find_if(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.starts_with(head); });
+  if (old != lines_.end()) lines_.erase(old);
+  std::string text(line);
+  lines_.insert(std::lower_bound(lines_.begin(), lines_.end(), text, LessText), std::move(text));
+}
+
+std::string TLanguageManager::ParseLine(std::string_view raw) {
+  std::string line = classlib::Trim(raw);
+  if (line.empty() || line[0] == '#' || line[0] == ';') return {};
+  return classlib::StringReplaceAll(line, "\\n", "\r\n");
+}
+
+void TLanguageManager::LoadFromStream(classlib::TStream& stream) {
+  std::string bytes;
+  char chunk[4096];
+  while (const std::size_t n = stream.Read(chunk, sizeof chunk)) bytes.append(chunk, n);
+  std::string raw;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\n') {
+      if (bytes[i] != '\r') raw += bytes[i];
+      continue;
+    }
+    SetLine(ParseLine(raw));
+    raw.clear();
+  }
+}
+
+void TLanguageManager::LoadFromFile(const std::string& fileName) {
+  try {
+    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
+    LoadFromStream(file);
+  } catch (const classlib::EStreamError&) {
+  }
+}

@@ -1,0 +1,40 @@
+// The table of user-visible texts: lines "key=value", kept sorted without
+// regard to case. Filled from the built-in tables and from language files
+// of one format: a line per text, trimmed, "\n" for a line break, "#" or ";"
+// starting a comment.
+#pragma once
+
+#include "Classes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLanguageManager {
+public:
+  void Clear() { lines_.clear(); }
+  // The value of the first line whose key matches without regard to case.
+  // A miss yields "<key>" and is stored, so it is answered from the table
+  // next time.
+  std::string GetText(std::string_view key);
+  // Stores a "key=value" line in place of the one with the same key (same
+  // case); a line without "=" is ignored.
+  void SetLine(std::string_view line);
+  // Reads lines from the stream's position to its end.
+  void LoadFromStream(classlib::TStream& stream);
+  // Errors, a missing file included, leave the table as it was.
+  void LoadFromFile(const std::string& fileName);
+#ifdef _WIN32
+  // A data resource of the program; a missing one leaves the table as it was.
+  void LoadFromResource(const std::string& name);
+#endif
+
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  // One line of a language file as stored: trimmed, "\n" turned into CR LF;
+  // empty for a line to skip (blank or comment).
+  static std::string ParseLine(std::string_view raw);
+
+private:
+  std::vector<std::string> lines_;
+};

@@ -1,0 +1,11 @@
+#include "OtherGlobalVars.h"
+
+std::string CurrentFileName;
+std::string CurrentFileHash;
+TXMLNode* CurrentMediaNode = nullptr;
+bool ShuffleOn = false;
+bool TrayIconShown = false;
+bool RestartRequested = false;
+bool GlobalKeysSuspended = false;
+bool ShutdownPending = false;
+bool DivXSMRunning = false;

@@ -1,0 +1,101 @@
+#include "LanguageManager.h"
+
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using classlib::TMemoryStream;
+
+namespace {
+void Load(TLanguageManager& lang, const std::string& text) {
+  TMemoryStream m(text);
+  lang.LoadFromStream(m);
+}
+
+// The built-in tables as the program carries them: the resources under
+// Windows, the files they are made from elsewhere.
+void LoadBuiltIn(TLanguageManager& lang, const std::string& name) {
+#ifdef _WIN32
+  lang.LoadFromResource(name);
+#else
+  lang.LoadFromFile(testsupport::SourceDir() + "/resources/" + name + ".txt");
+#endif
+}
+} // namespace
+
+TEST(LanguageManager, FileFormat) {
+  TLanguageManager lang;
+  Load(lang, "  # comment=no\r\n\t; also=no\nA.B=one\\ntwo\nA.C=x\\Ny\r\nno equals sign\n\n"
+             "Spaced = value  \nA.D=  lead\rin\nLast=end");
+  EXPECT_EQ(lang.GetText("A.B"), "one\r\ntwo");
+  EXPECT_EQ(lang.GetText("A.C"), "x\\Ny");
+  EXPECT_EQ(lang.GetText("a.d"), "  leadin"); // a CR inside a line is dropped
+  EXPECT_EQ(lang.GetText("Spaced "), " value"); // the blanks belong to key and value
+  EXPECT_EQ(lang.GetText("Last"), "end");
+  EXPECT_EQ(lang.Lines().size(), 5u);
+  EXPECT_EQ(lang.GetText("# comment"), "<# comment>");
+}
+
+TEST(LanguageManager, LaterLinesReplaceEarlierOnesAndMissesAreRemembered) {
+  TLanguageManager lang;
+  Load(lang, "OSD.Volume=Volume\nCore.Alert.Help=Help file is not available\n");
+  Load(lang, "Core.Alert.Help=Hilfe fehlt\nOSD.Volume = Lauter\n");
+  EXPECT_EQ(lang.GetText("core.alert.help"), "Hilfe fehlt");
+  EXPECT_EQ(lang.GetText("OSD.Volume"), "Volume"); // "OSD.Volume " is another key
+  const std::size_t lines = lang.Lines().size();
+  EXPECT_EQ(lang.GetText("No.Such.Key"), "<No.Such.Key>");
+  EXPECT_EQ(lang.GetText("No.Such.Key"), "<No.Such.Key>");
+  EXPECT_EQ(lang.Lines().size(), lines + 1);
+  EXPECT_TRUE(std::is_sorted(lang.Lines().begin(), lang.Lines().end(),
+                             [](const std::string& a, const std::string& b) { return classlib::CompareText(a, b) < 0; }));
+  lang.LoadFromFile(testsupport::SourceDir() + "/no/such/file.txt");
+  EXPECT_EQ(lang.Lines().size(), lines + 1);
+}
+
+TEST(LanguageManager, BuiltInTables) {
+  TLanguageManager en;
+  LoadBuiltIn(en, "LangEn");
+  ASSERT_EQ(en.Lines().size(), 487u);
+  EXPECT_EQ(en.GetText("Core.Alert.NotFound"), "was not found.");
+  EXPECT_EQ(en.GetText("DS.Err8004027B"), "DVD decoders was not found.\r\nInstall PowerDVD, WinDVD or Elecard MPEG player.");
+  EXPECT_EQ(en.GetText("Video.Zoom"), "Zoom");
+  EXPECT_EQ(en.GetText("OSD.AudioStream"), "Audio stream:");
+  EXPECT_EQ(en.GetText("Config.AutoUpdate.BetaVersion"), " Check new beta version");
+  EXPECT_EQ(en.GetText("Command.050"), "Open file");
+  EXPECT_EQ(en.GetText("Command.Category.8"), "Application");
+  EXPECT_EQ(en.GetText("Shutdown.Warning"), "Computer will be turned off in %d seconds.");
+
+  TLanguageManager ru;
+  LoadBuiltIn(ru, "LangRu");
+  ASSERT_EQ(ru.Lines().size(), 458u);
+  // Code page 1251: "Стоп".
+  EXPECT_EQ(ru.GetText("Command.105"), "\xD1\xF2\xEE\xEF");
+  EXPECT_EQ(ru.GetText("Core.Error"), "\xCE\xF8\xE8\xE1\xEA\xE0");
+
+  // Every English key has a Russian line but those below Config.OSD.PopUp;
+  // the one misspelt English key has its Russian line under the right name.
+  std::size_t popUp = 0;
+  for (const std::string& line : en.Lines()) {
+    const std::string key = line.substr(0, line.find('='));
+    const bool isPopUp = key.rfind("Config.OSD.PopUp.", 0) == 0;
+    popUp += isPopUp;
+    const bool inRussian = std::any_of(ru.Lines().begin(), ru.Lines().end(),
+                                       [&](const std::string& l) { return l.rfind(key + "=", 0) == 0; });
+    EXPECT_EQ(inRussian, !isPopUp && key != "COnfig.WIRC.Stop") << key;
+  }
+  EXPECT_EQ(popUp, 30u);
+  EXPECT_NE(ru.GetText("Config.WIRC.Stop"), "<Config.WIRC.Stop>");
+}
+
+TEST(LanguageManager, RussianOverlaysEnglish) {
+  TLanguageManager lang;
+  LoadBuiltIn(lang, "LangEn");
+  LoadBuiltIn(lang, "LangRu");
+  EXPECT_EQ(lang.GetText("Config.OSD.PopUp.General.Artist"), "Artist");
+  EXPECT_EQ(lang.GetText("Command.105"), "\xD1\xF2\xEE\xEF");
+  // The misspelt English key sorts first, so it answers the lookup.
+  EXPECT_EQ(lang.GetText("Config.WIRC.Stop"), "Stop");
+}
