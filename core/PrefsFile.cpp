@@ -8,6 +8,18 @@ using classlib::SameText;
 std::string TPrefsLocations::UserFile() const { return UserDir.empty() ? std::string() : UserDir + "KZ.xml"; }
 std::string TPrefsLocations::CommonFile() const { return CommonDir.empty() ? std::string() : CommonDir + "KZ.xml"; }
 
+std::string DefaultLanguageName(unsigned primaryLanguage) {
+  static constexpr struct {
+    unsigned id;
+    const char* name;
+  } kLanguages[] = {{7, "German"},  {10, "Spanish"},    {12, "French"},  {19, "Dutch"},
+                    {21, "Polish"}, {24, "Romanian"},   {25, "Russian"}, {31, "Turkish"},
+                    {34, "Ukrainian"}, {35, "Belarusian"}, {39, "Lithuanian"}};
+  for (const auto& l : kLanguages)
+    if (l.id == primaryLanguage) return l.name;
+  return "Russian";
+}
+
 void LoadPrefsFromFile(TXMLTree& doc, const std::string& fileName) {
   classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
   doc.LoadFromStream(file);

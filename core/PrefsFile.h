@@ -28,6 +28,11 @@ struct TPrefsStamp {
   std::string Build;   // "{B}"
 };
 
+// The interface language of a first start for the user's primary language
+// identifier (LANGID & 0x3FF); "Russian" for every language without a
+// table of its own, English included.
+std::string DefaultLanguageName(unsigned primaryLanguage);
+
 // Replaces the document by the file's. Raises classlib::EStreamError when
 // the file cannot be opened; a damaged file is read as far as it goes.
 void LoadPrefsFromFile(TXMLTree& doc, const std::string& fileName);

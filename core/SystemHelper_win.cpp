@@ -13,10 +13,6 @@
 using classlib::ExtractFilePath;
 using classlib::IncludeTrailingPathDelimiter;
 
-HWND ApplicationHandle = nullptr;
-IMainWindow* frMain = nullptr;
-IConfigDialog* frConfig = nullptr;
-
 namespace {
 std::string SpecialFolder(int csidl) {
   char path[MAX_PATH] = {};

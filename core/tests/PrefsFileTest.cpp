@@ -220,3 +220,11 @@ TEST(PrefsFile, ADamagedFile) {
     EXPECT_EQ(Read(broken, "Sound.Volume"), "85") << junk;
   }
 }
+
+TEST(PrefsFile, FirstStartLanguage) {
+  EXPECT_EQ(DefaultLanguageName(7), "German");
+  EXPECT_EQ(DefaultLanguageName(35), "Belarusian");
+  EXPECT_EQ(DefaultLanguageName(25), "Russian");
+  EXPECT_EQ(DefaultLanguageName(9), "Russian"); // English has no table of its own here
+  EXPECT_EQ(DefaultLanguageName(0x3FF), "Russian");
+}

@@ -1,0 +1,5 @@
+#include "FrontEnd.h"
+
+HWND ApplicationHandle = nullptr;
+IMainWindow* frMain = nullptr;
+IConfigDialog* frConfig = nullptr;
