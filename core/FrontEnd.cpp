@@ -1,5 +1,4 @@
 #include "FrontEnd.h"
 
-HWND ApplicationHandle = nullptr;
 IMainWindow* frMain = nullptr;
 IConfigDialog* frConfig = nullptr;

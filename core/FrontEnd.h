@@ -1,7 +1,6 @@
-// The user interface as the core reaches it, until and while its windows
-// exist: the application's window, the main window and the configuration
-// dialog. Each is set by its window while it exists and is nil otherwise.
-// Windows only.
+// The user interface as the core reaches it: the main window and the
+// configuration dialog. Each is set by its window while it exists and is nil
+// otherwise. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +32,5 @@ protected:
   ~IConfigDialog() = default;
 };
 
-extern HWND ApplicationHandle;  // the application object's window
 extern IMainWindow* frMain;
 extern IConfigDialog* frConfig; // nil while the dialog is closed

@@ -1,5 +1,6 @@
 #include "LanguageManager.h"
 
+#include "Streams.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -37,24 +38,20 @@ std::string TLanguageManager::ParseLine(std::string_view raw) {
 }
 
 void TLanguageManager::LoadFromStream(classlib::TStream& stream) {
-  std::string bytes;
-  char chunk[4096];
-  while (const std::size_t n = stream.Read(chunk, sizeof chunk)) bytes.append(chunk, n);
-  std::string raw;
-  for (std::size_t i = 0; i <= bytes.size(); ++i) {
-    if (i < bytes.size() && bytes[i] != '\n') {
-      if (bytes[i] != '\r') raw += bytes[i];
-      continue;
-    }
-    SetLine(ParseLine(raw));
-    raw.clear();
+  TTextStream text(stream);
+  while (!text.Eof()) {
+    const std::int64_t before = text.Position();
+    const std::string line = text.ReadLine();
+    if (text.Position() == before) break; // the stream fails to read
+    SetLine(ParseLine(line));
   }
 }
 
 void TLanguageManager::LoadFromFile(const std::string& fileName) {
   try {
     classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
-    LoadFromStream(file);
+    TCachedStream cached(file, 4096, 2); // the lines are read byte by byte
+    LoadFromStream(cached);
   } catch (const classlib::EStreamError&) {
   }
 }

@@ -1,5 +1,6 @@
 #include "PrefsFile.h"
 
+#include "Streams.h"
 #include "SysUtils.h"
 #include "XMLPrefs.h"
 
@@ -22,7 +23,8 @@ std::string DefaultLanguageName(unsigned primaryLanguage) {
 
 void LoadPrefsFromFile(TXMLTree& doc, const std::string& fileName) {
   classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
-  doc.LoadFromStream(file);
+  TCachedStream cached(file, 4096, 2);
+  doc.LoadFromStream(cached);
 }
 
 void LoadPrefsDocument(TXMLTree& doc, const TPrefsLocations& where,

@@ -1,5 +1,6 @@
 #include "SystemHelper.h"
 
+#include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
@@ -10,6 +11,7 @@
 
 #include <string_view>
 
+using classlib::Application;
 using classlib::ExtractFilePath;
 using classlib::IncludeTrailingPathDelimiter;
 
@@ -30,20 +32,6 @@ void EnableShutdownPrivilege() {
   if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
     AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
   CloseHandle(token);
-}
-
-// Dispatches what is queued for the calling thread. A quit request is put
-// back so that the message loop that owns it still ends.
-void ProcessMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 // Makes window the foreground window with the input of the calling thread
@@ -162,7 +150,7 @@ void TSystemHelper::SetMonitorPower(bool on) {
 void TSystemHelper::ToggleMonitorPower() {
   for (int step = 0; step < 6; ++step) {
     Sleep(100);
-    ProcessMessages();
+    Application.ProcessMessages();
   }
   SetMonitorPower(MonitorOff);
 }
@@ -194,12 +182,13 @@ void TSystemHelper::RunAndWait(const std::string& program, const std::string& pa
 std::string TSystemHelper::BrowseForFolder(const std::string& startFolder) {
   std::string result;
   const bool lent = frConfig && frConfig->KeepsOnTop();
-  if (lent) frConfig->LendTopmost(ApplicationHandle, true);
+  HWND app = Application.Handle();
+  if (lent) frConfig->LendTopmost(app, true);
   browseStartFolder = startFolder;
   LPITEMIDLIST root = nullptr;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &root);
   BROWSEINFOA info{};
-  info.hwndOwner = ApplicationHandle;
+  info.hwndOwner = app;
   info.pidlRoot = root;
   info.lpszTitle = "\xC2\xFB\xE1\xEE\xF0 \xEF\xE0\xEF\xEA\xE8"; // "Choose a folder" in code page 1251
   info.ulFlags = BIF_RETURNONLYFSDIRS;
@@ -210,7 +199,7 @@ std::string TSystemHelper::BrowseForFolder(const std::string& startFolder) {
     CoTaskMemFree(chosen);
   }
   CoTaskMemFree(root);
-  if (lent) frConfig->LendTopmost(ApplicationHandle, false);
+  if (lent) frConfig->LendTopmost(app, false);
   return result;
 }
 
@@ -219,8 +208,7 @@ void SetStayOnTop(HWND window, bool on) {
 }
 
 void BringAppToFront() {
-  HWND app = ApplicationHandle;
-  if (!app) return;
+  HWND app = Application.Handle();
   UINT lockTimeout = 0;
   SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &lockTimeout, 0);
   SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);

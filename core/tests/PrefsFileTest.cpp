@@ -1,5 +1,6 @@
 #include "PrefsFile.h"
 
+#include "ParseXML.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "XMLPrefs.h"
@@ -19,13 +20,6 @@ using testsupport::TTempDir;
 using testsupport::WriteFile;
 
 namespace {
-TXMLTree Parse(const std::string& text) {
-  TXMLTree tree;
-  classlib::TMemoryStream m(text);
-  tree.LoadFromStream(m);
-  return tree;
-}
-
 std::string Doc(const std::string& body, const std::string& build = "1076") {
   return "<?xml version=\"1.0\"?>\r\n<APP name=\"Tarvel\" version=\"4.4\" build=\"" + build + "\">" + body + "</APP>";
 }
@@ -58,7 +52,7 @@ bool Load(TXMLTree& doc, const TPrefsLocations& where) {
   bool defaults = false;
   LoadPrefsDocument(doc, where, [&](TXMLTree& d) {
     defaults = true;
-    d = Parse(kDefaults);
+    d = ParseXML(kDefaults);
   });
   return defaults;
 }
@@ -99,10 +93,10 @@ TEST(PrefsFile, MultiUserCopies) {
 
 TEST(PrefsFile, SaveWritesTheCopiesTheDocumentAsksFor) {
   Folders f;
-  TXMLTree doc = Parse(Doc("<App IsMultiUser=\"1\" UserPrefs=\"0\"/>", "900"));
+  TXMLTree doc = ParseXML(Doc("<App IsMultiUser=\"1\" UserPrefs=\"0\"/>", "900"));
   EXPECT_TRUE(SavePrefsDocument(doc, f.where, {"Tarvel", "4.5", "1100"}).empty());
   for (const std::string& file : {f.where.ProgramFile, f.where.UserFile(), f.where.CommonFile()}) {
-    TXMLTree saved = Parse(ReadFile(file));
+    TXMLTree saved = ParseXML(ReadFile(file));
     ASSERT_TRUE(saved.Root) << file;
     EXPECT_EQ(saved.Root->GetAttr("name"), "Tarvel");
     EXPECT_EQ(saved.Root->GetAttr("version"), "4.5");
@@ -111,7 +105,7 @@ TEST(PrefsFile, SaveWritesTheCopiesTheDocumentAsksFor) {
   // Personal preferences: no all-users copy; an unknown folder is skipped.
   Folders g;
   g.where.CommonDir.clear();
-  TXMLTree personal = Parse(Doc("<App IsMultiUser=\"1\" UserPrefs=\"1\"/>"));
+  TXMLTree personal = ParseXML(Doc("<App IsMultiUser=\"1\" UserPrefs=\"1\"/>"));
   EXPECT_TRUE(SavePrefsDocument(personal, g.where, {"Tarvel", "4.4", "1076"}).empty());
   EXPECT_TRUE(classlib::FileExists(g.where.UserFile()));
   EXPECT_FALSE(classlib::DirectoryExists(g.dir / "common"));
@@ -126,7 +120,7 @@ TEST(PrefsFile, AFailedSaveKeepsTheOldFileAndStillWritesTheOthers) {
 #else
   chmod(f.where.ProgramFile.c_str(), 0444);
 #endif
-  TXMLTree doc = Parse(Doc("<Sound Volume=\"90\"/><App IsMultiUser=\"1\" UserPrefs=\"1\"/>"));
+  TXMLTree doc = ParseXML(Doc("<Sound Volume=\"90\"/><App IsMultiUser=\"1\" UserPrefs=\"1\"/>"));
   f.where.UserDir = classlib::IncludeTrailingPathDelimiter(f.dir / "no/such");
   const std::vector<std::string> failed = SavePrefsDocument(doc, f.where, {"Tarvel", "4.4", "1076"});
   EXPECT_EQ(failed, (std::vector<std::string>{f.where.ProgramFile, f.where.UserFile()}));
@@ -149,7 +143,7 @@ TEST(PrefsFile, AWriteThatFailsPartWayKeepsTheOldFile) {
   Folders f;
   const std::string old = Doc("<Sound Volume=\"40\"/>");
   WriteFile(f.where.ProgramFile, old);
-  TXMLTree doc = Parse(Doc("<Sound Volume=\"90\" Pad=\"" + std::string(4000, 'x') + "\"/>"));
+  TXMLTree doc = ParseXML(Doc("<Sound Volume=\"90\" Pad=\"" + std::string(4000, 'x') + "\"/>"));
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -165,11 +159,11 @@ TEST(PrefsFile, AWriteThatFailsPartWayKeepsTheOldFile) {
 #endif
 
 TEST(PrefsFile, UpgradeKeepsTheUsersValuesRowByRow) {
-  TXMLTree doc = Parse(Doc("<SOUND volume=\"40\" OutDevice=\"\" Gone=\"1\"><Equalizer Band0=\"7\"/></SOUND>"
+  TXMLTree doc = ParseXML(Doc("<SOUND volume=\"40\" OutDevice=\"\" Gone=\"1\"><Equalizer Band0=\"7\"/></SOUND>"
                            "<FileTypes><EXT id=\"mp3\" desc=\"Mine\" type=\"\"/><EXT id=\"XYZ\" type=\"V\"/></FileTypes>"
                            "<GlobalKeys><Keys Name=\"Other\" Key=\"F5\"/><Keys Name=\"\xC0\xED\xF2\xE8-\xF8\xE5\xF4\" Key=\"F6\"/></GlobalKeys>"
                            "<Obsolete a=\"1\"/>", "1000"));
-  EXPECT_TRUE(UpgradePrefsDocument(doc, "1076", [] { return Parse(kDefaults); }));
+  EXPECT_TRUE(UpgradePrefsDocument(doc, "1076", [] { return ParseXML(kDefaults); }));
   EXPECT_EQ(PrefsBuild(doc), "1076");
   EXPECT_EQ(Read(doc, "Sound.Volume"), "40");
   EXPECT_EQ(Read(doc, "Sound.OutDevice"), "Default DirectSound Device"); // empty user value: the default
@@ -189,8 +183,8 @@ TEST(PrefsFile, UpgradeKeepsTheUsersValuesRowByRow) {
 
 TEST(PrefsFile, UpgradeRunsForAnyOtherBuildOnly) {
   for (const char* build : {"1076", "1075", "2000", ""}) {
-    TXMLTree doc = Parse(Doc("<Sound Volume=\"40\"/>", build));
-    const bool upgraded = UpgradePrefsDocument(doc, "1076", [] { return Parse(kDefaults); });
+    TXMLTree doc = ParseXML(Doc("<Sound Volume=\"40\"/>", build));
+    const bool upgraded = UpgradePrefsDocument(doc, "1076", [] { return ParseXML(kDefaults); });
     EXPECT_EQ(upgraded, std::string(build) != "1076") << build;
     EXPECT_EQ(doc.Root->FindChild("FileTypes") != nullptr, upgraded) << build;
     EXPECT_EQ(Read(doc, "Sound.Volume"), "40") << build;
@@ -205,7 +199,7 @@ TEST(PrefsFile, ADamagedFile) {
   WriteFile(f.where.ProgramFile, whole.substr(0, whole.find("<Seek") + 8));
   TXMLTree doc;
   EXPECT_FALSE(Load(doc, f.where));
-  EXPECT_FALSE(UpgradePrefsDocument(doc, "1076", [] { return Parse(kDefaults); }));
+  EXPECT_FALSE(UpgradePrefsDocument(doc, "1076", [] { return ParseXML(kDefaults); }));
   EXPECT_EQ(Read(doc, "Sound.Volume"), "40");
   EXPECT_EQ(Read(doc, "Seek.KeySeek"), "");
   EXPECT_TRUE(doc.Root->FindChild("Seek")->HasAttr("KeySeek"));
@@ -216,7 +210,7 @@ TEST(PrefsFile, ADamagedFile) {
     WriteFile(f.where.ProgramFile, junk);
     TXMLTree broken;
     Load(broken, f.where);
-    EXPECT_TRUE(UpgradePrefsDocument(broken, "1076", [] { return Parse(kDefaults); }));
+    EXPECT_TRUE(UpgradePrefsDocument(broken, "1076", [] { return ParseXML(kDefaults); }));
     EXPECT_EQ(Read(broken, "Sound.Volume"), "85") << junk;
   }
 }

@@ -1,5 +1,6 @@
 #include "SystemHelper.h"
 
+#include "Forms.h"
 #include "FrontEnd.h"
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
@@ -206,31 +207,28 @@ TEST(SystemHelperWin, TopmostAndForeground) {
   GetWindowRect(app.handle, &after);
   EXPECT_TRUE(EqualRect(&before, &after));
 
-  ApplicationHandle = app.handle;
-  BringAppToFront();
-  EXPECT_EQ(GetForegroundWindow(), app.handle);
-  EXPECT_FALSE(app.Topmost());
   TSystemHelper().ForceForeground(other.handle);
   EXPECT_EQ(GetForegroundWindow(), other.handle);
-  ApplicationHandle = nullptr;
+  HWND appWindow = classlib::Application.Handle();
+  BringAppToFront();
+  EXPECT_EQ(GetForegroundWindow(), appWindow);
+  EXPECT_FALSE(GetWindowLongA(appWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 TEST(SystemHelperWin, BrowseForFolder) {
   CoInitialize(nullptr);
   TSystemHelper helper;
-  TTestWindow app("app");
-  ApplicationHandle = app.handle;
+  HWND app = classlib::Application.Handle();
   TConfigRecorder config;
   frConfig = &config;
   const std::string windows = classlib::ExtractFileDir(classlib::ExtractFileDir(SystemFile("cmd.exe")));
   std::thread ok = AnswerDialog(IDOK);
   EXPECT_TRUE(classlib::SameText(helper.BrowseForFolder(windows + "\\"), windows));
   ok.join();
-  EXPECT_EQ(config.calls, (std::vector<std::pair<HWND, bool>>{{app.handle, true}, {app.handle, false}}));
+  EXPECT_EQ(config.calls, (std::vector<std::pair<HWND, bool>>{{app, true}, {app, false}}));
   frConfig = nullptr;
   std::thread cancel = AnswerDialog(IDCANCEL);
   EXPECT_EQ(helper.BrowseForFolder(windows), "");
   cancel.join();
-  ApplicationHandle = nullptr;
   CoUninitialize();
 }

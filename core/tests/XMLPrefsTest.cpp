@@ -1,18 +1,11 @@
 #include "XMLPrefs.h"
 
+#include "ParseXML.h"
+
 #include <gtest/gtest.h>
 
-namespace {
-TXMLTree Parse(const std::string& text) {
-  TXMLTree tree;
-  classlib::TMemoryStream m(text);
-  tree.LoadFromStream(m);
-  return tree;
-}
-} // namespace
-
 TEST(XMLPrefs, ReadingAMissingKeyCreatesItEmpty) {
-  TXMLTree doc = Parse("<APP><Video Speed=\"13\"/></APP>");
+  TXMLTree doc = ParseXML("<APP><Video Speed=\"13\"/></APP>");
   TXMLPrefs prefs(doc.Root.get());
   EXPECT_EQ(prefs.ReadString("Video.Missing.Key"), "");
   const TXMLNode* missing = doc.Root->FindChild("Video")->FindChild("Missing");
@@ -26,7 +19,7 @@ TEST(XMLPrefs, ReadingAMissingKeyCreatesItEmpty) {
 }
 
 TEST(XMLPrefs, KeysMatchWithoutCaseAndSkipEmptyParts) {
-  TXMLTree doc = Parse("<APP Top=\"1\"><Sound volume=\"85\"/></APP>");
+  TXMLTree doc = ParseXML("<APP Top=\"1\"><Sound volume=\"85\"/></APP>");
   TXMLPrefs prefs(doc.Root.get());
   EXPECT_EQ(prefs.ReadString("Sound.Volume"), "85");
   EXPECT_EQ(prefs.ReadString(".sound..VOLUME."), "85");
@@ -41,7 +34,7 @@ TEST(XMLPrefs, KeysMatchWithoutCaseAndSkipEmptyParts) {
 }
 
 TEST(XMLPrefs, BooleansAndIntegers) {
-  TXMLTree doc = Parse("<APP/>");
+  TXMLTree doc = ParseXML("<APP/>");
   TXMLPrefs prefs(doc.Root.get());
   struct Case { const char* stored; bool flag; std::int32_t number; };
   for (const Case& c : {Case{"1", true, 1}, Case{"YES", true, 0}, Case{"On", true, 0}, Case{"true", false, 0},
@@ -60,11 +53,11 @@ TEST(XMLPrefs, BooleansAndIntegers) {
 }
 
 TEST(XMLPrefs, LineBreaksAreStoredEscapedAndSurviveTheFile) {
-  TXMLTree doc = Parse("<APP/>");
+  TXMLTree doc = ParseXML("<APP/>");
   TXMLPrefs prefs(doc.Root.get());
   prefs.WriteText("OSD.InfoStr", "{ARTIST}\r\n{TITLE}\nlast");
   EXPECT_EQ(prefs.ReadString("OSD.InfoStr"), "{ARTIST}\\r\\n{TITLE}\\nlast");
-  TXMLTree reread = Parse(doc.SaveToString());
+  TXMLTree reread = ParseXML(doc.SaveToString());
   EXPECT_EQ(TXMLPrefs(reread.Root.get()).ReadText("OSD.InfoStr"), "{ARTIST}\r\n{TITLE}\nlast");
   // Either letter in either case; a lone backslash stays.
   prefs.WriteString("OSD.Raw", "a\\Nb\\Rc\\x\\");
@@ -72,7 +65,7 @@ TEST(XMLPrefs, LineBreaksAreStoredEscapedAndSurviveTheFile) {
 }
 
 TEST(XMLPrefs, Lists) {
-  TXMLTree doc = Parse("<APP/>");
+  TXMLTree doc = ParseXML("<APP/>");
   TXMLPrefs prefs(doc.Root.get());
   using L = std::vector<std::string>;
   struct Case { const char* stored; L items; };
@@ -88,7 +81,7 @@ TEST(XMLPrefs, Lists) {
 }
 
 TEST(XMLPrefs, SectionsAndAMissingNode) {
-  TXMLTree doc = Parse("<APP><MODULES><Stub enabled=\"1\"/></MODULES></APP>");
+  TXMLTree doc = ParseXML("<APP><MODULES><Stub enabled=\"1\"/></MODULES></APP>");
   TXMLPrefs modules = TXMLPrefs(doc.Root.get()).Section("Modules");
   EXPECT_EQ(modules.Node, doc.Root->Child(0));
   EXPECT_TRUE(modules.ReadBool("Stub.enabled"));
