@@ -60,6 +60,10 @@ public:
   std::string GetVersionText(); // "{MAJ}.{MIN}"
   int GetVolume();              // the main window's volume bar; 0 without it
   void SetVolume(int value);
+  // ShowOSDText, GetPlayer, GetDirectShowHelper, SavePlaylist and
+  // ExecCommand come with the OSD manager, the playlist, the DirectShow
+  // helper and the command executor they lead to; so do the position and
+  // duration of a player in ExpandMacros.
 
 private:
   TXMLTree ReadDefaults();

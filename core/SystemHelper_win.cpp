@@ -84,8 +84,7 @@ std::string TSystemHelper::GetTempDir() {
 
 std::string TSystemHelper::GetLongFileName(const std::string& path) {
   char full[MAX_PATH] = {};
-  char* namePart = nullptr;
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, &namePart);
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return path;
   std::string result(full, n);
   if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) return result; // also refuses wildcards
