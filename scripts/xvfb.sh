@@ -4,7 +4,7 @@ start_xvfb() {
   local fifo n=
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 8>&- 9>&- </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 10 n <"$fifo" || n=
   rm -f "$fifo"
