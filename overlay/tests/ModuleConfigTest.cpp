@@ -253,3 +253,56 @@ TEST(ModuleConfig, DeclineAndDefaults) {
   EXPECT_EQ(0, module.record.position);
   EXPECT_EQ(L"Lumaveil", Committed(module, ParamText));
 }
+
+namespace {
+
+class FailingModule : public TestModule {
+public:
+  HRESULT STDMETHODCALLTYPE GetValue(const GUID* id, VARIANT* value) override {
+    return *id == ParamFontSize ? E_FAIL : TestModule::GetValue(id, value);
+  }
+};
+
+} // namespace
+
+TEST(SettingsRecord, ReadAllStopsAtTheFirstFailure) {
+  FailingModule module;
+  module.record.position = 3;
+  module.record.interval = 5;
+  DVDenoiserConfig target;
+  target.interval = 1;
+  EXPECT_EQ(E_FAIL, target.ReadAll(&module));
+  EXPECT_EQ(3, target.position);
+  EXPECT_EQ(1.0, target.interval);
+  EXPECT_EQ(E_INVALIDARG, target.ReadAll(nullptr));
+  EXPECT_EQ(E_INVALIDARG, target.WriteAll(nullptr));
+}
+
+TEST(SettingsRecord, CopyDefaultsAndValidation) {
+  DVDenoiserConfig source;
+  source.transparency = 33;
+  source.text.Assign(L"copied");
+  source.inputWidth = 640;
+  source.savePending = 1;
+  source.workFrame.reset(new uint32_t[4]);
+  DVDenoiserConfig copy;
+  copy.CopyFrom(source);
+  EXPECT_EQ(33.0, copy.transparency);
+  EXPECT_EQ(L"copied", copy.text.Str());
+  EXPECT_NE(source.text.Get(), copy.text.Get()); // its own string
+  EXPECT_EQ(nullptr, copy.workFrame);
+
+  copy.SetDefState();
+  EXPECT_EQ(75.0, copy.transparency);
+  EXPECT_EQ(L"Lumaveil", copy.text.Str());
+  EXPECT_EQ(640, copy.inputWidth); // format state and flag stay
+  EXPECT_EQ(1, copy.savePending);
+
+  copy.transparency = 101;
+  copy.interval = -3;
+  copy.keepProportions = -2;
+  copy.Validate();
+  EXPECT_EQ(100.0, copy.transparency);
+  EXPECT_EQ(0.0, copy.interval);
+  EXPECT_EQ(1, copy.keepProportions);
+}
