@@ -1,5 +1,6 @@
 // Lumaveil in real graphs: an uncompressed AVI made by ffmpeg, Wine's AVI
 // splitter, the filter, a sample grabber and a null renderer.
+#include "DVDenoiserConfig.h"
 #include "Guids.h"
 #include "LumaveilTestSupport.h"
 
@@ -23,7 +24,8 @@ protected:
 
   // A filter whose settings are saved, so that they survive the reload
   // at every pause.
-  ComPtr<IBaseFilter> Lumaveil(double interval, double transparency, const std::wstring& text) {
+  ComPtr<IBaseFilter> Lumaveil(double interval, double transparency, const std::wstring& text,
+                               int position = PositionCentre) {
     ComPtr<IBaseFilter> filter = CreateLumaveil();
     ComPtr<IModuleConfig> config = ConfigOf(filter.Get());
     ModuleConfig::ScopedVariant pending;
@@ -33,6 +35,8 @@ protected:
     SetNumber(config.Get(), ParamInterval, interval);
     SetNumber(config.Get(), ParamTransparency, transparency);
     SetText(config.Get(), ParamText, text);
+    pending.lVal = position;
+    config->SetValue(&ParamPosition, &pending);
     EXPECT_EQ(S_OK, config->CommitChanges(nullptr));
     return filter;
   }
@@ -77,4 +81,33 @@ TEST_F(Graphs, Yuy2FileKeepsItsPicturesWithinRounding) {
   ASSERT_EQ(reference.size(), filtered.size());
   for (size_t i = 0; i < filtered.size(); ++i)
     EXPECT_LE(MaxDifference(reference[i], filtered[i]), 3) << "frame " << i;
+}
+
+TEST_F(Graphs, TopLeftTextLandsAtTheTopOfABottomUpPicture) {
+  auto reference = Frames("/rgb24.avi", nullptr, MEDIASUBTYPE_RGB24);
+  auto filtered =
+      Frames("/rgb24.avi", Lumaveil(0, 0, L"Lumaveil", PositionTopLeft).Get(), MEDIASUBTYPE_RGB24);
+  ASSERT_FALSE(filtered.empty());
+  // Rows are stored bottom row first: the picture's first row is the
+  // buffer's last.
+  int lowestRow = 120, leftmost = 160;
+  for (size_t i = 0; i < reference[0].size(); ++i) {
+    if (reference[0][i] != filtered[0][i]) {
+      lowestRow = std::min(lowestRow, int(i / (160 * 3)));
+      leftmost = std::min(leftmost, int(i % (160 * 3)) / 3);
+    }
+  }
+  EXPECT_GE(lowestRow, 90);
+  EXPECT_EQ(0, leftmost);
+}
+
+TEST_F(Graphs, SeekingPassesThroughTheFilter) {
+  FilterGraph graph(std::string(FIXTURES) + "/rgb24.avi", Lumaveil(60, 75, L"").Get(),
+                    MEDIASUBTYPE_RGB24);
+  ASSERT_TRUE(graph.connected);
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(S_OK, graph.graph.As(&seeking));
+  LONGLONG duration = 0;
+  ASSERT_EQ(S_OK, seeking->GetDuration(&duration));
+  EXPECT_EQ(12 * 400000, duration);
 }
