@@ -1,5 +1,8 @@
 #include "ComBase.h"
 
+#include <cstring>
+#include <cwchar>
+
 namespace dshowbase {
 
 namespace {
@@ -52,6 +55,17 @@ HRESULT GetInterface(IUnknown* object, void** out) {
     return E_POINTER;
   *out = object;
   object->AddRef();
+  return S_OK;
+}
+
+HRESULT CopyToTaskMemory(const wchar_t* text, LPWSTR* out) {
+  if (!out)
+    return E_POINTER;
+  size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (!*out)
+    return E_OUTOFMEMORY;
+  std::memcpy(*out, text, bytes);
   return S_OK;
 }
 

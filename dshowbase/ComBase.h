@@ -57,6 +57,9 @@ private:
 // Hands out an interface pointer with a reference added.
 HRESULT GetInterface(IUnknown* object, void** out);
 
+// A CoTaskMemAlloc copy of a string, as interfaces hand text out.
+HRESULT CopyToTaskMemory(const wchar_t* text, LPWSTR* out);
+
 class CCritSec {
 public:
   CCritSec() { InitializeCriticalSection(&section_); }

@@ -161,17 +161,22 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* pattern,
   return failure;
 }
 
+HRESULT CBasePin::CheckConnection(IPin* pin, const AM_MEDIA_TYPE* type, bool breakOnFailure) {
+  HRESULT hr = CheckConnect(pin);
+  if (SUCCEEDED(hr)) {
+    hr = CheckMediaType(type);
+    if (hr == S_FALSE || hr == E_FAIL || hr == E_INVALIDARG)
+      hr = VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  if (FAILED(hr) && breakOnFailure)
+    BreakConnect();
+  return FAILED(hr) ? hr : S_OK;
+}
+
 HRESULT CBasePin::AttemptConnection(IPin* receivePin, const AM_MEDIA_TYPE* type) {
-  HRESULT hr = CheckConnect(receivePin);
-  if (FAILED(hr)) {
-    BreakConnect();
+  HRESULT hr = CheckConnection(receivePin, type, true);
+  if (FAILED(hr))
     return hr;
-  }
-  hr = CheckMediaType(type);
-  if (hr != S_OK) {
-    BreakConnect();
-    return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-  }
   connected_ = receivePin;
   hr = SetMediaType(type);
   if (SUCCEEDED(hr)) {
@@ -197,20 +202,15 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_
     return VFW_E_ALREADY_CONNECTED;
   if (!IsStopped())
     return VFW_E_NOT_STOPPED;
-  HRESULT hr = CheckConnect(connector);
-  if (FAILED(hr)) {
-    BreakConnect();
+  HRESULT hr = CheckConnection(connector, type, true);
+  if (FAILED(hr))
     return hr;
-  }
-  hr = CheckMediaType(type);
-  if (hr != S_OK) {
-    BreakConnect();
-    if (hr == S_FALSE || hr == E_FAIL || hr == E_INVALIDARG)
-      hr = VFW_E_TYPE_NOT_ACCEPTED;
-    return hr;
-  }
+  return AcceptConnection(connector, type);
+}
+
+HRESULT CBasePin::AcceptConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
   connected_ = connector;
-  hr = SetMediaType(type);
+  HRESULT hr = SetMediaType(type);
   if (SUCCEEDED(hr))
     hr = CompleteConnect(connector);
   if (FAILED(hr)) {
@@ -275,14 +275,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryDirection(PIN_DIRECTION* direction) {
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* id) {
-  if (!id)
-    return E_POINTER;
-  size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*id)
-    return E_OUTOFMEMORY;
-  std::memcpy(*id, name_.c_str(), bytes);
-  return S_OK;
+  return CopyToTaskMemory(name_.c_str(), id);
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {

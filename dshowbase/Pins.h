@@ -76,6 +76,13 @@ protected:
   HRESULT AgreeMediaType(IPin* receivePin, const AM_MEDIA_TYPE* pattern);
   HRESULT TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* pattern, IEnumMediaTypes* types);
   HRESULT AttemptConnection(IPin* receivePin, const AM_MEDIA_TYPE* type);
+  // CheckConnect and CheckMediaType of a proposed connection; a refused
+  // type is VFW_E_TYPE_NOT_ACCEPTED. With breakOnFailure, BreakConnect
+  // undoes what the checks set up.
+  HRESULT CheckConnection(IPin* pin, const AM_MEDIA_TYPE* type, bool breakOnFailure);
+  // Takes a connection offered by an output pin: remembers the peer, sets
+  // the type and completes, or undoes all of it.
+  HRESULT AcceptConnection(IPin* connector, const AM_MEDIA_TYPE* type);
 
   CBaseFilter* filter_;
   CCritSec* lock_;

@@ -1,6 +1,5 @@
 #include "PropertyPage.h"
 
-#include <cstring>
 
 namespace dshowbase {
 
@@ -60,11 +59,9 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
     return E_POINTER;
   wchar_t title[256] = L"";
   LoadStringW(ModuleInstance(), titleId_, title, 256);
-  size_t bytes = (std::wcslen(title) + 1) * sizeof(wchar_t);
-  auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-  if (!copy)
+  LPOLESTR copy = nullptr;
+  if (FAILED(CopyToTaskMemory(title, &copy)))
     return E_OUTOFMEMORY;
-  std::memcpy(copy, title, bytes);
 
   // The size in pixels is what the dialog template gives with its font;
   // a hidden instance of the dialog measures it.

@@ -13,16 +13,6 @@ namespace {
 
 const char SettingsKey[] = "Software\\NORVANE\\Lumaveil\\KZ.exe";
 
-std::string ToThreadAnsi(const ModuleConfig::OleString& text) {
-  int length = static_cast<int>(text.Length());
-  if (length == 0)
-    return {};
-  int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.Get(), length, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_THREAD_ACP, 0, text.Get(), length, result.data(), size, nullptr, nullptr);
-  return result;
-}
-
 // The registry copy is kept only when the host's program is known.
 bool HostProgramKnown() {
   char path[MAX_PATH];
@@ -84,7 +74,8 @@ HRESULT DVDenoiser::ApplyParamChanges(long count, const GUID* ids, VARIANT*) {
 }
 
 void DVDenoiser::UpdateOverlayFromSettings() {
-  UpdateOverlay(ToThreadAnsi(paramRecord_.picturePath), ToThreadAnsi(paramRecord_.text));
+  UpdateOverlay(paramRecord_.picturePath.Narrow(CP_THREAD_ACP),
+                paramRecord_.text.Narrow(CP_THREAD_ACP));
 }
 
 void DVDenoiser::SaveSettings() {

@@ -4,28 +4,12 @@
 
 #include <wrl/client.h>
 
-#include <cstring>
 
 namespace DENOISER {
 
 using dshowbase::CAutoLock;
 using dshowbase::CMediaType;
 using Microsoft::WRL::ComPtr;
-
-namespace {
-
-HRESULT CopyId(const wchar_t* text, LPWSTR* id) {
-  if (!id)
-    return E_POINTER;
-  size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*id)
-    return E_OUTOFMEMORY;
-  std::memcpy(*id, text, bytes);
-  return S_OK;
-}
-
-} // namespace
 
 // CIPInputPin
 
@@ -34,11 +18,7 @@ CIPInputPin::CIPInputPin(DVDenoiser* filter, HRESULT* result, const wchar_t* nam
 
 CIPInputPin::~CIPInputPin() = default;
 
-HRESULT STDMETHODCALLTYPE CIPInputPin::QueryId(LPWSTR* id) { return CopyId(L"In", id); }
-
-HRESULT STDMETHODCALLTYPE CIPInputPin::QueryInternalConnections(IPin**, ULONG*) {
-  return E_NOTIMPL;
-}
+HRESULT STDMETHODCALLTYPE CIPInputPin::QueryId(LPWSTR* id) { return dshowbase::CopyToTaskMemory(L"In", id); }
 
 HRESULT CIPInputPin::GetMediaType(int position, CMediaType* type) {
   if (position < 0 || position >= 3)
@@ -59,40 +39,20 @@ HRESULT STDMETHODCALLTYPE CIPInputPin::ReceiveConnection(IPin* connector,
     return VFW_E_NOT_STOPPED;
 
   // A refused format change leaves the live connection as it is.
-  HRESULT hr = CheckConnect(connector);
-  if (FAILED(hr)) {
-    if (!wasConnected)
-      BreakConnect();
+  HRESULT hr = CheckConnection(connector, type, !wasConnected);
+  if (FAILED(hr))
     return hr;
-  }
-  hr = CheckMediaType(type);
-  if (hr != S_OK) {
-    if (!wasConnected)
-      BreakConnect();
-    return hr == S_FALSE || hr == E_FAIL || hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
-  }
-
   if (!wasConnected)
-    connected_ = connector;
-  CMediaType previous = mt_;
-  hr = SetMediaType(type);
+    return AcceptConnection(connector, type);
 
-  if (wasConnected) {
-    if (SUCCEEDED(denoiser_->ReconnectOutput()))
-      return S_OK;
-    SetMediaType(&previous);
-    denoiser_->StartStreaming();
-    return VFW_E_TYPE_NOT_ACCEPTED;
-  }
-  if (SUCCEEDED(hr))
-    hr = CompleteConnect(connector);
-  if (FAILED(hr)) {
-    connected_.Reset();
-    mt_.InitMediaType();
-    BreakConnect();
-    return hr;
-  }
-  return S_OK;
+  // A format change pushed by the upstream filter.
+  CMediaType previous = mt_;
+  SetMediaType(type);
+  if (SUCCEEDED(denoiser_->ReconnectOutput()))
+    return S_OK;
+  SetMediaType(&previous);
+  denoiser_->StartStreaming();
+  return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 // CIPOutputPin
@@ -102,11 +62,7 @@ CIPOutputPin::CIPOutputPin(DVDenoiser* filter, HRESULT* result, const wchar_t* n
 
 CIPOutputPin::~CIPOutputPin() = default;
 
-HRESULT STDMETHODCALLTYPE CIPOutputPin::QueryId(LPWSTR* id) { return CopyId(L"Out", id); }
-
-HRESULT STDMETHODCALLTYPE CIPOutputPin::QueryInternalConnections(IPin**, ULONG*) {
-  return E_NOTIMPL;
-}
+HRESULT STDMETHODCALLTYPE CIPOutputPin::QueryId(LPWSTR* id) { return dshowbase::CopyToTaskMemory(L"Out", id); }
 
 HRESULT CIPOutputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   if (!denoiser_->Input()->IsConnected())

@@ -15,7 +15,6 @@ public:
 
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
   HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
-  HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
   // YUY2, RGB24 and RGB32, then E_INVALIDARG.
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
 
@@ -29,7 +28,6 @@ public:
   ~CIPOutputPin() override;
 
   HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
-  HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
   HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
 

@@ -37,15 +37,10 @@ std::string FontFile() {
 
 // libgd reads text as UTF-8; ours is in the ANSI code page.
 std::string AnsiToUtf8(const std::string& text) {
-  if (text.empty())
-    return text;
-  int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring buffer(static_cast<size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
-  int size = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, result.data(), size, nullptr, nullptr);
-  return result;
+  BSTR wide = ModuleConfig::NarrowToBstr(text.data(), text.size(), CP_ACP);
+  std::string utf8 = ModuleConfig::WideToNarrow(wide, wide ? SysStringLen(wide) : 0, CP_UTF8);
+  SysFreeString(wide);
+  return utf8;
 }
 
 // Copies a true-colour image into 0x00RRGGBB pixels.

@@ -14,14 +14,6 @@ namespace ModuleConfig {
 
 namespace {
 
-BSTR AnsiToBstr(const std::string& text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-  if (result && length > 0)
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result, length);
-  return result;
-}
-
 template <class T>
 constexpr VARTYPE VariantTypeOf();
 template <>
@@ -50,6 +42,25 @@ T NumberOf(const VARIANT& value) {
 }
 
 } // namespace
+
+std::string WideToNarrow(const wchar_t* text, size_t length, UINT codePage) {
+  if (!text || length == 0)
+    return {};
+  int size = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                 nullptr);
+  std::string result(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), result.data(), size, nullptr,
+                      nullptr);
+  return result;
+}
+
+BSTR NarrowToBstr(const char* text, size_t length, UINT codePage) {
+  int size = length ? MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0) : 0;
+  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(size));
+  if (result && size > 0)
+    MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), result, size);
+  return result;
+}
 
 // OleString
 
@@ -121,7 +132,7 @@ HRESULT STDMETHODCALLTYPE CBaseParam::GetParamID(GUID* id) {
 HRESULT STDMETHODCALLTYPE CBaseParam::GetName(BSTR* name) {
   if (!name)
     return E_POINTER;
-  *name = AnsiToBstr(name_);
+  *name = NarrowToBstr(name_.data(), name_.size(), CP_ACP);
   return *name ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -355,6 +366,15 @@ HRESULT STDMETHODCALLTYPE CModuleConfig::EnumParams(long* count, GUID* ids) {
   return S_OK;
 }
 
+bool CModuleConfig::Reserve(std::vector<CBaseParam*>& list) const {
+  try {
+    list.reserve(params_.size());
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 HRESULT CModuleConfig::ApplyCollected(const std::vector<CBaseParam*>& params, VARIANT* reason,
                                       HRESULT allocationFailure) {
   std::vector<GUID> ids;
@@ -377,11 +397,8 @@ HRESULT CModuleConfig::ApplyCollected(const std::vector<CBaseParam*>& params, VA
 
 HRESULT STDMETHODCALLTYPE CModuleConfig::CommitChanges(VARIANT* reason) {
   std::vector<CBaseParam*> collected;
-  try {
-    collected.reserve(params_.size());
-  } catch (const std::bad_alloc&) {
+  if (!Reserve(collected))
     return E_OUTOFMEMORY;
-  }
   for (const auto& param : params_)
     if (param->IsChanged() || param->IsReadOnly())
       collected.push_back(param.get());
@@ -391,11 +408,8 @@ HRESULT STDMETHODCALLTYPE CModuleConfig::CommitChanges(VARIANT* reason) {
 
 HRESULT STDMETHODCALLTYPE CModuleConfig::SetDefState() {
   std::vector<CBaseParam*> collected;
-  try {
-    collected.reserve(params_.size());
-  } catch (const std::bad_alloc&) {
+  if (!Reserve(collected))
     return E_FAIL;
-  }
   for (const auto& param : params_) {
     if (param->IsReadOnly())
       continue;
@@ -408,11 +422,8 @@ HRESULT STDMETHODCALLTYPE CModuleConfig::SetDefState() {
 
 HRESULT STDMETHODCALLTYPE CModuleConfig::DeclineChanges() {
   std::vector<CBaseParam*> collected;
-  try {
-    collected.reserve(params_.size());
-  } catch (const std::bad_alloc&) {
+  if (!Reserve(collected))
     return E_FAIL;
-  }
   for (const auto& param : params_) {
     if (!param->IsChanged())
       continue;

@@ -69,6 +69,11 @@ __CRT_UUID_DECL(IParamConfig, 0x303E4CA5, 0x988D, 0x41C5, 0x89, 0x97, 0x63, 0x41
 
 namespace ModuleConfig {
 
+// Text in a narrow code page (CP_ACP, CP_THREAD_ACP, CP_UTF8) from wide
+// text, and a new BSTR from narrow text.
+std::string WideToNarrow(const wchar_t* text, size_t length, UINT codePage);
+BSTR NarrowToBstr(const char* text, size_t length, UINT codePage);
+
 // An owned BSTR.
 class OleString {
 public:
@@ -85,6 +90,7 @@ public:
   BSTR Get() const { return text_; }
   UINT Length() const { return text_ ? SysStringLen(text_) : 0; }
   std::wstring Str() const { return std::wstring(text_ ? text_ : L"", Length()); }
+  std::string Narrow(UINT codePage) const { return WideToNarrow(text_, Length(), codePage); }
   // A new BSTR copy for an out parameter.
   BSTR Copy() const;
 
@@ -236,6 +242,8 @@ public:
 
 protected:
   void DeclareParam(std::unique_ptr<CBaseParam> param) { params_.push_back(std::move(param)); }
+  // Room for every parameter in a working list; false without memory.
+  bool Reserve(std::vector<CBaseParam*>& list) const;
   // Applies the collected parameters; on success clears their marks and
   // notifies the callbacks.
   HRESULT ApplyCollected(const std::vector<CBaseParam*>& params, VARIANT* reason,

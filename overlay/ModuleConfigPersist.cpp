@@ -103,23 +103,6 @@ size_t PayloadSize(VARTYPE type) {
   }
 }
 
-std::string ToAnsi(const wchar_t* text, int length) {
-  if (length <= 0)
-    return {};
-  int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, length, result.data(), size, nullptr, nullptr);
-  return result;
-}
-
-BSTR FromAnsi(const char* text, int length) {
-  int size = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(size));
-  if (result && size > 0)
-    MultiByteToWideChar(CP_ACP, 0, text, length, result, size);
-  return result;
-}
-
 // Opens the key, creating it when missing, with full access.
 class RegistryKey {
 public:
@@ -302,7 +285,7 @@ HRESULT STDMETHODCALLTYPE CModuleConfig::SaveToRegistry(HKEY root, BSTR keyName,
                                                         BOOL preferReadable) {
   if (!keyName)
     return E_POINTER;
-  std::string key = ToAnsi(keyName, static_cast<int>(SysStringLen(keyName)));
+  std::string key = WideToNarrow(keyName, SysStringLen(keyName), CP_ACP);
   return preferReadable ? SaveToRegistryValues(root, key) : SaveToRegistryStorage(root, key);
 }
 
@@ -310,7 +293,7 @@ HRESULT STDMETHODCALLTYPE CModuleConfig::LoadFromRegistry(HKEY root, BSTR keyNam
                                                           BOOL preferReadable) {
   if (!keyName)
     return E_POINTER;
-  std::string key = ToAnsi(keyName, static_cast<int>(SysStringLen(keyName)));
+  std::string key = WideToNarrow(keyName, SysStringLen(keyName), CP_ACP);
   return preferReadable ? LoadFromRegistryValues(root, key) : LoadFromRegistryStorage(root, key);
 }
 
@@ -393,7 +376,7 @@ HRESULT CModuleConfig::SaveToRegistryValues(HKEY root, const std::string& keyNam
                      sizeof(value.dblVal));
       break;
     case VT_BSTR: {
-      std::string text = ToAnsi(value.bstrVal, static_cast<int>(SysStringLen(value.bstrVal)));
+      std::string text = WideToNarrow(value.bstrVal, SysStringLen(value.bstrVal), CP_ACP);
       // An empty text has no value; an older one must not come back.
       if (text.empty())
         RegDeleteValueA(key.Get(), name);
@@ -422,23 +405,17 @@ HRESULT CModuleConfig::LoadFromRegistryValues(HKEY root, const std::string& keyN
     const char* name = param->Name().c_str();
     ScopedVariant value;
     DWORD type = 0;
-    if (defaultValue.vt == VT_I4) {
-      DWORD number = 0, size = sizeof(number);
-      if (RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&number),
-                           &size) != ERROR_SUCCESS ||
-          size != sizeof(number))
+    // A number is read as exactly as many bytes as it has.
+    auto readNumber = [&](void* number, DWORD size) {
+      DWORD read = size;
+      return RegQueryValueExA(key.Get(), name, nullptr, &type, static_cast<BYTE*>(number),
+                              &read) == ERROR_SUCCESS &&
+             read == size;
+    };
+    if (defaultValue.vt == VT_I4 || defaultValue.vt == VT_R8) {
+      if (!readNumber(&value.llVal, defaultValue.vt == VT_I4 ? 4 : 8))
         continue;
-      value.vt = VT_I4;
-      value.lVal = static_cast<LONG>(number);
-    } else if (defaultValue.vt == VT_R8) {
-      double number = 0;
-      DWORD size = sizeof(number);
-      if (RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&number),
-                           &size) != ERROR_SUCCESS ||
-          size != sizeof(number))
-        continue;
-      value.vt = VT_R8;
-      value.dblVal = number;
+      value.vt = defaultValue.vt;
     } else if (defaultValue.vt == VT_BSTR) {
       char text[260];
       DWORD size = sizeof(text);
@@ -450,7 +427,7 @@ HRESULT CModuleConfig::LoadFromRegistryValues(HKEY root, const std::string& keyN
       while (length > 0 && text[length - 1] == '\0')
         --length;
       value.vt = VT_BSTR;
-      value.bstrVal = FromAnsi(text, length);
+      value.bstrVal = NarrowToBstr(text, static_cast<size_t>(length), CP_ACP);
       if (!value.bstrVal)
         continue;
     } else {

@@ -21,16 +21,6 @@ const wchar_t* const PositionItems[] = {
 const int FontSizes[] = {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
                          36, 48, 72, 96, 120, 144, 168, 192, 216};
 
-std::string ThreadAnsi(const ModuleConfig::OleString& text) {
-  int length = static_cast<int>(text.Length());
-  if (length == 0)
-    return {};
-  int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.Get(), length, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_THREAD_ACP, 0, text.Get(), length, result.data(), size, nullptr, nullptr);
-  return result;
-}
-
 void FillList(HWND dialog, int control, const wchar_t* const* items, size_t count, int selected) {
   SendDlgItemMessageW(dialog, control, CB_RESETCONTENT, 0, 0);
   for (size_t i = 0; i < count; ++i)
@@ -154,7 +144,7 @@ void PropPageMain::OnCommand(int control) {
     break;
   case IDC_TEXT:
     readText(IDC_TEXT, edited_.text);
-    changed(ThreadAnsi(edited_.text) != ThreadAnsi(asRead_.text));
+    changed(edited_.text.Narrow(CP_THREAD_ACP) != asRead_.text.Narrow(CP_THREAD_ACP));
     break;
   case IDC_INTERVAL:
     edited_.interval = readNumber(IDC_INTERVAL);
@@ -170,7 +160,8 @@ void PropPageMain::OnCommand(int control) {
     break;
   case IDC_PICTURE:
     readText(IDC_PICTURE, edited_.picturePath);
-    changed(ThreadAnsi(edited_.picturePath) != ThreadAnsi(asRead_.picturePath));
+    changed(edited_.picturePath.Narrow(CP_THREAD_ACP) !=
+            asRead_.picturePath.Narrow(CP_THREAD_ACP));
     break;
   case IDC_KEEP_PROPORTIONS:
     edited_.keepProportions = IsDlgButtonChecked(dialog, IDC_KEEP_PROPORTIONS) == BST_CHECKED;
