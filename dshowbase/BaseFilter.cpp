@@ -128,12 +128,14 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Pause() {
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME start) {
-  CAutoLock lock(lock_);
+  // Pausing first, before the filter lock: a derived Pause may take locks
+  // that come before it.
   if (state_ == State_Stopped) {
     HRESULT hr = Pause();
     if (FAILED(hr))
       return hr;
   }
+  CAutoLock lock(lock_);
   start_ = start;
   if (state_ == State_Paused) {
     for (int i = 0; i < GetPinCount(); ++i) {

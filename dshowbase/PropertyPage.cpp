@@ -1,6 +1,5 @@
 #include "PropertyPage.h"
 
-
 namespace dshowbase {
 
 CBasePropertyPage::CBasePropertyPage(IUnknown* outer, int dialogId, int titleId)

@@ -92,6 +92,7 @@ CTransformOutputPin::~CTransformOutputPin() = default;
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID iid,
                                                                            void** object) {
   if (iid == IID_IMediaSeeking) {
+    CAutoLock lock(lock_);
     if (!seeking_) {
       seeking_.reset(new (std::nothrow)
                          CSeekingPassThru(NonDelegatingUnknown(), transformFilter_->InputPin()));

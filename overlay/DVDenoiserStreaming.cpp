@@ -57,11 +57,11 @@ void DVDenoiser::RefreshOverlay() {
 bool DVDenoiser::EnsureWorkFrame() {
   DVDenoiserConfig& f = filterRecord_;
   size_t pixels = static_cast<size_t>(std::max(f.inputWidth, 0)) * std::max(f.inputHeight, 0);
-  if (f.workFrame && f.workFramePixels == pixels)
+  if (f.workFramePixels == pixels && (f.workFrame || pixels == 0))
     return true;
   f.workFrame.reset(pixels ? new (std::nothrow) uint32_t[pixels] : nullptr);
   f.workFramePixels = f.workFrame ? pixels : 0;
-  return f.workFrame != nullptr;
+  return f.workFrame || pixels == 0;
 }
 
 HRESULT DVDenoiser::StartStreaming() {
@@ -135,14 +135,14 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
     SetSpeed(static_cast<double>(static_cast<uint64_t>(f.frameCounter) * 10000000ull) /
              static_cast<double>(elapsed));
 
-  // A sample smaller than its media type says is not converted: that
-  // would read or write past its buffer.
+  // A sample too small for its media type is dropped: converting it would
+  // read or write past its buffer.
   BYTE* source = nullptr;
   BYTE* target = nullptr;
   sample->GetPointer(&source);
   output->GetPointer(&target);
   const bool fits =
-      source && target && EnsureWorkFrame() &&
+      source && target && EnsureWorkFrame() && f.workFrame &&
       static_cast<size_t>(sample->GetSize()) >=
           FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch) &&
       static_cast<size_t>(output->GetSize()) >=
