@@ -237,7 +237,9 @@ HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
   if (!pin)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  // No lock: peers ask from streaming threads while the filter lock may be
+  // held by a state change that waits for them. The connection changes
+  // only while the filter is stopped.
   if (!connected_) {
     *pin = nullptr;
     return VFW_E_NOT_CONNECTED;

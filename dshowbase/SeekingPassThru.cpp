@@ -13,11 +13,11 @@ HRESULT STDMETHODCALLTYPE CSeekingPassThru::NonDelegatingQueryInterface(REFIID i
 
 template <class Call>
 HRESULT CSeekingPassThru::Forward(Call&& call) {
-  ComPtr<IPin> peer;
-  if (FAILED(input_->ConnectedTo(&peer)))
+  IPin* peer = input_->GetConnected();
+  if (!peer)
     return VFW_E_NOT_CONNECTED;
   ComPtr<IMediaSeeking> seeking;
-  if (FAILED(peer.As(&seeking)))
+  if (FAILED(peer->QueryInterface(IID_PPV_ARGS(&seeking))))
     return E_NOTIMPL;
   return call(seeking.Get());
 }

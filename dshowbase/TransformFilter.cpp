@@ -87,21 +87,25 @@ CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter, HRESULT* resu
                                          const wchar_t* name)
     : CBaseOutputPin(filter, filter->FilterLock(), result, name), transformFilter_(filter) {}
 
-CTransformOutputPin::~CTransformOutputPin() = default;
+CTransformOutputPin::~CTransformOutputPin() { delete seeking_.load(); }
 
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID iid,
                                                                            void** object) {
   if (iid == IID_IMediaSeeking) {
-    CAutoLock lock(lock_);
-    if (!seeking_) {
-      seeking_.reset(new (std::nothrow)
-                         CSeekingPassThru(NonDelegatingUnknown(), transformFilter_->InputPin()));
-      if (!seeking_) {
+    CSeekingPassThru* seeking = seeking_;
+    if (!seeking) {
+      auto* made = new (std::nothrow)
+          CSeekingPassThru(NonDelegatingUnknown(), transformFilter_->InputPin());
+      if (!made) {
         *object = nullptr;
         return E_OUTOFMEMORY;
       }
+      if (seeking_.compare_exchange_strong(seeking, made))
+        seeking = made;
+      else
+        delete made;
     }
-    return seeking_->NonDelegatingQueryInterface(iid, object);
+    return seeking->NonDelegatingQueryInterface(iid, object);
   }
   return CBaseOutputPin::NonDelegatingQueryInterface(iid, object);
 }

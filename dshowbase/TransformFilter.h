@@ -8,6 +8,7 @@
 #include "Pins.h"
 #include "SeekingPassThru.h"
 
+#include <atomic>
 #include <memory>
 
 namespace dshowbase {
@@ -59,7 +60,9 @@ public:
 
 protected:
   CTransformFilter* transformFilter_;
-  std::unique_ptr<CSeekingPassThru> seeking_;
+  // Made on first request; no lock, as seeking calls can come from a
+  // streaming thread while the filter lock is held.
+  std::atomic<CSeekingPassThru*> seeking_{nullptr};
 };
 
 class CTransformFilter : public CBaseFilter {
