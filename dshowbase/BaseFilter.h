@@ -46,8 +46,6 @@ public:
   virtual const AMOVIESETUP_FILTER* GetSetupData() { return nullptr; }
 
   FILTER_STATE State() const { return state_; }
-  // The graph the filter is in; no reference is held on it.
-  IFilterGraph* Graph() const { return graph_; }
   HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
   IBaseFilter* AsBaseFilter() { return this; }
 
@@ -57,6 +55,7 @@ protected:
   volatile FILTER_STATE state_ = State_Stopped;
   ComPtr<IReferenceClock> clock_;
   REFERENCE_TIME start_ = 0;
+  // The graph the filter is in; no reference is held on it.
   IFilterGraph* graph_ = nullptr;
   IMediaEventSink* eventSink_ = nullptr;
   std::wstring name_;

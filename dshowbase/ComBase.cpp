@@ -14,7 +14,6 @@ std::atomic<LONG> serverLocks{0};
 HINSTANCE ModuleInstance() { return moduleInstance; }
 void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
 
-LONG ActiveObjectCount() { return activeObjects; }
 void LockModule(bool lock) {
   if (lock)
     ++serverLocks;

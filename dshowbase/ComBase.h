@@ -14,8 +14,7 @@ namespace dshowbase {
 HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE instance);
 
-// Number of live objects and server locks of the module.
-LONG ActiveObjectCount();
+// Live objects and server locks of the module.
 void LockModule(bool lock);
 bool ModuleCanUnload();
 

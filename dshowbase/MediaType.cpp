@@ -79,12 +79,6 @@ CMediaType& CMediaType::operator=(const CMediaType& other) {
   return *this = static_cast<const AM_MEDIA_TYPE&>(other);
 }
 
-bool CMediaType::operator==(const CMediaType& other) const {
-  return majortype == other.majortype && subtype == other.subtype &&
-         formattype == other.formattype && cbFormat == other.cbFormat &&
-         (cbFormat == 0 || std::memcmp(pbFormat, other.pbFormat, cbFormat) == 0);
-}
-
 void CMediaType::InitMediaType() {
   FreeMediaType(*this);
   majortype = GUID_NULL;
@@ -110,14 +104,6 @@ void CMediaType::ResetFormatBuffer() {
   CoTaskMemFree(pbFormat);
   pbFormat = nullptr;
   cbFormat = 0;
-}
-
-bool CMediaType::SetFormat(const BYTE* format, ULONG size) {
-  BYTE* block = AllocFormatBuffer(size);
-  if (!block)
-    return false;
-  std::memcpy(block, format, size);
-  return true;
 }
 
 void CMediaType::SetSampleSize(ULONG size) {

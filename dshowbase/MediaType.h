@@ -29,24 +29,16 @@ public:
   CMediaType& operator=(const AM_MEDIA_TYPE& other);
   CMediaType& operator=(const CMediaType& other);
 
-  bool operator==(const CMediaType& other) const;
-  bool operator!=(const CMediaType& other) const { return !(*this == other); }
-
-  // A major type was set.
-  bool IsValid() const { return majortype != GUID_NULL; }
   // Empties the type: no format block, every GUID null.
   void InitMediaType();
   // Replaces the format block with size zeroed bytes; null without memory.
   BYTE* AllocFormatBuffer(ULONG size);
   void ResetFormatBuffer();
-  // Replaces the format block with a copy of the given bytes.
-  bool SetFormat(const BYTE* format, ULONG size);
   void SetType(const GUID* type) { majortype = *type; }
   void SetSubtype(const GUID* type) { subtype = *type; }
   void SetFormatType(const GUID* type) { formattype = *type; }
   void SetSampleSize(ULONG size);
   void SetVariableSize() { bFixedSizeSamples = FALSE; }
-  void SetTemporalCompression(BOOL compressed) { bTemporalCompression = compressed; }
 };
 
 // Whether a fully or partly specified pattern (GUID_NULL parts match

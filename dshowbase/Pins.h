@@ -124,7 +124,6 @@ public:
 
   // S_OK when a sample may be processed now; S_FALSE while flushing.
   HRESULT CheckStreaming();
-  bool IsFlushing() const { return flushing_; }
 
 protected:
   ComPtr<IMemAllocator> allocator_;
