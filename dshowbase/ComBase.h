@@ -1,0 +1,95 @@
+// COM object plumbing shared by the filters: a reference-counted object
+// base that supports aggregation, critical sections and the module-wide
+// object and lock counts behind DllCanUnloadNow.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+#include <atomic>
+
+namespace dshowbase {
+
+// The module handle, set by DllEntryPoint; resources are loaded from it.
+HINSTANCE ModuleInstance();
+void SetModuleInstance(HINSTANCE instance);
+
+// Live objects and server locks of the module.
+void LockModule(bool lock);
+bool ModuleCanUnload();
+
+// The IUnknown of an object that is not seen by an aggregating outer
+// object. Its table has the same layout as IUnknown's.
+struct INonDelegatingUnknown {
+  virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) = 0;
+  virtual ULONG STDMETHODCALLTYPE NonDelegatingAddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE NonDelegatingRelease() = 0;
+};
+
+// Base of every COM object of the module. With an outer unknown the object
+// is aggregated: its public IUnknown methods go to the outer object, and
+// only the outer object holds the non-delegating unknown.
+class CUnknown : public INonDelegatingUnknown {
+public:
+  explicit CUnknown(IUnknown* outer);
+  virtual ~CUnknown();
+  CUnknown(const CUnknown&) = delete;
+  CUnknown& operator=(const CUnknown&) = delete;
+
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
+  ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+
+  // The unknown that public IUnknown calls go to.
+  IUnknown* GetOwner() const { return owner_; }
+
+protected:
+  IUnknown* NonDelegatingUnknown() {
+    return reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this));
+  }
+
+private:
+  IUnknown* owner_;
+  std::atomic<LONG> refs_{0};
+};
+
+// Hands out an interface pointer with a reference added.
+HRESULT GetInterface(IUnknown* object, void** out);
+
+// A CoTaskMemAlloc copy of a string, as interfaces hand text out.
+HRESULT CopyToTaskMemory(const wchar_t* text, LPWSTR* out);
+
+class CCritSec {
+public:
+  CCritSec() { InitializeCriticalSection(&section_); }
+  ~CCritSec() { DeleteCriticalSection(&section_); }
+  CCritSec(const CCritSec&) = delete;
+  CCritSec& operator=(const CCritSec&) = delete;
+  void Lock() { EnterCriticalSection(&section_); }
+  void Unlock() { LeaveCriticalSection(&section_); }
+
+private:
+  CRITICAL_SECTION section_;
+};
+
+class CAutoLock {
+public:
+  explicit CAutoLock(CCritSec* lock) : lock_(lock) { lock_->Lock(); }
+  ~CAutoLock() { lock_->Unlock(); }
+  CAutoLock(const CAutoLock&) = delete;
+  CAutoLock& operator=(const CAutoLock&) = delete;
+
+private:
+  CCritSec* lock_;
+};
+
+} // namespace dshowbase
+
+// Public IUnknown methods of a class derived from CUnknown that also
+// implements interfaces: every call goes to the owner.
+#define DSHOWBASE_DECLARE_IUNKNOWN                                                           \
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {             \
+    return GetOwner()->QueryInterface(iid, object);                                          \
+  }                                                                                          \
+  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }                 \
+  ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }

@@ -1,0 +1,193 @@
+// The per-frame path: both conversions, the overlay schedule, the
+// statistics, and what start, pause and flush do.
+#include "DVDenoiser.h"
+
+#include "DVDenoiserPins.h"
+
+#include <algorithm>
+#include <new>
+
+namespace DENOISER {
+
+namespace {
+
+int64_t FileTimeValue(const FILETIME& time) {
+  return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
+                              time.dwLowDateTime);
+}
+
+// Bytes a frame of a colour code needs: every row but the last at its
+// pitch, and the last one's pixels.
+size_t FrameBytes(int32_t code, int32_t width, int32_t height, int32_t pitch) {
+  int bytesPerPixel = code == int32_t(ColourCode::RGB32)   ? 4
+                      : code == int32_t(ColourCode::RGB24) ? 3
+                                                           : 2;
+  if (width <= 0 || height <= 0)
+    return 0;
+  return static_cast<size_t>(height - 1) * static_cast<size_t>(std::max(pitch, 0)) +
+         static_cast<size_t>(width) * bytesPerPixel;
+}
+
+} // namespace
+
+HRESULT DVDenoiser::ResetStartTime() {
+  CoFileTimeNow(&statisticsStart_);
+  return S_OK;
+}
+
+void DVDenoiser::UpdateOverlay(const std::string& picturePath, const std::string& text) {
+  dshowbase::CAutoLock lock(&overlayLock_);
+  overlayPicture_ = picturePath;
+  overlayText_ = text;
+  const int32_t width = filterRecord_.inputWidth, height = filterRecord_.inputHeight;
+  if (width <= 0 || height <= 0)
+    return;
+  renderer_.SetText(text, static_cast<int32_t>(0.75 * width), static_cast<int32_t>(0.75 * height));
+  renderer_.LoadImage(width, height, picturePath);
+  overlayWidth_ = width;
+  overlayHeight_ = height;
+}
+
+void DVDenoiser::RefreshOverlay() {
+  dshowbase::CAutoLock lock(&overlayLock_);
+  std::string picture = overlayPicture_, text = overlayText_;
+  UpdateOverlay(picture, text);
+}
+
+bool DVDenoiser::EnsureWorkFrame() {
+  DVDenoiserConfig& f = filterRecord_;
+  size_t pixels = static_cast<size_t>(std::max(f.inputWidth, 0)) * std::max(f.inputHeight, 0);
+  if (f.workFramePixels == pixels && (f.workFrame || pixels == 0))
+    return true;
+  f.workFrame.reset(pixels ? new (std::nothrow) uint32_t[pixels] : nullptr);
+  f.workFramePixels = f.workFrame ? pixels : 0;
+  return f.workFrame || pixels == 0;
+}
+
+HRESULT DVDenoiser::StartStreaming() {
+  if (!Input()->IsConnected() || !Output()->IsConnected())
+    return E_FAIL;
+  DVDenoiserConfig& f = filterRecord_;
+  f.workFrame.reset();
+  f.workFramePixels = 0;
+  if (!EnsureWorkFrame())
+    return E_OUTOFMEMORY;
+  startWidth_ = f.inputWidth;
+  startHeight_ = f.inputHeight;
+  RefreshOverlay();
+  SetFramesCount(0.0);
+  ResetStartTime();
+  return S_OK;
+}
+
+HRESULT DVDenoiser::StopStreaming() { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE DVDenoiser::Pause() {
+  dshowbase::CAutoLock lock(&paramLock_);
+  if (paramRecord_.savePending)
+    SaveSettings();
+  LoadSettings();
+  paramRecord_.savePending = 0;
+  UpdateOverlayFromSettings();
+  ResetStartTime();
+  return CTransformFilter::Pause();
+}
+
+HRESULT DVDenoiser::EndFlush() {
+  ResetStartTime();
+  return CTransformFilter::EndFlush();
+}
+
+bool DVDenoiser::IsOverlayFrame() const {
+  const DVDenoiserConfig& f = filterRecord_;
+  if (f.interval == 0)
+    return true;
+  // Every N-th frame, N = trunc(frame rate × interval); an interval below
+  // one frame counts as every frame.
+  double product = f.frameRate * f.interval;
+  uint64_t every = product >= 1.0 ? (product < 4294967296.0 ? uint64_t(product) : 0) : 1;
+  return every != 0 && f.frameCounter % every == 0 && f.frameCounter > 3;
+}
+
+HRESULT DVDenoiser::Receive(IMediaSample* sample) {
+  Microsoft::WRL::ComPtr<IMediaSample> output;
+  HRESULT hr = InitializeOutputSample(sample, &output);
+  if (FAILED(hr))
+    return hr;
+
+  AM_MEDIA_TYPE* type = nullptr;
+  if (sample->GetMediaType(&type) == S_OK && type) {
+    Input()->SetMediaType(type);
+    dshowbase::DeleteMediaType(type);
+  }
+  type = nullptr;
+  if (output->GetMediaType(&type) == S_OK && type) {
+    Output()->SetMediaType(type);
+    dshowbase::DeleteMediaType(type);
+    RefreshOverlay();
+  }
+
+  DVDenoiserConfig& f = filterRecord_;
+  FILETIME now;
+  CoFileTimeNow(&now);
+  int64_t elapsed = FileTimeValue(now) - FileTimeValue(statisticsStart_);
+  if (elapsed != 0)
+    SetSpeed(static_cast<double>(static_cast<uint64_t>(f.frameCounter) * 10000000ull) /
+             static_cast<double>(elapsed));
+
+  // A sample too small for its media type is dropped: converting it would
+  // read or write past its buffer.
+  BYTE* source = nullptr;
+  BYTE* target = nullptr;
+  sample->GetPointer(&source);
+  output->GetPointer(&target);
+  const bool fits =
+      source && target && EnsureWorkFrame() && f.workFrame &&
+      static_cast<size_t>(sample->GetSize()) >=
+          FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch) &&
+      static_cast<size_t>(output->GetSize()) >=
+          FrameBytes(f.outputCode, f.outputWidth, f.outputHeight, f.outputPitch);
+
+  if (fits)
+    inputConverter_.Convert(source, reinterpret_cast<uint8_t*>(f.workFrame.get()));
+
+  REFERENCE_TIME start = 0, stop = 0;
+  HRESULT timeResult = sample->GetTime(&start, &stop);
+  f.sample.start = start;
+  f.sample.stop = stop;
+  f.sample.syncPoint = sample->IsSyncPoint();
+  f.sample.preroll = sample->IsPreroll();
+  f.sample.discontinuity = sample->IsDiscontinuity();
+
+  const BITMAPINFOHEADER* header = BitmapHeader(Output()->CurrentMediaType());
+  output->SetActualDataLength(header ? static_cast<LONG>(header->biSizeImage) : 0);
+  output->SetPreroll(f.sample.preroll == S_OK);
+  output->SetDiscontinuity(f.sample.discontinuity == S_OK);
+  output->SetSyncPoint(f.sample.syncPoint == S_OK);
+
+  if (fits && IsOverlayFrame()) {
+    dshowbase::CAutoLock lock(&overlayLock_);
+    // The renderer follows the frame size before it draws into the frame.
+    if (overlayWidth_ != f.inputWidth || overlayHeight_ != f.inputHeight)
+      RefreshOverlay();
+    renderer_.BlendImage(f.workFrame.get());
+    renderer_.DrawText(f.workFrame.get(), f.inputWidth, f.inputHeight, f.position);
+  }
+
+  if (SUCCEEDED(timeResult))
+    output->SetTime(&f.sample.start, &f.sample.stop);
+  else
+    output->SetTime(nullptr, nullptr);
+
+  if (fits) {
+    outputConverter_.Convert(reinterpret_cast<const uint8_t*>(f.workFrame.get()), target);
+    Output()->Deliver(output.Get());
+  }
+  output.Reset();
+
+  SetFramesCount(f.framesCount + 1.0);
+  ++f.frameCounter;
+  return S_OK;
+}
+
+} // namespace DENOISER
