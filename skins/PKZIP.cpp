@@ -1,5 +1,7 @@
 #include "PKZIP.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <new>
 
@@ -23,23 +25,21 @@ std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count) {
   return done;
 }
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
-}
+using classlib::GetLE16;
+using classlib::GetLE32;
 
 TZIPEntry ParseLocalHeader(const std::uint8_t* h) {
   TZIPEntry e;
-  e.VersionNeeded = Le16(h);
-  e.Flags = Le16(h + 2);
-  e.Method = Le16(h + 4);
-  e.ModTime = Le16(h + 6);
-  e.ModDate = Le16(h + 8);
-  e.CRC32 = Le32(h + 10);
-  e.CompressedSize = Le32(h + 14);
-  e.UncompressedSize = Le32(h + 18);
-  e.FileNameLength = Le16(h + 22);
-  e.ExtraFieldLength = Le16(h + 24);
+  e.VersionNeeded = GetLE16(h);
+  e.Flags = GetLE16(h + 2);
+  e.Method = GetLE16(h + 4);
+  e.ModTime = GetLE16(h + 6);
+  e.ModDate = GetLE16(h + 8);
+  e.CRC32 = GetLE32(h + 10);
+  e.CompressedSize = GetLE32(h + 14);
+  e.UncompressedSize = GetLE32(h + 18);
+  e.FileNameLength = GetLE16(h + 22);
+  e.ExtraFieldLength = GetLE16(h + 24);
   return e;
 }
 
@@ -59,7 +59,7 @@ bool TPKZIP::Open(TStream* stream) {
     while (stream->Position() != size) {
       std::uint8_t buf[kLocalHeaderRest];
       if (ReadUpTo(*stream, buf, 4) < 4) return false;
-      const std::uint32_t signature = Le32(buf);
+      const std::uint32_t signature = GetLE32(buf);
       if (signature == zsCentralHeader || signature == zsEndOfCentralDir) return true;
       if (signature != zsLocalHeader) continue;  // scan on, four bytes at a time
 

@@ -2,6 +2,8 @@
 // opening a file for reading with other writers shut out.
 #pragma once
 
+#include "ByteOrder.h"
+
 #include "Classes.h"
 
 #include <cstddef>
@@ -20,18 +22,10 @@ std::string UTF8ToSystem(std::string_view bytes);
 // Nearest integer, halves to the even neighbour.
 std::int64_t RoundToEven(double value);
 
-inline std::uint32_t GetBE32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-inline std::uint32_t GetBE24(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-}
-inline std::uint32_t GetLE32(const std::uint8_t* p) {
-  return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-inline std::uint16_t GetLE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-}
+using classlib::GetBE24;
+using classlib::GetBE32;
+using classlib::GetLE16;
+using classlib::GetLE32;
 
 // ID3v2 tag length at the start of a file from its 10-byte header ("ID3"
 // checked by the caller): the four size bytes taken whole, plus the header
