@@ -73,5 +73,7 @@ bool CreateDir(const std::string& dir); // one level; false when it fails
 // UTF-16 text in the system's ANSI code page; characters the code page lacks
 // become '?'. Without an ANSI code page (POSIX) the code page is Latin-1.
 std::string WideToAnsi(std::u16string_view text);
+// Upper case by the letters of the system's ANSI code page (Latin-1 on POSIX).
+std::string AnsiUpperCase(std::string_view s);
 
 } // namespace classlib

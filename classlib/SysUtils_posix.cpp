@@ -23,4 +23,14 @@ std::string WideToAnsi(std::u16string_view text) {
   return result;
 }
 
+std::string AnsiUpperCase(std::string_view s) {
+  std::string result(s);
+  for (char& c : result) {
+    const auto u = static_cast<unsigned char>(c);
+    // Latin-1: a-z and 0xE0-0xFE but the division sign 0xF7.
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 0x20);
+  }
+  return result;
+}
+
 } // namespace classlib

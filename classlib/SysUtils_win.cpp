@@ -26,4 +26,10 @@ std::string WideToAnsi(std::u16string_view text) {
   return result;
 }
 
+std::string AnsiUpperCase(std::string_view s) {
+  std::string result(s);
+  if (!result.empty()) CharUpperBuffA(result.data(), static_cast<DWORD>(result.size()));
+  return result;
+}
+
 } // namespace classlib
