@@ -51,6 +51,7 @@ void RegisterObjectClass(const TCreateParams& params) {
   wc.hIcon = LoadIconA(ProgramInstance(), "MAINICON");
   if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512)); // IDI_APPLICATION
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));             // IDC_ARROW
+  wc.hbrBackground = params.ClassBackground;
   wc.lpszClassName = params.WinClassName.c_str();
   if (!RegisterClassExA(&wc)) RaiseLastOSError("RegisterClassEx(" + params.WinClassName + ")");
 }

@@ -20,8 +20,8 @@ struct TMessage {
 };
 
 // What the window of an object is created with. The window class of that
-// name is registered on first use; its class style, icon ("MAINICON" of the
-// program when it has one) and arrow cursor are fixed then.
+// name is registered on first use; its class style, background, icon
+// ("MAINICON" of the program when it has one) and arrow cursor are fixed then.
 struct TCreateParams {
   std::string Caption;
   DWORD Style = 0;
@@ -33,6 +33,7 @@ struct TCreateParams {
   HWND WndParent = nullptr;
   std::string WinClassName;
   UINT ClassStyle = 0;
+  HBRUSH ClassBackground = nullptr;
 };
 
 // Receives the messages of a window made by CreateObjectWindow. An exception

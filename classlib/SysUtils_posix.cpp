@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 namespace classlib {
 
 bool FileExists(const std::string& fileName) {
@@ -21,6 +23,15 @@ std::string WideToAnsi(std::u16string_view text) {
   result.reserve(text.size());
   for (const char16_t unit : text) result += unit <= 0xFF ? static_cast<char>(unit) : '?';
   return result;
+}
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  const double seconds = static_cast<double>(ts.tv_sec + local.tm_gmtoff) + ts.tv_nsec / 1e9;
+  return 25569.0 + seconds / 86400.0; // 25569: 1 January 1970
 }
 
 std::string AnsiUpperCase(std::string_view s) {

@@ -26,6 +26,16 @@ std::string WideToAnsi(std::u16string_view text) {
   return result;
 }
 
+double Now() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  FILETIME ft{};
+  SystemTimeToFileTime(&local, &ft);
+  const auto ticks = static_cast<double>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  // FILETIME counts 100 ns from 1 January 1601, 109205 days before 30 December 1899.
+  return ticks / 864e9 - 109205.0;
+}
+
 std::string AnsiUpperCase(std::string_view s) {
   std::string result(s);
   if (!result.empty()) CharUpperBuffA(result.data(), static_cast<DWORD>(result.size()));

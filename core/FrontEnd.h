@@ -16,6 +16,27 @@ public:
   virtual std::string CaptionText() const = 0; // the title in the caption bar
   virtual bool StayOnTopActive() const = 0;    // the stay-on-top button is usable
 
+  // Start-up and shutdown: the core's steps "Main.Initialize" and
+  // "Main.Finalize", the skin, showing and hiding.
+  virtual void Initialize() = 0;
+  virtual void Finalize() = 0;
+  virtual void LoadSkin(const std::string& name) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void RepaintAll() = 0;
+  // Hidden to the notification area or iconic; RestoreWindow brings it back.
+  virtual bool IsMinimized() = 0;
+  virtual void RestoreWindow() = 0;
+  // The next tick of the window's timer plays the current entry.
+  virtual void SetPlayAfterCmdLine(bool play) = 0;
+
+  // What the core saves at shutdown and restores at start-up.
+  virtual int PlayListWidth() const = 0; // the embedded playlist panel
+  virtual void SetPlayListWidth(int width) = 0;
+  virtual bool PlayListVisible() const = 0;
+  virtual bool RepeatDown() const = 0;        // the repeat button
+  virtual bool ShowBookmarksDown() const = 0; // the show-bookmarks button
+  virtual int SubtitleFontSize() const = 0;   // the first subtitle panel's font
+
 protected:
   ~IMainWindow() = default;
 };

@@ -1,46 +1,36 @@
-// The program block of KZ.exe.
+// The program block of KZ.exe: the start-up sequence, the message loop and
+// the shutdown sequence.
 #include "CPUCaps.h"
+#include "Forms.h"
+#include "KZCore.h"
+#include "MainUnit.h"
 #include "MultiLog.h"
 
-#include <windows.h>
-
-namespace {
-// Stands in for the main window until the start-up sequence creates it.
-LRESULT CALLBACK PlaceholderWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcA(wnd, msg, wParam, lParam);
-}
-
-HWND CreatePlaceholderWindow(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = PlaceholderWndProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "TfrMain";
-  RegisterClassA(&wc);
-  HWND wnd = CreateWindowExA(0, wc.lpszClassName, "Tarvel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                             480, 360, nullptr, nullptr, instance, nullptr);
-  ShowWindow(wnd, SW_SHOWNORMAL);
-  return wnd;
-}
-} // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DetectCPUCaps();
   OpenLogSession();
-  int exitCode = 0;
-  if (CreatePlaceholderWindow(instance)) {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    exitCode = static_cast<int>(msg.wParam);
-  }
+  std::unique_ptr<TCore> core = TCore::Create();
+  Core = core.get();
+
+  classlib::Application.Initialize();
+  classlib::Application.ShowMainForm = false; // shown by ShowGUI
+  classlib::Application.CreateForm<TfrMain>();
+
+  Core->ShowInfoAndExit();
+  Core->ShowGUI();
+  Log("=== Application has been shown");
+  Core->LoadModules();
+  Core->ProcessCmdLine(GetCommandLineA());
+  Log("=== Application is responsible");
+
+  classlib::Application.Run();
+
+  Core->StopListening();
+  Core->HideGUI();
+  Log("=== Application has been hidden");
+  Core->FreeModules();
+  core.reset();
+  Core = nullptr;
   CloseLogSession();
-  return exitCode;
+  return 0;
 }

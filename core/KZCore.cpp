@@ -30,8 +30,6 @@ TCore::TCore()
       SystemHelper(std::make_unique<TSystemHelper>()),
       FontHelper(std::make_unique<TFontHelper>()) {}
 
-TCore::~TCore() = default;
-
 // ---- Preferences
 
 TPrefsLocations TCore::PrefsLocations() {

@@ -1,12 +1,18 @@
-// The root object of the player, one instance in the global Core, and the
-// services the rest of the player reaches through it: language texts, the
-// preferences, result logging, alerts, text macros, folders and the volume.
-// Windows only.
+// The root object of the player, one instance in the global Core: the
+// program's start-up and shutdown sequences, the 100 ms core tick, the
+// command lines of this and of later starts, and the services the rest of
+// the player reaches through it: language texts, the preferences, result
+// logging, alerts, text macros, folders and the volume. Windows only.
 #pragma once
 
+#include "AppProxy.h"
+#include "CmdParams.h"
+#include "ExtCtrls.h"
 #include "FileVersionInfo.h"
 #include "FontHelper.h"
 #include "LanguageManager.h"
+#include "ModelMgr.h"
+#include "Modules.h"
 #include "PrefsFile.h"
 #include "SystemHelper.h"
 #include "XMLPrefs.h"
@@ -15,16 +21,53 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class TCore {
 public:
+  // The services only; Create runs the start-up.
   TCore();
+  // After Create: the shutdown's last step (log "+Core.Destroy" ...), which
+  // writes the preferences and starts the program again when asked to.
   ~TCore();
   TCore(const TCore&) = delete;
   TCore& operator=(const TCore&) = delete;
+
+  // The start-up (log "+Core.Create" ... "-Core.Create"). Ends the process
+  // for "/INSTALL", "/UNINSTALL" and a command line handed to a running copy.
+  static std::unique_ptr<TCore> Create();
+
+  // The program block's sequence after Create, in this order.
+  void ShowInfoAndExit(); // "/INFO"
+  void ShowGUI();         // the front end of "FrontEnd.Skin"
+  void LoadModules();
+  // Fills the playlist from a command line; at start-up and for every
+  // command line handed over by a later start.
+  void ProcessCmdLine(const std::string& commandLine);
+  void StopListening(); // no more hand-overs
+  void HideGUI();
+  void FreeModules();
+
+  void ReapplySkin();
+  // Ends the message loop (model "App.Exit", command 453).
+  void AppExit();
+  // Runs one command at once; false for a number without an action.
+  bool ExecCommand(std::int32_t id);
+  // The application's handler of exceptions that reach the message loop.
+  void OnException(classlib::TObject* sender, const std::exception& e);
+  // Frees every form the application owns, the main window included.
+  void DestroyForms();
+
+  double StartTime = 0; // start-up, then the time of the last hand-over (date-time)
+  std::unique_ptr<TCmdParams> CmdParams;
+  std::unique_ptr<TAppProxyWindow> ProxyWindow;
+  std::unique_ptr<TModelManager> ModelManager;
+  std::unique_ptr<TModuleManager> ModuleManager;
+  std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TBlindNotifier> Notifier; // called on every core tick
 
   std::unique_ptr<TFileVersionInfo> VersionInfo;
   std::unique_ptr<TSystemHelper> SystemHelper;
@@ -60,18 +103,28 @@ public:
   std::string GetVersionText(); // "{MAJ}.{MIN}"
   int GetVolume();              // the main window's volume bar; 0 without it
   void SetVolume(int value);
-  // ShowOSDText, GetPlayer, GetDirectShowHelper, SavePlaylist and
-  // ExecCommand come with the OSD manager, the playlist, the DirectShow
-  // helper and the command executor they lead to; so do the position and
-  // duration of a player in ExpandMacros.
+  // ShowOSDText, GetPlayer, GetDirectShowHelper and SavePlaylist come with
+  // the OSD manager, the playlist and the DirectShow helper they lead to; so
+  // do the position and duration of a player in ExpandMacros.
 
 private:
   TXMLTree ReadDefaults();
   void RenewPrefs();
+
+  void InitHandCursor();
+  void CheckSingleInstance();
+  void InitAutoSave();
+  void OnTimer();
+  // The command lines handed over since the last tick.
+  void ProcessPlayParams();
+
+  bool created_ = false; // Create ran: the destructor shuts down
 };
 
 // The one core; nil until it is created and after it is freed.
 extern TCore* Core;
+// The program file, started again after shutdown when RestartRequested.
+extern std::string RestartExePath;
 
 // The language text of a key; "{key}" before the language texts exist.
 std::string LangText(std::string_view key);

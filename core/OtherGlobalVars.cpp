@@ -9,3 +9,4 @@ bool RestartRequested = false;
 bool GlobalKeysSuspended = false;
 bool ShutdownPending = false;
 bool DivXSMRunning = false;
+std::string NameSeparator;

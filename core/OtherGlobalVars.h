@@ -18,3 +18,4 @@ extern bool RestartRequested;          // a configuration change needs a restart
 extern bool GlobalKeysSuspended;       // global hot keys post nothing
 extern bool ShutdownPending;           // the power-off countdown is shown
 extern bool DivXSMRunning;             // a process divxsm.exe was seen (only ever set)
+extern std::string NameSeparator;      // between artist and title in entry names ("PlayList.Separator")

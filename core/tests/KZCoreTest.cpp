@@ -47,6 +47,20 @@ public:
   void SetVolumePosition(int value) override { volume = value; }
   std::string CaptionText() const override { return "movie.avi"; }
   bool StayOnTopActive() const override { return onTop; }
+  void Initialize() override {}
+  void Finalize() override {}
+  void LoadSkin(const std::string&) override {}
+  void SetVisible(bool) override {}
+  void RepaintAll() override {}
+  bool IsMinimized() override { return false; }
+  void RestoreWindow() override {}
+  void SetPlayAfterCmdLine(bool) override {}
+  int PlayListWidth() const override { return 0; }
+  void SetPlayListWidth(int) override {}
+  bool PlayListVisible() const override { return false; }
+  bool RepeatDown() const override { return false; }
+  bool ShowBookmarksDown() const override { return false; }
+  int SubtitleFontSize() const override { return 0; }
   int volume = 40;
   bool onTop = false;
 };

@@ -1,4 +1,6 @@
-// Runs the real KZ.exe from a folder of its own and checks its debug log.
+// Runs the real KZ.exe from folders of its own: the start-up and shutdown
+// order in its debug log, the preferences of a first start, the shown main
+// window, the hand-over from a second start, and the command bus.
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -6,65 +8,315 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <vector>
 
+using testsupport::ReadFile;
 using testsupport::TTempDir;
 
 namespace {
-struct ProcessWindow {
-  DWORD pid;
-  HWND found;
+constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
+constexpr int Timeout = 20000;
+
+// A copy of KZ.exe in a folder of its own, with or without a debug log.
+struct TInstallation {
+  explicit TInstallation(const std::string& name, bool logging = true) : dir(name) {
+    std::filesystem::copy_file(testsupport::BinaryDir() + "\\bin\\KZ.exe", Exe());
+    if (logging) testsupport::WriteFile(dir / "KZ.log", "stale\r\n");
+  }
+  std::string Exe() const { return dir / "KZ.exe"; }
+  std::string Log() const { return ReadFile(dir / "KZ.log"); }
+  // The logged messages, without time stamps and indentation.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const std::string& line : classlib::SplitString(Log(), '\n')) {
+      const std::size_t stamp = line.find(']');
+      if (stamp != std::string::npos) out.push_back(classlib::Trim(line.substr(stamp + 1)));
+    }
+    return out;
+  }
+  bool Logged(const std::string& message) const {
+    const std::vector<std::string> m = Messages();
+    return std::find(m.begin(), m.end(), message) != m.end();
+  }
+  // Waits until the message was logged.
+  bool WaitForLog(const std::string& message) const {
+    for (int waited = 0; waited < Timeout; waited += 50) {
+      if (Logged(message)) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  TTempDir dir;
 };
 
-BOOL CALLBACK FindTopWindow(HWND wnd, LPARAM param) {
-  auto* p = reinterpret_cast<ProcessWindow*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  if (pid == p->pid && IsWindowVisible(wnd)) {
-    p->found = wnd;
-    return FALSE;
+class TProcess {
+public:
+  TProcess(const std::string& exe, const std::string& args, const std::string& folder) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi_);
   }
-  return TRUE;
+  ~TProcess() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  // The exit code, or -1 when the process did not end in time.
+  int Wait(int timeoutMs = Timeout) {
+    if (!started_ || WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+  // The process's visible window of the main window's class.
+  HWND WaitForMainWindow() {
+    for (int waited = 0; started_ && waited < Timeout; waited += 50) {
+      struct Search {
+        DWORD pid;
+        HWND found;
+      } search{pi_.dwProcessId, nullptr};
+      EnumWindows(
+          [](HWND wnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(wnd, &pid);
+            char name[64] = {};
+            GetClassNameA(wnd, name, sizeof name);
+            if (pid != s->pid || !IsWindowVisible(wnd) || std::string(name) != "TarvelFront") return TRUE;
+            s->found = wnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&search));
+      if (search.found) return search.found;
+      if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+
+private:
+  bool started_ = false;
+  PROCESS_INFORMATION pi_{};
+};
+
+// The messages appear in this order (others may lie between).
+void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+  auto at = messages.begin();
+  for (const std::string& e : expected) {
+    at = std::find_if(at, messages.end(), [&](const std::string& m) { return m.rfind(e, 0) == 0; });
+    ASSERT_NE(at, messages.end()) << "missing or out of order: " << e;
+    ++at;
+  }
 }
 
-HWND WaitForWindow(DWORD pid, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    ProcessWindow p{pid, nullptr};
-    EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&p));
-    if (p.found) return p.found;
-    Sleep(50);
-  }
-  return nullptr;
+// Sends a hand-over text as a second start would.
+void HandOver(const std::string& text, ULONG_PTR kind = 0) {
+  HWND proxy = FindWindowA("Tarvel", nullptr);
+  ASSERT_NE(proxy, nullptr);
+  COPYDATASTRUCT data{kind, static_cast<DWORD>(text.size()), const_cast<char*>(text.data())};
+  SendMessageA(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+struct TChild {
+  std::string cls;
+  RECT rect; // in the main window's client coordinates
+};
+
+std::vector<TChild> Children(HWND main) {
+  std::pair<HWND, std::vector<TChild>> walk{main, {}};
+  EnumChildWindows(
+      main,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* w = reinterpret_cast<std::pair<HWND, std::vector<TChild>>*>(param);
+        if (!IsWindowVisible(wnd)) return TRUE;
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        MapWindowPoints(HWND_DESKTOP, w->first, reinterpret_cast<POINT*>(&r), 2);
+        w->second.push_back({name, r});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.second;
+}
+
+RECT Find(const std::vector<TChild>& children, const std::string& cls) {
+  for (const TChild& c : children)
+    if (c.cls == cls) return c.rect;
+  return {};
 }
 } // namespace
 
-TEST(KZRun, LogSessionFromStartToClose) {
-  TTempDir dir("kz_run");
-  const std::string exe = dir / "KZ.exe";
-  std::filesystem::copy_file(testsupport::BinaryDir() + "\\bin\\KZ.exe", exe);
-  testsupport::WriteFile(dir / "KZ.log", "stale\r\n");
+// Found by the comparisons of the test macros.
+static bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+static std::ostream& operator<<(std::ostream& out, const RECT& r) {
+  return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string cmd = "\"" + exe + "\"";
-  ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.Path().c_str(), &si, &pi));
-  HWND wnd = WaitForWindow(pi.dwProcessId, 20000);
-  ASSERT_NE(wnd, nullptr);
-  PostMessageA(wnd, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  EXPECT_EQ(code, 0u);
+TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
+  TInstallation kz("kz_order");
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  ASSERT_TRUE(process.Started());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
 
-  const std::string log = testsupport::ReadFile(dir / "KZ.log");
-  EXPECT_EQ(log.find("stale"), std::string::npos);
-  EXPECT_NE(log.find("= Session Start =\r\n"), std::string::npos);
-  EXPECT_NE(log.find("+SysInfo"), std::string::npos);
-  EXPECT_NE(log.find(" Monitor count: 1"), std::string::npos);
-  const std::string end = "= Session End =\r\n";
-  ASSERT_GE(log.size(), end.size());
-  EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  // Borderless, at the default place and size for a 1280 x 1024 screen:
+  // 380 x 320, centred 11 px left and 9 px low around the video area.
+  EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & (WS_POPUP | WS_THICKFRAME | WS_CAPTION), WS_POPUP);
+  RECT window{};
+  GetWindowRect(main, &window);
+  EXPECT_EQ(window, (RECT{439, 341, 819, 661}));
+  char title[64] = {};
+  GetWindowTextA(main, title, sizeof title);
+  EXPECT_STREQ(title, "Tarvel");
+  const std::vector<TChild> children = Children(main);
+  EXPECT_EQ(Find(children, "TKZCaption"), (RECT{0, 0, 380, 20}));
+  EXPECT_EQ(Find(children, "TVideoPanel"), (RECT{0, 20, 380, 241}));
+  EXPECT_EQ(Find(children, "TTimeTrackBar"), (RECT{0, 270, 380, 291})); // between the two rows
+  EXPECT_EQ(Find(children, "TPosBar"), (RECT{132, 245, 238, 266}));
+  EXPECT_EQ(Find(children, "TTimeBar"), (RECT{299, 295, 352, 316}));
+  EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const TChild& c) { return c.cls == "THoverButton"; }),
+            23); // the playlist panel's 12 stay hidden
+
+  // Widening the window keeps the right-anchored buttons at their distance
+  // from the right edge and the others where they are.
+  SetWindowPos(main, nullptr, 0, 0, 600, 320, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const std::vector<TChild> wide = Children(main);
+  ASSERT_EQ(wide.size(), children.size());
+  int moved = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i].cls != "THoverButton") continue;
+    const int shift = wide[i].rect.left - children[i].rect.left;
+    EXPECT_TRUE(shift == 0 || shift == 220) << i;
+    moved += shift == 220;
+  }
+  EXPECT_EQ(moved, 9);
+  SetWindowPos(main, nullptr, 0, 0, 380, 320, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  const std::vector<std::string> log = kz.Messages();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "= Session Start ="); // the stale log was emptied
+  EXPECT_EQ(log.back(), "= Session End =");
+  ExpectInOrder(log, {"+Core.Create", "System.CmdLine=", "=== Tarvel 4.4 (build 1076) ===", "+TCore.InitPrefs",
+                      "+TAppProxyWindow.SetActive(1)", "-Core.Create", "+TCore.ShowGUI", "Skin=< <GI> >",
+                      "-TCore.ShowGUI", "=== Application has been shown", "+Core.LoadModules",
+                      "Core.LoadModules: Main.Initialize", "Core.LoadModules: TCommandCenter",
+                      "Core.LoadModules: Timer", "Core.LoadModules: InitAutoSave", "-Core.LoadModules",
+                      "+TCore.ProcessCmdLine", "No params", "-TCore.ProcessCmdLine",
+                      "=== Application is responsible", "+TAppProxyWindow.SetActive(0)",
+                      "=== Application has been hidden", "+Core.FreeModules", "Core.FreeModules:Main.Finalize",
+                      "Core.Destroy:Center.FreeNIL", "Core.DestroyForm(TfrMain)", "-Core.FreeModules",
+                      "+Core.Destroy", "-Core.Destroy", "= Session End ="});
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }));
+
+  // A first start writes the preferences: the defaults, what was read, and
+  // the window's video area.
+  const std::string prefs = ReadFile(kz.dir / "KZ.xml");
+  ASSERT_EQ(prefs.rfind("<?xml version=\"1.0\"?>\r\n<APP", 0), 0u);
+  EXPECT_NE(prefs.find("<Pos Bottom=\"582\" Left=\"439\" Right=\"819\" Top=\"361\"/>"), std::string::npos);
+  EXPECT_NE(prefs.find(" c106=\"\""), std::string::npos); // created by reading the key table
+  EXPECT_NE(prefs.find("PanelsState=\"1\""), std::string::npos);
+}
+
+TEST(KZRun, SecondStartHandsItsCommandLineOver) {
+  TInstallation first("kz_first");
+  TInstallation second("kz_second", false);
+  TTempDir media("kz_media");
+  const std::string movie = media / "movie.avi";
+  TProcess running(first.Exe(), "", first.dir.Path());
+  ASSERT_NE(running.WaitForMainWindow(), nullptr);
+  ASSERT_TRUE(first.WaitForLog("=== Application is responsible"));
+
+  TProcess later(second.Exe(), "\"" + movie + "\"", media.Path());
+  EXPECT_EQ(later.Wait(), 0);
+  EXPECT_FALSE(classlib::FileExists(second.dir / "KZ.xml")); // ended without saving
+  ASSERT_TRUE(first.WaitForLog("Exec Play"));
+  const std::vector<std::string> log = first.Messages();
+  ExpectInOrder(log, {"TAppProxyWindow.AddParam:", "Core.PlayParam(", "Diff:", "SetDir:" + media.Path(),
+                      "ExecCmd:\"" + second.Exe() + "\" \"" + movie + "\"", "+TCore.ProcessCmdLine", "Exec Play",
+                      "-TCore.ProcessCmdLine"});
+  const auto addParam = std::find_if(log.begin(), log.end(), [](const std::string& m) {
+    return m.rfind("TAppProxyWindow.AddParam:", 0) == 0;
+  });
+  ASSERT_NE(addParam, log.end());
+  EXPECT_NE(addParam->find("|" + media.Path() + "|\"" + second.Exe() + "\""), std::string::npos);
+
+  // Hand-overs as the running copy gets them: one 300 ms after another is
+  // appended; malformed ones are dropped; other kinds of data are ignored.
+  HandOver("3913272000000|C:\\|KZ.exe a.avi");
+  HandOver("3913272000300|C:\\|KZ.exe b.avi");
+  HandOver("no bars at all");
+  HandOver("1|only one bar");
+  HandOver("3913272009000|C:\\|KZ.exe kind1.avi", 1);
+  HandOver("soon|C:\\No Such Folder|KZ.exe C:\\Clips\\c.avi");
+  ASSERT_TRUE(first.WaitForLog("ExecCmd:KZ.exe C:\\Clips\\c.avi"));
+  PostMessageA(running.WaitForMainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.Wait(), 0);
+
+  const std::vector<std::string> all = first.Messages();
+  ExpectInOrder(all, {"Core.PlayParam(3913272000000|C:\\|KZ.exe a.avi)", "ExecCmd:KZ.exe a.avi", "Exec Play",
+                      "Core.PlayParam(3913272000300|C:\\|KZ.exe b.avi)", "Diff:",
+                      "ExecCmd:KZ.exe b.avi /ADD", "+TCore.ProcessCmdLine", "-TCore.ProcessCmdLine",
+                      "Core.PlayParam(no bars at all)", "Core.PlayParam(1|only one bar)",
+                      "Core.PlayParam(soon|C:\\No Such Folder|KZ.exe C:\\Clips\\c.avi)", "Diff:",
+                      "SetDir:C:\\No Such Folder", "ExecCmd:KZ.exe C:\\Clips\\c.avi", "Exec Play"});
+  for (const std::string& m : all) {
+    EXPECT_EQ(m.find("kind1.avi"), std::string::npos) << m;
+    EXPECT_EQ(m.find("ExecCmd:" + std::string("bars")), std::string::npos) << m;
+  }
+  const auto b = std::find(all.begin(), all.end(), "ExecCmd:KZ.exe b.avi /ADD");
+  ASSERT_NE(b, all.end());
+  EXPECT_NE(*(b + 2), "Exec Play"); // appended, not played
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& m) { return m.rfind("Diff:", 0) == 0; }), 4);
+
+  // The folder of the last file handed over is the media folder now.
+  EXPECT_NE(ReadFile(first.dir / "KZ.xml").find("MediaDir=\"C:\\Clips\\\""), std::string::npos);
+}
+
+TEST(KZRun, PostedCommandsRunOnTheMainThread) {
+  TInstallation kz("kz_commands");
+  TProcess process(kz.Exe(), "/SKIN=Night.zip", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  // Numbers without an action change nothing.
+  PostMessageA(main, WM_PLAYERCOMMAND, 106, 0);
+  PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(-1), 0);
+  Sleep(300);
+  EXPECT_TRUE(IsWindowVisible(main));
+  // 453 is Exit: the whole shutdown runs.
+  PostMessageA(main, WM_PLAYERCOMMAND, 453, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TCore.ShowGUI: no front end for ZIP skins",
+                                "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
+  // A skin from the command line stays stored.
+  EXPECT_NE(ReadFile(kz.dir / "KZ.xml").find("Skin=\"Night.zip\""), std::string::npos);
+}
+
+TEST(KZRun, EarlyEndsSaveNothing) {
+  struct Case {
+    const char* args;
+    bool coreCreated; // "/INFO" ends after the core's start-up, the others within it
+  };
+  for (const Case& c : {Case{"/INFO", true}, Case{"/info \"C:\\movie.avi\"", true}, Case{"/INSTALL", false},
+                        Case{"/UNINSTALL", false}}) {
+    TInstallation kz("kz_early");
+    TProcess process(kz.Exe(), c.args, kz.dir.Path());
+    EXPECT_EQ(process.Wait(), 0) << c.args;
+    EXPECT_FALSE(classlib::FileExists(kz.dir / "KZ.xml")) << c.args;
+    EXPECT_TRUE(kz.Logged("+Core.Create")) << c.args;
+    EXPECT_EQ(kz.Logged("-Core.Create"), c.coreCreated) << c.args;
+    EXPECT_FALSE(kz.Logged("+TCore.ShowGUI")) << c.args;
+  }
 }

@@ -1,0 +1,71 @@
+// The single-instance hand-over: every running player keeps a hidden window
+// of the class "Tarvel"; a second start sends it its command line by
+// WM_COPYDATA and ends. Windows only.
+#pragma once
+
+#include "Messages.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+
+// A plain window with a window class of its own whose messages go to
+// WndProc of the object.
+class TWindowObject : public classlib::TObject, public classlib::TWindowHandler {
+public:
+  TWindowObject();
+  // Destroys the window when it still exists.
+  ~TWindowObject() override;
+  TWindowObject(const TWindowObject&) = delete;
+  TWindowObject& operator=(const TWindowObject&) = delete;
+
+  // Registers the class WndClassName and creates the window from the fields.
+  virtual void CreateWnd();
+  // Destroys the window and unregisters its class.
+  virtual void DestroyWnd();
+  // The system's default processing.
+  virtual void WndProc(classlib::TMessage& message);
+
+  HINSTANCE Instance;
+  HWND Handle = nullptr;
+  HBRUSH Background; // the button-face colour
+  std::string WndClassName = "WindowObject";
+  std::string Caption = "Window Object";
+  HWND ParentHandle = nullptr; // the owner
+  DWORD Style = WS_VISIBLE | WS_SYSMENU | WS_THICKFRAME;
+  int Left = 100;
+  int Top = 100;
+  int Width = 300;
+  int Height = 200;
+
+private:
+  void HandleWindowMessage(classlib::TMessage& message) override { WndProc(message); }
+  void WindowCreated(HWND wnd) override { Handle = wnd; }
+  void WindowDestroyed() override { Handle = nullptr; }
+};
+
+// The hidden window that receives the command lines of later starts and
+// queues them for the core's tick.
+class TAppProxyWindow : public TWindowObject {
+public:
+  TAppProxyWindow();
+
+  // A top-level window of the class ProxyClassName exists (this one included).
+  bool IsRunning() const;
+  // Sends the text to the first window of the class found; nothing when
+  // there is none.
+  void SendToCopy(const std::string& text);
+  // Opens (true) or closes (false) the window that accepts hand-overs.
+  void SetActive(bool active);
+  void AddParam(const std::string& text);
+  bool HasParams() const { return !Queue.empty(); }
+  // The oldest queued text, "" when none.
+  std::string PopParam();
+
+  void WndProc(classlib::TMessage& message) override;
+
+  bool Active = false;
+  std::deque<std::string> Queue;
+  std::string ProxyClassName;
+};

@@ -1,0 +1,298 @@
+// The start-up and shutdown sequences of the core, its tick and the command
+// lines of this and of later starts.
+#include "KZCore.h"
+
+#include "AppProxyText.h"
+#include "CmdC.h"
+#include "ExecCmd.h"
+#include "Forms.h"
+#include "FrontEnd.h"
+#include "MultiLog.h"
+#include "OtherGlobalVars.h"
+#include "SysUtils.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+using classlib::Application;
+using classlib::Format;
+
+std::string RestartExePath;
+
+namespace {
+// The early ends: no core is freed and no preference is saved.
+[[noreturn]] void EndProcessNow() { ExitProcess(0); }
+
+std::string CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  std::string folder(size, '\0');
+  const DWORD n = GetCurrentDirectoryA(size, folder.data());
+  folder.resize(n < size ? n : 0);
+  return folder;
+}
+
+void PostToMainWindow(std::int32_t id) {
+  if (frMain) PostMessageA(frMain->Handle(), WM_PLAYERCOMMAND, static_cast<WPARAM>(id), 0);
+}
+} // namespace
+
+// ---- start-up
+
+std::unique_ptr<TCore> TCore::Create() {
+  Log("+Core.Create");
+  auto core = std::make_unique<TCore>();
+  core->created_ = true;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  core->InitHandCursor();
+  RestartExePath = core->GetExeName();
+  const std::string commandLine = GetCommandLineA();
+  Log("System.CmdLine=" + commandLine);
+  core->CmdParams = std::make_unique<TCmdParams>();
+  core->CmdParams->Parse(commandLine);
+  Log("=== " + core->VersionInfo->FullVersion() + " ===");
+  core->LoadPrefsFile();
+  core->UpgradePrefs();
+  core->StartTime = classlib::Now();
+
+  if (core->CmdParams->Has("/INSTALL")) {
+    // The shell integrator associates the default file types here.
+    EndProcessNow();
+  } else if (core->CmdParams->Has("/UNINSTALL")) {
+    // The shell integrator restores every associated file type here.
+    EndProcessNow();
+  }
+  core->CheckSingleInstance();
+
+  core->ModelManager = std::make_unique<TModelManager>();
+  // The application logic's command and toggle models are created here.
+  core->LoadLanguage();
+  core->ModelManager->Register("App.Exit", std::make_unique<TCommandModel>(MakeHandler<&TCore::AppExit>(core.get())));
+  Application.OnException = [c = core.get()](classlib::TObject* sender, const std::exception& e) {
+    c->OnException(sender, e);
+  };
+  Application.SetTitle(core->VersionInfo->Format("{P} {MAJ}.{MIN}"));
+  core->Notifier = std::make_unique<TBlindNotifier>();
+  if (core->CmdParams->Has("/SKIN")) core->Prefs->WriteString("FrontEnd.Skin", core->CmdParams->Value("/SKIN"));
+  Log("-Core.Create");
+  return core;
+}
+
+void TCore::InitHandCursor() {
+  classlib::Screen.SetCursors(classlib::crHandPoint, LoadCursorA(nullptr, MAKEINTRESOURCEA(32649))); // IDC_HAND
+}
+
+void TCore::CheckSingleInstance() {
+  ProxyWindow = std::make_unique<TAppProxyWindow>();
+  ProxyWindow->ProxyClassName = "Tarvel";
+  ProxyWindow->ParentHandle = Application.Handle();
+  if (!Prefs->ReadBool("FrontEnd.MultiInstance") && !CmdParams->Has("/NEW") && !CmdParams->Has("/INFO") &&
+      ProxyWindow->IsRunning()) {
+    ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA()));
+    EndProcessNow();
+  }
+  ProxyWindow->SetActive(true);
+}
+
+void TCore::ShowInfoAndExit() {
+  if (!CmdParams->Has("/INFO")) return;
+  // The media-information window shows the first file named here.
+  EndProcessNow();
+}
+
+void TCore::ShowGUI() {
+  Log("+TCore.ShowGUI");
+  const std::string skin = Prefs->ReadString("FrontEnd.Skin");
+  Log("Skin=<" + skin + ">");
+  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP"))
+    // The ZIP-skin front end shows the skin's windows here and the classic
+    // window stays hidden; without it the classic window stands in.
+    Log("!TCore.ShowGUI: no front end for ZIP skins, the classic window is shown");
+  frMain->LoadSkin(skin);
+  frMain->SetVisible(true);
+  frMain->RepaintAll();
+  Log("-TCore.ShowGUI");
+}
+
+void TCore::HideGUI() {
+  if (frMain) frMain->SetVisible(false);
+}
+
+void TCore::ReapplySkin() {
+  const std::string skin = Prefs->ReadString("FrontEnd.Skin");
+  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP")) {
+    HideGUI();
+    ShowGUI();
+    return;
+  }
+  frMain->LoadSkin(skin);
+  // The idle picture is chosen anew here once the main window has one.
+  frMain->RepaintAll();
+}
+
+void TCore::LoadModules() {
+  Log("+Core.LoadModules");
+  // The media cache and media settings, the OSD manager and the DirectShow
+  // helper are created here, in that order.
+  ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
+  ModuleManager->LoadModules();
+  // The sound object and the subtitle models are created here.
+  if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+  // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
+  NameSeparator = Prefs->ReadString("PlayList.Separator").substr(0, 255);
+  // The playlist is created here, published as the model "PlayList" and
+  // filled from the user's "KZ.kzp"; then the WinLIRC client.
+  Log("Core.LoadModules: Main.Initialize");
+  frMain->Initialize();
+  Log("Core.LoadModules: TCommandCenter");
+  CommandCenter = std::make_unique<TCommandCenter>(*Prefs, TCommandSink{PostToMainWindow, {}});
+  // The shell integrator, the Winamp bridge and the linking of the
+  // application logic's models follow here.
+  Log("Core.LoadModules: Timer");
+  Timer = std::make_unique<classlib::TTimer>();
+  Timer->SetInterval(100);
+  Timer->SetOnTimer([this](classlib::TObject*) { OnTimer(); });
+  Log("Core.LoadModules: InitAutoSave");
+  InitAutoSave();
+  // The update check starts here ("Core.NotifyNewVerAvailable"); then the
+  // tray icon ("FrontEnd.MinimizeToTray") and the idle picture.
+  Log("-Core.LoadModules");
+}
+
+void TCore::InitAutoSave() {
+  frMain->SetPlayListWidth(Prefs->ReadInteger("Playlist.InternalPlaylistWidth"));
+  // The embedded playlist opens here ("PlayList.OpenState"), the saved entry
+  // becomes current ("PlayList.PlayPos") and the logo is switched
+  // ("FrontEnd.HideLogo").
+  if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(260);
+}
+
+void TCore::OnTimer() {
+  ProcessPlayParams();
+  // The OSD manager's tick runs here.
+  Notifier->Notify();
+}
+
+void TCore::ProcessPlayParams() {
+  while (ProxyWindow && ProxyWindow->HasParams()) {
+    const std::string text = ProxyWindow->PopParam();
+    Log("Core.PlayParam(" + text + ")");
+    THandOver handOver;
+    if (!SplitHandOverText(text, handOver)) continue;
+    const double t = HandOverTime(handOver.TimeText);
+    const double d = std::fabs(StartTime - t) * 86400000.0;
+    StartTime = t;
+    Log(Format("Diff:%f ms", d));
+    if (d < 500) handOver.CommandLine += " /ADD";
+    Log("SetDir:" + handOver.Folder);
+    SetCurrentDirectoryA(handOver.Folder.c_str());
+    Log("ExecCmd:" + handOver.CommandLine);
+    ProcessCmdLine(handOver.CommandLine);
+  }
+}
+
+void TCore::ProcessCmdLine(const std::string& commandLine) {
+  Log("+TCore.ProcessCmdLine");
+  TCmdParams params;
+  params.Parse(commandLine);
+  const bool add = params.Has("/ADD");
+  const std::vector<std::string> files = params.Files();
+  if (files.empty()) {
+    Log("No params");
+    if (frMain->IsMinimized()) frMain->RestoreWindow();
+    SystemHelper->ForceForeground(frMain->Handle());
+  } else {
+    Prefs->WriteString("FrontEnd.MediaDir", classlib::ExtractFilePath(files.front()));
+    // The playlist is cleared here (unless "/ADD" or
+    // "PlayList.AddInsteadReplacing") and takes the files.
+    if (!add) {
+      Log("Exec Play");
+      // With "PlayList.AddInsteadReplacing" the play grid plays the first
+      // added file at once instead.
+      frMain->SetPlayAfterCmdLine(true);
+    }
+    // A video file brings the window to the front here (the shell
+    // integrator knows the file types).
+  }
+  Log("-TCore.ProcessCmdLine");
+}
+
+void TCore::StopListening() {
+  if (ProxyWindow) ProxyWindow->SetActive(false);
+}
+
+void TCore::AppExit() {
+  // With "PlayList.EraseOnExit" the playlist is cleared here first.
+  Application.Terminate();
+}
+
+bool TCore::ExecCommand(std::int32_t id) { return ::ExecCommand(id); }
+
+void TCore::OnException(classlib::TObject*, const std::exception& e) { Log(std::string("!Exception: ") + e.what()); }
+
+// ---- shutdown
+
+void TCore::FreeModules() {
+  Log("+Core.FreeModules");
+  Prefs->WriteInteger("Playlist.InternalPlaylistWidth", frMain->PlayListWidth());
+  Prefs->WriteBool("PlayList.OpenState.wasClosed", !frMain->PlayListVisible());
+  Prefs->WriteBool("Playlist.Repeat", frMain->RepeatDown());
+  Prefs->WriteBool("Playlist.ShowBookmarks", frMain->ShowBookmarksDown());
+  // "PlayList.ShuffleOn" and "Playlist.PlayPos" are saved here with the
+  // playlist and its shuffle command.
+  Prefs->WriteInteger("Subtitles.Size", frMain->SubtitleFontSize());
+  Prefs->WriteString("PlayList.Separator", NameSeparator);
+  Timer.reset();
+  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+  // The position of an open file goes into "Last.SeekPos" and its player is
+  // freed here; none can be open yet.
+  Prefs->WriteInteger("Last.SeekPos", 0);
+  Log("Core.FreeModules:Main.Finalize");
+  frMain->Finalize();
+  // The application logic's models are unlinked, the advanced playlist
+  // window, the playlist (saved to "KZ.kzp"), the Winamp bridge, the CPU
+  // meter, the WinLIRC client and the shell integrator are freed here.
+  Log("Core.Destroy:Center.FreeNIL");
+  CommandCenter.reset();
+  DestroyForms();
+  // The subtitle models and the sound object are freed here.
+  ModuleManager->UnloadModules();
+  ModuleManager.reset();
+  // The DirectShow helper and the OSD manager are freed, the media settings
+  // and the media cache saved and freed here.
+  Log("-Core.FreeModules");
+}
+
+void TCore::DestroyForms() {
+  for (;;) {
+    classlib::TForm* form = nullptr;
+    for (std::size_t i = 0; i < Application.ComponentCount() && !form; ++i)
+      form = dynamic_cast<classlib::TForm*>(&Application.Components(i));
+    if (!form) return;
+    Log("Core.DestroyForm(" + form->ClassName() + ")");
+    Application.RemoveComponent(*form).reset();
+  }
+}
+
+TCore::~TCore() {
+  if (!created_) return;
+  Log("+Core.Destroy");
+  Notifier.reset();
+  if (ModelManager) ModelManager->Unregister("App.Exit");
+  LanguageManager.reset();
+  // The application logic is freed here.
+  ModelManager.reset();
+  SavePrefsFile(true);
+  ProxyWindow.reset();
+  VersionInfo.reset();
+  CmdParams.reset();
+  FontHelper.reset();
+  SystemHelper.reset();
+  CoUninitialize();
+  Log("-Core.Destroy");
+  if (RestartRequested) ShellExecuteA(nullptr, nullptr, RestartExePath.c_str(), nullptr, nullptr, SW_RESTORE);
+}

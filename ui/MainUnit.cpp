@@ -1,0 +1,409 @@
+#include "MainUnit.h"
+
+#include "CmdC.h"
+#include "KZCore.h"
+#include "OtherGlobalVars.h"
+#include "SystemHelper.h"
+
+#include <algorithm>
+
+using namespace classlib;
+
+bool ThemeActive = false;
+bool FirstSkinLoad = false;
+bool PanelsStateMemo = false;
+bool FullScreenOnOpenPending = false;
+bool HoverPanelsWanted = false;
+bool MainInitialized = false;
+bool PanelsToggleParity = false;
+
+namespace {
+constexpr int CaptionBarHeight = 20;
+// The window's size before it is placed: the default size of the start.
+constexpr int DesignWidth = 380;
+constexpr int DesignHeight = 320;
+
+// Reads through the core's preferences; empty values before they exist.
+TXMLPrefs PrefsOrNone() { return Prefs() ? *Prefs() : TXMLPrefs(nullptr); }
+
+void Place(TWinControl& control, TWinControl& parent, TAlign align, int extent) {
+  control.SetParent(&parent);
+  if (align == alTop || align == alBottom) control.SetHeight(extent);
+  if (align == alLeft || align == alRight) control.SetWidth(extent);
+  control.SetAlign(align);
+}
+
+void PreparePanel(TPanel& panel, TColor color) {
+  panel.SetBevelOuter(bvNone);
+  panel.SetColor(color);
+  panel.SetDoubleBuffered(true);
+}
+
+std::vector<TMonitorArea> Monitors() {
+  std::vector<TMonitorArea> monitors;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM param) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoA(monitor, &info))
+          reinterpret_cast<std::vector<TMonitorArea>*>(param)->push_back(
+              {ToTRect(info.rcMonitor), ToTRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+} // namespace
+
+TfrMain::TfrMain() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  frMain = this;
+  SetBorderStyle(bsNone);
+  SetColor(clBlack);
+  SetKeyPreview(true);
+  SetBounds(0, 0, DesignWidth, DesignHeight);
+
+  // 1. Start-up state.
+  ThemeActive = IsThemeActive();
+  TrayIconShown = false;
+  PlayState = 0;
+  ScreenSaverBlocked = false;
+  TForm::SetCaption("Tarvel");
+  DivXSMRunning = false;
+  FirstSkinLoad = true;
+
+  // 2. The playlist grid; 3. the application's events.
+  PlaylistGrid.SetParent(&pnPlayList);
+  PlaylistGrid.SetAlign(alClient);
+  Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
+    AppShowHint(hint, canShow, info);
+  };
+
+  CreateControls();
+  CreateButtons();
+  PlaceAtStart();
+
+  SetShowHint(prefs.ReadBool("FrontEnd.ShowHints"));
+  // The branded border is made here when "FrontEnd.BrandBorder" is on.
+  if (Core)
+    SetCaption(Core->VersionInfo->Format(LoggingEnabled ? "{P} {MAJ}.{MIN}{RI} (Logging Enabled)"
+                                                        : "{P} {MAJ}.{MIN}{RI}"));
+  CaptionBar.SetDoubleBuffered(true);
+  SetDoubleBuffered(true);
+
+  SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
+    if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
+    DefaultHandler(m);
+  });
+}
+
+TfrMain::~TfrMain() {
+  Application.OnShowHint = nullptr;
+  if (frMain == this) frMain = nullptr;
+}
+
+HWND TfrMain::Handle() const { return const_cast<TfrMain*>(this)->TForm::Handle(); }
+
+void TfrMain::CreateParams(TCreateParams& params) const {
+  TForm::CreateParams(params);
+  if (const TXMLPrefs* prefs = Prefs(); prefs && !prefs->ReadBool("FrontEnd.BrandBorder")) {
+    params.Style |= WS_THICKFRAME;
+    params.ExStyle |= WS_EX_WINDOWEDGE;
+  }
+  params.WinClassName = "TarvelFront";
+}
+
+void TfrMain::CreateControls() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  // The panels: control panel (two rows around the seek bar), the embedded
+  // playlist behind its splitter.
+  PreparePanel(pnControl, clSilver);
+  TFont controlFont = pnControl.Font();
+  controlFont.Height = -11;
+  controlFont.Color = clAqua;
+  pnControl.SetFont(controlFont);
+  Place(pnControl, *this, alBottom, 79);
+  PreparePanel(pnStandard, clGray);
+  Place(pnStandard, pnControl, alTop, 29);
+  PreparePanel(pnAdvanced, clGray);
+  Place(pnAdvanced, pnControl, alBottom, 29);
+  PreparePanel(pnPlayList, clSilver);
+  pnPlayList.SetVisible(false);
+  Place(pnPlayList, *this, alRight, 160);
+  spPlayList.SetColor(clGray);
+  spPlayList.MinSize = 160;
+  spPlayList.SetVisible(false);
+  Place(spPlayList, *this, alRight, 7);
+  PreparePanel(pnPlayListBottom, clSilver);
+  Place(pnPlayListBottom, pnPlayList, alBottom, 54);
+  OpenDialog.Options |= ofAllowMultiSelect;
+  OpenDialog.Title = "Open File...";
+  OpenDialog.Filter = "Any file|*.*";
+  sdPLSave.Title = "Save Playlist...";
+  Timer.SetInterval(200);
+  Timer.SetEnabled(false);
+
+  // The context menu joins here.
+  Place(CaptionBar, *this, alTop, CaptionBarHeight);
+  VideoPanelCtl.SetParent(this);
+  VideoPanelCtl.SetAlign(alClient);
+  VideoPanelCtl.SetColor(clRed);
+  VideoPanelCtl.SetCursor(crHandPoint);
+  SeekBar.SetParent(&pnControl);
+  SeekBar.SetAlign(alClient);
+  SeekBar.SetEnabled(false);
+  VolumeBar.SetParent(&pnAdvanced);
+  VolumeBar.SetBounds(28, 6, 65, 17);
+  VolumeBar.SetPosition(prefs.ReadInteger("Sound.Volume"));
+  // A change of the volume bar applies the volume here, through the sound
+  // output and the open file's audio model.
+  PosBar.SetParent(&pnStandard);
+  PosBar.SetBounds(132, 4, 106, 21);
+  ClockBar.SetParent(&pnAdvanced);
+  ClockBar.SetBounds(pnAdvanced.Width() - 81, 4, 53, 21);
+  ClockBar.SetAnchors(akTop | akRight);
+  if (prefs.ReadBool("Plugins.CPUUsage.Enabled")) {
+    CPULoadDisplay = std::make_unique<TCPULoad>();
+    CPULoadDisplay->SetParent(&pnAdvanced);
+    CPULoadDisplay->SetBounds(194, 4, 9, 21);
+  }
+
+  // The OSD panels over the video.
+  for (TOSDPanel* panel : {&SubtitlePanel1, &SubtitlePanel2, &InfoPanel}) {
+    panel->SetParent(this);
+    panel->SetBounds(0, 0, 10, 10);
+    panel->SetVisible(false);
+  }
+  SubtitlePanel1.Align = 1; // bottom centre
+  SubtitlePanel1.SubtitleLook = true;
+  SubtitlePanel2.Align = 0; // top centre
+  SubtitlePanel2.SubtitleLook = true;
+  InfoPanel.Align = 0;
+  InfoPanel.SetText("Info");
+  TFont infoFont;
+  infoFont.Name = "Tahoma";
+  infoFont.SetSize(16);
+  infoFont.Color = clAqua;
+  InfoPanel.SetFont(infoFont);
+  LoadOSDFonts();
+}
+
+TWinControl& TfrMain::ButtonParent(TButtonPanel panel) {
+  switch (panel) {
+  case TButtonPanel::Standard: return pnStandard;
+  case TButtonPanel::Advanced: return pnAdvanced;
+  case TButtonPanel::PlayListBottom: return pnPlayListBottom;
+  case TButtonPanel::CaptionBar: break;
+  }
+  return CaptionBar;
+}
+
+void TfrMain::CreateButtons() {
+  for (const TMainButton& def : MainButtons()) {
+    auto button = std::make_unique<THoverButton>();
+    TWinControl& parent = ButtonParent(def.Panel);
+    button->SetParent(&parent);
+    button->SetBounds(ButtonLeft(def.X, parent.Width()), def.Y, def.Size, def.Size);
+    if (def.X < 0) button->SetAnchors(akTop | akRight);
+    button->StripX = def.StripX;
+    button->Command = def.Command;
+    button->SetShowHint(true);
+    Buttons[def.Index] = std::move(button);
+  }
+}
+
+void TfrMain::PlaceAtStart() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  TStartPlacementInput in;
+  in.Saved = {prefs.ReadInteger("FrontEnd.Pos.Left"), prefs.ReadInteger("FrontEnd.Pos.Top"),
+              prefs.ReadInteger("FrontEnd.Pos.Right"), prefs.ReadInteger("FrontEnd.Pos.Bottom")};
+  in.AlwaysPrimary = prefs.ReadBool("OnStart.AlwaysPrMonitor");
+  in.Resize = prefs.ReadBool("OnStart.Resize");
+  in.CaptionHeight = CaptionBar.Height();
+  in.ControlHeight = pnControl.Height();
+  in.Window = {Width(), Height()};
+  in.Screen = {Screen.Width(), Screen.Height()};
+  in.Monitors = Monitors();
+  if (!prefs.ReadBool("FrontEnd.PanelsState")) {
+    if (!prefs.ReadBool("FrontEnd.AlwaysWindowCaption")) CaptionBar.Hide();
+    pnControl.Hide();
+  }
+  const TStartPlacement start = StartPlacement(in);
+  if (start.ShowPanels) {
+    CaptionBar.Show();
+    pnControl.Show();
+  }
+  SetVideoAreaRect(start.VideoArea);
+}
+
+// ---- the core's steps
+
+void TfrMain::Initialize() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  Buttons[btRepeat]->SetDown(prefs.ReadBool("Playlist.Repeat"));
+  Buttons[btBookmarks]->SetDown(prefs.ReadBool("Playlist.ShowBookmarks"));
+  Buttons[btMute]->SetDown(prefs.ReadBool("FrontEnd.Mute"));
+  Buttons[btStayOnTop]->SetDown(prefs.ReadBool("FrontEnd.StayOnTop"));
+  ApplyStayOnTop(prefs.ReadBool("FrontEnd.StayOnTop"));
+  PlaylistGrid.SetShowBookmarks(Buttons[btBookmarks]->Down);
+  ApplyStayOnTop(Buttons[btStayOnTop]->Down);
+  VolumeBar.SetPosition(prefs.ReadInteger("Sound.Volume"));
+  // Dropped files are accepted here once the window handles them.
+  Timer.SetEnabled(true);
+  MinimizeToTray = prefs.ReadBool("FrontEnd.MinimizeToTray");
+  EnableControls(false);
+  PanelsStateMemo = prefs.ReadInteger("FrontEnd.RememberPanelsState") == 1;
+  PanelsToggleParity = false;
+  FullScreenOnOpenPending = true;
+  HoverPanelsWanted = false;
+  MainInitialized = true;
+}
+
+void TfrMain::Finalize() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  // The classic skin package is unloaded and full screen left here.
+  prefs.WriteBool("FrontEnd.PanelsState", pnControl.Visible());
+  WindowedVideoRect = GetVideoAreaRect();
+  prefs.WriteInteger("FrontEnd.Pos.Left", WindowedVideoRect.Left);
+  prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
+  prefs.WriteInteger("FrontEnd.Pos.Right", WindowedVideoRect.Right);
+  prefs.WriteInteger("FrontEnd.Pos.Bottom", WindowedVideoRect.Bottom);
+  // The tray icon is removed and the screen saver allowed again here.
+}
+
+void TfrMain::LoadSkin(const std::string&) {
+  // The bitmap skin or the skin package of that name is loaded here into
+  // SkinImage and the panels' colours; until then the window keeps its
+  // built-in colours.
+}
+
+void TfrMain::RepaintAll() {
+  pnPlayList.Repaint();
+  pnControl.Repaint();
+  CaptionBar.Repaint();
+  Repaint();
+}
+
+bool TfrMain::IsMinimized() { return HandleAllocated() && IsIconic(Handle()); }
+
+void TfrMain::RestoreWindow() { Application.Restore(); }
+
+// ---- shared operations
+
+void TfrMain::EnableControls(bool enabled) {
+  Buttons[btPlay]->SetActive(true);
+  for (int i : {btStop, btFastPlay, btFilters}) Buttons[i]->SetActive(enabled);
+  SeekBar.SetEnabled(enabled);
+  // The graph's audio and video and the playlist's entries decide these
+  // once the DirectShow helper and the playlist exist; nothing plays before.
+  for (int i : {btSoundSettings, btVideoSettings, btFrameStep, btFileInfo, btScreenshot})
+    Buttons[i]->SetActive(false);
+}
+
+void TfrMain::SetCaption(const std::string& text) {
+  CaptionBar.SetTitle(text);
+  // The branded border shows the title too.
+  Invalidate();
+}
+
+bool TfrMain::HasBrandBorder() const {
+  // True once the branded border exists and "FrontEnd.BrandBorder" is on.
+  return false;
+}
+
+bool TfrMain::IsCommandChecked(std::int32_t command) const {
+  bool checked = std::any_of(Buttons.begin(), Buttons.end(),
+                             [command](const auto& b) { return b->Command == command && b->Down; });
+  if (command == 268) checked = PrefsOrNone().ReadBool("Playlist.RepeatOneFile");
+  if (command == 351) checked = SubtitlePanel1.Visible();
+  // Commands 457 and 458 answer from the end-of-playlist actions, and the
+  // aspect commands from the open file's video model, once they exist.
+  return checked;
+}
+
+void TfrMain::AppShowHint(std::string& hint, bool&, THintInfo& info) {
+  const TWinControl* control = info.HintControl;
+  for (const auto& button : Buttons)
+    if (control == button.get()) {
+      hint = TCommandCenter::GetCommandName(button->Command);
+      const std::string key = CommandCenter ? CommandCenter->GetKey(button->Command) : std::string();
+      if (!key.empty()) hint += " (" + key + ")";
+      return;
+    }
+  if (control && control == CPULoadDisplay.get()) hint = LangText("FrontEnd.CPULoad.Hint");
+  else if (control == &ClockBar) hint = LangText("FrontEnd.Time.Hint");
+  else if (control == &PosBar) hint = LangText("FrontEnd.Position.Hint");
+  else if (control == &VolumeBar) hint = LangText("FrontEnd.Volume.Hint");
+}
+
+bool TfrMain::IsThemeActive() {
+  HMODULE theme = LoadLibraryA("uxtheme.dll");
+  if (!theme) return false;
+  bool active = false;
+  using TIsThemeActive = BOOL(WINAPI*)();
+  if (auto isActive = reinterpret_cast<TIsThemeActive>(reinterpret_cast<void*>(GetProcAddress(theme, "IsThemeActive"))))
+    active = isActive() != FALSE;
+  FreeLibrary(theme);
+  return active;
+}
+
+void TfrMain::DrawSkinImage(TCanvas& canvas, const TRect& source, int x, int y) const {
+  if (SkinImage.Empty() || !canvas.Handle()) return;
+  constexpr int keyX = 771, keyY = 121;
+  if (SkinImage.Width() <= keyX || SkinImage.Height() <= keyY) {
+    BitBlt(canvas.Handle(), x, y, source.Width(), source.Height(), SkinImage.DC(), source.Left, source.Top, SRCCOPY);
+    return;
+  }
+  const COLORREF key = GetPixel(SkinImage.DC(), keyX, keyY);
+  TransparentBlt(canvas.Handle(), x, y, source.Width(), source.Height(), SkinImage.DC(), source.Left, source.Top,
+                 source.Width(), source.Height(), key);
+}
+
+// ---- geometry
+
+TRect TfrMain::GetVideoAreaRect() const {
+  return VideoAreaFromWindowRect(BoundsRect(), CaptionBar.Visible() ? CaptionBar.Height() : 0,
+                                 pnControl.Visible() ? pnControl.Height() : 0);
+}
+
+void TfrMain::SetVideoAreaRect(const TRect& r) {
+  WindowedVideoRect = r;
+  const TRect window = WindowRectFromVideoArea(r, CaptionBar.Visible() ? CaptionBar.Height() : 0,
+                                               pnControl.Visible() ? pnControl.Height() : 0);
+  SetBounds(window.Left, window.Top, window.Width(), window.Height());
+}
+
+void TfrMain::ApplyStayOnTop(bool onTop) {
+  const bool topmost = onTop || (Buttons[btFullScreen]->Down && PrefsOrNone().ReadBool("Video.StayOnTopInFullScreenMode"));
+  HWND wnd = Handle();
+  SetStayOnTop(wnd, topmost);
+  SetWindowPos(wnd, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// ---- OSD panels
+
+void TfrMain::LoadOSDFonts() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  TFont subtitles;
+  subtitles.Name = prefs.ReadString("Subtitles.Font");
+  subtitles.SetSize(prefs.ReadInteger("Subtitles.Size"));
+  subtitles.Charset = static_cast<std::uint8_t>(prefs.ReadInteger("Subtitles.Charset"));
+  subtitles.Color = prefs.ReadInteger("Subtitles.Color");
+  subtitles.Style = prefs.ReadBool("Subtitles.Bold") ? fsBold : 0;
+  SubtitlePanel1.SetFont(subtitles);
+  SubtitlePanel2.SetFont(subtitles);
+  TFont info;
+  info.Name = prefs.ReadString("OSD.Info.Font.Family");
+  info.SetSize(prefs.ReadInteger("OSD.Info.Font.Size"));
+  info.Charset = static_cast<std::uint8_t>(prefs.ReadInteger("OSD.Info.Font.Charset"));
+  info.Color = prefs.ReadInteger("OSD.Info.Font.Color");
+  info.Style = prefs.ReadBool("OSD.Info.Font.Bold") ? fsBold : 0;
+  InfoPanel.SetFont(info);
+  // "OSD.Info.Pos" 1 ... 5: top centre, top right, bottom left, bottom
+  // centre, bottom right; anything else top left.
+  static constexpr std::uint8_t aligns[] = {2, 0, 3, 4, 1, 5};
+  const int pos = prefs.ReadInteger("OSD.Info.Pos");
+  InfoPanel.Align = pos >= 1 && pos <= 5 ? aligns[pos] : 2;
+  // The panels are arranged over the video here.
+}
