@@ -281,6 +281,7 @@ void TCore::DestroyForms() {
 TCore::~TCore() {
   if (!created_) return;
   Log("+Core.Destroy");
+  Application.OnException = nullptr;
   Notifier.reset();
   if (ModelManager) ModelManager->Unregister("App.Exit");
   LanguageManager.reset();

@@ -39,6 +39,17 @@ void PreparePanel(TPanel& panel, TColor color) {
   panel.SetDoubleBuffered(true);
 }
 
+// The font of prefix + name, "Size", "Charset", "Color" and "Bold".
+TFont ReadOSDFont(const TXMLPrefs& prefs, const std::string& prefix, const char* name) {
+  TFont font;
+  font.Name = prefs.ReadString(prefix + name);
+  font.SetSize(prefs.ReadInteger(prefix + "Size"));
+  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger(prefix + "Charset"));
+  font.Color = prefs.ReadInteger(prefix + "Color");
+  font.Style = prefs.ReadBool(prefix + "Bold") ? fsBold : 0;
+  return font;
+}
+
 std::vector<TMonitorArea> Monitors() {
   std::vector<TMonitorArea> monitors;
   EnumDisplayMonitors(
@@ -92,6 +103,7 @@ TfrMain::TfrMain() {
   CaptionBar.SetDoubleBuffered(true);
   SetDoubleBuffered(true);
 
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
@@ -208,7 +220,6 @@ void TfrMain::CreateButtons() {
     if (def.X < 0) button->SetAnchors(akTop | akRight);
     button->StripX = def.StripX;
     button->Command = def.Command;
-    button->SetShowHint(true);
     Buttons[def.Index] = std::move(button);
   }
 }
@@ -235,6 +246,15 @@ void TfrMain::PlaceAtStart() {
     pnControl.Show();
   }
   SetVideoAreaRect(start.VideoArea);
+}
+
+void TfrMain::FormKeyDown(WORD key, TShiftState shift) {
+  // Ctrl+Shift+Z undoes the last jump here once seeking exists; no other
+  // Ctrl+Shift key does anything.
+  if ((shift & ssCtrl) && (shift & ssShift)) return;
+  // Keys after an unloaded file, the grid's own Up and Down, and the
+  // bookmark digits are handled here with the playlist.
+  if (CommandCenter) CommandCenter->ExecuteKey(TCommandCenter::KeyToText(key, shift & (ssShift | ssAlt | ssCtrl)));
 }
 
 // ---- the core's steps
@@ -385,21 +405,10 @@ void TfrMain::ApplyStayOnTop(bool onTop) {
 
 void TfrMain::LoadOSDFonts() {
   const TXMLPrefs prefs = PrefsOrNone();
-  TFont subtitles;
-  subtitles.Name = prefs.ReadString("Subtitles.Font");
-  subtitles.SetSize(prefs.ReadInteger("Subtitles.Size"));
-  subtitles.Charset = static_cast<std::uint8_t>(prefs.ReadInteger("Subtitles.Charset"));
-  subtitles.Color = prefs.ReadInteger("Subtitles.Color");
-  subtitles.Style = prefs.ReadBool("Subtitles.Bold") ? fsBold : 0;
+  const TFont subtitles = ReadOSDFont(prefs, "Subtitles.", "Font");
   SubtitlePanel1.SetFont(subtitles);
   SubtitlePanel2.SetFont(subtitles);
-  TFont info;
-  info.Name = prefs.ReadString("OSD.Info.Font.Family");
-  info.SetSize(prefs.ReadInteger("OSD.Info.Font.Size"));
-  info.Charset = static_cast<std::uint8_t>(prefs.ReadInteger("OSD.Info.Font.Charset"));
-  info.Color = prefs.ReadInteger("OSD.Info.Font.Color");
-  info.Style = prefs.ReadBool("OSD.Info.Font.Bold") ? fsBold : 0;
-  InfoPanel.SetFont(info);
+  InfoPanel.SetFont(ReadOSDFont(prefs, "OSD.Info.Font.", "Family"));
   // "OSD.Info.Pos" 1 ... 5: top centre, top right, bottom left, bottom
   // centre, bottom right; anything else top left.
   static constexpr std::uint8_t aligns[] = {2, 0, 3, 4, 1, 5};

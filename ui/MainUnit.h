@@ -113,6 +113,8 @@ private:
   void CreateButtons();
   void PlaceAtStart();
   void AppShowHint(std::string& hint, bool& canShow, classlib::THintInfo& info);
+  // Keys turn into the commands bound to them.
+  void FormKeyDown(WORD key, classlib::TShiftState shift);
   classlib::TWinControl& ButtonParent(TButtonPanel panel);
 };
 

@@ -20,11 +20,13 @@ namespace {
 constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
 constexpr int Timeout = 20000;
 
-// A copy of KZ.exe in a folder of its own, with or without a debug log.
+// A copy of KZ.exe in a folder of its own, with or without a debug log and
+// with the preferences of a first start or the given ones.
 struct TInstallation {
-  explicit TInstallation(const std::string& name, bool logging = true) : dir(name) {
+  explicit TInstallation(const std::string& name, bool logging = true, const std::string& prefs = "") : dir(name) {
     std::filesystem::copy_file(testsupport::BinaryDir() + "\\bin\\KZ.exe", Exe());
     if (logging) testsupport::WriteFile(dir / "KZ.log", "stale\r\n");
+    if (!prefs.empty()) testsupport::WriteFile(dir / "KZ.xml", prefs);
   }
   std::string Exe() const { return dir / "KZ.exe"; }
   std::string Log() const { return ReadFile(dir / "KZ.log"); }
@@ -151,6 +153,41 @@ RECT Find(const std::vector<TChild>& children, const std::string& cls) {
     if (c.cls == cls) return c.rect;
   return {};
 }
+// The picture buttons of a panel from left to right.
+std::vector<HWND> ButtonsOf(HWND panel) {
+  std::vector<std::pair<LONG, HWND>> found;
+  for (HWND b = FindWindowExA(panel, nullptr, "THoverButton", nullptr); b;
+       b = FindWindowExA(panel, b, "THoverButton", nullptr)) {
+    RECT r{};
+    GetWindowRect(b, &r);
+    found.emplace_back(r.left, b);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> buttons;
+  for (const auto& f : found) buttons.push_back(f.second);
+  return buttons;
+}
+
+// Rests the mouse on a control of the running player and reads the hint
+// that shows; "" when none shows.
+std::string HintOver(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(control, &pid);
+  for (int waited = 0; waited < 5000; waited += 50) {
+    Sleep(50);
+    for (HWND hint = FindWindowA("THintWindow", nullptr); hint; hint = FindWindowExA(nullptr, hint, "THintWindow", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(hint, &owner);
+      char text[128] = {};
+      if (owner == pid && IsWindowVisible(hint) && GetWindowTextA(hint, text, sizeof text) > 0) return text;
+    }
+  }
+  return "";
+}
 } // namespace
 
 // Found by the comparisons of the test macros.
@@ -227,6 +264,10 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   EXPECT_NE(prefs.find("<Pos Bottom=\"582\" Left=\"439\" Right=\"819\" Top=\"361\"/>"), std::string::npos);
   EXPECT_NE(prefs.find(" c106=\"\""), std::string::npos); // created by reading the key table
   EXPECT_NE(prefs.find("PanelsState=\"1\""), std::string::npos);
+  // What the window and the core read at start-up comes back unchanged.
+  EXPECT_NE(prefs.find("Font=\"Tahoma\" Size=\"16\""), std::string::npos);
+  EXPECT_NE(prefs.find("Separator=\" - \""), std::string::npos);
+  EXPECT_NE(prefs.find("InternalPlaylistWidth=\"143\""), std::string::npos);
 }
 
 TEST(KZRun, SecondStartHandsItsCommandLineOver) {
@@ -261,7 +302,7 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
   HandOver("3913272009000|C:\\|KZ.exe kind1.avi", 1);
   HandOver("soon|C:\\No Such Folder|KZ.exe C:\\Clips\\c.avi");
   ASSERT_TRUE(first.WaitForLog("ExecCmd:KZ.exe C:\\Clips\\c.avi"));
-  PostMessageA(running.WaitForMainWindow(), WM_CLOSE, 0, 0);
+  PostMessageA(running.WaitForMainWindow(), WM_KEYDOWN, VK_ESCAPE, 0); // bound to Exit
   EXPECT_EQ(running.Wait(), 0);
 
   const std::vector<std::string> all = first.Messages();
@@ -285,18 +326,28 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
 }
 
 TEST(KZRun, PostedCommandsRunOnTheMainThread) {
-  TInstallation kz("kz_commands");
+  TInstallation kz("kz_commands", true, "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/></APP>\r\n");
   TProcess process(kz.Exe(), "/SKIN=Night.zip", kz.dir.Path());
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
-  // Numbers without an action change nothing.
+  // Numbers without an action and keys without a command change nothing.
   PostMessageA(main, WM_PLAYERCOMMAND, 106, 0);
   PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(-1), 0);
+  PostMessageA(main, WM_KEYDOWN, 'Q', 0);
   Sleep(300);
   EXPECT_TRUE(IsWindowVisible(main));
-  // 453 is Exit: the whole shutdown runs.
-  PostMessageA(main, WM_PLAYERCOMMAND, 453, 0);
+  // The caption bar's buttons from left to right: About, Stay on top,
+  // Minimize, Maximize, Exit.
+  const std::vector<HWND> captionButtons = ButtonsOf(FindWindowExA(main, nullptr, "TKZCaption", nullptr));
+  ASSERT_EQ(captionButtons.size(), 5u);
+  // A button's hint is its command's name and the key bound to it.
+  EXPECT_EQ(HintOver(captionButtons[1]), "Stay on top (A)");
+  EXPECT_EQ(HintOver(captionButtons[3]), "Maximize"); // no key
+  // Exit posts 453: the whole shutdown runs.
+  HWND exitButton = captionButtons[4];
+  PostMessageA(exitButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(exitButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(process.Wait(), 0);
   ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TCore.ShowGUI: no front end for ZIP skins",
                                 "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
