@@ -90,10 +90,15 @@ TfrMain::TfrMain() {
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
+  // The application's messages, minimising and restoring are hooked here
+  // with the window's input and tray handling.
 
   CreateControls();
   CreateButtons();
+  // The low-level keyboard hook is installed here.
   PlaceAtStart();
+  // The video geometry ("App.VideoProps.Geometry") and the subtitle
+  // positions ("App.Subs.Pos") are subscribed to here.
 
   SetShowHint(prefs.ReadBool("FrontEnd.ShowHints"));
   // The branded border is made here when "FrontEnd.BrandBorder" is on.
