@@ -76,11 +76,14 @@ function(tarvel_add_googletest)
   endif()
 endfunction()
 
-# tarvel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# tarvel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [DISPLAY_INPUT])
 # One test executable is one CTest test; under the windows configuration it
 # runs through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
+# DISPLAY_INPUT: the test moves the pointer, the focus or the foreground
+# window of the shared display, or shows modal windows, so such tests run
+# one at a time.
 function(tarvel_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY_INPUT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(TARVEL_WINDOWS)
@@ -94,5 +97,8 @@ function(tarvel_test name)
     ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_DISPLAY_INPUT)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK display_input)
   endif()
 endfunction()

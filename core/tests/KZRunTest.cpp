@@ -282,7 +282,7 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
   TProcess later(second.Exe(), "\"" + movie + "\"", media.Path());
   EXPECT_EQ(later.Wait(), 0);
   EXPECT_FALSE(classlib::FileExists(second.dir / "KZ.xml")); // ended without saving
-  ASSERT_TRUE(first.WaitForLog("Exec Play"));
+  ASSERT_TRUE(first.WaitForLog("Exec Play")) << testsupport::ReadFile(first.dir / "KZ.log");
   const std::vector<std::string> log = first.Messages();
   ExpectInOrder(log, {"TAppProxyWindow.AddParam:", "Core.PlayParam(", "Diff:", "SetDir:" + media.Path(),
                       "ExecCmd:\"" + second.Exe() + "\" \"" + movie + "\"", "+TCore.ProcessCmdLine", "Exec Play",
