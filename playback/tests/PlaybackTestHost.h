@@ -2,6 +2,7 @@
 // message pump that waits for a condition.
 #pragma once
 
+#include "DShowHlp.h"
 #include "PlaybackHost.h"
 
 #include <chrono>
