@@ -12,12 +12,14 @@ namespace {
 
 const CLSID CLSID_TestFilter = {0x6988B440, 0x8352, 0x11D3, {0x9B, 0xDA, 0xCA, 0x86, 0x73, 0x7C, 0x71, 0x68}};
 
-class TNoPins : public IEnumPins {
+// Reference counting and QueryInterface for an object of one interface
+// chain; iids are the interfaces it answers besides IUnknown.
+template <class I, const IID&... iids> class TComObject : public I {
 public:
-  virtual ~TNoPins() = default;
+  virtual ~TComObject() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-      *out = this;
+    if (iid == IID_IUnknown || ((iid == iids) || ...)) {
+      *out = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -30,6 +32,13 @@ public:
     if (n == 0) delete this;
     return n;
   }
+
+private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class TNoPins : public TComObject<IEnumPins, IID_IEnumPins> {
+public:
   HRESULT STDMETHODCALLTYPE Next(ULONG, IPin**, ULONG* fetched) override {
     if (fetched) *fetched = 0;
     return S_FALSE;
@@ -40,29 +49,10 @@ public:
     *out = new TNoPins;
     return S_OK;
   }
-
-private:
-  std::atomic<ULONG> refs_{1};
 };
 
-class TTestFilter : public IBaseFilter {
+class TTestFilter : public TComObject<IBaseFilter, IID_IPersist, IID_IMediaFilter, IID_IBaseFilter> {
 public:
-  virtual ~TTestFilter() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
-      *out = static_cast<IBaseFilter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override {
     *id = CLSID_TestFilter;
     return S_OK;
@@ -114,7 +104,6 @@ public:
   }
 
 private:
-  std::atomic<ULONG> refs_{1};
   FILTER_STATE state_ = State_Stopped;
   IFilterGraph* graph_ = nullptr;
   WCHAR name_[MAX_FILTER_NAME] = {};
