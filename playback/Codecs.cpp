@@ -86,6 +86,11 @@ void TfrCodecs::ShowCodecLink(const std::string& text, HWND owner) {
                             owner, nullptr, instance, nullptr);
   if (!window_) return;
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // The frame the system really gives may differ from the estimate.
+  RECT client{};
+  GetClientRect(window_, &client);
+  SetWindowPos(window_, nullptr, 0, 0, w + 407 - client.right, h + 145 - client.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   closed_ = false;
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   LOGFONTA lf{};

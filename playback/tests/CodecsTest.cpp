@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(Codecs, LinkCarriesTheFailureTextEncoded) {
@@ -15,22 +17,35 @@ TEST(Codecs, LinkCarriesTheFailureTextEncoded) {
 HWND shownReport = nullptr;
 HWND shownButton = nullptr;
 bool shownModal = false;
+int ticksShown = 0;
 
+// Waits until the window has been shown for a while, then presses Space on
+// its button, which closes it.
 void CALLBACK CloseReport(HWND, UINT, UINT_PTR id, DWORD) {
+  shownReport = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND wnd, LPARAM) -> BOOL {
+        char name[32] = {}, caption[32] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        GetWindowTextA(wnd, caption, sizeof caption);
+        if (std::string(name) == "TfrCodecs" && std::string(caption) == "No decompressor") shownReport = wnd;
+        return !shownReport;
+      },
+      0);
+  if (!shownReport || !IsWindowVisible(shownReport) || ++ticksShown < 5) return;
   KillTimer(nullptr, id);
-  shownReport = FindWindowA("TfrCodecs", "No decompressor");
   shownButton = GetDlgItem(shownReport, 1);
   RECT r{};
   GetClientRect(shownReport, &r);
   shownModal = r.right == 407 && r.bottom == 145;
-  // Space on the button closes the window.
-  SendMessageA(shownButton, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageA(shownButton, WM_KEYDOWN, VK_SPACE, 0);
 }
 
 TEST(Codecs, ShowsModallyAndClosesFromTheButton) {
   TfrCodecs report("http://help.example/codecs.php");
   report.ShowCodecLink(""); // nothing for an empty text
-  SetTimer(nullptr, 0, 300, CloseReport);
+  SetTimer(nullptr, 0, 100, CloseReport);
   report.ShowCodecLink("audc=0055");
   EXPECT_TRUE(shownReport);
   EXPECT_TRUE(shownButton);
