@@ -10,6 +10,12 @@
 
 namespace classlib {
 
+// The general exception class: an error with a message for the user and the log.
+class Exception : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // A text that is not the number or value asked for.
 class EConvertError : public std::runtime_error {
 public:

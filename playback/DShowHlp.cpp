@@ -1,0 +1,841 @@
+#include "DShowHlp.h"
+
+#include "EventCodeNames.h"
+#include "KnownFilters.h"
+#include "MultiLog.h"
+#include "PlaybackHost.h"
+#include "SysUtils.h"
+
+#include <errors.h>
+#include <mfidl.h>
+#include <uuids.h>
+
+#include <algorithm>
+
+using namespace classlib;
+
+const CLSID CLSID_KZVideoProcessor = {0xB695DE60, 0x57F8, 0x11D7, {0xB3, 0x3C, 0x52, 0x54, 0x05, 0xF6, 0x61, 0xBB}};
+const CLSID CLSID_KZAudioProcessor = {0x4F985C0A, 0x683A, 0x488A, {0x98, 0x8B, 0x4A, 0x7E, 0xBE, 0xDA, 0xD8, 0x88}};
+
+// The Enhanced Video Renderer's interfaces, which no system library defines.
+extern "C" const IID IID_IMFVideoDisplayControl = {0xa490b1e4, 0xab84, 0x4d31, {0xa1, 0xb2, 0x18, 0x1e, 0x03, 0xb1, 0x07, 0x7a}};
+extern "C" const IID IID_IMFVideoProcessor = {0x6ab0000c, 0xfece, 0x4d1f, {0xa2, 0xac, 0xa9, 0x57, 0x35, 0x30, 0x65, 0x6e}};
+
+const IID IID_IStreamTitleSource = {0x050F0E7F, 0xE129, 0x4851, {0x91, 0xCC, 0x30, 0x09, 0x36, 0x75, 0x09, 0x9A}};
+
+namespace {
+
+const CLSID CLSID_OverlayMixer2 = {0xA0025E90, 0xE45B, 0x11D1, {0xAB, 0xE9, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75}};
+// The legacy DirectShow filter category, where filters keep their names.
+const char* const LegacyFilterCategory = "{083863F1-70DE-11D0-BD40-00A0C911CE86}";
+
+// Media services of the Enhanced Video Renderer.
+const GUID MRVideoRenderService = {0x1092a86c, 0xab1a, 0x459a, {0xa3, 0x36, 0x83, 0x1f, 0xbc, 0x4d, 0x11, 0xff}};
+const GUID MRVideoMixerService = {0x073cd2fc, 0x6cf4, 0x40b7, {0x88, 0x59, 0xe8, 0x95, 0x52, 0xc8, 0x41, 0xf8}};
+
+const GUID* const SystemVideoSubtypes[] = {
+    &MEDIASUBTYPE_YVU9,         &MEDIASUBTYPE_MPEG1Packet,     &MEDIASUBTYPE_MPEG1Payload,
+    &MEDIASUBTYPE_MPEG1AudioPayload, &MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG1VideoCD,
+    &MEDIASUBTYPE_MPEG1Video,   &MEDIASUBTYPE_MPEG1Audio,      &MEDIASUBTYPE_Avi,
+    &MEDIASUBTYPE_QTMovie,      &MEDIASUBTYPE_QTRpza,          &MEDIASUBTYPE_QTSmc,
+    &MEDIASUBTYPE_QTRle,        &MEDIASUBTYPE_QTJpeg,          &MEDIASUBTYPE_MPEG2_VIDEO,
+    &MEDIASUBTYPE_MPEG2_PROGRAM, &MEDIASUBTYPE_MPEG2_TRANSPORT, &MEDIASUBTYPE_MPEG2_AUDIO,
+    &MEDIASUBTYPE_DOLBY_AC3,    &MEDIASUBTYPE_CLPL,            &MEDIASUBTYPE_YUYV,
+    &MEDIASUBTYPE_IYUV,         &MEDIASUBTYPE_YV12,            &MEDIASUBTYPE_Y411,
+    &MEDIASUBTYPE_Y41P,         &MEDIASUBTYPE_YUY2,            &MEDIASUBTYPE_YVYU,
+    &MEDIASUBTYPE_UYVY,         &MEDIASUBTYPE_Y211,            &MEDIASUBTYPE_CLJR,
+    &MEDIASUBTYPE_IF09,         &MEDIASUBTYPE_RGB1,            &MEDIASUBTYPE_RGB4,
+    &MEDIASUBTYPE_RGB8,         &MEDIASUBTYPE_RGB565,          &MEDIASUBTYPE_RGB555,
+    &MEDIASUBTYPE_RGB24,        &MEDIASUBTYPE_RGB32,           &MEDIASUBTYPE_ARGB32,
+    &MEDIASUBTYPE_Overlay,
+};
+
+// The six result codes the language tables explain.
+constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
+                                      VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
+
+bool IsWindows5() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExA(&info);
+#pragma GCC diagnostic pop
+  return info.dwMajorVersion == 5;
+}
+
+// "{H}:{M}:{S}" of a time in 100-ns units.
+std::string FormatHMS(std::int64_t time) {
+  const std::int64_t seconds = time / 10000000;
+  return Format("%lld:%.2d:%.2d", static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60));
+}
+
+std::int64_t HMSFToTime(const DVD_HMSF_TIMECODE& t) {
+  return ((static_cast<std::int64_t>(t.bHours) * 60 + t.bMinutes) * 60 + t.bSeconds) * 10000000;
+}
+
+std::string ReadRegistryString(HKEY root, const std::string& key, const char* value) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return {};
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  const LONG result = RegQueryValueExA(h, value, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(h);
+  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+  return std::string(buffer, strnlen(buffer, size));
+}
+
+bool IsRendererOfKind(const CLSID& clsid, std::initializer_list<int> rows) {
+  return std::any_of(rows.begin(), rows.end(), [&](int row) { return clsid == KnownVideoRenderers[row].CLSID; });
+}
+
+} // namespace
+
+std::wstring ToWide(std::string_view text, std::size_t maxChars) {
+  if (text.empty() || maxChars < 2) return {};
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(std::min<std::size_t>(n > 0 ? n : 0, maxChars - 1));
+  return wide;
+}
+
+// --- floating-point control word ---
+
+TFPUControlWord::TFPUControlWord(std::uint16_t word) : saved_(Current()) {
+  __asm__ __volatile__("fldcw %0" : : "m"(word));
+}
+
+TFPUControlWord::~TFPUControlWord() { __asm__ __volatile__("fldcw %0" : : "m"(saved_)); }
+
+std::uint16_t TFPUControlWord::Current() {
+  std::uint16_t word = 0;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+// --- errors ---
+
+std::string TDirectShowHelper::ErrorText(HRESULT hr) {
+  std::string description;
+  if (std::find(std::begin(ExplainedCodes), std::end(ExplainedCodes), hr) != std::end(ExplainedCodes)) {
+    description = LangText(Format("DS.Err%.8x", static_cast<unsigned>(hr))).substr(0, 256);
+  } else {
+    char buffer[256] = {};
+    const DWORD n = AMGetErrorTextA(hr, buffer, sizeof buffer);
+    description.assign(buffer, std::min<DWORD>(n, sizeof buffer - 1));
+  }
+  return LangText("DS.Error") + Format(": 0x%.8x ( %s )", static_cast<unsigned>(hr), description.c_str());
+}
+
+void TDirectShowHelper::Check(HRESULT hr, std::string_view scope) {
+  if (SUCCEEDED(hr)) return;
+  const std::string message = ErrorText(hr) + "\r\nScope:[" + std::string(scope) + "]";
+  Log(message);
+  throw Exception(message);
+}
+
+// --- life cycle ---
+
+TDirectShowHelper::TDirectShowHelper() { CoInitialize(nullptr); }
+
+TDirectShowHelper::~TDirectShowHelper() {
+  try {
+    ClearGraph();
+  } catch (const std::exception& e) {
+    Log(std::string("!TDirectShowHelper.Destroy: ") + e.what());
+  }
+  retiredWindows_.clear();
+  CoUninitialize();
+}
+
+HRESULT TDirectShowHelper::AddFilter(IBaseFilter* filter, const std::string& name) {
+  return Graph->AddFilter(filter, ToWide(name).c_str());
+}
+
+void TDirectShowHelper::BuildGraph() {
+  if (!handlingEvents_) retiredWindows_.clear();
+  if (IsDVD) {
+    DVDPartial = false;
+    Check(CoCreateInstance(CLSID_DvdGraphBuilder, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                           IID_IDvdGraphBuilder, reinterpret_cast<void**>(DvdBuilder.ReleaseAndGetAddressOf())),
+          "CoCreateInstance(DVDBuilder)");
+    AM_DVD_RENDERSTATUS status{};
+    const HRESULT hr = DvdBuilder->RenderDvdVideoVolume(nullptr, AM_DVD_HWDEC_PREFER, &status);
+    if (hr == VFW_E_DVD_DECNOTENOUGH) DVDPartial = true;
+    Check(hr, "DVDBuilder.RenderDVDVideoVolume(NIL)");
+    Check(DvdBuilder->GetDvdInterface(IID_IDvdInfo2, reinterpret_cast<void**>(DvdInfo.ReleaseAndGetAddressOf())),
+          "DVDBuilder.GetDVDInterface(IDVDInfo2)");
+    Check(DvdBuilder->GetDvdInterface(IID_IDvdControl2,
+                                      reinterpret_cast<void**>(DvdControl.ReleaseAndGetAddressOf())),
+          "DVDBuilder.GetDVDInterface(IDVDControl2)");
+    Check(DvdBuilder->GetFiltergraph(Graph.ReleaseAndGetAddressOf()), "DVDBuilder.GetFilterGraph");
+  } else {
+    Check(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                           reinterpret_cast<void**>(Graph.ReleaseAndGetAddressOf())),
+          "CoCreateInstance(FilterGraph)");
+  }
+  Check(Graph.As(&MediaControl), "Graph.QueryInterface(IMediaControl)");
+  Check(Graph.As(&MediaEvent), "Graph.QueryInterface(IMediaEventEx)");
+  if (IsDVD) {
+    const HRESULT hr =
+        DvdBuilder->GetDvdInterface(IID_IVideoWindow, reinterpret_cast<void**>(VideoWindow.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) DVDPartial = true;
+    Check(hr, "DVDBuilder.QueryInterface(IVideoWindow)");
+    DvdBuilder->GetDvdInterface(IID_IAMLine21Decoder,
+                                reinterpret_cast<void**>(Line21Decoder.ReleaseAndGetAddressOf()));
+  } else {
+    Check(Graph.As(&VideoWindow), "Graph.QueryInterface(IVideoWindow)");
+    Check(Graph.As(&MediaSeeking), "Graph.QueryInterface(IMediaSeeking)");
+  }
+
+  TUtilWindowOptions options;
+  options.ClassName = "TDSEventWindow";
+  options.MessageOnly = true;
+  eventWindow_ = std::make_unique<TUtilWindow>([this](TMessage& m) { return HandleEventMessage(m); }, options);
+  EventWindow = eventWindow_->Handle();
+  Check(MediaEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(EventWindow), WM_USER, 0),
+        "MediaEventEx.SetNotifyWindow");
+
+  if (IsDVD) {
+    if (Line21Decoder) Line21Decoder->SetServiceState(AM_L21_CCSTATE_Off);
+    DvdControl->SetOption(DVD_ResetOnStop, FALSE);
+    DvdControl->SetOption(DVD_NotifyParentalLevelChange, TRUE);
+    DvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE);
+  }
+
+  AddVideoRenderer();
+  AddProcessors();
+  AddForcedFilters();
+
+  ExposeGraph = ReadPrefBool("Modules.DirectShow.ExposeGraph");
+  if (ExposeGraph) {
+    ComPtr<IRunningObjectTable> rot;
+    Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
+    // Outside graph viewers find the graph by this name; the address is
+    // written as its low 32 bits.
+    const std::string name =
+        Format("FilterGraph %08x pid %08x", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(Graph.Get())),
+               static_cast<unsigned>(GetCurrentProcessId()));
+    ComPtr<IMoniker> moniker;
+    Check(CreateItemMoniker(L"!", ToWide(name).c_str(), &moniker), "CreateItemMoniker");
+    Check(rot->Register(0, Graph.Get(), moniker.Get(), &ROTCookie), "ROT.Register");
+  }
+}
+
+void TDirectShowHelper::AddVideoRenderer() {
+  if (FindVideoRenderer()) return;
+  int n = ReadPrefInt("Video.VideoRenderer");
+  if (n == vrDefault && !IsWindows5()) n = vrEVR;
+  if (n >= 1 && n < static_cast<int>(KnownVideoRenderers.size())) {
+    const TFilterInf& row = KnownVideoRenderers[n];
+    try {
+      ComPtr<IBaseFilter> renderer;
+      Check(CoCreateInstance(row.CLSID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(renderer.GetAddressOf())),
+            "CoCreateInstance(VideoRenderer:" + IntToStr(n) + ")");
+      Check(AddFilter(renderer.Get(), row.Name), "Graph.AddFilter(" + row.Name + ")");
+    } catch (const Exception&) {
+      // Rendering picks a renderer instead.
+    }
+  } else if (n <= 0) {
+    if (ComPtr<IBaseFilter> renderer = CreateFilterByCLSID(CLSID_VideoRenderer)) {
+      std::string name = "Video Renderer";
+      for (const TFilterInf& row : KnownVideoRenderers)
+        if (row.CLSID == CLSID_VideoRenderer) {
+          name = row.Name;
+          break;
+        }
+      AddFilter(renderer.Get(), name);
+    }
+  }
+  ComPtr<IBaseFilter> renderer = FindVideoRenderer();
+  if (renderer && GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID) {
+    ComPtr<IMFGetService> service;
+    if (SUCCEEDED(renderer.As(&service))) {
+      service->GetService(MRVideoRenderService, IID_IMFVideoDisplayControl,
+                          reinterpret_cast<void**>(EVRDisplayControl.ReleaseAndGetAddressOf()));
+      service->GetService(MRVideoMixerService, IID_IMFVideoProcessor,
+                          reinterpret_cast<void**>(EVRVideoProcessor.ReleaseAndGetAddressOf()));
+    }
+  }
+}
+
+void TDirectShowHelper::AddProcessors() {
+  if (IsDVD) return;
+  if (!FindVideoProcessor() && ReadPrefBool("Video.VideoProcessor")) {
+    const bool evr = [this] {
+      ComPtr<IBaseFilter> renderer = FindVideoRenderer();
+      return renderer && GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID;
+    }();
+    if (!ReadPrefBool("Modules.DirectShow.FastRender") || !evr) {
+      // The program's video processor (CLSID_KZVideoProcessor) is created and
+      // added here as "Video Processor" once the built-in filters exist.
+    }
+  }
+  if (!FindAudioProcessor() && ReadPrefBool("Sound.Equalizer.Enabled")) {
+    // Likewise the audio processor, added as "Audio Processor" with its
+    // equalizer switched on.
+  }
+}
+
+void TDirectShowHelper::AddForcedFilters() {
+  if (!IsDVD && ReadPrefBool("Video.ForceOverlay")) {
+    ComPtr<IBaseFilter> overlay;
+    Check(CoCreateInstance(CLSID_OverlayMixer2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                           IID_IBaseFilter, reinterpret_cast<void**>(overlay.GetAddressOf())),
+          "CoCreateInstance(Overlay)");
+    Check(AddFilter(overlay.Get(), "OverlayMixer2"), "Graph.AddFilter(Overlay)");
+  }
+  for (const std::string& entry : SplitString(ReadPrefString("Modules.DirectShow.ForceFilters"), ',')) {
+    if (Trim(entry).empty()) continue;
+    try {
+      AddForcedFilter(Trim(entry));
+    } catch (const Exception&) {
+      // Logged by the check; the next entry is tried.
+    }
+  }
+}
+
+void TDirectShowHelper::AddForcedFilter(const std::string& entry) {
+  CLSID clsid{};
+  Check(CLSIDFromString(ToWide(entry).c_str(), &clsid), "StringToGUID(" + entry + ")");
+  ComPtr<IBaseFilter> filter;
+  Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                         reinterpret_cast<void**>(filter.GetAddressOf())),
+        "CoCreateInstance(Plugin)");
+  const std::string name = "Plugin: " + GetFilterFriendlyName(clsid);
+  Check(AddFilter(filter.Get(), name), "Graph.AddFilter(" + name + ")");
+}
+
+HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
+  TFPUControlWord fpu;
+  if (IsDVD) {
+    if (!DvdControl) return E_POINTER;
+    DvdControl->Stop();
+    return DvdControl->SetDVDDirectory(ToWide(fileName).c_str());
+  }
+  PlayingURL = fileName.find(":/") != std::string::npos;
+  if (!Graph) return E_POINTER;
+  try {
+    return Graph->RenderFile(ToWide(fileName, MAX_PATH * 4).c_str(), nullptr);
+  } catch (...) {
+    // Counts as a partial success: the caller looks at what was built.
+    return static_cast<HRESULT>(0x00040263);
+  }
+}
+
+void TDirectShowHelper::RemoveAllFilters() {
+  if (!Graph) return;
+  ComPtr<IEnumFilters> filters;
+  Check(Graph->EnumFilters(&filters), "Graph.EnumFilters");
+  EVRDisplayControl.Reset();
+  EVRVideoProcessor.Reset();
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    DisconnectFilter(filter.Get());
+    Check(Graph->RemoveFilter(filter.Get()), "Graph.RemoveFilter");
+    filter.Reset();
+    Check(filters->Reset(), "FEnum.Reset");
+  }
+  AudioStreamCount = 0;
+  DurationCache = 0;
+}
+
+void TDirectShowHelper::ClearGraph() {
+  if (IsDVD ? !DvdBuilder : !Graph) return;
+  if (ExposeGraph) {
+    ComPtr<IRunningObjectTable> rot;
+    Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
+    rot->Revoke(ROTCookie);
+    ExposeGraph = false;
+  }
+  if (IsDVD) {
+    if (DvdControl) DvdControl->Stop();
+  } else if (MediaControl) {
+    TFPUControlWord fpu;
+    MediaControl->Stop();
+  }
+  if (VideoWindow) {
+    VideoWindow->put_Visible(OAFALSE);
+    VideoWindow->put_Owner(0);
+  }
+  if (MediaEvent) MediaEvent->SetNotifyWindow(0, WM_USER, 0);
+  // The window cannot be freed while its own message is being handled (a
+  // file may end and the next one open from the end-of-media handler).
+  if (handlingEvents_)
+    retiredWindows_.push_back(std::move(eventWindow_));
+  else
+    eventWindow_.reset();
+  EventWindow = nullptr;
+  if (!IsDVD) RemoveAllFilters();
+  MediaEvent.Reset();
+  MediaSeeking.Reset();
+  VideoWindow.Reset();
+  MediaControl.Reset();
+  EVRDisplayControl.Reset();
+  EVRVideoProcessor.Reset();
+  StreamTitleAvailable = false;
+  StreamTitleSource.Reset();
+  Line21Decoder.Reset();
+  DvdControl.Reset();
+  DvdInfo.Reset();
+  Graph.Reset();
+  DvdBuilder.Reset();
+}
+
+bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
+  if (message.Msg != WM_USER) return false;
+  message.Result = 0;
+  if (!MediaEvent || message.Wnd != EventWindow) return true;
+  handlingEvents_ = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{handlingEvents_};
+  bool complete = false;
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  while (MediaEvent && SUCCEEDED(MediaEvent->GetEvent(&code, &param1, &param2, 0))) {
+    Log("MediaEvent: " + EventCodeName(static_cast<std::uint32_t>(code)) +
+        Format(" (%lld, %lld)", static_cast<long long>(param1), static_cast<long long>(param2)));
+    // DVD navigator events are handled here once DVD playback exists.
+    Check(MediaEvent->FreeEventParams(code, param1, param2), "MediaEventEx.FreeEventParams");
+    if (code == EC_COMPLETE) complete = true;
+  }
+  if (complete && OnComplete) OnComplete(this);
+  return true;
+}
+
+// --- transport, position and seeking ---
+
+void TDirectShowHelper::Run() {
+  if (!MediaControl) return;
+  Check(MediaControl->Run(), "MediaControl.Run");
+  if (IsDVD && DvdControl) {
+    ComPtr<IDvdCmd> cmd;
+    DvdControl->PlayForwards(1.0, DVD_CMD_FLAG_None, &cmd);
+  }
+}
+
+void TDirectShowHelper::Pause() {
+  if (MediaControl) Check(MediaControl->Pause(), "MediaControl.Pause");
+}
+
+void TDirectShowHelper::Stop() {
+  if (!MediaControl) return;
+  TFPUControlWord fpu;
+  Check(MediaControl->Stop(), "MediaControl.Stop");
+}
+
+void TDirectShowHelper::SetRate(double rate) {
+  if (MediaSeeking) Check(MediaSeeking->SetRate(rate), "MediaSeeking.SetRate");
+}
+
+void TDirectShowHelper::FrameStep(int frames) {
+  ComPtr<IVideoFrameStep> step;
+  if (Graph && SUCCEEDED(Graph.As(&step))) {
+    step->Step(frames, nullptr);
+    return;
+  }
+  SeekTo(GetPosition() + FrameDuration);
+}
+
+std::int64_t TDirectShowHelper::GetPosition() {
+  if (IsDVD) return HMSFToTime(DVDCurrentTime);
+  if (!MediaSeeking) return 0;
+  LONGLONG position = 0;
+  Check(MediaSeeking->GetCurrentPosition(&position), "MediaSeeking.GetCurrentPosition");
+  return position;
+}
+
+std::int64_t TDirectShowHelper::GetDuration() {
+  if (IsDVD) return HMSFToTime(DVDTitleTime);
+  if (DurationCache != 0) return DurationCache;
+  if (!MediaSeeking) return 0;
+  LONGLONG duration = 0;
+  if (FAILED(MediaSeeking->GetDuration(&duration)))
+    DurationCache = 36000000000LL;
+  else
+    DurationCache = duration;
+  return DurationCache;
+}
+
+void TDirectShowHelper::SeekTo(std::int64_t position) {
+  if (PlayingURL) return;
+  Log("+TDirectShowHelper.SeekTo (" + FormatHMS(position) + ")");
+  {
+    TFPUControlWord fpu;
+    if (position < 0) position = 0;
+    try {
+      std::string text = LangText("OSD.Seek") + ": " + FormatHMS(position);
+      if (ReadPrefBool("OSD.ShowTotalTimeOnSeek")) {
+        const std::int64_t duration = DirectShowHelper ? DirectShowHelper->GetDuration() : GetDuration();
+        text += " (" + FormatHMS(duration) + ")";
+      }
+      if (PlaybackCore) PlaybackCore->ShowOSDText(text);
+      if (IsDVD) {
+        Log("+TDirectShowHelper.SeekTo.IsDVD");
+        if (position == 0) {
+          ShowDVDTitleMenu();
+        } else if (DvdControl) {
+          const std::int64_t s = position / 10000000;
+          DVD_HMSF_TIMECODE time{};
+          time.bSeconds = static_cast<BYTE>(s % 60);
+          time.bMinutes = static_cast<BYTE>(s / 60 % 60);
+          time.bHours = static_cast<BYTE>(s / 3600);
+          time.bFrames = 1;
+          Log(Format(" = DVDPos: bSeconds(%d), bMinutes(%d), bHours(%d)", time.bSeconds, time.bMinutes,
+                     time.bHours));
+          ComPtr<IDvdCmd> cmd;
+          DvdControl->PlayAtTime(&time, DVD_CMD_FLAG_Block, &cmd);
+        }
+        Log("-TDirectShowHelper.SeekTo.IsDVD");
+      } else if (MediaControl) {
+        Log("+TDirectShowHelper.SeekTo.MediaControl");
+        const std::int64_t duration = GetDuration();
+        position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(duration, 0));
+        Log(" = Pos(" + IntToStr(position) + "), Dur(" + IntToStr(duration) + ")");
+        DWORD flags = AM_SEEKING_AbsolutePositioning;
+        if (ReadPrefBool("Video.KeyFrameSeek")) {
+          flags |= AM_SEEKING_SeekToKeyFrame;
+          Log(" = Video.KeyFrameSeek");
+        }
+        LONGLONG current = position, stop = position;
+        if (MediaSeeking)
+          Check(MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning),
+                "MediaSeeking.SetPositions");
+        Log("-TDirectShowHelper.SeekTo.MediaControl");
+      }
+    } catch (const Exception&) {
+      // Already logged by the check.
+    }
+  }
+  Log("-TDirectShowHelper.SeekTo");
+}
+
+void TDirectShowHelper::DetectFrameDuration() {
+  FrameDuration = 0;
+  if (ComPtr<IBaseFilter> decoder = FindVideoDecoder()) {
+    if (ComPtr<IPin> pin = GetPin(decoder.Get(), pdInput)) {
+      AM_MEDIA_TYPE type{};
+      Check(pin->ConnectionMediaType(&type), "InPin.ConnectionMediaType");
+      if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER))
+        FrameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+      FreeMediaType(type);
+    }
+  }
+  if (FrameDuration == 0) FrameDuration = 400000;
+}
+
+void TDirectShowHelper::ShowDVDTitleMenu() {
+  if (!DvdControl) return;
+  ComPtr<IDvdCmd> cmd;
+  if (SUCCEEDED(DvdControl->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_Flush, &cmd)) && cmd) cmd->WaitForEnd();
+}
+
+// --- video window and renderers ---
+
+void TDirectShowHelper::SetOwner(HWND owner) {
+  if (!owner) {
+    if (!VideoWindow) return;
+    Check(VideoWindow->put_Visible(OAFALSE), "VideoWindow.Put_Visible");
+    Check(VideoWindow->put_Owner(0), "VideoWindow.Put_Owner");
+    return;
+  }
+  if (IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID)) {
+    if (EVRDisplayControl) EVRDisplayControl->SetVideoWindow(owner);
+    return;
+  }
+  if (!VideoWindow) return;
+  long style = 0;
+  Check(VideoWindow->get_WindowStyle(&style), "VideoWindow.get_WindowStyle");
+  Check(VideoWindow->put_WindowStyle(WS_CHILD | WS_CLIPCHILDREN), "VideoWindow.Put_WindowStyle");
+  Check(VideoWindow->put_Owner(reinterpret_cast<OAHWND>(owner)), "VideoWindow.Put_Owner");
+  Check(VideoWindow->put_Visible(OATRUE), "VideoWindow.Put_Visible");
+  Check(VideoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(owner)), "VideoWindow.Put_MessageDrain");
+}
+
+void TDirectShowHelper::CheckForAV() {
+  VideoWidth = 0;
+  VideoHeight = 0;
+  long width = 0, height = 0;
+  if (IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID)) {
+    SIZE size{}, aspect{};
+    if (EVRDisplayControl) EVRDisplayControl->GetNativeVideoSize(&size, &aspect);
+    width = size.cx;
+    height = size.cy;
+    HasVideo = width != 0 && height != 0;
+  } else {
+    ComPtr<IBasicVideo> video;
+    Check(Graph ? Graph.As(&video) : E_NOINTERFACE, "Graph.QueryInterface(IBasicVideo)");
+    HasVideo = SUCCEEDED(video->GetVideoSize(&width, &height));
+  }
+  if (HasVideo) {
+    VideoWidth = width;
+    VideoHeight = height;
+  }
+  HasAudio = GetAudioRenderer(0) != nullptr;
+}
+
+namespace {
+bool IsAudioRenderer(const CLSID& clsid) {
+  return clsid == CLSID_DSoundRender || clsid == CLSID_AudioRender || clsid == KnownAudioRenderers[0].CLSID;
+}
+} // namespace
+
+int TDirectShowHelper::AudioRendererCount() {
+  int count = 0;
+  for (const ComPtr<IBaseFilter>& filter : Filters())
+    if (IsAudioRenderer(GetFilterClassID(filter.Get()))) ++count;
+  return count;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::GetAudioRenderer(int n) {
+  ComPtr<IBaseFilter> result;
+  int k = AudioRendererCount() - 1;
+  for (const ComPtr<IBaseFilter>& filter : Filters()) {
+    if (!IsAudioRenderer(GetFilterClassID(filter.Get()))) continue;
+    if (k == n) result = filter;
+    --k;
+  }
+  return result;
+}
+
+// --- pins and filters ---
+
+std::vector<ComPtr<IBaseFilter>> TDirectShowHelper::Filters() {
+  std::vector<ComPtr<IBaseFilter>> list;
+  ComPtr<IEnumFilters> filters;
+  if (!Graph || FAILED(Graph->EnumFilters(&filters))) return list;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) list.push_back(filter);
+  return list;
+}
+
+ComPtr<IPin> TDirectShowHelper::FindPinInEnum(IEnumPins* pins, int direction) {
+  if (!pins) return nullptr;
+  Check(pins->Reset(), "Pins.Reset");
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_DIRECTION dir;
+    Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
+    if (dir == direction) return pin;
+  }
+  return nullptr;
+}
+
+ComPtr<IPin> TDirectShowHelper::GetPin(IBaseFilter* filter, int direction) {
+  if (!filter) return nullptr;
+  ComPtr<IEnumPins> pins;
+  Check(filter->EnumPins(&pins), "Filter.EnumPins");
+  return FindPinInEnum(pins.Get(), direction);
+}
+
+ComPtr<IPin> TDirectShowHelper::GetFreePin(IBaseFilter* filter, int direction) {
+  if (!filter) return nullptr;
+  ComPtr<IEnumPins> pins;
+  Check(filter->EnumPins(&pins), "Filter.EnumPins");
+  Check(pins->Reset(), "Pins.Reset");
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_DIRECTION dir;
+    Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
+    if (dir == direction && !IsPinConnected(pin.Get())) return pin;
+  }
+  return nullptr;
+}
+
+bool TDirectShowHelper::IsPinConnected(IPin* pin) {
+  if (!pin) return false;
+  ComPtr<IPin> peer;
+  return SUCCEEDED(pin->ConnectedTo(&peer));
+}
+
+bool TDirectShowHelper::IsFilterPinConnected(IBaseFilter* filter, int direction) {
+  return IsPinConnected(GetPin(filter, direction).Get());
+}
+
+bool TDirectShowHelper::IsFilterConnected(const CLSID& clsid) {
+  for (const ComPtr<IBaseFilter>& filter : Filters())
+    if (GetFilterClassID(filter.Get()) == clsid &&
+        (IsFilterPinConnected(filter.Get(), pdInput) || IsFilterPinConnected(filter.Get(), pdOutput)))
+      return true;
+  return false;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::FindFilterByCLSID(const CLSID& clsid) {
+  for (const ComPtr<IBaseFilter>& filter : Filters()) {
+    CLSID id;
+    if (SUCCEEDED(filter->GetClassID(&id)) && id == clsid) return filter;
+  }
+  return nullptr;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::CreateFilterByCLSID(const CLSID& clsid) {
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                              reinterpret_cast<void**>(filter.GetAddressOf()))))
+    return nullptr;
+  return filter;
+}
+
+CLSID TDirectShowHelper::GetFilterClassID(IBaseFilter* filter) {
+  CLSID id = GUID_NULL;
+  if (!filter) return id;
+  ComPtr<IPersist> persist;
+  if (FAILED(filter->QueryInterface(IID_IPersist, reinterpret_cast<void**>(persist.GetAddressOf())))) return id;
+  Check(persist->GetClassID(&id), "P.GetClassID");
+  return id;
+}
+
+std::string TDirectShowHelper::GetFilterName(IBaseFilter* filter) {
+  if (!filter) return {};
+  FILTER_INFO info{};
+  Check(filter->QueryFilterInfo(&info), "Filter.QueryInfo");
+  if (info.pGraph) info.pGraph->Release();
+  const std::u16string_view name(reinterpret_cast<const char16_t*>(info.achName), wcsnlen(info.achName, 128));
+  return WideToAnsi(name).substr(0, 256);
+}
+
+std::string TDirectShowHelper::GetFilterFriendlyName(const CLSID& clsid) {
+  const std::string id = GUIDToString(clsid);
+  std::string name =
+      ReadRegistryString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + LegacyFilterCategory + "\\Instance\\" + id,
+                         "FriendlyName");
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + id).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    name += " (" + ReadRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + id, nullptr) + ")";
+  }
+  return name;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::GetPinFilter(IPin* pin) {
+  if (!pin) return nullptr;
+  PIN_INFO info{};
+  if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
+  ComPtr<IBaseFilter> filter;
+  filter.Attach(info.pFilter);
+  return filter;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::GetUpstreamFilter(IBaseFilter* filter) {
+  ComPtr<IPin> input = GetPin(filter, pdInput);
+  if (!input) return nullptr;
+  ComPtr<IPin> peer;
+  Check(input->ConnectedTo(&peer), "Pin.ConnectedTo(CPin)");
+  PIN_INFO info{};
+  Check(peer->QueryPinInfo(&info), "PInfo.QueryPinInfo");
+  ComPtr<IBaseFilter> upstream;
+  upstream.Attach(info.pFilter);
+  return upstream;
+}
+
+HRESULT TDirectShowHelper::ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream) {
+  if (!upstream || !downstream) return E_FAIL;
+  ComPtr<IPin> output = GetFreePin(upstream, pdOutput);
+  if (!output) return E_FAIL;
+  return ConnectPinToFilter(output.Get(), downstream);
+}
+
+HRESULT TDirectShowHelper::ConnectPinToFilter(IPin* pin, IBaseFilter* filter) {
+  if (!pin || !filter || !Graph) return E_FAIL;
+  ComPtr<IPin> input = GetPin(filter, pdInput);
+  if (!input) return E_FAIL;
+  TFPUControlWord fpu;
+  return Graph->ConnectDirect(pin, input.Get(), nullptr);
+}
+
+void TDirectShowHelper::DisconnectFilter(IBaseFilter* filter) {
+  if (!filter || !Graph) return;
+  ComPtr<IEnumPins> pins;
+  Check(filter->EnumPins(&pins), "Filter.EnumPins");
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IPin> peer;
+    const HRESULT hr = pin->ConnectedTo(&peer);
+    if (hr == VFW_E_NOT_CONNECTED) continue;
+    Check(hr, "Pin.ConnectedTo");
+    Check(Graph->Disconnect(peer.Get()), "Graph.Disconnect(cPin)");
+    Check(Graph->Disconnect(pin.Get()), "Graph.Disconnect(Pin)");
+  }
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::FindVideoRenderer() {
+  ComPtr<IBaseFilter> result;
+  for (const ComPtr<IBaseFilter>& filter : Filters()) {
+    CLSID id;
+    if (FAILED(filter->GetClassID(&id))) continue;
+    if (IsRendererOfKind(id, {vrDefault, vrVideoRenderer, vrVMR7})) {
+      result = filter;
+    } else if (IsRendererOfKind(id, {vrVMR9, vrHaali, vrEVR})) {
+      return filter;
+    }
+  }
+  return result;
+}
+
+void TDirectShowHelper::RemoveUnusedVideoRenderer() {
+  ComPtr<IBaseFilter> renderer = FindVideoRenderer();
+  if (renderer && Graph && !IsFilterPinConnected(renderer.Get(), pdInput)) Graph->RemoveFilter(renderer.Get());
+}
+
+int TDirectShowHelper::ClassifyVideoPin(IPin* pin) {
+  if (!pin) return 0;
+  AM_MEDIA_TYPE type{};
+  if (FAILED(pin->ConnectionMediaType(&type))) return 0;
+  int kind = 0;
+  if (type.majortype == MEDIATYPE_Video) {
+    kind = 1;
+    for (const GUID* subtype : SystemVideoSubtypes)
+      if (type.subtype == *subtype) kind = 2;
+  }
+  FreeMediaType(type);
+  return kind;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::FindVideoDecoder() {
+  ComPtr<IBaseFilter> result;
+  const CLSID& cyberlink = KnownVideoDecoders[7].CLSID;
+  for (const ComPtr<IBaseFilter>& filter : Filters()) {
+    CLSID id = GUID_NULL;
+    filter->GetClassID(&id);
+    if (id == cyberlink || (ClassifyVideoPin(GetPin(filter.Get(), pdInput).Get()) == 1 &&
+                            ClassifyVideoPin(GetPin(filter.Get(), pdOutput).Get()) == 2))
+      result = filter;
+  }
+  return result;
+}
+
+ComPtr<IBaseFilter> TDirectShowHelper::FindVideoProcessor() { return FindFilterByCLSID(CLSID_KZVideoProcessor); }
+
+ComPtr<IBaseFilter> TDirectShowHelper::FindAudioProcessor() { return FindFilterByCLSID(CLSID_KZAudioProcessor); }
+
+bool TDirectShowHelper::HasPropertyPages(IBaseFilter* filter) {
+  ComPtr<ISpecifyPropertyPages> specify;
+  if (!filter || FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages,
+                                               reinterpret_cast<void**>(specify.GetAddressOf()))))
+    return false;
+  CAUUID pages{};
+  if (FAILED(specify->GetPages(&pages))) return false;
+  CoTaskMemFree(pages.pElems);
+  return pages.cElems > 0;
+}
+
+void TDirectShowHelper::FreeMediaType(AM_MEDIA_TYPE& type) {
+  if (type.cbFormat != 0) CoTaskMemFree(type.pbFormat);
+  if (type.pUnk) {
+    type.pUnk->Release();
+    type.pUnk = nullptr;
+  }
+  type.cbFormat = 0;
+  type.pbFormat = nullptr;
+}
+
+void TDirectShowHelper::DeleteMediaType(AM_MEDIA_TYPE* type) {
+  if (!type) return;
+  FreeMediaType(*type);
+  CoTaskMemFree(type);
+}

@@ -1,0 +1,199 @@
+// The one owner of the DirectShow filter graph of whatever the player has
+// open: building and clearing it, its event window, transport, position
+// and seeking, the error check, and pin and filter utilities.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <dvdmedia.h>
+#include <evr.h>
+#include <d3d9.h>
+#include <evr9.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes.h"
+#include "Messages.h"
+
+using Microsoft::WRL::ComPtr;
+
+// Interfaces the system headers give no __uuidof for.
+__CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+__CRT_UUID_DECL(IVideoWindow, 0x56a868b4, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+__CRT_UUID_DECL(IBasicVideo, 0x56a868b5, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+
+// Puts the x87 control word (by default 0x133F: all exceptions masked,
+// 64-bit precision, round to nearest) for the life of the object and
+// restores the previous one.
+class TFPUControlWord {
+public:
+  explicit TFPUControlWord(std::uint16_t word = 0x133F);
+  ~TFPUControlWord();
+  TFPUControlWord(const TFPUControlWord&) = delete;
+  TFPUControlWord& operator=(const TFPUControlWord&) = delete;
+  static std::uint16_t Current();
+
+private:
+  std::uint16_t saved_;
+};
+
+// A network stream is open (the opened name contains ":/").
+inline bool PlayingURL = false;
+
+// Closed captions of a DVD graph's line-21 decoder (the methods up to the
+// one the helper calls).
+struct IAMLine21Decoder : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetDecoderLevel(int* level) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentService(int* service) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetCurrentService(int service) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetServiceState(int* state) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetServiceState(int state) = 0;
+};
+constexpr int AM_L21_CCSTATE_Off = 0;
+
+// The title interface of a network-stream source filter.
+struct IStreamTitleSource : public IUnknown {
+  // The current title, allocated with CoTaskMemAlloc; nil when none.
+  virtual LPWSTR STDMETHODCALLTYPE GetTitle() = 0;
+  // Non-zero when the source reports titles.
+  virtual BOOL STDMETHODCALLTYPE TitleAvailable() = 0;
+};
+
+// The network-stream source of the open graph and whether it reports
+// titles; set by the graph builder, cleared with the graph.
+extern const IID IID_IStreamTitleSource;
+inline ComPtr<IStreamTitleSource> StreamTitleSource;
+inline bool StreamTitleAvailable = false;
+
+// Pin directions as PIN_DIRECTION.
+constexpr int pdInput = 0;
+constexpr int pdOutput = 1;
+
+// The program's processors and what they answer.
+extern const CLSID CLSID_KZVideoProcessor;
+extern const CLSID CLSID_KZAudioProcessor;
+
+class TDirectShowHelper : public classlib::TObject {
+public:
+  using TNotifyEvent = std::function<void(TDirectShowHelper* sender)>;
+
+  TDirectShowHelper();
+  ~TDirectShowHelper() override;
+  TDirectShowHelper(const TDirectShowHelper&) = delete;
+  TDirectShowHelper& operator=(const TDirectShowHelper&) = delete;
+
+  ComPtr<IDvdGraphBuilder> DvdBuilder;
+  ComPtr<IDvdControl2> DvdControl;
+  ComPtr<IDvdInfo2> DvdInfo;
+  ComPtr<IAMLine21Decoder> Line21Decoder;
+  ComPtr<IGraphBuilder> Graph;
+  ComPtr<IMediaControl> MediaControl;
+  ComPtr<IVideoWindow> VideoWindow;
+  ComPtr<IMFVideoDisplayControl> EVRDisplayControl;
+  ComPtr<IMFVideoProcessor> EVRVideoProcessor;
+  ComPtr<IMediaSeeking> MediaSeeking;
+  ComPtr<IMediaEventEx> MediaEvent;
+  DWORD ROTCookie = 0;
+  TNotifyEvent OnComplete;
+  bool ExposeGraph = false;
+  HWND EventWindow = nullptr;
+  int VideoWidth = 0;
+  int VideoHeight = 0;
+  bool HasVideo = false;
+  bool HasAudio = false;
+  std::int64_t FrameDuration = 0;
+  std::vector<std::int64_t> KeyFrames;
+  bool IsDVD = false;
+  bool DVDPartial = false;
+  std::string StreamTitle;
+  std::string StreamServer, StreamGenre, StreamBitrate, StreamSite;
+  DVD_HMSF_TIMECODE DVDCurrentTime{};
+  DVD_HMSF_TIMECODE DVDTitleTime{};
+  std::int64_t DurationCache = 0;
+  std::vector<std::string> DVDAudioLanguages;
+  int AudioStreamCount = 0;
+
+  // Graph life cycle.
+  void BuildGraph();
+  void AddVideoRenderer();
+  void AddProcessors();
+  void AddForcedFilters();
+  HRESULT RenderFile(const std::string& fileName);
+  void RemoveAllFilters();
+  void ClearGraph();
+
+  // Transport, position and seeking (100-ns units).
+  void Run();
+  void Pause();
+  void Stop();
+  void SetRate(double rate);
+  void FrameStep(int frames);
+  std::int64_t GetPosition();
+  std::int64_t GetDuration();
+  void SeekTo(std::int64_t position);
+  void DetectFrameDuration();
+  void ShowDVDTitleMenu();
+
+  // Video window and what the graph renders.
+  void SetOwner(HWND owner);
+  void CheckForAV();
+  int AudioRendererCount();
+  ComPtr<IBaseFilter> GetAudioRenderer(int n);
+
+  // Pins and filters.
+  static ComPtr<IPin> GetPin(IBaseFilter* filter, int direction);
+  static ComPtr<IPin> GetFreePin(IBaseFilter* filter, int direction);
+  static ComPtr<IPin> FindPinInEnum(IEnumPins* pins, int direction);
+  static bool IsPinConnected(IPin* pin);
+  static bool IsFilterPinConnected(IBaseFilter* filter, int direction);
+  bool IsFilterConnected(const CLSID& clsid);
+  ComPtr<IBaseFilter> FindFilterByCLSID(const CLSID& clsid);
+  static ComPtr<IBaseFilter> CreateFilterByCLSID(const CLSID& clsid);
+  static CLSID GetFilterClassID(IBaseFilter* filter);
+  static std::string GetFilterName(IBaseFilter* filter);
+  static std::string GetFilterFriendlyName(const CLSID& clsid);
+  static ComPtr<IBaseFilter> GetPinFilter(IPin* pin);
+  static ComPtr<IBaseFilter> GetUpstreamFilter(IBaseFilter* filter);
+  HRESULT ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
+  HRESULT ConnectPinToFilter(IPin* pin, IBaseFilter* filter);
+  void DisconnectFilter(IBaseFilter* filter);
+  ComPtr<IBaseFilter> FindVideoRenderer();
+  void RemoveUnusedVideoRenderer();
+  ComPtr<IBaseFilter> FindVideoDecoder();
+  ComPtr<IBaseFilter> FindVideoProcessor();
+  ComPtr<IBaseFilter> FindAudioProcessor();
+  static bool HasPropertyPages(IBaseFilter* filter);
+  static void FreeMediaType(AM_MEDIA_TYPE& type);
+  static void DeleteMediaType(AM_MEDIA_TYPE* type);
+  // The filters of the graph in enumeration order.
+  std::vector<ComPtr<IBaseFilter>> Filters();
+  // 0 not video, 1 compressed video, 2 uncompressed or system video.
+  static int ClassifyVideoPin(IPin* pin);
+
+  // Errors: nothing for a success code, else logs and raises
+  // classlib::Exception with ErrorText + CR LF + "Scope:[" + scope + "]".
+  static void Check(HRESULT hr, std::string_view scope);
+  static std::string ErrorText(HRESULT hr);
+
+private:
+  bool HandleEventMessage(classlib::TMessage& message);
+  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
+  void AddForcedFilter(const std::string& entry);
+  std::unique_ptr<classlib::TUtilWindow> eventWindow_;
+  // Event windows given up while one of their messages was being handled.
+  std::vector<std::unique_ptr<classlib::TUtilWindow>> retiredWindows_;
+  bool handlingEvents_ = false;
+};
+
+// The program's helper; created and freed by the core.
+inline TDirectShowHelper* DirectShowHelper = nullptr;
+
+// Text in the system code page as a wide text of at most maxChars - 1
+// characters.
+std::wstring ToWide(std::string_view text, std::size_t maxChars = 260);

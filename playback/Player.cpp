@@ -1,0 +1,359 @@
+#include "Player.h"
+
+#include "MultiLog.h"
+#include "PlaybackHost.h"
+#include "SysUtils.h"
+#include "XMLTree.h"
+
+#include <cmath>
+
+using namespace classlib;
+
+namespace {
+
+bool IsStream(const std::string& name) { return name.find(":/") != std::string::npos; }
+
+bool IsFileReadable(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+std::string ExpandFileName(const std::string& name) {
+  char buffer[MAX_PATH * 4] = {};
+  const DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : name;
+}
+
+void ShowMessage(const std::string& text) {
+  if (!PlaybackCore) return;
+  if (ReadPrefBool("OSD.Info.AlertMsg"))
+    PlaybackCore->ShowOSDText(text);
+  else
+    PlaybackCore->Alert(text);
+}
+
+template <class F, class... Args> void CallIfSet(const F& f, Args&&... args) {
+  if (f) f(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+TPlayer::TPlayer(TDirectShowHelper& helper, TPlayerServices services)
+    : Helper(helper), services_(std::move(services)) {
+  Helper.OnComplete = [this](TDirectShowHelper*) { MediaComplete(); };
+}
+
+TPlayer::~TPlayer() {
+  try {
+    SaveMediaSettings();
+    Helper.Stop();
+  } catch (const std::exception& e) {
+    Log(std::string("!Exception: ") + e.what());
+  }
+  Helper.OnComplete = nullptr;
+  try {
+    Close();
+  } catch (const std::exception& e) {
+    Log(std::string("!Exception: ") + e.what());
+  }
+}
+
+void TPlayer::PrefixCaption(const std::string& mark) {
+  if (!PlayerWindow) return;
+  PlayerWindow->SetCaption(mark + PlayerWindow->GetCaption());
+  PlayerWindow->Repaint();
+}
+
+bool TPlayer::IsAVIFile(const std::string& name) { return SameText(ExtractFileExt(name), ".AVI"); }
+
+std::string TPlayer::GetNextFilePart(const std::string& name) {
+  const std::string ext = ExtractFileExt(name);
+  std::string base = name.substr(0, name.size() - ext.size());
+  if (base.empty()) return {};
+  char& last = base.back();
+  if (!((last >= '0' && last <= '9') || (last >= 'a' && last <= 'z'))) return {};
+  ++last; // no carry: '9' becomes ':' and 'z' '{'
+  const std::string next = base + ext;
+  if (!FileExists(next)) return {};
+  Log("TPlayer.GetNextFilePart:Found=[" + next + "]");
+  return next;
+}
+
+std::int64_t TPlayer::OpeningTarget(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames) {
+  std::int64_t target = pos;
+  if (!useKeyFrames) return target;
+  std::int64_t best = 600000000;
+  for (std::int64_t k : keyFrames) {
+    if (std::llabs(k - pos) < best) {
+      target = k + 10;
+      best = std::llabs(target - pos);
+    }
+  }
+  return target;
+}
+
+void TPlayer::ReportRenderFailure(const std::string& name) {
+  const std::string text = LangText("Error.RenderError") + "\r\n" + name;
+  if (ReadPrefBool("OSD.Info.AlertMsg")) {
+    if (PlaybackCore) PlaybackCore->ShowOSDText(text);
+    return;
+  }
+  if (IsStream(name) && PlayerWindow && PlaybackCore)
+    PlayerWindow->SetCaption(PlaybackCore->VersionText("{P} {MAJ}.{MIN}{RI}"));
+  CallIfSet(services_.ShowCodecLink, Builder ? Builder->FailureText : std::string());
+  if (PlaybackCore) PlaybackCore->Alert(text);
+}
+
+void TPlayer::PlayFile(const std::string& name) {
+  Log("+TPlayer.PlayFile(" + name + ")");
+  Helper.StreamTitle.clear();
+  if (PlayerWindow) PlayerWindow->SetCaption("");
+  PrefixCaption(">");
+  const bool stream = IsStream(name);
+  PlayingURL = stream;
+
+  if (!stream && !IsFileReadable(name)) {
+    ShowMessage(LangText("Command.Category.0") + "\"" + name + "\"" + LangText("Core.Alert.NotFound"));
+    Log("-TPlayer.PlayFile(not found)");
+    return;
+  }
+
+  MediaInfo = services_.GatherMediaInfo ? services_.GatherMediaInfo(name, stream) : nullptr;
+  if (PlayerWindow) PlayerWindow->LoadCover(name);
+
+  Log("TPlayer.PlayFile: CreateBuilder");
+  Helper.IsDVD = SameText(ExtractFileExt(name), ".IFO");
+  Helper.BuildGraph();
+  PrefixCaption("-");
+  Builder = std::make_unique<TAdvancedGraphBuilder>(Helper);
+  Builder->MediaFormat = [this] { return MediaInfo ? MediaInfo->GetFormat() : std::string("Unknown"); };
+
+  bool success;
+  std::vector<std::string> parts;
+  // Joined parts need the program's own multi-file source.
+  if (ReadPrefBool("Modules.DirectShow.JoinParts") && IsAVIFile(name) && !stream &&
+      TAdvancedGraphBuilder::OwnSources.CreateMultiAVISource && !GetNextFilePart(name).empty()) {
+    parts.push_back(name);
+    for (std::string next = GetNextFilePart(name); !next.empty(); next = GetNextFilePart(next)) {
+      parts.push_back(next);
+      PrefixCaption("+");
+    }
+    success = Builder->RenderMultiSource(parts);
+  } else {
+    success = Builder->Render(name);
+  }
+
+  if (!success || (Helper.IsDVD && Helper.DVDPartial)) {
+    ReportRenderFailure(name);
+    Close();
+    Log("-TPlayer.PlayFile(render failed)");
+    return;
+  }
+  if (!Builder->AllRendered) {
+    if (ReadPrefBool("OSD.Info.AlertMsg")) {
+      if (!Builder->FailureText.empty() && PlaybackCore)
+        PlaybackCore->ShowOSDText(LangText("Error.RenderError") + "\r\n" + name);
+    } else {
+      CallIfSet(services_.ShowCodecLink, Builder->FailureText);
+    }
+  }
+
+  LogGraph();
+  Log("TPlayer.PlayFile: CheckForAV");
+  Helper.CheckForAV();
+  Log("TPlayer.PlayFile: CreateVideoModel");
+  CallIfSet(services_.CreateVideoModel);
+
+  if (Helper.HasVideo && ReadPrefBool("Sound.AddSound")) {
+    for (const char* ext : {".wav", ".mp3", ".wma", ".ogg", ".ac3", ".aac", ".mka"}) {
+      const std::string sound = ChangeFileExt(name, ext);
+      if (!FileExists(sound)) continue;
+      PrefixCaption("a");
+      Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
+      const HRESULT hr = Helper.RenderFile(sound);
+      if (FAILED(hr)) LogHR("TPlayer.PlayFile:AddSound FAILED", hr);
+      break;
+    }
+  }
+
+  Log("TPlayer.PlayFile:SetSoundOut");
+  SetSoundOut();
+  DisableSubs();
+  FileName = name;
+  PrefixCaption("-");
+
+  Log("TPlayer.PlayFile: DetectVideoFPS");
+  try {
+    Helper.DetectFrameDuration();
+    Log(Format("FPS=%1.7f (%lld hns)", 1e7 / static_cast<double>(Helper.FrameDuration),
+               static_cast<long long>(Helper.FrameDuration)));
+  } catch (const std::exception&) {
+  }
+
+  CallIfSet(services_.ClearSubtitles);
+  if (Helper.FrameDuration > 0) CallIfSet(services_.SetSubtitleFPS, 1e7 / static_cast<double>(Helper.FrameDuration));
+  if (PlayerWindow) PlayerWindow->LoadSubtitleFont();
+  if (ReadPrefBool("Subtitles.AutoLoad")) {
+    PrefixCaption("s");
+    Log("TPlayer.PlayFile:SearchForSubtitles");
+    CallIfSet(services_.SearchSubtitles, name);
+    Log("TPlayer.PlayFile:SearchForSubtitles-done");
+  }
+
+  DivXCodecInUse = MediaInfo && LowerCase(MediaInfo->GetCodecsText()).find("divx") != std::string::npos;
+
+  Helper.KeyFrames.clear();
+  if (ReadPrefBool("Seek.KeyFrameSeek") && !stream && MediaInfo && MediaInfo->GetFormat() == "AVI" &&
+      services_.LoadKeyFrames)
+    Helper.KeyFrames = services_.LoadKeyFrames(name);
+  PrefixCaption("-");
+
+  Log("TPlayer.PlayFile: SetOwner");
+  if (Helper.HasVideo && PlayerWindow) {
+    const bool evr = Helper.IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID);
+    Helper.SetOwner(evr ? PlayerWindow->VideoInnerPanel() : PlayerWindow->VideoPanel());
+  }
+  if (PlayerWindow) PlayerWindow->SetSeekMax(Helper.GetDuration());
+
+  Log("TPlayer.PlayFile: OnOpen");
+  if (Helper.HasVideo && PlayerWindow) {
+    Log("TPlayer.PlayFile: OnOpen.HidePanels");
+    if (ReadPrefBool("OnOpen.HidePanels")) {
+      if (PlayerWindow->ControlPanelVisible()) PlayerWindow->TogglePanels();
+    } else if (ReadPrefBool("OnOpen.FullScreen") && PlaybackCore) {
+      PlaybackCore->PostCommand(200);
+    }
+    Log("TPlayer.PlayFile: OnOpen.Resize");
+    if (ReadPrefBool("OnOpen.Resize") && !PlayerWindow->IsFullScreen()) PlayerWindow->ResizeToVideo(-1);
+    Log("TPlayer.PlayFile: OnOpen.Center");
+    if (ReadPrefBool("OnOpen.Center") && !PlayerWindow->IsFullScreen()) PlayerWindow->CenterForm();
+    Log("TPlayer.PlayFile: OnOpen.FullScreen");
+    if (ReadPrefBool("OnOpen.FullScreen") && !PlayerWindow->IsFullScreen() && PlaybackCore)
+      PlaybackCore->PostCommand(202);
+    Log("TPlayer.PlayFile: MapVideoWindow");
+    PlayerWindow->MapVideoWindow();
+  }
+
+  Log("TPlayer.PlayFile: TAudioPropsModel.Create");
+  CallIfSet(services_.CreateAudioModels);
+  if (!Helper.IsDVD) {
+    if (PlayerWindow)
+      PlayerWindow->Pause();
+    else
+      Helper.Pause();
+  }
+  Log("TPlayer.PlayFile: EnableControls");
+  if (PlayerWindow) PlayerWindow->EnableControls(true);
+  Log("TPlayer.PlayFile: EnableTimer");
+  if (PlayerWindow) PlayerWindow->EnableTimer(true);
+  if (Helper.HasAudio) {
+    Log("TPlayer.PlayFile: SetVolume");
+    if (PlayerWindow) PlayerWindow->ApplyVolume();
+    CallIfSet(services_.ApplyEqualizer);
+  }
+
+  Log("TPlayer.PlayFile: Set playing title");
+  std::string title;
+  if (stream && !Helper.StreamTitle.empty()) {
+    title = Helper.StreamTitle;
+  } else {
+    title = PlaybackCore ? PlaybackCore->CurrentEntryName() : ExtractFileName(name);
+    if (PlayerWindow) PlayerWindow->SetFormTitle(title + " - Tarvel");
+  }
+  if (PlayerWindow) {
+    PlayerWindow->SetCaption(title);
+    PlayerWindow->SetTrayTip(title);
+  }
+
+  if (PlaybackCore) PlaybackCore->PostCommand(101);
+  if (Helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
+  if (!Helper.IsDVD) Helper.Run();
+
+  UpdateMediaCache(name);
+  ApplyMediaSettings();
+
+  if (ReadPrefBool("OnOpen.AutoSeek") && OpeningPos > 0 &&
+      (OpeningRefDuration == 0 || Helper.GetDuration() / 1800000000 == OpeningRefDuration / 1800000000)) {
+    Log("TPlayer.PlayFile: OnOpen.AutoSeek");
+    Helper.SeekTo(OpeningTarget(OpeningPos, Helper.KeyFrames, ReadPrefBool("Seek.KeyFrameSeek")));
+  }
+  if (!stream && PlayerWindow) PlayerWindow->ShowOSDInfo(name);
+  if (Helper.HasVideo && PlayerWindow && !PlayerWindow->MinimizedByProgram() &&
+      PlayerWindow->WasActiveAtEntryStart() && PlaybackCore)
+    PlaybackCore->BringAppToFront();
+  Log("TPlayer.PlayFile: OnOpen.Play");
+  if (ReplayPaused && PlaybackCore) PlaybackCore->PostCommand(105);
+  if (PlayerWindow) PlayerWindow->LoadOSDFonts();
+  FileOpenedOnce = true;
+  FullScreenAfterOpenPending = true;
+  ABRepeatState = 0;
+  Log("-TPlayer.PlayFile");
+}
+
+void TPlayer::MediaComplete() {
+  Helper.Pause();
+  if (ReadPrefBool("OnDone.Rewind")) Helper.SeekTo(0);
+  if (OnDone) OnDone();
+}
+
+void TPlayer::Close() {
+  Helper.Stop();
+  Builder.reset();
+  CallIfSet(services_.FreeFileModels);
+  FileName.clear();
+  Helper.ClearGraph();
+  if (PlayerWindow) PlayerWindow->EnableControls(false);
+  CallIfSet(services_.ClearSubtitles);
+}
+
+void TPlayer::SetSoundOut() {
+  Log("+TPlayer.SetSoundOut");
+  std::string device = ReadPrefString("Sound.OutDevice");
+  if (SameText(device, "Default DirectSound Device")) device.clear();
+  if (!device.empty()) CallIfSet(services_.ApplyOutDevice, device);
+  Log("-TPlayer.SetSoundOut");
+}
+
+void TPlayer::LogGraph() {
+  if (services_.GraphAsText) Log(services_.GraphAsText(Helper.Graph.Get()));
+}
+
+void TPlayer::DisableSubs() {
+  if (ReadPrefBool("Modules.DirectShow.DisableSubs") && Helper.HasVideo && Builder) Builder->RemoveSubtitleFilters();
+}
+
+void TPlayer::UpdateMediaCache(const std::string& name) {
+  PlayingURL = IsStream(name);
+  if (PlayingURL || !services_.CacheNode || !services_.FileHash) return;
+  const std::string path = ExpandFileName(name);
+  TXMLNode* node = services_.CacheNode(path);
+  if (node) node->SetAttr("dur", IntToStr(Helper.GetDuration()));
+  FileHash = services_.FileHash(path);
+  if (node) node->SetAttr("hash64k", FileHash);
+}
+
+void TPlayer::SaveMediaSettings() {
+  if (FileHash.empty() || !services_.SettingsNode) return;
+  TXMLNode* node = services_.SettingsNode(FileHash, true);
+  if (!node) return;
+  node->SetAttr("PlayPos", IntToStr(Helper.GetPosition()));
+  // "BCS", "Zoom" and "AR" are stored here once the colour back ends and
+  // the video properties model exist.
+}
+
+void TPlayer::ApplyMediaSettings() {
+  if (FileHash.empty() || !services_.SettingsNode) return;
+  TXMLNode* node = services_.SettingsNode(FileHash, false);
+  if (!node) return;
+  const std::int64_t minimum = static_cast<std::int64_t>(ReadPrefInt("Media.MinMediaDur")) * 600000000;
+  if ((ReadPrefBool("OnOpen.SeekLastPos") || ReplayAtLastPos) && Helper.GetDuration() >= minimum) {
+    const std::string pos = node->GetAttr("PlayPos");
+    std::int64_t value = 0;
+    if (!pos.empty() && TryStrToInt(pos, value)) Helper.SeekTo(value);
+  }
+  // The picture settings ("OnOpen.ApplySettings") are restored here once the
+  // colour back ends and the video properties model exist.
+}

@@ -1,0 +1,107 @@
+// The one media file, stream or DVD that is open: opens and starts it on
+// the shared DirectShow helper, handles the end of the media, and
+// remembers the file's position when it is closed.
+#pragma once
+
+#include "AdvGraphBuilder.h"
+#include "DShowHlp.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TXMLNode;
+
+// What the player reads of its file's media information.
+class IPlayerMediaInfo {
+public:
+  virtual ~IPlayerMediaInfo() = default;
+  virtual std::string GetFormat() = 0; // format key; "Unknown" when there is none
+  virtual std::string GetCodecsText() = 0;
+};
+
+// The parts of the program around the player that other subsystems build.
+// Each is empty until its part exists; the player then leaves out that step
+// and goes on in the same order.
+struct TPlayerServices {
+  // Media information of a local file (over a cached file) or a stream.
+  std::function<std::unique_ptr<IPlayerMediaInfo>(const std::string& name, bool stream)> GatherMediaInfo;
+  // Key-frame times of an AVI file from its index.
+  std::function<std::vector<std::int64_t>(const std::string& name)> LoadKeyFrames;
+  // The subtitles model.
+  std::function<void()> ClearSubtitles;
+  std::function<void(double fps)> SetSubtitleFPS;
+  std::function<void(const std::string& name)> SearchSubtitles;
+  // Moves the graph's audio to the named output device.
+  std::function<void(const std::string& device)> ApplyOutDevice;
+  // The main window's per-file models: video properties; audio properties
+  // with equalizer and normalisation; the equalizer applied; all freed.
+  std::function<void()> CreateVideoModel;
+  std::function<void()> CreateAudioModels;
+  std::function<void()> ApplyEqualizer;
+  std::function<void()> FreeFileModels;
+  // The graph as text for the debug log.
+  std::function<std::string(IGraphBuilder* graph)> GraphAsText;
+  // Media cache and settings: the cache node of a path, the content hash
+  // of a file, the settings node of a hash (found, or made when missing).
+  std::function<TXMLNode*(const std::string& path)> CacheNode;
+  std::function<std::string(const std::string& path)> FileHash;
+  std::function<TXMLNode*(const std::string& hash, bool add)> SettingsNode;
+  // The missing-decoder report with the graph builder's failure text.
+  std::function<void(const std::string& failureText)> ShowCodecLink;
+};
+
+// Program-wide values the player writes or reads.
+inline bool DivXCodecInUse = false;
+inline int ABRepeatState = 0;
+inline bool FileOpenedOnce = false;
+inline bool FullScreenAfterOpenPending = false;
+inline std::int64_t OpeningPos = 0;
+inline std::int64_t OpeningRefDuration = 0;
+inline bool ReplayAtLastPos = false;
+inline bool ReplayPaused = false;
+
+class TPlayer : public classlib::TObject {
+public:
+  // helper is the program's DirectShow helper; services are copied.
+  TPlayer(TDirectShowHelper& helper, TPlayerServices services = {});
+  ~TPlayer() override;
+  TPlayer(const TPlayer&) = delete;
+  TPlayer& operator=(const TPlayer&) = delete;
+
+  TDirectShowHelper& Helper;
+  std::unique_ptr<TAdvancedGraphBuilder> Builder;
+  std::string FileHash;
+  std::function<void()> OnDone;
+  std::string FileName;
+  std::unique_ptr<IPlayerMediaInfo> MediaInfo;
+
+  void PlayFile(const std::string& name);
+  void MediaComplete();
+  void Rewind() { Helper.SeekTo(0); }
+  void SeekTo(std::int64_t position) { Helper.SeekTo(position); }
+  std::int64_t GetPosition() { return Helper.GetPosition(); }
+  std::int64_t GetDuration() { return Helper.GetDuration(); }
+  void Close();
+  void SetSoundOut();
+  void UpdateMediaCache(const std::string& name);
+  void SaveMediaSettings();
+  void ApplyMediaSettings();
+  void LogGraph();
+  void DisableSubs();
+  void PrefixCaption(const std::string& mark);
+
+  // The next part of a split file ("film1.avi" gives "film2.avi") when it
+  // exists, else empty.
+  static std::string GetNextFilePart(const std::string& name);
+  static bool IsAVIFile(const std::string& name);
+  // The opening skip's target: pos, or with key frames the one nearest to
+  // it within 60 s, plus 10.
+  static std::int64_t OpeningTarget(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames);
+
+private:
+  void ReportRenderFailure(const std::string& name);
+  TPlayerServices services_;
+};

@@ -1,0 +1,185 @@
+// Opening, playing and closing files through the player, with doubles of
+// the core and the main window.
+#include "Player.h"
+#include "PlaybackTestHost.h"
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using testing::Contains;
+using testing::ElementsAre;
+
+namespace {
+
+class Player : public testing::Test {
+protected:
+  Player() {
+    Core.Prefs["Video.VideoRenderer"] = "1";
+    DirectShowHelper = &Helper;
+    Services.ShowCodecLink = [this](const std::string& text) { CodecLinks.push_back(text); };
+  }
+  ~Player() override { DirectShowHelper = nullptr; }
+
+  TTestCore Core;
+  TTestWindow Window;
+  TDirectShowHelper Helper;
+  TPlayerServices Services;
+  std::vector<std::string> CodecLinks;
+};
+
+TEST_F(Player, MissingFileIsReportedAndNothingOpens) {
+  const std::string name = MediaFixture("nothere.avi");
+  {
+    TPlayer player(Helper, Services);
+    player.PlayFile(name);
+    EXPECT_FALSE(Helper.Graph);
+    EXPECT_EQ(player.FileName, "");
+  }
+  Core.Prefs["OSD.Info.AlertMsg"] = "1";
+  TPlayer(Helper, Services).PlayFile(name);
+  const std::string message = "File \"" + name + "\" not found";
+  EXPECT_THAT(Core.Alerts, ElementsAre(message));
+  EXPECT_THAT(Core.OSD, ElementsAre(message));
+}
+
+TEST_F(Player, FileThatCannotBeRenderedIsReportedInTheProgramsWords) {
+  for (const char* file : {"damaged.avi", "unknown.xyz"}) {
+    Core.Alerts.clear();
+    CodecLinks.clear();
+    TPlayer player(Helper, Services);
+    player.PlayFile(MediaFixture(file));
+    EXPECT_THAT(Core.Alerts, ElementsAre("Cannot render the file\r\n" + MediaFixture(file))) << file;
+    EXPECT_THAT(CodecLinks, ElementsAre("")) << "the report gets the builder's failure text";
+    EXPECT_FALSE(Helper.Graph) << file;
+    EXPECT_FALSE(player.Builder) << file;
+    EXPECT_FALSE(Window.ControlsEnabled);
+  }
+  Core.Prefs["OSD.Info.AlertMsg"] = "1";
+  Core.Alerts.clear();
+  TPlayer(Helper, Services).PlayFile(MediaFixture("damaged.avi"));
+  EXPECT_TRUE(Core.Alerts.empty());
+  EXPECT_EQ(Core.OSD.back(), "Cannot render the file\r\n" + MediaFixture("damaged.avi"));
+}
+
+TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
+  int done = 0;
+  TPlayer player(Helper, Services);
+  player.OnDone = [&] { ++done; };
+  Core.Prefs["OnDone.Rewind"] = "1";
+  player.PlayFile(MediaFixture("tone.wav"));
+
+  EXPECT_EQ(player.FileName, MediaFixture("tone.wav"));
+  EXPECT_THAT(Window.Captions, Contains("--->")) << "progress marks while opening";
+  EXPECT_EQ(Window.Caption, "Entry");
+  EXPECT_EQ(Window.FormTitle, "Entry - Tarvel");
+  EXPECT_TRUE(Window.Paused);
+  EXPECT_TRUE(Window.ControlsEnabled);
+  EXPECT_TRUE(Window.TimerEnabled);
+  EXPECT_NEAR(Window.SeekMax, 10000000, 500000);
+  EXPECT_THAT(Core.Commands, Contains(101));
+  EXPECT_TRUE(Helper.HasAudio);
+  EXPECT_EQ(Helper.FrameDuration, 400000) << "no video: 25 frames a second";
+
+  EXPECT_TRUE(PumpUntil([&] { return done > 0; }));
+  EXPECT_EQ(done, 1);
+  OAFilterState state;
+  Helper.MediaControl->GetState(1000, &state);
+  EXPECT_EQ(state, State_Paused);
+  // Wine reports the end while the completion stands; stopped, it tells
+  // where the rewind put the stream.
+  Helper.Stop();
+  EXPECT_EQ(player.GetPosition(), 0);
+
+  Core.Prefs["OnDone.Rewind"] = "0";
+  player.PlayFile(MediaFixture("tone.wav"));
+  EXPECT_TRUE(PumpUntil([&] { return done > 1; }));
+  Helper.Stop();
+  EXPECT_GT(player.GetPosition(), 5000000) << "no rewind";
+}
+
+TEST_F(Player, VideoPlaysInTheOwnersWindow) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = "KZTestVideoPanel";
+  RegisterClassA(&wc);
+  HWND panel = CreateWindowExA(0, wc.lpszClassName, "Video", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
+                               240, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(panel);
+  Window.Panel = panel;
+  {
+    TPlayer player(Helper, Services);
+    player.PlayFile(MediaFixture("video.avi"));
+    ASSERT_TRUE(Helper.HasVideo);
+    OAHWND owner = 0;
+    Helper.VideoWindow->get_Owner(&owner);
+    EXPECT_EQ(reinterpret_cast<HWND>(owner), panel);
+    // What the main window's MapVideoWindow does.
+    Helper.VideoWindow->SetWindowPosition(0, 0, 320, 240);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    Helper.Pause();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+    // The panel's pixels as the screen shows them.
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 320, 240, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    POINT origin{0, 0};
+    ClientToScreen(panel, &origin);
+    BitBlt(memory, 0, 0, 320, 240, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    const auto* pixels = static_cast<const std::uint8_t*>(bits);
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < 320 * 240; i += 37)
+      colours.insert(pixels[i * 3] | pixels[i * 3 + 1] << 8 | pixels[i * 3 + 2] << 16);
+    EXPECT_GE(colours.size(), 6u) << "the colour bars show, not the white panel";
+
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(14 + 40 + 320 * 240 * 3), 0, 0, 54};
+    std::string bmp(reinterpret_cast<const char*>(&file), 14);
+    bmp.append(reinterpret_cast<const char*>(&info.bmiHeader), 40);
+    bmp.append(static_cast<const char*>(bits), 320 * 240 * 3);
+    testsupport::WriteFile(testsupport::BinaryDir() + "/playback/tests/video-panel.bmp", bmp);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+  EXPECT_FALSE(Helper.Graph) << "freeing the player clears the graph";
+  DestroyWindow(panel);
+}
+
+TEST(PlayerNames, NextPartOfASplitFile) {
+  testsupport::TTempDir dir("parts");
+  for (const char* f : {"film1.avi", "film2.avi", "cd_a.avi", "cd_b.avi", "movie9.avi", "Movie1.AVI", "Movie2.AVI",
+                        "partZ.avi", "partA.avi"})
+    testsupport::WriteFile(dir / f, "x");
+  const std::string d = dir.Path() + "\\";
+  const struct {
+    const char* name;
+    const char* next;
+  } cases[] = {
+      {"film1.avi", "film2.avi"}, {"film2.avi", ""},          {"cd_a.avi", "cd_b.avi"},
+      {"movie9.avi", ""},         {"Movie1.AVI", "Movie2.AVI"}, {"partZ.avi", ""}, // upper case does not count
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TPlayer::GetNextFilePart(d + c.name), *c.next ? d + c.next : "") << c.name;
+  EXPECT_TRUE(TPlayer::IsAVIFile("a.Avi"));
+  EXPECT_FALSE(TPlayer::IsAVIFile("a.avi.mkv"));
+}
+
+TEST(PlayerNames, OpeningSkipLandsNearTheNearestKeyFrame) {
+  const std::vector<std::int64_t> keys{0, 100000000, 900000000, 1300000000};
+  EXPECT_EQ(TPlayer::OpeningTarget(950000000, keys, false), 950000000);
+  EXPECT_EQ(TPlayer::OpeningTarget(950000000, keys, true), 900000010);
+  EXPECT_EQ(TPlayer::OpeningTarget(5000000000, keys, true), 5000000000) << "none within 60 s";
+}
+
+} // namespace

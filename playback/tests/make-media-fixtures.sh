@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes small media files for the playback tests:
+#   video.avi   2 s of uncompressed RGB24 colour bars, 160x120, 25 fps, no sound
+#   mjpeg.avi   1 s of MJPEG video with PCM sound
+#   tone.wav    1 s of a 440 Hz tone
+#   tone.mp3    the same as MP3
+#   damaged.avi a RIFF AVI header followed by garbage
+#   unknown.xyz text that is no media format
+#
+#   make-media-fixtures.sh OUTPUT_DIR
+set -euo pipefail
+
+out=$1
+rm -rf "$out.tmp"
+mkdir -p "$out.tmp"
+cd "$out.tmp"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+ff -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v rawvideo -pix_fmt bgr24 video.avi
+ff -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 \
+  -c:v mjpeg -q:v 5 -c:a pcm_s16le -shortest mjpeg.avi
+ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav
+ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
+{ head -c 64 video.avi; head -c 4096 /dev/zero | tr "\\0" "x"; } > damaged.avi
+echo "this is not a media file" > unknown.xyz
+
+cd ..
+rm -rf "$out"
+mv "$out.tmp" "$out"
