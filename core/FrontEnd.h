@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 class IMainWindow {
@@ -28,6 +29,19 @@ public:
   virtual void RestoreWindow() = 0;
   // The next tick of the window's timer plays the current entry.
   virtual void SetPlayAfterCmdLine(bool play) = 0;
+  // Whether the window was the foreground window when a file started.
+  virtual void SetForegroundAtPlay(bool foreground) = 0;
+
+  // The play state and the transport of the open file.
+  virtual std::uint8_t GetPlayState() const = 0; // 0 nothing loaded, 1 playing, 2 paused, 3 fast play
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void UnloadFile() = 0;
+  virtual void ToggleSpeedPlay() = 0;
+  virtual void FrameStep() = 0;
+  virtual void FrameBack() = 0;
+  // A signed whole number of seconds as text ("+10", "-60").
+  virtual void SeekRelative(const std::string& seconds) = 0;
 
   // What the core saves at shutdown and restores at start-up.
   virtual int PlayListWidth() const = 0; // the embedded playlist panel

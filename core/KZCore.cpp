@@ -1,9 +1,12 @@
 #include "KZCore.h"
 
 #include "Alert.h"
+#include "CmdC.h"
+#include "DShowHlp.h"
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "Player.h"
 #include "SysUtils.h"
 
 #include <cstddef>
@@ -20,6 +23,8 @@ std::string LangText(std::string_view key) {
 }
 
 TXMLPrefs* Prefs() { return Core ? Core->Prefs.get() : nullptr; }
+
+TXMLPrefs PrefsOrNone() { return Prefs() ? *Prefs() : TXMLPrefs(nullptr); }
 
 void LogResult(std::int32_t code, std::string_view scope) {
   if (Core) Core->LogResult(code, scope);
@@ -134,14 +139,36 @@ std::string TCore::ExpandMacros(const std::string& text) {
     GetLocalTime(&now);
     return Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute);
   });
-  // The position and duration of the current player; none exists before
-  // the playlist does.
-  const std::string noTime = TSystemHelper::FormatTime("{H}:{M}:{S}", 0);
-  replace("{POS}", [&] { return noTime; });
-  replace("{DUR}", [&] { return noTime; });
+  TPlayer* player = GetPlayer();
+  replace("{POS}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetPosition() : 0); });
+  replace("{DUR}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetDuration() : 0); });
   replace("{TITLE}", [] { return frMain ? frMain->CaptionText() : std::string("Tarvel"); });
   return result;
 }
+
+void TCore::ShowOSDText(const std::string& text) {
+  // The OSD manager shows the text here once it exists.
+  Log("Core.ShowOSDText(" + text + ")");
+}
+
+TDirectShowHelper* TCore::GetDirectShowHelper() { return DirectShowHelper.get(); }
+
+TPlayer* TCore::GetPlayer() { return Player.get(); }
+
+void TCore::PlayCurrent() {
+  if (CurrentEntry.empty() || !DirectShowHelper) return;
+  FreePlayer();
+  if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
+  Player = std::make_unique<TPlayer>(*DirectShowHelper);
+  // The playlist's end-of-file handling takes over here; one file just
+  // shows that it paused.
+  Player->OnDone = [] {
+    if (CommandCenter) CommandCenter->PostCommand(105);
+  };
+  Player->PlayFile(CurrentEntry);
+}
+
+void TCore::FreePlayer() { Player.reset(); }
 
 std::string TCore::GetExeName() {
   char path[MAX_PATH] = {};

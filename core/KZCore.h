@@ -26,6 +26,9 @@
 #include <string>
 #include <string_view>
 
+class TDirectShowHelper;
+class TPlayer;
+
 class TCore {
 public:
   // The services only; Create runs the start-up.
@@ -103,9 +106,25 @@ public:
   std::string GetVersionText(); // "{MAJ}.{MIN}"
   int GetVolume();              // the main window's volume bar; 0 without it
   void SetVolume(int value);
-  // ShowOSDText, GetPlayer, GetDirectShowHelper and SavePlaylist come with
-  // the OSD manager, the playlist and the DirectShow helper they lead to; so
-  // do the position and duration of a player in ExpandMacros.
+  // The OSD information message. The OSD manager shows it once it exists;
+  // until then the text only goes to the log.
+  void ShowOSDText(const std::string& text);
+  // The one DirectShow helper; nil before LoadModules and after FreeModules.
+  TDirectShowHelper* GetDirectShowHelper();
+  // The open file's player; nil when no file is open.
+  TPlayer* GetPlayer();
+  // SavePlaylist comes with the playlist.
+
+  // Until the playlist exists, the first file of the last command line that
+  // replaced the list stands for its current entry, and the core keeps the
+  // player of the open file. The playlist takes both over: its PlayCurrent,
+  // FreePlayer and current player replace these.
+  std::string CurrentEntry;
+  std::unique_ptr<TPlayer> Player;
+  // Plays the current entry in a new player; nothing when there is none.
+  void PlayCurrent();
+  // Frees the player; playback stops.
+  void FreePlayer();
 
 private:
   TXMLTree ReadDefaults();
@@ -130,5 +149,8 @@ extern std::string RestartExePath;
 std::string LangText(std::string_view key);
 // The preferences root; nil while there is no core.
 TXMLPrefs* Prefs();
+// The preferences root, or a set that reads empty values and writes nothing
+// while there is no core.
+TXMLPrefs PrefsOrNone();
 // TCore::LogResult; nothing while there is no core.
 void LogResult(std::int32_t code, std::string_view scope);

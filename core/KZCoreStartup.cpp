@@ -4,11 +4,13 @@
 
 #include "AppProxyText.h"
 #include "CmdC.h"
+#include "DShowHlp.h"
 #include "ExecCmd.h"
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
+#include "Player.h"
 #include "SysUtils.h"
 
 #include <objbase.h>
@@ -136,8 +138,9 @@ void TCore::ReapplySkin() {
 
 void TCore::LoadModules() {
   Log("+Core.LoadModules");
-  // The media cache and media settings, the OSD manager and the DirectShow
-  // helper are created here, in that order.
+  // The media cache and media settings, then the OSD manager, are created
+  // here.
+  DirectShowHelper = std::make_unique<TDirectShowHelper>();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
   // The sound object and the subtitle models are created here.
@@ -210,6 +213,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     // The playlist is cleared here (unless "/ADD" or
     // "PlayList.AddInsteadReplacing") and takes the files.
     if (!add) {
+      CurrentEntry = files.front();
       Log("Exec Play");
       // With "PlayList.AddInsteadReplacing" the play grid plays the first
       // added file at once instead.
@@ -248,9 +252,10 @@ void TCore::FreeModules() {
   Prefs->WriteString("PlayList.Separator", NameSeparator);
   Timer.reset();
   SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-  // The position of an open file goes into "Last.SeekPos" and its player is
-  // freed here; none can be open yet.
   Prefs->WriteInteger("Last.SeekPos", 0);
+  if (TPlayer* player = GetPlayer())
+    Prefs->WriteInteger("Last.SeekPos", static_cast<std::int32_t>(player->GetPosition() / 10000));
+  FreePlayer();
   Log("Core.FreeModules:Main.Finalize");
   frMain->Finalize();
   // The application logic's models are unlinked, the advanced playlist
@@ -262,8 +267,9 @@ void TCore::FreeModules() {
   // The subtitle models and the sound object are freed here.
   ModuleManager->UnloadModules();
   ModuleManager.reset();
-  // The DirectShow helper and the OSD manager are freed, the media settings
-  // and the media cache saved and freed here.
+  DirectShowHelper.reset();
+  // The OSD manager is freed, the media settings and the media cache saved
+  // and freed here.
   Log("-Core.FreeModules");
 }
 

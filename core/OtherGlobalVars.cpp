@@ -10,3 +10,6 @@ bool GlobalKeysSuspended = false;
 bool ShutdownPending = false;
 bool DivXSMRunning = false;
 std::string NameSeparator;
+int ABRepeatState = 0;
+std::int64_t RepeatPointA = 0;
+std::int64_t RepeatPointB = 0;

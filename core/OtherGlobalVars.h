@@ -2,6 +2,7 @@
 // They belong to the main thread unless noted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TXMLNode;
@@ -19,3 +20,8 @@ extern bool GlobalKeysSuspended;       // global hot keys post nothing
 extern bool ShutdownPending;           // the power-off countdown is shown
 extern bool DivXSMRunning;             // a process divxsm.exe was seen (only ever set)
 extern std::string NameSeparator;      // between artist and title in entry names ("PlayList.Separator")
+// A-B repeat (command 160): 0 off, 1 point A set, 2 both set; the points in
+// 100-ns units, A <= B once both are set. Opening a file turns it off.
+extern int ABRepeatState;
+extern std::int64_t RepeatPointA;
+extern std::int64_t RepeatPointB;

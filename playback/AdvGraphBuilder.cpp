@@ -2,7 +2,8 @@
 
 #include "AviSynthScript.h"
 #include "MultiLog.h"
-#include "PlaybackHost.h"
+#include "KZCore.h"
+#include "PlayerWindow.h"
 #include "SysUtils.h"
 
 #include <mmreg.h>
@@ -44,19 +45,13 @@ bool OffersSubtitles(IPin* pin) {
 
 } // namespace
 
-std::string GetTempDir() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathA(sizeof buffer, buffer);
-  return IncludeTrailingPathDelimiter(std::string(buffer, n < sizeof buffer ? n : 0));
-}
-
 TAdvancedGraphBuilder::TAdvancedGraphBuilder(TDirectShowHelper& helper)
-    : Helper(helper), Library(std::make_unique<TFilterLibrary>(PlaybackCore ? PlaybackCore->GetExeDir() : "")) {
-  if (PlaybackCore) PlaybackCore->AddTickHandler(this, [this] { PollStreamTitle(); });
+    : Helper(helper), Library(std::make_unique<TFilterLibrary>(Core ? Core->GetExeDir() : "")) {
+  if (Core && Core->Notifier) Core->Notifier->Add(MakeHandler<&TAdvancedGraphBuilder::PollStreamTitle>(this));
 }
 
 TAdvancedGraphBuilder::~TAdvancedGraphBuilder() {
-  if (PlaybackCore) PlaybackCore->RemoveTickHandler(this);
+  if (Core && Core->Notifier) Core->Notifier->Remove(MakeHandler<&TAdvancedGraphBuilder::PollStreamTitle>(this));
 }
 
 HRESULT TAdvancedGraphBuilder::AddFilter(IBaseFilter* filter, const std::string& name) {
@@ -68,7 +63,7 @@ void TAdvancedGraphBuilder::ResetState() {
   FailureText.clear();
   AnyRendered = false;
   AllRendered = false;
-  FastRender = ReadPrefBool("Modules.DirectShow.FastRender");
+  FastRender = PrefsOrNone().ReadBool("Modules.DirectShow.FastRender");
   FirstAudioRenderer = true;
 }
 
@@ -78,11 +73,12 @@ std::string TAdvancedGraphBuilder::GetFormat(const std::string& fileName) {
 }
 
 std::string TAdvancedGraphBuilder::ApplyAviSynth(const std::string& fileName) {
-  if (!ReadPrefBool("Modules.AviSynth.Enabled")) return fileName;
-  const std::string exeDir = PlaybackCore ? PlaybackCore->GetExeDir() : "";
+  // Only a core's preferences turn the script on.
+  if (!PrefsOrNone().ReadBool("Modules.AviSynth.Enabled")) return fileName;
+  const std::string exeDir = Core->GetExeDir();
   std::string templ;
   {
-    TFileStream in(exeDir + "Plugins\\AviSynth\\" + ReadPrefString("Modules.AviSynth.Script"), fmOpenRead | fmShareDenyNone);
+    TFileStream in(exeDir + "Plugins\\AviSynth\\" + PrefsOrNone().ReadString("Modules.AviSynth.Script"), fmOpenRead | fmShareDenyNone);
     templ.resize(static_cast<std::size_t>(in.Size()));
     in.ReadBuffer(templ.data(), templ.size());
   }
@@ -91,7 +87,7 @@ std::string TAdvancedGraphBuilder::ApplyAviSynth(const std::string& fileName) {
     Log("!TAdvancedGraphBuilder.Render: the file name cannot be put into a script");
     return fileName;
   }
-  const std::string scriptName = GetTempDir() + "Temp.avs";
+  const std::string scriptName = Core->SystemHelper->GetTempDir() + "Temp.avs";
   TFileStream out(scriptName, fmCreate);
   out.WriteBuffer(script->data(), script->size());
   return scriptName;
@@ -249,7 +245,7 @@ void TAdvancedGraphBuilder::RenderFreePins() {
 std::vector<ComPtr<IPin>> TAdvancedGraphBuilder::GetFreeOutputPins() {
   std::vector<ComPtr<IPin>> list;
   if (!Helper.Graph) return list;
-  const bool skipSubtitles = ReadPrefBool("Modules.DirectShow.DisableSubs");
+  const bool skipSubtitles = PrefsOrNone().ReadBool("Modules.DirectShow.DisableSubs");
   for (const ComPtr<IBaseFilter>& filter : Helper.Filters()) {
     bool ownProcessor = false;
     if (FastRender) {
@@ -480,5 +476,5 @@ void TAdvancedGraphBuilder::PollStreamTitle() {
     PlayerWindow->SetCaption(title);
     PlayerWindow->SetTrayTip(title);
   }
-  if (PlaybackCore) PlaybackCore->ShowOSDText(title);
+  if (Core) Core->ShowOSDText(title);
 }

@@ -72,6 +72,3 @@ private:
   HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   std::string RenderKey(const AM_MEDIA_TYPE& type, bool& video, bool& audio);
 };
-
-// The temporary folder, with a trailing "\".
-std::string GetTempDir();

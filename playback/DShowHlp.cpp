@@ -3,7 +3,7 @@
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
 #include "MultiLog.h"
-#include "PlaybackHost.h"
+#include "KZCore.h"
 #include "SysUtils.h"
 
 #include <errors.h>
@@ -54,22 +54,8 @@ const GUID* const SystemVideoSubtypes[] = {
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
 
-bool IsWindows5() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&info);
-#pragma GCC diagnostic pop
-  return info.dwMajorVersion == 5;
-}
-
 // "{H}:{M}:{S}" of a time in 100-ns units.
-std::string FormatHMS(std::int64_t time) {
-  const std::int64_t seconds = time / 10000000;
-  return Format("%lld:%.2d:%.2d", static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60));
-}
+std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
 
 std::int64_t HMSFToTime(const DVD_HMSF_TIMECODE& t) {
   return ((static_cast<std::int64_t>(t.bHours) * 60 + t.bMinutes) * 60 + t.bSeconds) * 10000000;
@@ -209,7 +195,7 @@ void TDirectShowHelper::BuildGraph() {
   AddProcessors();
   AddForcedFilters();
 
-  ExposeGraph = ReadPrefBool("Modules.DirectShow.ExposeGraph");
+  ExposeGraph = PrefsOrNone().ReadBool("Modules.DirectShow.ExposeGraph");
   if (ExposeGraph) {
     ComPtr<IRunningObjectTable> rot;
     Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
@@ -226,7 +212,7 @@ void TDirectShowHelper::BuildGraph() {
 
 void TDirectShowHelper::AddVideoRenderer() {
   if (FindVideoRenderer()) return;
-  int n = ReadPrefInt("Video.VideoRenderer");
+  int n = PrefsOrNone().ReadInteger("Video.VideoRenderer");
   if (n == vrDefault && !IsWindows5()) n = vrEVR;
   if (n >= 1 && n < static_cast<int>(KnownVideoRenderers.size())) {
     const TFilterInf& row = KnownVideoRenderers[n];
@@ -264,31 +250,31 @@ void TDirectShowHelper::AddVideoRenderer() {
 
 void TDirectShowHelper::AddProcessors() {
   if (IsDVD) return;
-  if (!FindVideoProcessor() && ReadPrefBool("Video.VideoProcessor")) {
+  if (!FindVideoProcessor() && PrefsOrNone().ReadBool("Video.VideoProcessor")) {
     const bool evr = [this] {
       ComPtr<IBaseFilter> renderer = FindVideoRenderer();
       return renderer && GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID;
     }();
-    if (!ReadPrefBool("Modules.DirectShow.FastRender") || !evr) {
+    if (!PrefsOrNone().ReadBool("Modules.DirectShow.FastRender") || !evr) {
       // The program's video processor (CLSID_KZVideoProcessor) is created and
       // added here as "Video Processor" once the built-in filters exist.
     }
   }
-  if (!FindAudioProcessor() && ReadPrefBool("Sound.Equalizer.Enabled")) {
+  if (!FindAudioProcessor() && PrefsOrNone().ReadBool("Sound.Equalizer.Enabled")) {
     // Likewise the audio processor, added as "Audio Processor" with its
     // equalizer switched on.
   }
 }
 
 void TDirectShowHelper::AddForcedFilters() {
-  if (!IsDVD && ReadPrefBool("Video.ForceOverlay")) {
+  if (!IsDVD && PrefsOrNone().ReadBool("Video.ForceOverlay")) {
     ComPtr<IBaseFilter> overlay;
     Check(CoCreateInstance(CLSID_OverlayMixer2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                            IID_IBaseFilter, reinterpret_cast<void**>(overlay.GetAddressOf())),
           "CoCreateInstance(Overlay)");
     Check(AddFilter(overlay.Get(), "OverlayMixer2"), "Graph.AddFilter(Overlay)");
   }
-  for (const std::string& entry : SplitString(ReadPrefString("Modules.DirectShow.ForceFilters"), ',')) {
+  for (const std::string& entry : SplitString(PrefsOrNone().ReadString("Modules.DirectShow.ForceFilters"), ',')) {
     if (Trim(entry).empty()) continue;
     try {
       AddForcedFilter(Trim(entry));
@@ -470,11 +456,11 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
     if (position < 0) position = 0;
     try {
       std::string text = LangText("OSD.Seek") + ": " + FormatHMS(position);
-      if (ReadPrefBool("OSD.ShowTotalTimeOnSeek")) {
+      if (PrefsOrNone().ReadBool("OSD.ShowTotalTimeOnSeek")) {
         const std::int64_t duration = DirectShowHelper ? DirectShowHelper->GetDuration() : GetDuration();
         text += " (" + FormatHMS(duration) + ")";
       }
-      if (PlaybackCore) PlaybackCore->ShowOSDText(text);
+      if (Core) Core->ShowOSDText(text);
       if (IsDVD) {
         Log("+TDirectShowHelper.SeekTo.IsDVD");
         if (position == 0) {
@@ -498,7 +484,7 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
         position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(duration, 0));
         Log(" = Pos(" + IntToStr(position) + "), Dur(" + IntToStr(duration) + ")");
         DWORD flags = AM_SEEKING_AbsolutePositioning;
-        if (ReadPrefBool("Video.KeyFrameSeek")) {
+        if (PrefsOrNone().ReadBool("Video.KeyFrameSeek")) {
           flags |= AM_SEEKING_SeekToKeyFrame;
           Log(" = Video.KeyFrameSeek");
         }

@@ -11,6 +11,11 @@
 #include <evr9.h>
 #include <wrl/client.h>
 
+// The DirectShow headers bring windowsx.h, whose macros of these names would
+// rename members such as IMainWindow::IsMinimized.
+#undef IsMinimized
+#undef IsMaximized
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -192,7 +197,7 @@ private:
 };
 
 // The program's helper; created and freed by the core.
-inline TDirectShowHelper* DirectShowHelper = nullptr;
+inline std::unique_ptr<TDirectShowHelper> DirectShowHelper;
 
 // Text in the system code page as a wide text of at most maxChars - 1
 // characters.

@@ -1,7 +1,7 @@
 #include "FilterLibrary.h"
 
 #include "MultiLog.h"
-#include "PlaybackHost.h"
+#include "KZCore.h"
 #include "SysUtils.h"
 
 using Microsoft::WRL::ComPtr;
@@ -66,7 +66,7 @@ ComPtr<IBaseFilter> TFilterLibrary::CreateByRule(const std::string& rule, TFilte
 }
 
 ComPtr<IBaseFilter> TFilterLibrary::CreateFilter(const TFilterInf& row) {
-  if (ReadPrefBool("Modules.DirectShow.LocalFiltersPriority")) {
+  if (PrefsOrNone().ReadBool("Modules.DirectShow.LocalFiltersPriority")) {
     if (ComPtr<IBaseFilter> filter = CreateLocalFilter(row)) return filter;
     return CreateSystemFilter(row);
   }

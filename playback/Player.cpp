@@ -1,7 +1,10 @@
 #include "Player.h"
 
 #include "MultiLog.h"
-#include "PlaybackHost.h"
+#include "CmdC.h"
+#include "KZCore.h"
+#include "OtherGlobalVars.h"
+#include "PlayerWindow.h"
 #include "SysUtils.h"
 #include "XMLTree.h"
 
@@ -13,14 +16,6 @@ namespace {
 
 bool IsStream(const std::string& name) { return name.find(":/") != std::string::npos; }
 
-bool IsFileReadable(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
-}
-
 std::string ExpandFileName(const std::string& name) {
   char buffer[MAX_PATH * 4] = {};
   const DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
@@ -28,11 +23,15 @@ std::string ExpandFileName(const std::string& name) {
 }
 
 void ShowMessage(const std::string& text) {
-  if (!PlaybackCore) return;
-  if (ReadPrefBool("OSD.Info.AlertMsg"))
-    PlaybackCore->ShowOSDText(text);
+  if (!Core) return;
+  if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg"))
+    Core->ShowOSDText(text);
   else
-    PlaybackCore->Alert(text);
+    Core->Alert(text);
+}
+
+void PostCommand(std::int32_t command) {
+  if (CommandCenter) CommandCenter->PostCommand(command);
 }
 
 template <class F, class... Args> void CallIfSet(const F& f, Args&&... args) {
@@ -82,7 +81,7 @@ std::string TPlayer::GetNextFilePart(const std::string& name) {
   return next;
 }
 
-std::int64_t TPlayer::OpeningTarget(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames) {
+std::int64_t TPlayer::NearestKeyFrame(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames) {
   std::int64_t target = pos;
   if (!useKeyFrames) return target;
   std::int64_t best = 600000000;
@@ -97,14 +96,13 @@ std::int64_t TPlayer::OpeningTarget(std::int64_t pos, const std::vector<std::int
 
 void TPlayer::ReportRenderFailure(const std::string& name) {
   const std::string text = LangText("Error.RenderError") + "\r\n" + name;
-  if (ReadPrefBool("OSD.Info.AlertMsg")) {
-    if (PlaybackCore) PlaybackCore->ShowOSDText(text);
+  if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
+    if (Core) Core->ShowOSDText(text);
     return;
   }
-  if (IsStream(name) && PlayerWindow && PlaybackCore)
-    PlayerWindow->SetCaption(PlaybackCore->VersionText("{P} {MAJ}.{MIN}{RI}"));
+  if (IsStream(name) && PlayerWindow && Core) PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   CallIfSet(services_.ShowCodecLink, Builder ? Builder->FailureText : std::string());
-  if (PlaybackCore) PlaybackCore->Alert(text);
+  if (Core) Core->Alert(text);
 }
 
 void TPlayer::PlayFile(const std::string& name) {
@@ -115,13 +113,14 @@ void TPlayer::PlayFile(const std::string& name) {
   const bool stream = IsStream(name);
   PlayingURL = stream;
 
-  if (!stream && !IsFileReadable(name)) {
+  if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
     ShowMessage(LangText("Command.Category.0") + "\"" + name + "\"" + LangText("Core.Alert.NotFound"));
     Log("-TPlayer.PlayFile(not found)");
     return;
   }
 
   MediaInfo = services_.GatherMediaInfo ? services_.GatherMediaInfo(name, stream) : nullptr;
+  DivXSMRunning = false;
   if (PlayerWindow) PlayerWindow->LoadCover(name);
 
   Log("TPlayer.PlayFile: CreateBuilder");
@@ -134,7 +133,7 @@ void TPlayer::PlayFile(const std::string& name) {
   bool success;
   std::vector<std::string> parts;
   // Joined parts need the program's own multi-file source.
-  if (ReadPrefBool("Modules.DirectShow.JoinParts") && IsAVIFile(name) && !stream &&
+  if (PrefsOrNone().ReadBool("Modules.DirectShow.JoinParts") && IsAVIFile(name) && !stream &&
       TAdvancedGraphBuilder::OwnSources.CreateMultiAVISource && !GetNextFilePart(name).empty()) {
     parts.push_back(name);
     for (std::string next = GetNextFilePart(name); !next.empty(); next = GetNextFilePart(next)) {
@@ -153,9 +152,8 @@ void TPlayer::PlayFile(const std::string& name) {
     return;
   }
   if (!Builder->AllRendered) {
-    if (ReadPrefBool("OSD.Info.AlertMsg")) {
-      if (!Builder->FailureText.empty() && PlaybackCore)
-        PlaybackCore->ShowOSDText(LangText("Error.RenderError") + "\r\n" + name);
+    if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
+      if (!Builder->FailureText.empty() && Core) Core->ShowOSDText(LangText("Error.RenderError") + "\r\n" + name);
     } else {
       CallIfSet(services_.ShowCodecLink, Builder->FailureText);
     }
@@ -167,7 +165,7 @@ void TPlayer::PlayFile(const std::string& name) {
   Log("TPlayer.PlayFile: CreateVideoModel");
   CallIfSet(services_.CreateVideoModel);
 
-  if (Helper.HasVideo && ReadPrefBool("Sound.AddSound")) {
+  if (Helper.HasVideo && PrefsOrNone().ReadBool("Sound.AddSound")) {
     for (const char* ext : {".wav", ".mp3", ".wma", ".ogg", ".ac3", ".aac", ".mka"}) {
       const std::string sound = ChangeFileExt(name, ext);
       if (!FileExists(sound)) continue;
@@ -196,7 +194,7 @@ void TPlayer::PlayFile(const std::string& name) {
   CallIfSet(services_.ClearSubtitles);
   if (Helper.FrameDuration > 0) CallIfSet(services_.SetSubtitleFPS, 1e7 / static_cast<double>(Helper.FrameDuration));
   if (PlayerWindow) PlayerWindow->LoadSubtitleFont();
-  if (ReadPrefBool("Subtitles.AutoLoad")) {
+  if (PrefsOrNone().ReadBool("Subtitles.AutoLoad")) {
     PrefixCaption("s");
     Log("TPlayer.PlayFile:SearchForSubtitles");
     CallIfSet(services_.SearchSubtitles, name);
@@ -206,7 +204,7 @@ void TPlayer::PlayFile(const std::string& name) {
   DivXCodecInUse = MediaInfo && LowerCase(MediaInfo->GetCodecsText()).find("divx") != std::string::npos;
 
   Helper.KeyFrames.clear();
-  if (ReadPrefBool("Seek.KeyFrameSeek") && !stream && MediaInfo && MediaInfo->GetFormat() == "AVI" &&
+  if (PrefsOrNone().ReadBool("Seek.KeyFrameSeek") && !stream && MediaInfo && MediaInfo->GetFormat() == "AVI" &&
       services_.LoadKeyFrames)
     Helper.KeyFrames = services_.LoadKeyFrames(name);
   PrefixCaption("-");
@@ -221,18 +219,17 @@ void TPlayer::PlayFile(const std::string& name) {
   Log("TPlayer.PlayFile: OnOpen");
   if (Helper.HasVideo && PlayerWindow) {
     Log("TPlayer.PlayFile: OnOpen.HidePanels");
-    if (ReadPrefBool("OnOpen.HidePanels")) {
+    if (PrefsOrNone().ReadBool("OnOpen.HidePanels")) {
       if (PlayerWindow->ControlPanelVisible()) PlayerWindow->TogglePanels();
-    } else if (ReadPrefBool("OnOpen.FullScreen") && PlaybackCore) {
-      PlaybackCore->PostCommand(200);
+    } else if (PrefsOrNone().ReadBool("OnOpen.FullScreen")) {
+      PostCommand(200);
     }
     Log("TPlayer.PlayFile: OnOpen.Resize");
-    if (ReadPrefBool("OnOpen.Resize") && !PlayerWindow->IsFullScreen()) PlayerWindow->ResizeToVideo(-1);
+    if (PrefsOrNone().ReadBool("OnOpen.Resize") && !PlayerWindow->IsFullScreen()) PlayerWindow->ResizeToVideo(-1);
     Log("TPlayer.PlayFile: OnOpen.Center");
-    if (ReadPrefBool("OnOpen.Center") && !PlayerWindow->IsFullScreen()) PlayerWindow->CenterForm();
+    if (PrefsOrNone().ReadBool("OnOpen.Center") && !PlayerWindow->IsFullScreen()) PlayerWindow->CenterForm();
     Log("TPlayer.PlayFile: OnOpen.FullScreen");
-    if (ReadPrefBool("OnOpen.FullScreen") && !PlayerWindow->IsFullScreen() && PlaybackCore)
-      PlaybackCore->PostCommand(202);
+    if (PrefsOrNone().ReadBool("OnOpen.FullScreen") && !PlayerWindow->IsFullScreen()) PostCommand(202);
     Log("TPlayer.PlayFile: MapVideoWindow");
     PlayerWindow->MapVideoWindow();
   }
@@ -260,7 +257,9 @@ void TPlayer::PlayFile(const std::string& name) {
   if (stream && !Helper.StreamTitle.empty()) {
     title = Helper.StreamTitle;
   } else {
-    title = PlaybackCore ? PlaybackCore->CurrentEntryName() : ExtractFileName(name);
+    // The playlist's display name of its current entry takes the place of
+    // the file name here.
+    title = ExtractFileName(name);
     if (PlayerWindow) PlayerWindow->SetFormTitle(title + " - Tarvel");
   }
   if (PlayerWindow) {
@@ -268,24 +267,24 @@ void TPlayer::PlayFile(const std::string& name) {
     PlayerWindow->SetTrayTip(title);
   }
 
-  if (PlaybackCore) PlaybackCore->PostCommand(101);
+  PostCommand(101);
   if (Helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
   if (!Helper.IsDVD) Helper.Run();
 
   UpdateMediaCache(name);
   ApplyMediaSettings();
 
-  if (ReadPrefBool("OnOpen.AutoSeek") && OpeningPos > 0 &&
+  if (PrefsOrNone().ReadBool("OnOpen.AutoSeek") && OpeningPos > 0 &&
       (OpeningRefDuration == 0 || Helper.GetDuration() / 1800000000 == OpeningRefDuration / 1800000000)) {
     Log("TPlayer.PlayFile: OnOpen.AutoSeek");
-    Helper.SeekTo(OpeningTarget(OpeningPos, Helper.KeyFrames, ReadPrefBool("Seek.KeyFrameSeek")));
+    Helper.SeekTo(NearestKeyFrame(OpeningPos, Helper.KeyFrames, PrefsOrNone().ReadBool("Seek.KeyFrameSeek")));
   }
   if (!stream && PlayerWindow) PlayerWindow->ShowOSDInfo(name);
   if (Helper.HasVideo && PlayerWindow && !PlayerWindow->MinimizedByProgram() &&
-      PlayerWindow->WasActiveAtEntryStart() && PlaybackCore)
-    PlaybackCore->BringAppToFront();
+      PlayerWindow->WasActiveAtEntryStart())
+    BringAppToFront();
   Log("TPlayer.PlayFile: OnOpen.Play");
-  if (ReplayPaused && PlaybackCore) PlaybackCore->PostCommand(105);
+  if (ReplayPaused) PostCommand(105);
   if (PlayerWindow) PlayerWindow->LoadOSDFonts();
   FileOpenedOnce = true;
   FullScreenAfterOpenPending = true;
@@ -295,7 +294,7 @@ void TPlayer::PlayFile(const std::string& name) {
 
 void TPlayer::MediaComplete() {
   Helper.Pause();
-  if (ReadPrefBool("OnDone.Rewind")) Helper.SeekTo(0);
+  if (PrefsOrNone().ReadBool("OnDone.Rewind")) Helper.SeekTo(0);
   if (OnDone) OnDone();
 }
 
@@ -311,7 +310,7 @@ void TPlayer::Close() {
 
 void TPlayer::SetSoundOut() {
   Log("+TPlayer.SetSoundOut");
-  std::string device = ReadPrefString("Sound.OutDevice");
+  std::string device = PrefsOrNone().ReadString("Sound.OutDevice");
   if (SameText(device, "Default DirectSound Device")) device.clear();
   if (!device.empty()) CallIfSet(services_.ApplyOutDevice, device);
   Log("-TPlayer.SetSoundOut");
@@ -322,17 +321,21 @@ void TPlayer::LogGraph() {
 }
 
 void TPlayer::DisableSubs() {
-  if (ReadPrefBool("Modules.DirectShow.DisableSubs") && Helper.HasVideo && Builder) Builder->RemoveSubtitleFilters();
+  if (PrefsOrNone().ReadBool("Modules.DirectShow.DisableSubs") && Helper.HasVideo && Builder)
+    Builder->RemoveSubtitleFilters();
 }
 
 void TPlayer::UpdateMediaCache(const std::string& name) {
   PlayingURL = IsStream(name);
-  if (PlayingURL || !services_.CacheNode || !services_.FileHash) return;
+  if (PlayingURL) return;
   const std::string path = ExpandFileName(name);
-  TXMLNode* node = services_.CacheNode(path);
+  TXMLNode* node = services_.CacheNode ? services_.CacheNode(path) : nullptr;
   if (node) node->SetAttr("dur", IntToStr(Helper.GetDuration()));
-  FileHash = services_.FileHash(path);
+  FileHash = services_.FileHash ? services_.FileHash(path) : std::string();
   if (node) node->SetAttr("hash64k", FileHash);
+  CurrentFileName = path;
+  CurrentMediaNode = node;
+  CurrentFileHash = FileHash;
 }
 
 void TPlayer::SaveMediaSettings() {
@@ -348,8 +351,8 @@ void TPlayer::ApplyMediaSettings() {
   if (FileHash.empty() || !services_.SettingsNode) return;
   TXMLNode* node = services_.SettingsNode(FileHash, false);
   if (!node) return;
-  const std::int64_t minimum = static_cast<std::int64_t>(ReadPrefInt("Media.MinMediaDur")) * 600000000;
-  if ((ReadPrefBool("OnOpen.SeekLastPos") || ReplayAtLastPos) && Helper.GetDuration() >= minimum) {
+  const std::int64_t minimum = static_cast<std::int64_t>(PrefsOrNone().ReadInteger("Media.MinMediaDur")) * 600000000;
+  if ((PrefsOrNone().ReadBool("OnOpen.SeekLastPos") || ReplayAtLastPos) && Helper.GetDuration() >= minimum) {
     const std::string pos = node->GetAttr("PlayPos");
     std::int64_t value = 0;
     if (!pos.empty() && TryStrToInt(pos, value)) Helper.SeekTo(value);

@@ -55,7 +55,6 @@ struct TPlayerServices {
 
 // Program-wide values the player writes or reads.
 inline bool DivXCodecInUse = false;
-inline int ABRepeatState = 0;
 inline bool FileOpenedOnce = false;
 inline bool FullScreenAfterOpenPending = false;
 inline std::int64_t OpeningPos = 0;
@@ -97,9 +96,9 @@ public:
   // exists, else empty.
   static std::string GetNextFilePart(const std::string& name);
   static bool IsAVIFile(const std::string& name);
-  // The opening skip's target: pos, or with key frames the one nearest to
-  // it within 60 s, plus 10.
-  static std::int64_t OpeningTarget(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames);
+  // Where a seek to pos lands: pos, or with key frames the one nearest to
+  // it within 60 s, plus 10 (the opening skip, the main window's seeks).
+  static std::int64_t NearestKeyFrame(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames);
 
 private:
   void ReportRenderFailure(const std::string& name);

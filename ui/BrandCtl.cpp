@@ -20,11 +20,68 @@ void TKZCaption::Paint() {
   Canvas().TextRect(text, text.Left, (Height() - Canvas().TextHeight(title_)) / 2, title_);
 }
 
-TTimeTrackBar::TTimeTrackBar() { SetParentColor(true); }
+TTimeTrackBar::TTimeTrackBar() {
+  SetParentColor(true);
+  SetDoubleBuffered(true);
+}
+
+void TTimeTrackBar::SetMax(std::int64_t duration) {
+  Max = duration;
+  Invalidate();
+}
+
+int TTimeTrackBar::ThumbX() const {
+  if (Max <= 0) return 0;
+  return static_cast<int>(Margin + Position * (ClientWidth() - 2 * Margin) / Max);
+}
+
+void TTimeTrackBar::SetPosition(std::int64_t position) {
+  Position = position;
+  if (ThumbX() == LastThumbX) return;
+  LastThumbX = ThumbX();
+  Invalidate();
+}
+
+void TTimeTrackBar::SetPositionFromX(int x) {
+  const TRect client = ClientRect();
+  const std::int64_t track = client.Width() - 2 * Margin;
+  if (track == 0) return;
+  const std::int64_t position = std::clamp<std::int64_t>((x - client.Left - Margin) * Max / track, 0, Max);
+  if (position == Position) return;
+  Position = position;
+  Invalidate();
+  if (OnChange) OnChange(this);
+}
+
+void TTimeTrackBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TWinControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  SetPositionFromX(x);
+  SetCapture(Handle());
+  Dragging = true;
+}
+
+void TTimeTrackBar::MouseMove(TShiftState shift, int x, int y) {
+  TWinControl::MouseMove(shift, x, y);
+  if (Dragging) SetPositionFromX(x);
+}
+
+void TTimeTrackBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TWinControl::MouseUp(button, shift, x, y);
+  if (!Dragging) return;
+  ReleaseCapture();
+  Dragging = false;
+}
 
 void TTimeTrackBar::Paint() {
-  RECT groove{4, Height() / 2 - 2, std::max(4, Width() - 4), Height() / 2 + 2};
+  // The track and the thumb; the skin's cells, time scale and bookmark
+  // marks are drawn here once the skin is loaded.
+  LastThumbX = ThumbX();
+  RECT groove{Margin, Height() / 2 - 2, std::max(Margin, Width() - Margin), Height() / 2 + 2};
   DrawEdge(Canvas().Handle(), &groove, EDGE_SUNKEN, BF_RECT);
+  if (!Enabled() || Max <= 0) return;
+  RECT thumb{LastThumbX - 4, Height() / 2 - 6, LastThumbX + 5, Height() / 2 + 6};
+  DrawEdge(Canvas().Handle(), &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }
 
 TVolumeTrackBar::TVolumeTrackBar() { SetParentColor(true); }
@@ -42,9 +99,22 @@ void TVolumeTrackBar::Paint() {
   Canvas().FillRect({groove.left, groove.top, groove.left + (groove.right - groove.left) * position_ / 100, groove.bottom});
 }
 
-TDigitDisplay::TDigitDisplay() { SetParentColor(true); }
+TDigitDisplay::TDigitDisplay(std::string text) : text_(std::move(text)) {
+  SetParentColor(true);
+  SetDoubleBuffered(true);
+}
+
+void TDigitDisplay::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  Invalidate();
+}
 
 void TDigitDisplay::Paint() {
+  // The text in the parent's font until the skin's digit cells draw it.
   RECT r = ToRECT(ClientRect());
   DrawEdge(Canvas().Handle(), &r, BDR_SUNKENOUTER, BF_RECT);
+  Canvas().Font = Font();
+  Canvas().Brush.Style = bsClear;
+  Canvas().TextOut(4, (Height() - Canvas().TextHeight(text_)) / 2, text_);
 }

@@ -22,13 +22,35 @@ private:
   std::string title_;
 };
 
-// The seek bar over the open file's duration (100-ns units).
+// The seek bar over the open file's duration (100-ns units). A press of
+// the left button captures the mouse and drags the position until the
+// button comes up; the main window's timer leaves a captured bar alone.
 class TTimeTrackBar : public classlib::TWinControl {
 public:
   TTimeTrackBar();
 
+  std::int64_t Position = 0;
+  std::int64_t Max = 10000000; // one second until a file sets it
+  bool Dragging = false;
+  classlib::TNotifyEvent OnChange; // the user moved the position
+  int LastThumbX = -1;
+  int Margin = 18; // free pixels at each end of the track
+
+  // Each repaints; neither raises OnChange.
+  void SetMax(std::int64_t duration);
+  // Any value; repaints only when the thumb moves by a pixel.
+  void SetPosition(std::int64_t position);
+  // The position under a pixel column, clamped to 0 ... Max; raises
+  // OnChange when it changed.
+  void SetPositionFromX(int x);
+  // 0 for a Max of 0 or less.
+  int ThumbX() const;
+
 protected:
   void Paint() override;
+  void MouseDown(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
+  void MouseMove(classlib::TShiftState shift, int x, int y) override;
+  void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
 };
 
 // The main volume, 0 ... 100.
@@ -50,12 +72,27 @@ private:
 // Digit displays drawn from the skin's digit cells.
 class TDigitDisplay : public classlib::TWinControl {
 public:
-  TDigitDisplay();
+  explicit TDigitDisplay(std::string text = "");
+  const std::string& Text() const { return text_; }
+  // Repaints only when the text differs from the shown one.
+  void SetText(const std::string& text);
 
 protected:
   void Paint() override;
+
+private:
+  std::string text_;
 };
 
-class TPosBar : public TDigitDisplay {};  // position and duration
-class TTimeBar : public TDigitDisplay {}; // the wall clock
+// Position and duration: "0:00:00/0:00:00", "\" in place of "/" while the
+// remaining time shows.
+class TPosBar : public TDigitDisplay {
+public:
+  TPosBar() : TDigitDisplay("0:00:00/0:00:00") {}
+};
+// The wall clock, five characters.
+class TTimeBar : public TDigitDisplay {
+public:
+  TTimeBar() : TDigitDisplay("00:00") {}
+};
 class TCPULoad : public TDigitDisplay {}; // processor load

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "CmdC.h"
+#include "DShowHlp.h"
 #include "KZCore.h"
 #include "OtherGlobalVars.h"
 #include "SystemHelper.h"
@@ -22,9 +23,6 @@ constexpr int CaptionBarHeight = 20;
 // The window's size before it is placed: the default size of the start.
 constexpr int DesignWidth = 380;
 constexpr int DesignHeight = 320;
-
-// Reads through the core's preferences; empty values before they exist.
-TXMLPrefs PrefsOrNone() { return Prefs() ? *Prefs() : TXMLPrefs(nullptr); }
 
 void Place(TWinControl& control, TWinControl& parent, TAlign align, int extent) {
   control.SetParent(&parent);
@@ -70,6 +68,7 @@ std::vector<TMonitorArea> Monitors() {
 TfrMain::TfrMain() {
   const TXMLPrefs prefs = PrefsOrNone();
   frMain = this;
+  PlayerWindow = this;
   SetBorderStyle(bsNone);
   SetColor(clBlack);
   SetKeyPreview(true);
@@ -118,6 +117,7 @@ TfrMain::TfrMain() {
 TfrMain::~TfrMain() {
   Application.OnShowHint = nullptr;
   if (frMain == this) frMain = nullptr;
+  if (PlayerWindow == this) PlayerWindow = nullptr;
 }
 
 HWND TfrMain::Handle() const { return const_cast<TfrMain*>(this)->TForm::Handle(); }
@@ -160,6 +160,7 @@ void TfrMain::CreateControls() {
   sdPLSave.Title = "Save Playlist...";
   Timer.SetInterval(200);
   Timer.SetEnabled(false);
+  Timer.SetOnTimer([this](TObject*) { TimerTimer(); });
 
   // The context menu joins here.
   Place(CaptionBar, *this, alTop, CaptionBarHeight);
@@ -170,11 +171,11 @@ void TfrMain::CreateControls() {
   SeekBar.SetParent(&pnControl);
   SeekBar.SetAlign(alClient);
   SeekBar.SetEnabled(false);
+  SeekBar.OnChange = [this](TObject*) { SeekBarChange(); };
   VolumeBar.SetParent(&pnAdvanced);
   VolumeBar.SetBounds(28, 6, 65, 17);
   VolumeBar.SetPosition(prefs.ReadInteger("Sound.Volume"));
-  // A change of the volume bar applies the volume here, through the sound
-  // output and the open file's audio model.
+  VolumeBar.OnChange = [this](TObject*) { ApplyVolume(); };
   PosBar.SetParent(&pnStandard);
   PosBar.SetBounds(132, 4, 106, 21);
   ClockBar.SetParent(&pnAdvanced);
@@ -294,7 +295,8 @@ void TfrMain::Finalize() {
   prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
   prefs.WriteInteger("FrontEnd.Pos.Right", WindowedVideoRect.Right);
   prefs.WriteInteger("FrontEnd.Pos.Bottom", WindowedVideoRect.Bottom);
-  // The tray icon is removed and the screen saver allowed again here.
+  // The tray icon is removed here.
+  BlockScreenSaver(false);
 }
 
 void TfrMain::LoadSkin(const std::string&) {
@@ -317,14 +319,26 @@ void TfrMain::RestoreWindow() { Application.Restore(); }
 // ---- shared operations
 
 void TfrMain::EnableControls(bool enabled) {
+  const TDirectShowHelper* helper = DirectShowHelper.get();
+  const bool graph = helper && helper->Graph;
+  const bool video = graph && helper->HasVideo;
   Buttons[btPlay]->SetActive(true);
   for (int i : {btStop, btFastPlay, btFilters}) Buttons[i]->SetActive(enabled);
   SeekBar.SetEnabled(enabled);
-  // The graph's audio and video and the playlist's entries decide these
-  // once the DirectShow helper and the playlist exist; nothing plays before.
-  for (int i : {btSoundSettings, btVideoSettings, btFrameStep, btFileInfo, btScreenshot})
-    Buttons[i]->SetActive(false);
+  Buttons[btSoundSettings]->SetActive(graph && helper->HasAudio);
+  Buttons[btVideoSettings]->SetActive(video);
+  Buttons[btFrameStep]->SetActive(video);
+  // The playlist's entries decide this once the playlist exists.
+  Buttons[btFileInfo]->SetActive(false);
+  Buttons[btScreenshot]->SetActive(enabled && video);
 }
+
+void TfrMain::SetFormTitle(const std::string& title) {
+  TForm::SetCaption(title);
+  Application.SetTitle(title);
+}
+
+bool TfrMain::MinimizedByProgram() { return MinimizedToTray; }
 
 void TfrMain::SetCaption(const std::string& text) {
   CaptionBar.SetTitle(text);

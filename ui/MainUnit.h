@@ -14,6 +14,7 @@
 #include "MainLayout.h"
 #include "OSDPanel.h"
 #include "PlayGrid.h"
+#include "PlayerWindow.h"
 #include "VideoPanel.h"
 
 #include <array>
@@ -21,7 +22,7 @@
 #include <memory>
 #include <string>
 
-class TfrMain : public classlib::TForm, public IMainWindow {
+class TfrMain : public classlib::TForm, public IMainWindow, public IPlayerWindow {
 public:
   TfrMain(); // builds and places everything (FormCreate)
   ~TfrMain() override;
@@ -48,6 +49,7 @@ public:
   bool IsMinimized() override;
   void RestoreWindow() override;
   void SetPlayAfterCmdLine(bool play) override { PlayAfterCmdLine = play; }
+  void SetForegroundAtPlay(bool foreground) override { ForegroundAtPlay = foreground; }
   int PlayListWidth() const override { return pnPlayList.Width(); }
   void SetPlayListWidth(int width) override { pnPlayList.SetWidth(width); }
   bool PlayListVisible() const override { return pnPlayList.Visible(); }
@@ -55,10 +57,70 @@ public:
   bool ShowBookmarksDown() const override { return Buttons[btBookmarks]->Down; }
   int SubtitleFontSize() const override { return SubtitlePanel1.Font().Size(); }
 
+  // ---- play state, transport and seeking
+  std::uint8_t GetPlayState() const override { return PlayState; }
+  // The open file's name; empty means that no file is open.
+  std::string GetCurrentFileName() const;
+  // Opens the open-files dialog or the current entry when nothing is open,
+  // then runs the graph at normal speed.
+  void Play() override;
+  void Pause() override;
+  void UnloadFile() override;
+  // Normal speed and "Video.SpeedPlayRate" / 10 in turn.
+  void ToggleSpeedPlay() override;
+  // Play, Pause or ToggleSpeedPlay by PlayState; nothing when stopped.
+  void RestorePlayState();
+  // The volume bar and the mute button into the sound output.
+  void ApplyVolume() override;
+  // Both only while the frame-step button is active; they pause first.
+  void FrameStep() override;
+  void FrameBack() override;
+  // Jumps by at least one second beyond the start, snapped to key frames.
+  void SeekRelative(const std::string& seconds) override;
+  // The key frame nearest to position within 60 s, + 10; position itself
+  // with Alt held, key-frame seeking off or no key frame that close.
+  std::int64_t NearestKeyFrame(std::int64_t position);
+  static bool IsAltDown();
+  // The seek bar's change: seeks while the user drags the bar.
+  void SeekBarChange();
+  void BlockScreenSaver(bool block);
+  static void NudgeKeyboard();
+  static void ShowMouseCursor(bool show);
+  void ResetCursorTimeout();
+  void ApplyCmdLineSwitches();
+  void TimerTimer();
+
+  // ---- IPlayerWindow
+  std::string GetCaption() override { return CaptionBar.Title(); }
+  void Repaint() override { TForm::Repaint(); }
+  void SetFormTitle(const std::string& title) override;
+  void EnableTimer(bool enabled) override { Timer.SetEnabled(enabled); }
+  bool ControlPanelVisible() override { return pnControl.Visible(); }
+  bool IsFullScreen() override { return Buttons[btFullScreen]->Down; }
+  void SetSeekMax(std::int64_t duration) override { SeekBar.SetMax(duration); }
+  HWND VideoPanel() override { return VideoPanelCtl.Handle(); }
+  HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
+  bool MinimizedByProgram() override;
+  bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
+  // The operations of the window's geometry (ResizeToVideo, CenterForm,
+  // TogglePanels), pictures (LoadCover, HideLogo), video area and OSD
+  // panels (MapVideoWindow, ShowOSDInfo, LoadSubtitleFont) and tray icon
+  // (SetTrayTip) join here with the code of those parts of the window;
+  // until then an opening file leaves the window as it is.
+  void SetTrayTip(const std::string&) override {}
+  void LoadCover(const std::string&) override {}
+  void HideLogo() override {}
+  void MapVideoWindow() override {}
+  void ResizeToVideo(int) override {}
+  void CenterForm() override {}
+  void TogglePanels() override {}
+  void ShowOSDInfo(const std::string&) override {}
+  void LoadSubtitleFont() override {}
+
   // The usable look of the controls that need an open file.
-  void EnableControls(bool enabled);
+  void EnableControls(bool enabled) override;
   // The title of the caption bar; repaints the window.
-  void SetCaption(const std::string& text);
+  void SetCaption(const std::string& text) override;
   bool HasBrandBorder() const;
   // The check mark of a command in the context menu.
   bool IsCommandChecked(std::int32_t command) const;
@@ -74,7 +136,7 @@ public:
   void SetVideoAreaRect(const classlib::TRect& r);
   void ApplyStayOnTop(bool onTop);
   // Fonts of the subtitle and information panels from the preferences.
-  void LoadOSDFonts();
+  void LoadOSDFonts() override;
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -86,6 +148,7 @@ public:
   classlib::TTimer Timer; // 200 ms, from Initialize on
   classlib::TSaveDialog sdPLSave;
 
+  bool ForegroundAtPlay = false; // the window was the foreground window when the file started
   bool PlayAfterCmdLine = false; // the next timer tick plays the current entry
   std::uint8_t PlayState = 0;    // 0 nothing loaded, 1 playing, 2 paused, 3 fast play
   TKZCaption CaptionBar;
@@ -96,6 +159,8 @@ public:
   TTimeBar ClockBar;
   TPosBar PosBar;
   std::unique_ptr<TCPULoad> CPULoadDisplay; // only with "Plugins.CPUUsage.Enabled"
+  int CursorCountdown = 0; // timer ticks before the cursor may hide
+  int MouseMoveCount = 0;  // recent mouse moves, 0 ... 31, one less per tick
   bool MinimizeToTray = false;
   classlib::TBitmap SkinImage; // the bitmap skin: buttons, digits and colours
   TOSDPanel SubtitlePanel1;
@@ -126,3 +191,10 @@ extern bool FullScreenOnOpenPending; // "OnOpen.FullScreen" not yet applied
 extern bool HoverPanelsWanted;
 extern bool MainInitialized;
 extern bool PanelsToggleParity;
+
+// State of the play operations and the timer.
+extern std::int64_t JumpUndoPosition; // start of the last relative seek; 0: nothing to undo
+extern std::uint8_t TickDivider;      // ticks 0 ... 12 before the slow part of the tick
+extern bool DivXCheckDone;            // the DivX monitor check acted for this file
+extern bool AfterUnloadKeys;          // a file was just unloaded by a key
+extern bool MinimizedToTray;          // the window hides in the notification area

@@ -55,6 +55,15 @@ public:
   bool IsMinimized() override { return false; }
   void RestoreWindow() override {}
   void SetPlayAfterCmdLine(bool) override {}
+  void SetForegroundAtPlay(bool) override {}
+  std::uint8_t GetPlayState() const override { return 0; }
+  void Play() override {}
+  void Pause() override {}
+  void UnloadFile() override {}
+  void ToggleSpeedPlay() override {}
+  void FrameStep() override {}
+  void FrameBack() override {}
+  void SeekRelative(const std::string&) override {}
   int PlayListWidth() const override { return 0; }
   void SetPlayListWidth(int) override {}
   bool PlayListVisible() const override { return false; }

@@ -33,7 +33,8 @@ TEST(DShowErrors, KnownCodesUseTheLanguageTable) {
   TTestCore core;
   EXPECT_EQ(TDirectShowHelper::ErrorText(VFW_E_UNSUPPORTED_STREAM),
             "Error: 0x80040265 ( Cannot play back the file: the format is not supported )");
-  core.Texts.erase("DS.Err80040265");
+  core.core.LanguageManager->Clear();
+  core.SetText("DS.Error", "Error");
   EXPECT_EQ(TDirectShowHelper::ErrorText(VFW_E_UNSUPPORTED_STREAM), "Error: 0x80040265 ( <DS.Err80040265> )");
   // Language keys are built with lower-case digits: the table's lookup is
   // what ignores case.

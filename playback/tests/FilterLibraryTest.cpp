@@ -74,7 +74,7 @@ TEST(FilterLibrary, ScansTheFilterFoldersAndLoadsModulesThroughTheirClassObject)
   EXPECT_TRUE(classlib::EndsText("Codecs\\MJPEG\\m3jpegdec.ax", library.FindLocalFile("M3JPEGDEC.AX")));
 
   for (const char* priority : {"0", "1"}) {
-    core.Prefs["Modules.DirectShow.LocalFiltersPriority"] = priority;
+    core.SetPref("Modules.DirectShow.LocalFiltersPriority", priority);
     TFilterInf row;
     ComPtr<IBaseFilter> filter = library.CreateByRule("vidc=MJPG", row);
     ASSERT_TRUE(filter) << priority;

@@ -21,11 +21,10 @@ const CLSID CLSID_NullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00,
 
 class Graph : public testing::Test {
 protected:
-  Graph() {
-    Core.Prefs["Video.VideoRenderer"] = "1";
-    DirectShowHelper = &Helper;
+  Graph() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+    Host.SetPref("Video.VideoRenderer", "1");
   }
-  ~Graph() override { DirectShowHelper = nullptr; }
+  ~Graph() override { DirectShowHelper.reset(); }
 
   std::vector<std::string> FilterNames() {
     std::vector<std::string> names;
@@ -33,8 +32,8 @@ protected:
     return names;
   }
 
-  TTestCore Core;
-  TDirectShowHelper Helper;
+  TTestCore Host;
+  TDirectShowHelper& Helper;
 };
 
 TEST_F(Graph, RendererFollowsThePreference) {
@@ -48,7 +47,7 @@ TEST_F(Graph, RendererFollowsThePreference) {
       {"4", nullptr}, // not installed: nothing added, nothing raised
   };
   for (const auto& c : cases) {
-    Core.Prefs["Video.VideoRenderer"] = c.pref;
+    Host.SetPref("Video.VideoRenderer", c.pref);
     Helper.BuildGraph();
     if (c.renderer)
       EXPECT_EQ(FilterNames(), std::vector<std::string>{c.renderer}) << c.pref;
@@ -61,7 +60,7 @@ TEST_F(Graph, RendererFollowsThePreference) {
 
 TEST_F(Graph, ForcedFiltersSkipBadEntries) {
   // Null Renderer: registered by Wine.
-  Core.Prefs["Modules.DirectShow.ForceFilters"] = "not-a-class-id, {C1F400A4-3F08-11D3-9F0B-006008039E37},{00000000-1111-2222-3333-444444444444}";
+  Host.SetPref("Modules.DirectShow.ForceFilters", "not-a-class-id, {C1F400A4-3F08-11D3-9F0B-006008039E37},{00000000-1111-2222-3333-444444444444}");
   Helper.BuildGraph();
   const auto names = FilterNames();
   ASSERT_EQ(names.size(), 2u);
@@ -88,7 +87,7 @@ TEST_F(Graph, RunningObjectTableHoldsTheGraphWhileItExists) {
     }
     return names;
   };
-  Core.Prefs["Modules.DirectShow.ExposeGraph"] = "1";
+  Host.SetPref("Modules.DirectShow.ExposeGraph", "1");
   Helper.BuildGraph();
   const std::string expected =
       classlib::Format("!FilterGraph %08x pid %08x", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(Helper.Graph.Get())),
@@ -163,18 +162,18 @@ TEST_F(Graph, VideoFileSeeksAndReportsItsPosition) {
     Helper.SeekTo(s.target);
     EXPECT_EQ(Helper.GetPosition(), s.expected) << s.target;
   }
-  EXPECT_THAT(Core.OSD.back(), HasSubstr("Seek: 0:00:00"));
+  EXPECT_THAT(Host.OSD().back(), HasSubstr("Seek: 0:00:00"));
 
-  Core.Prefs["OSD.ShowTotalTimeOnSeek"] = "1";
+  Host.SetPref("OSD.ShowTotalTimeOnSeek", "1");
   Helper.SeekTo(15000000);
-  EXPECT_EQ(Core.OSD.back(), "Seek: 0:00:01 (0:00:02)");
+  EXPECT_EQ(Host.OSD().back(), "Seek: 0:00:01 (0:00:02)");
 
   PlayingURL = true; // a stream: nothing moves, nothing is shown
-  const std::size_t shown = Core.OSD.size();
+  const std::size_t shown = Host.OSD().size();
   Helper.SeekTo(0);
   PlayingURL = false;
   EXPECT_EQ(Helper.GetPosition(), 15000000);
-  EXPECT_EQ(Core.OSD.size(), shown);
+  EXPECT_EQ(Host.OSD().size(), shown);
   Helper.Stop();
 }
 

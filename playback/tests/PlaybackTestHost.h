@@ -1,52 +1,88 @@
-// Doubles of the core and the main window for the playback tests, and a
-// message pump that waits for a condition.
+// The program's core for the playback tests, with a double of the main
+// window, and a message pump that waits for a condition.
 #pragma once
 
+#include "Alert.h"
+#include "CmdC.h"
 #include "DShowHlp.h"
-#include "PlaybackHost.h"
+#include "Forms.h"
+#include "KZCore.h"
+#include "MultiLog.h"
+#include "PlayerWindow.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-class TTestCore : public IPlaybackCore {
+// A core in the global Core for the test's time: an empty preferences
+// document, the language texts below, and a command table whose posts are
+// noted. Alerts it shows are noted and closed; OSD texts are read back from
+// the debug log of a session in a folder of its own.
+class TTestCore {
 public:
-  TTestCore() { PlaybackCore = this; }
-  ~TTestCore() { PlaybackCore = nullptr; }
-
-  std::map<std::string, std::string> Prefs;
-  std::map<std::string, std::string> Texts{
-      {"DS.Error", "Error"},
-      {"DS.Err80040265", "Cannot play back the file: the format is not supported"},
-      {"Error.RenderError", "Cannot render the file"},
-      {"Command.Category.0", "File "},
-      {"Core.Alert.NotFound", " not found"},
-      {"OSD.Seek", "Seek"},
-  };
-  std::string ExeDir;
-  std::vector<std::string> OSD, Alerts;
-  std::vector<int> Commands;
-  std::map<const void*, std::function<void()>> TickHandlers;
-
-  std::string ReadPref(std::string_view key) override {
-    auto it = Prefs.find(std::string(key));
-    return it == Prefs.end() ? std::string() : it->second;
+  TTestCore() : logDir_("playback_log") {
+    core.PrefsTree = std::make_unique<TXMLTree>();
+    core.PrefsTree->Root = std::make_unique<TXMLNode>("APP");
+    core.Prefs = std::make_unique<TXMLPrefs>(core.PrefsTree->Root.get());
+    core.LanguageManager = std::make_unique<TLanguageManager>();
+    for (const char* line : {"DS.Error=Error", "DS.Err80040265=Cannot play back the file: the format is not supported",
+                             "Error.RenderError=Cannot render the file", "Command.Category.0=File ",
+                             "Core.Alert.NotFound= not found", "OSD.Seek=Seek"})
+      core.LanguageManager->SetLine(line);
+    core.Notifier = std::make_unique<TBlindNotifier>();
+    TCommandSink sink;
+    sink.PostCommand = [this](std::int32_t id) { Commands.push_back(id); };
+    CommandCenter = std::make_unique<TCommandCenter>(*core.Prefs, sink);
+    Core = &core;
+    testsupport::WriteFile(logDir_ / "KZ.log", "");
+    OpenLogSessionIn(logDir_.Path());
+    instance_ = this;
+    alertTimer_ = SetTimer(nullptr, 0, 100, CloseAlerts);
   }
-  std::string LangText(std::string_view key) override {
-    auto it = Texts.find(std::string(key));
-    return it == Texts.end() ? "<" + std::string(key) + ">" : it->second;
+  ~TTestCore() {
+    KillTimer(nullptr, alertTimer_);
+    instance_ = nullptr;
+    CloseLogSession();
+    CommandCenter.reset();
+    Core = nullptr;
   }
-  std::string GetExeDir() override { return ExeDir; }
-  void ShowOSDText(const std::string& text) override { OSD.push_back(text); }
-  void Alert(const std::string& text) override { Alerts.push_back(text); }
-  void PostCommand(int command) override { Commands.push_back(command); }
-  void AddTickHandler(const void* owner, std::function<void()> handler) override { TickHandlers[owner] = handler; }
-  void RemoveTickHandler(const void* owner) override { TickHandlers.erase(owner); }
-  std::string CurrentEntryName() override { return "Entry"; }
-  void BringAppToFront() override {}
-  std::string VersionText(std::string_view) override { return "Tarvel 4.4"; }
+
+  void SetPref(const std::string& key, const std::string& value) { core.Prefs->WriteString(key, value); }
+  void SetText(const std::string& key, const std::string& value) { core.LanguageManager->SetLine(key + "=" + value); }
+  // The texts shown on the OSD so far, in order.
+  std::vector<std::string> OSD() const {
+    std::vector<std::string> texts;
+    const std::string log = testsupport::ReadFile(logDir_ / "KZ.log");
+    const std::string mark = "Core.ShowOSDText(";
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at)) {
+      at += mark.size();
+      const std::size_t end = log.find(")\r\n", at);
+      texts.push_back(log.substr(at, end - at));
+    }
+    return texts;
+  }
+
+  TCore core;
+  std::vector<std::int32_t> Commands;
+  std::vector<std::string> Alerts;
+
+private:
+  static void CALLBACK CloseAlerts(HWND, UINT, UINT_PTR, DWORD) {
+    for (std::size_t i = 0; instance_ && i < classlib::Application.ComponentCount(); ++i) {
+      auto* alert = dynamic_cast<TfrAlert*>(&classlib::Application.Components(i));
+      if (!alert || !alert->Visible() || alert->ModalResult() != classlib::mrNone) continue;
+      instance_->Alerts.push_back(alert->Message());
+      alert->SetModalResult(classlib::mrOk);
+    }
+  }
+  static inline TTestCore* instance_ = nullptr;
+  testsupport::TTempDir logDir_;
+  UINT_PTR alertTimer_ = 0;
 };
 
 class TTestWindow : public IPlayerWindow {

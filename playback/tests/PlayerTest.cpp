@@ -17,16 +17,15 @@ namespace {
 
 class Player : public testing::Test {
 protected:
-  Player() {
-    Core.Prefs["Video.VideoRenderer"] = "1";
-    DirectShowHelper = &Helper;
+  Player() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+    Host.SetPref("Video.VideoRenderer", "1");
     Services.ShowCodecLink = [this](const std::string& text) { CodecLinks.push_back(text); };
   }
-  ~Player() override { DirectShowHelper = nullptr; }
+  ~Player() override { DirectShowHelper.reset(); }
 
-  TTestCore Core;
+  TTestCore Host;
   TTestWindow Window;
-  TDirectShowHelper Helper;
+  TDirectShowHelper& Helper;
   TPlayerServices Services;
   std::vector<std::string> CodecLinks;
 };
@@ -39,48 +38,48 @@ TEST_F(Player, MissingFileIsReportedAndNothingOpens) {
     EXPECT_FALSE(Helper.Graph);
     EXPECT_EQ(player.FileName, "");
   }
-  Core.Prefs["OSD.Info.AlertMsg"] = "1";
+  Host.SetPref("OSD.Info.AlertMsg", "1");
   TPlayer(Helper, Services).PlayFile(name);
   const std::string message = "File \"" + name + "\" not found";
-  EXPECT_THAT(Core.Alerts, ElementsAre(message));
-  EXPECT_THAT(Core.OSD, ElementsAre(message));
+  EXPECT_THAT(Host.Alerts, ElementsAre(message));
+  EXPECT_THAT(Host.OSD(), ElementsAre(message));
 }
 
 TEST_F(Player, FileThatCannotBeRenderedIsReportedInTheProgramsWords) {
   for (const char* file : {"damaged.avi", "unknown.xyz"}) {
-    Core.Alerts.clear();
+    Host.Alerts.clear();
     CodecLinks.clear();
     TPlayer player(Helper, Services);
     player.PlayFile(MediaFixture(file));
-    EXPECT_THAT(Core.Alerts, ElementsAre("Cannot render the file\r\n" + MediaFixture(file))) << file;
+    EXPECT_THAT(Host.Alerts, ElementsAre("Cannot render the file\r\n" + MediaFixture(file))) << file;
     EXPECT_THAT(CodecLinks, ElementsAre("")) << "the report gets the builder's failure text";
     EXPECT_FALSE(Helper.Graph) << file;
     EXPECT_FALSE(player.Builder) << file;
     EXPECT_FALSE(Window.ControlsEnabled);
   }
-  Core.Prefs["OSD.Info.AlertMsg"] = "1";
-  Core.Alerts.clear();
+  Host.SetPref("OSD.Info.AlertMsg", "1");
+  Host.Alerts.clear();
   TPlayer(Helper, Services).PlayFile(MediaFixture("damaged.avi"));
-  EXPECT_TRUE(Core.Alerts.empty());
-  EXPECT_EQ(Core.OSD.back(), "Cannot render the file\r\n" + MediaFixture("damaged.avi"));
+  EXPECT_TRUE(Host.Alerts.empty());
+  EXPECT_EQ(Host.OSD().back(), "Cannot render the file\r\n" + MediaFixture("damaged.avi"));
 }
 
 TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   int done = 0;
   TPlayer player(Helper, Services);
   player.OnDone = [&] { ++done; };
-  Core.Prefs["OnDone.Rewind"] = "1";
+  Host.SetPref("OnDone.Rewind", "1");
   player.PlayFile(MediaFixture("tone.wav"));
 
   EXPECT_EQ(player.FileName, MediaFixture("tone.wav"));
   EXPECT_THAT(Window.Captions, Contains("--->")) << "progress marks while opening";
-  EXPECT_EQ(Window.Caption, "Entry");
-  EXPECT_EQ(Window.FormTitle, "Entry - Tarvel");
+  EXPECT_EQ(Window.Caption, "tone.wav");
+  EXPECT_EQ(Window.FormTitle, "tone.wav - Tarvel");
   EXPECT_TRUE(Window.Paused);
   EXPECT_TRUE(Window.ControlsEnabled);
   EXPECT_TRUE(Window.TimerEnabled);
   EXPECT_NEAR(Window.SeekMax, 10000000, 500000);
-  EXPECT_THAT(Core.Commands, Contains(101));
+  EXPECT_THAT(Host.Commands, Contains(101));
   EXPECT_TRUE(Helper.HasAudio);
   EXPECT_EQ(Helper.FrameDuration, 400000) << "no video: 25 frames a second";
 
@@ -94,7 +93,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   Helper.Stop();
   EXPECT_EQ(player.GetPosition(), 0);
 
-  Core.Prefs["OnDone.Rewind"] = "0";
+  Host.SetPref("OnDone.Rewind", "0");
   player.PlayFile(MediaFixture("tone.wav"));
   EXPECT_TRUE(PumpUntil([&] { return done > 1; }));
   Helper.Stop();
@@ -177,9 +176,9 @@ TEST(PlayerNames, NextPartOfASplitFile) {
 
 TEST(PlayerNames, OpeningSkipLandsNearTheNearestKeyFrame) {
   const std::vector<std::int64_t> keys{0, 100000000, 900000000, 1300000000};
-  EXPECT_EQ(TPlayer::OpeningTarget(950000000, keys, false), 950000000);
-  EXPECT_EQ(TPlayer::OpeningTarget(950000000, keys, true), 900000010);
-  EXPECT_EQ(TPlayer::OpeningTarget(5000000000, keys, true), 5000000000) << "none within 60 s";
+  EXPECT_EQ(TPlayer::NearestKeyFrame(950000000, keys, false), 950000000);
+  EXPECT_EQ(TPlayer::NearestKeyFrame(950000000, keys, true), 900000010);
+  EXPECT_EQ(TPlayer::NearestKeyFrame(5000000000, keys, true), 5000000000) << "none within 60 s";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes small media files for the playback tests:
 #   video.avi   2 s of uncompressed RGB24 colour bars, 160x120, 25 fps, no sound
+#   seek.avi    5 s of the same, 64x48, 10 fps
 #   mjpeg.avi   1 s of MJPEG video with PCM sound
 #   tone.wav    1 s of a 440 Hz tone
 #   tone.mp3    the same as MP3
@@ -18,6 +19,7 @@ cd "$out.tmp"
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
 ff -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v rawvideo -pix_fmt bgr24 video.avi
+ff -f lavfi -i testsrc=size=64x48:rate=10:duration=5 -c:v rawvideo -pix_fmt bgr24 seek.avi
 ff -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 \
   -c:v mjpeg -q:v 5 -c:a pcm_s16le -shortest mjpeg.avi
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav

@@ -1,0 +1,118 @@
+// Running the real KZ.exe from a test: a copy in a folder of its own with
+// its debug log and preferences, the started process and its main window,
+// and checks of the logged messages.
+#pragma once
+
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kzrun {
+constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
+constexpr int Timeout = 20000;
+
+// A copy of KZ.exe in a folder of its own, with or without a debug log and
+// with the preferences of a first start or the given ones.
+struct TInstallation {
+  explicit TInstallation(const std::string& name, bool logging = true, const std::string& prefs = "") : dir(name) {
+    std::filesystem::copy_file(testsupport::BinaryDir() + "\\bin\\KZ.exe", Exe());
+    if (logging) testsupport::WriteFile(dir / "KZ.log", "stale\r\n");
+    if (!prefs.empty()) testsupport::WriteFile(dir / "KZ.xml", prefs);
+  }
+  std::string Exe() const { return dir / "KZ.exe"; }
+  std::string Log() const { return testsupport::ReadFile(dir / "KZ.log"); }
+  // The logged messages, without time stamps and indentation.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const std::string& line : classlib::SplitString(Log(), '\n')) {
+      const std::size_t stamp = line.find(']');
+      if (stamp != std::string::npos) out.push_back(classlib::Trim(line.substr(stamp + 1)));
+    }
+    return out;
+  }
+  bool Logged(const std::string& message) const {
+    const std::vector<std::string> m = Messages();
+    return std::find(m.begin(), m.end(), message) != m.end();
+  }
+  // Waits until the message was logged.
+  bool WaitForLog(const std::string& message) const {
+    for (int waited = 0; waited < Timeout; waited += 50) {
+      if (Logged(message)) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  testsupport::TTempDir dir;
+};
+
+class TProcess {
+public:
+  TProcess(const std::string& exe, const std::string& args, const std::string& folder) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi_);
+  }
+  ~TProcess() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  // The exit code, or -1 when the process did not end in time.
+  int Wait(int timeoutMs = Timeout) {
+    if (!started_ || WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+  // The process's visible window of the main window's class.
+  HWND WaitForMainWindow() {
+    for (int waited = 0; started_ && waited < Timeout; waited += 50) {
+      struct Search {
+        DWORD pid;
+        HWND found;
+      } search{pi_.dwProcessId, nullptr};
+      EnumWindows(
+          [](HWND wnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(wnd, &pid);
+            char name[64] = {};
+            GetClassNameA(wnd, name, sizeof name);
+            if (pid != s->pid || !IsWindowVisible(wnd) || std::string(name) != "TarvelFront") return TRUE;
+            s->found = wnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&search));
+      if (search.found) return search.found;
+      if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+
+private:
+  bool started_ = false;
+  PROCESS_INFORMATION pi_{};
+};
+
+// The messages appear in this order (others may lie between).
+void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+  auto at = messages.begin();
+  for (const std::string& e : expected) {
+    at = std::find_if(at, messages.end(), [&](const std::string& m) { return m.rfind(e, 0) == 0; });
+    ASSERT_NE(at, messages.end()) << "missing or out of order: " << e;
+    ++at;
+  }
+}
+
+} // namespace kzrun

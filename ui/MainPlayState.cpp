@@ -1,0 +1,307 @@
+// The main window's play state: the transport of the open file, relative
+// and frame seeking, and the 200 ms timer that keeps the seek bar, the
+// displays and the cursor up to date.
+#include "MainUnit.h"
+
+#include "CmdC.h"
+#include "DShowHlp.h"
+#include "KZCore.h"
+#include "OtherGlobalVars.h"
+#include "Player.h"
+#include "SysUtils.h"
+#include "SystemHelper.h"
+
+#include <cmath>
+
+using namespace classlib;
+
+std::int64_t JumpUndoPosition = 0;
+std::uint8_t TickDivider = 0;
+bool DivXCheckDone = false;
+bool AfterUnloadKeys = false;
+bool MinimizedToTray = false;
+
+namespace {
+constexpr std::int64_t OneSecond = 10000000;
+constexpr std::int64_t HalfSecond = OneSecond / 2;
+// What the helper answers for a duration it cannot read.
+constexpr std::int64_t UnknownDuration = 36000000000;
+
+TDirectShowHelper* Helper() { return DirectShowHelper.get(); }
+
+bool GraphHasVideo() { return Helper() && Helper()->Graph && Helper()->HasVideo; }
+
+std::string HMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
+
+// A failing query reads as 0.
+template <class F> std::int64_t OrZero(F query) {
+  try {
+    return query();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void SetSuperPlay(int value) {
+  if (Core && Core->ModelManager) Core->ModelManager->SetInt("App.SuperPlay", value);
+}
+
+// A key-down and a key-up of the virtual key.
+void TapKey(WORD key) {
+  INPUT input[2]{};
+  for (INPUT& i : input) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = key;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+} // namespace
+
+std::string TfrMain::GetCurrentFileName() const {
+  TPlayer* player = Core ? Core->GetPlayer() : nullptr;
+  return player ? player->FileName : std::string();
+}
+
+// ---- transport
+
+void TfrMain::Play() {
+  // With nothing open the current entry opens; once the playlist exists, an
+  // empty list opens the open-files dialog here instead, and with
+  // "OnOpen.SeekLastPos" the entry of "Last.PlayListIdx" becomes current.
+  if (GetCurrentFileName().empty() && Core) Core->PlayCurrent();
+  if (GetCurrentFileName().empty()) return;
+  TDirectShowHelper* helper = Helper();
+  helper->SetRate(1.0);
+  helper->Run();
+  Buttons[btPlay]->SetDown(true);
+  Buttons[btStop]->SetDown(false);
+  Buttons[btFastPlay]->SetDown(false);
+  PlayState = 1;
+  if (helper->HasVideo) {
+    BlockScreenSaver(true);
+    NudgeKeyboard();
+  }
+  SetSuperPlay(1);
+}
+
+void TfrMain::Pause() {
+  TDirectShowHelper* helper = Helper();
+  if (helper) helper->Pause();
+  Buttons[btPlay]->SetDown(false);
+  Buttons[btStop]->SetDown(true);
+  Buttons[btFastPlay]->SetDown(false);
+  PlayState = 2;
+  BlockScreenSaver(false);
+  SetSuperPlay(0);
+  if (helper && Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause")) Core->ShowOSDText(HMS(helper->GetPosition()));
+}
+
+void TfrMain::ToggleSpeedPlay() {
+  TDirectShowHelper* helper = Helper();
+  if (!helper) return;
+  if (PlayState != 3) {
+    helper->SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
+    Buttons[btPlay]->SetDown(false);
+    Buttons[btFastPlay]->SetDown(true);
+    PlayState = 3;
+  } else {
+    helper->SetRate(1.0);
+    Buttons[btPlay]->SetDown(true);
+    Buttons[btFastPlay]->SetDown(false);
+    PlayState = 1;
+  }
+  Buttons[btStop]->SetDown(false);
+  helper->Run();
+}
+
+void TfrMain::UnloadFile() {
+  AfterUnloadKeys = true;
+  // The playlist's current index is written to "Last.PlayListIdx" here.
+  if (Core) Core->FreePlayer();
+  Buttons[btPlay]->SetDown(false);
+  Buttons[btFastPlay]->SetDown(false);
+  Buttons[btStop]->SetDown(true);
+  PosBar.SetText("0:00:00>0:00:00");
+  PlayState = 0;
+  // Nothing plays any more: the screen saver may run again.
+  BlockScreenSaver(false);
+  // The idle picture comes back here: with "FrontEnd.HideLogo" the cover
+  // "/empty/", else the logo.
+  VideoPanelCtl.InnerPanel.SetBounds(VideoPanelCtl.InnerPanel.Left(), VideoPanelCtl.InnerPanel.Top(), 0, 0);
+  if (Core) SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+  DivXCheckDone = false;
+}
+
+void TfrMain::RestorePlayState() {
+  switch (PlayState) {
+  case 1: Play(); break;
+  case 2: Pause(); break;
+  case 3: ToggleSpeedPlay(); break;
+  default: break;
+  }
+}
+
+void TfrMain::ApplyVolume() {
+  // The volume bar (0 ... 100) and the mute button's down state go to the
+  // sound output here, then, while a file is open, to its audio model.
+}
+
+// ---- seeking
+
+bool TfrMain::IsAltDown() { return (GetKeyState(VK_MENU) & 0x8000) != 0; }
+
+std::int64_t TfrMain::NearestKeyFrame(std::int64_t position) {
+  TDirectShowHelper* helper = Helper();
+  if (!helper) return position;
+  return TPlayer::NearestKeyFrame(position, helper->KeyFrames,
+                                  !IsAltDown() && PrefsOrNone().ReadBool("Seek.KeyFrameSeek"));
+}
+
+void TfrMain::SeekRelative(const std::string& seconds) {
+  TDirectShowHelper* helper = Helper();
+  if (!helper) return;
+  const std::int64_t start = helper->GetPosition();
+  if (start == 0) return;
+  std::int64_t count = 0;
+  if (!TryStrToInt(seconds, count)) count = 0;
+  std::int64_t step = count * OneSecond;
+  JumpUndoPosition = start;
+  const bool backward = !seconds.empty() && seconds[0] == '-';
+  // The target lies more than a second beyond the start: each pass that
+  // falls short widens the step by half a second.
+  std::int64_t target = start + step;
+  bool found = false;
+  for (int pass = 0; pass < 10 && !found; ++pass) {
+    target = NearestKeyFrame(start + step);
+    found = backward ? target - start < -OneSecond : target - start > OneSecond;
+    if (!found) step += backward ? -HalfSecond : HalfSecond;
+  }
+  if (!found) target = start + step;
+  helper->SeekTo(target);
+}
+
+void TfrMain::FrameStep() {
+  if (!Buttons[btFrameStep]->Active) return;
+  Pause();
+  if (TDirectShowHelper* helper = Helper()) helper->FrameStep(1);
+}
+
+void TfrMain::FrameBack() {
+  if (!Buttons[btFrameStep]->Active) return;
+  Pause();
+  TDirectShowHelper* helper = Helper();
+  if (!helper) return;
+  double fps = helper->FrameDuration != 0 ? 1e7 / static_cast<double>(helper->FrameDuration) : 0;
+  if (fps < 0.0001) fps = 20;
+  helper->SeekTo(helper->GetPosition() - static_cast<std::int64_t>(std::nearbyint(1e7 / fps * 1.25)));
+}
+
+void TfrMain::SeekBarChange() {
+  // Only a drag by the user: the timer moves the bar while it is free.
+  if (GetCapture() != SeekBar.Handle()) return;
+  if (TDirectShowHelper* helper = Helper()) helper->SeekTo(NearestKeyFrame(SeekBar.Position));
+}
+
+// ---- screen saver, keyboard and cursor
+
+void TfrMain::BlockScreenSaver(bool block) {
+  if (block == ScreenSaverBlocked) return;
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, !block, nullptr, SPIF_SENDCHANGE);
+  SystemParametersInfoA(SPI_SETBLOCKSENDINPUTRESETS, !block, nullptr, SPIF_SENDCHANGE);
+  ScreenSaverBlocked = block;
+}
+
+void TfrMain::NudgeKeyboard() { TapKey(VK_SHIFT); }
+
+void TfrMain::ShowMouseCursor(bool show) {
+  // The system's counter shows the cursor from 0 up; it is brought just
+  // across that line, so that repeated calls do not pile up.
+  if (show) {
+    int count = ShowCursor(TRUE);
+    while (count < 0) count = ShowCursor(TRUE);
+    if (count > 0) ShowCursor(FALSE);
+  } else {
+    int count = ShowCursor(FALSE);
+    while (count >= 0) count = ShowCursor(FALSE);
+    if (count < -1) ShowCursor(TRUE);
+  }
+}
+
+void TfrMain::ResetCursorTimeout() { CursorCountdown = PrefsOrNone().ReadInteger("Mouse.TimeOut") * 5; }
+
+void TfrMain::ApplyCmdLineSwitches() {
+  // "/FULLSCREEN", "/ZOOM" and "/RATIO" apply here with full screen, zoom
+  // and the aspect ratio.
+  if (Core && Core->CmdParams && Core->CmdParams->Has("/MINIMIZE")) Core->ExecCommand(205);
+}
+
+// ---- the timer
+
+void TfrMain::TimerTimer() {
+  TDirectShowHelper* helper = Helper();
+  std::int64_t pos = 0, dur = 0;
+  if (helper && !GetCurrentFileName().empty()) {
+    pos = OrZero([helper] { return helper->GetPosition(); });
+    dur = OrZero([helper] { return helper->GetDuration(); });
+    if (dur == UnknownDuration) dur = 0;
+    if (SeekBar.Max != dur) SeekBar.SetMax(dur);
+  }
+  // Skipping a marked ending (command 158) moves to the playlist's next
+  // entry here once the playlist exists.
+
+  if (CursorCountdown > 0) --CursorCountdown;
+  // The cursor stays while the context menu has shown it (with the
+  // window's input handling).
+  ShowMouseCursor(GetActiveWindow() != Handle() || pnControl.Visible() || pnPlayList.Visible() || !IsFullScreen() ||
+                  CursorCountdown > 0);
+
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  ClockBar.SetText(Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute));
+
+  if (PlayState != 0) {
+    if (dur != 0 && GetCapture() != SeekBar.Handle()) SeekBar.SetPosition(pos);
+    const bool reverse = PrefsOrNone().ReadBool("FrontEnd.ReversePlayTime");
+    PosBar.SetText(HMS(reverse ? dur - pos : pos) + (reverse ? "\\" : "/") + HMS(dur));
+  }
+
+  if (PlayAfterCmdLine) {
+    PlayAfterCmdLine = false;
+    if (Core) Core->PlayCurrent();
+    // A file that did not open has been reported once already.
+    if (!GetCurrentFileName().empty()) Play();
+    ApplyCmdLineSwitches();
+  }
+  // The CPU meter follows the core's processor sampler here, and the
+  // full-screen hover panels are tested, once both exist.
+  if (MouseMoveCount > 0) --MouseMoveCount;
+
+  if (ABRepeatState == 2 && helper && OrZero([helper] { return helper->GetPosition(); }) >= RepeatPointB)
+    helper->SeekTo(RepeatPointA);
+
+  if (!IsFullScreen() && GraphHasVideo() && PrefsOrNone().ReadBool("Video.OnTopWhilePlay")) {
+    const bool onTop = Buttons[btStayOnTop]->Down;
+    if (((PlayState == 1 && !onTop) || (PlayState == 2 && onTop)) && CommandCenter) CommandCenter->PostCommand(204);
+  }
+  // Unless the full-screen hover panels float over it.
+  VideoPanelCtl.SetAlign(alClient);
+
+  if (TickDivider < 12) {
+    ++TickDivider;
+    return;
+  }
+  TickDivider = 0;
+
+  // Every 2.6 s: keep the machine awake while video plays.
+  if (ScreenSaverBlocked) TapKey(0);
+  if (!DivXCheckDone && GraphHasVideo() && DivXCodecInUse && !DivXSMRunning) {
+    DetectDivXSM();
+    if (DivXSMRunning && !MinimizedToTray && ForegroundAtPlay) {
+      BringAppToFront();
+      DivXCheckDone = true;
+    }
+  }
+  // The caption shows the name of the bookmark under the position of a
+  // sound file here once the playlist exists.
+}

@@ -1,0 +1,233 @@
+// The real KZ.exe playing files from its command line: the graph is built
+// and runs in the main window to the end of the media, posted commands
+// drive the transport and seeking, and files that cannot be played are
+// reported in the program's words.
+#include "KZProcess.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <set>
+
+using namespace kzrun;
+
+namespace {
+
+std::string Media(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
+
+// English texts, and what a test sets on top.
+std::string PrefsWith(const std::string& more = "") {
+  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
+}
+
+void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
+
+// The messages logged from the first one that begins with the text on.
+std::vector<std::string> From(const std::vector<std::string>& log, const std::string& start) {
+  auto at = std::find_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
+  return {at, log.end()};
+}
+
+int Count(const std::vector<std::string>& log, const std::string& start) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; }));
+}
+
+// Waits until the message was logged count times in all.
+bool WaitForCount(const TInstallation& kz, const std::string& start, int count) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (Count(kz.Messages(), start) >= count) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The number of distinct colours among the screen's pixels of a window;
+// they are written to a bitmap file when one is named.
+std::size_t Screenshot(HWND window, const std::string& file = "") {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  const std::set<std::uint32_t> colours(pixels, pixels + w * h);
+  if (!file.empty()) {
+    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(14 + 40 + w * h * 4), 0, 0, 54};
+    std::string bmp(reinterpret_cast<const char*>(&header), 14);
+    bmp.append(reinterpret_cast<const char*>(&info.bmiHeader), 40);
+    bmp.append(static_cast<const char*>(bits), static_cast<std::size_t>(w) * h * 4);
+    testsupport::WriteFile(file, bmp);
+  }
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return colours.size();
+}
+
+// The first visible child window that is not one of the program's own.
+HWND RendererWindow(HWND main) {
+  HWND found = nullptr;
+  EnumChildWindows(
+      main,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (!IsWindowVisible(wnd) || name[0] == 'T') return TRUE;
+        *reinterpret_cast<HWND*>(param) = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
+  TInstallation kz("kz_play", true, PrefsWith());
+  const std::string movie = Media("video.avi");
+  TProcess process(kz.Exe(), "\"" + movie + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("MediaEvent: EC_COMPLETE (0, 0)")) << kz.Log();
+  ExpectInOrder(kz.Messages(), {"Exec Play", "=== Application is responsible", "+TPlayer.PlayFile(" + movie + ")",
+                                "TAdvancedGraphBuilder.Render(S_OK)", "TPlayer.PlayFile: CheckForAV",
+                                "TPlayer.PlayFile: SetOwner", "-TPlayer.PlayFile", "MediaEvent: EC_COMPLETE (0, 0)"});
+
+  // The renderer draws inside the main window; at the end the file rewinds
+  // and pauses on its first picture.
+  ASSERT_TRUE(kz.WaitForLog("Core.ShowOSDText(Seek: 0:00:00)"));
+  HWND video = RendererWindow(main);
+  ASSERT_NE(video, nullptr);
+  EXPECT_NE(GetAncestor(video, GA_ROOT), nullptr);
+  Sleep(300);
+  EXPECT_GE(Screenshot(video), 8u) << "the colour bars show";
+  Screenshot(main, testsupport::BinaryDir() + "\\ui\\main-window.bmp");
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  const std::vector<std::string> log = kz.Messages();
+  ExpectInOrder(log, {"+Core.FreeModules", "-Core.FreeModules", "-Core.Destroy"});
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }))
+      << kz.Log();
+}
+
+// The targets of the seeks logged after the first message that begins
+// with the text, in 100-ns units.
+std::vector<long long> SeekTargets(const std::vector<std::string>& log, const std::string& after) {
+  std::vector<long long> targets;
+  for (const std::string& m : From(log, after)) {
+    long long pos = 0, dur = 0;
+    if (std::sscanf(m.c_str(), "= Pos(%lld), Dur(%lld)", &pos, &dur) == 2) targets.push_back(pos);
+  }
+  return targets;
+}
+
+TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
+  // seek.avi runs 5 s; the position shows on the OSD at every pause.
+  TInstallation kz("kz_transport", true,
+                   PrefsWith("<OSD ShowPositionOnPause=\"1\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/>"));
+  TProcess process(kz.Exe(), "\"" + Media("seek.avi") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+  Sleep(300);
+  const auto pauses = [&] { return Count(kz.Messages(), "Core.ShowOSDText(0:00:0"); };
+  Post(main, 105);
+  ASSERT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", 2)) << "opening pauses once, then 105";
+
+  // Relative seeks move at least a second beyond where they start: a step
+  // of one second widens by half a second, both ways. A frame back moves a
+  // frame and a quarter (of 40 ms: without a decoder in the graph the frame
+  // duration is not known).
+  for (int command : {152, 153, 152, 151, 153, 153}) Post(main, command);
+  ASSERT_TRUE(WaitForCount(kz, "+TDirectShowHelper.SeekTo (", 6)) << kz.Log();
+  const std::vector<long long> seeks = SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (");
+  ASSERT_EQ(seeks.size(), 6u) << kz.Log();
+  const long long start = seeks[1];
+  EXPECT_GT(start, 0);
+  EXPECT_EQ(seeks[0], start + 15000000);
+  EXPECT_EQ(seeks[2], start + 15000000);
+  EXPECT_EQ(seeks[3], start + 15000000 - 500000);
+  EXPECT_EQ(seeks[4], std::max(0LL, start - 500000));
+  EXPECT_EQ(seeks[5], 0);
+  // At the very start a relative seek does nothing.
+  Post(main, 152);
+
+  // 102 pauses while playing or fast playing and plays otherwise.
+  const int paused = pauses();
+  for (int command : {103, 102, 102, 102}) Post(main, command);
+  ASSERT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", paused + 2)) << kz.Log();
+  Sleep(300);
+  EXPECT_EQ(pauses(), paused + 2);
+  EXPECT_EQ(Count(kz.Messages(), "+TDirectShowHelper.SeekTo ("), 6);
+
+  // Unloading frees the file: nothing is open at shutdown.
+  Post(main, 100);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_NE(testsupport::ReadFile(kz.dir / "KZ.xml").find("SeekPos=\"0\""), std::string::npos);
+}
+
+TEST(MainPlay, PlaysToTheEndAgainAndRemembersThePositionAtExit) {
+  TInstallation kz("kz_replay", true, PrefsWith("<OnDone Rewind=\"0\"/>"));
+  TProcess process(kz.Exe(), "\"" + Media("video.avi") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForCount(kz, "MediaEvent: EC_COMPLETE", 1)) << kz.Log();
+  Post(main, 101);
+  ASSERT_TRUE(WaitForCount(kz, "MediaEvent: EC_COMPLETE", 2)) << kz.Log();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_NE(testsupport::ReadFile(kz.dir / "KZ.xml").find("SeekPos=\"2000\""), std::string::npos);
+}
+
+// Files that do not play are reported as an alert or on the OSD, and the
+// program goes on.
+TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
+  const struct {
+    const char* file;
+    bool alert; // "OSD.Info.AlertMsg" off
+    std::string report;
+    const char* end;
+  } cases[] = {
+      {"damaged.avi", true, "Core.Alert(Error opening file\r\n" + Media("damaged.avi") + ")", "render failed"},
+      {"unknown.xyz", false, "Core.ShowOSDText(Error opening file\r\n" + Media("unknown.xyz") + ")", "render failed"},
+      {"nothere.avi", false, "Core.ShowOSDText(File\"" + Media("nothere.avi") + "\"was not found.)", "not found"},
+  };
+  for (const auto& c : cases) {
+    TInstallation kz("kz_bad", true,
+                     PrefsWith(std::string("<OSD><Info AlertMsg=\"") + (c.alert ? "0" : "1") + "\"/></OSD>"));
+    TProcess process(kz.Exe(), "\"" + Media(c.file) + "\"", kz.dir.Path());
+    HWND main = process.WaitForMainWindow();
+    ASSERT_NE(main, nullptr) << c.file;
+    if (c.alert) {
+      HWND alert = nullptr;
+      for (int waited = 0; !alert && waited < Timeout; waited += 50) {
+        Sleep(50);
+        alert = FindWindowA("TfrAlert", nullptr);
+      }
+      ASSERT_NE(alert, nullptr) << kz.Log();
+      PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile(" + std::string(c.end) + ")")) << kz.Log();
+    const std::string log = kz.Log();
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_EQ(Count(kz.Messages(), "Core.Alert("), c.alert ? 1 : 0) << c.file;
+    EXPECT_EQ(Count(kz.Messages(), "+TPlayer.PlayFile("), 1) << "reported once";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.Wait(), 0) << c.file;
+    EXPECT_TRUE(kz.Logged("-Core.Destroy")) << c.file;
+  }
+}
+
+} // namespace
