@@ -76,20 +76,34 @@ std::size_t Screenshot(HWND window, const std::string& file = "") {
   return colours.size();
 }
 
-// The first visible child window that is not one of the program's own.
-HWND RendererWindow(HWND main) {
-  HWND found = nullptr;
+// The first window of the class among the descendants of a window.
+HWND Descendant(HWND window, const std::string& cls) {
+  std::pair<std::string, HWND> search{cls, nullptr};
   EnumChildWindows(
-      main,
+      window,
       [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<std::string, HWND>*>(param);
         char name[64] = {};
         GetClassNameA(wnd, name, sizeof name);
-        if (!IsWindowVisible(wnd) || name[0] == 'T') return TRUE;
-        *reinterpret_cast<HWND*>(param) = wnd;
+        if (s->first != name) return TRUE;
+        s->second = wnd;
         return FALSE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// The renderer's window: the visible child of the video panel other than
+// the panel's own inner panel.
+HWND RendererWindow(HWND main) {
+  HWND panel = Descendant(main, "TVideoPanel");
+  for (HWND child = FindWindowExA(panel, nullptr, nullptr, nullptr); panel && child;
+       child = FindWindowExA(panel, child, nullptr, nullptr)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (IsWindowVisible(child) && std::string(name) != "TPanel") return child;
+  }
+  return nullptr;
 }
 
 TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
@@ -108,7 +122,6 @@ TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
   ASSERT_TRUE(kz.WaitForLog("Core.ShowOSDText(Seek: 0:00:00)"));
   HWND video = RendererWindow(main);
   ASSERT_NE(video, nullptr);
-  EXPECT_NE(GetAncestor(video, GA_ROOT), nullptr);
   Sleep(300);
   EXPECT_GE(Screenshot(video), 8u) << "the colour bars show";
   Screenshot(main, testsupport::BinaryDir() + "\\ui\\main-window.bmp");
@@ -162,6 +175,17 @@ TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   EXPECT_EQ(seeks[5], 0);
   // At the very start a relative seek does nothing.
   Post(main, 152);
+  // A click on the seek bar seeks to its place: the middle of the track
+  // (18 pixels are left free at each end) is the middle of the file.
+  HWND seekBar = Descendant(main, "TTimeTrackBar");
+  ASSERT_NE(seekBar, nullptr);
+  RECT bar{};
+  GetClientRect(seekBar, &bar);
+  const int x = 18 + (bar.right - 36) / 2;
+  PostMessageA(seekBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
+  PostMessageA(seekBar, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
+  ASSERT_TRUE(WaitForCount(kz, "+TDirectShowHelper.SeekTo (", 7)) << kz.Log();
+  EXPECT_EQ(SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (").back(), (x - 18) * 50000000LL / (bar.right - 36));
 
   // 102 pauses while playing or fast playing and plays otherwise.
   const int paused = pauses();
@@ -169,7 +193,7 @@ TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   ASSERT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", paused + 2)) << kz.Log();
   Sleep(300);
   EXPECT_EQ(pauses(), paused + 2);
-  EXPECT_EQ(Count(kz.Messages(), "+TDirectShowHelper.SeekTo ("), 6);
+  EXPECT_EQ(Count(kz.Messages(), "+TDirectShowHelper.SeekTo ("), 7);
 
   // Unloading frees the file: nothing is open at shutdown.
   Post(main, 100);

@@ -1,0 +1,174 @@
+// The main window's play state, seeking and timer on a real graph of a
+// 5-second video (10 frames a second), in the test's own process.
+#include "MainUnit.h"
+#include "PlaybackTestHost.h"
+#include "Player.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+std::string MediaFixture(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
+
+namespace {
+
+class MainPlayState : public testing::Test {
+protected:
+  MainPlayState() {
+    DirectShowHelper = std::make_unique<TDirectShowHelper>();
+    Host.SetPref("Video.VideoRenderer", "1");
+    Host.SetPref("Seek.KeyFrameSeek", "0");
+    Host.core.CurrentEntry = MediaFixture("seek.avi");
+  }
+  ~MainPlayState() override {
+    Main.UnloadFile();
+    DirectShowHelper.reset();
+  }
+  // Opens the current entry, paused at the position, with the timer off so
+  // that the test runs its ticks.
+  void OpenPausedAt(std::int64_t position) {
+    Main.Play();
+    ASSERT_FALSE(Main.GetCurrentFileName().empty());
+    Main.Timer.SetEnabled(false);
+    Main.Pause();
+    Helper().SeekTo(position);
+  }
+  static TDirectShowHelper& Helper() { return *DirectShowHelper; }
+  std::int64_t Position() { return Helper().GetPosition(); }
+  OAFilterState GraphState() {
+    OAFilterState state = State_Stopped;
+    Helper().MediaControl->GetState(1000, &state);
+    return state;
+  }
+  // Play, stop and fast-play buttons down.
+  std::string Latches() {
+    std::string s;
+    for (int b : {TfrMain::btPlay, TfrMain::btStop, TfrMain::btFastPlay}) s += Main.Buttons[b]->Down ? '1' : '0';
+    return s;
+  }
+
+  TTestCore Host;
+  TfrMain Main;
+};
+
+TEST_F(MainPlayState, TransportLatchesTheButtonsAndDrivesTheGraph) {
+  Main.Play(); // nothing open: the current entry opens and plays
+  EXPECT_EQ(Main.GetCurrentFileName(), MediaFixture("seek.avi"));
+  EXPECT_EQ(Main.PlayState, 1);
+  EXPECT_EQ(Latches(), "100");
+  EXPECT_EQ(GraphState(), State_Running);
+  EXPECT_TRUE(Main.ScreenSaverBlocked) << "video plays";
+  EXPECT_TRUE(Main.Buttons[TfrMain::btFrameStep]->Active);
+
+  Main.ToggleSpeedPlay();
+  EXPECT_EQ(Main.PlayState, 3);
+  EXPECT_EQ(Latches(), "001");
+  EXPECT_EQ(GraphState(), State_Running);
+  Main.Pause();
+  EXPECT_EQ(Main.PlayState, 2);
+  EXPECT_EQ(Latches(), "010");
+  EXPECT_EQ(GraphState(), State_Paused);
+  EXPECT_FALSE(Main.ScreenSaverBlocked);
+  Main.ToggleSpeedPlay();
+  Main.ToggleSpeedPlay(); // back to normal speed
+  EXPECT_EQ(Main.PlayState, 1);
+  EXPECT_EQ(Latches(), "100");
+  Main.Pause();
+  Main.RestorePlayState();
+  EXPECT_EQ(GraphState(), State_Paused);
+
+  Main.UnloadFile();
+  EXPECT_EQ(Host.core.GetPlayer(), nullptr);
+  EXPECT_EQ(Main.GetCurrentFileName(), "");
+  EXPECT_EQ(Main.PlayState, 0);
+  EXPECT_EQ(Latches(), "010");
+  EXPECT_EQ(Main.PosBar.Text(), "0:00:00>0:00:00");
+  EXPECT_FALSE(Main.Buttons[TfrMain::btStop]->Active);
+  EXPECT_FALSE(Main.Buttons[TfrMain::btFrameStep]->Active);
+  Main.FrameStep(); // inactive: nothing happens
+  EXPECT_EQ(Main.PlayState, 0);
+}
+
+TEST_F(MainPlayState, RelativeSeeksMoveMoreThanASecond) {
+  OpenPausedAt(5000000);
+  const struct {
+    const char* seconds;
+    std::int64_t from, to;
+  } cases[] = {
+      {"+1", 5000000, 20000000},  // one second widens to one and a half
+      {"-1", 20000000, 5000000},
+      {"+2", 5000000, 25000000},  // two seconds are enough
+      {"abc", 5000000, 20000000}, // no number: the widened zero step
+      {"-1", 10000000, 0},        // before the start: the start
+  };
+  for (const auto& c : cases) {
+    Helper().SeekTo(c.from);
+    Main.SeekRelative(c.seconds);
+    EXPECT_EQ(Position(), c.to) << c.seconds << " from " << c.from;
+    EXPECT_EQ(JumpUndoPosition, c.from) << c.seconds;
+  }
+  Main.SeekRelative("+1"); // at exactly 0 nothing moves
+  EXPECT_EQ(Position(), 0);
+
+  // A frame and a quarter back; without a decoder the helper counts 25
+  // frames a second.
+  Helper().SeekTo(10000000);
+  Main.FrameBack();
+  EXPECT_EQ(Position(), 10000000 - 500000);
+}
+
+TEST_F(MainPlayState, RelativeSeeksSnapToKeyFrames) {
+  OpenPausedAt(5000000);
+  Host.SetPref("Seek.KeyFrameSeek", "1");
+  Helper().KeyFrames = {0, 20000000, 40000000};
+  Main.SeekRelative("+1"); // 1.5 s lies nearest to the key frame at 2 s
+  EXPECT_EQ(Position(), 20000010);
+  // 1 s back finds the same key frame; 1.5 s back the one at 0.
+  Main.SeekRelative("-1");
+  EXPECT_EQ(Position(), 10);
+  EXPECT_EQ(Main.NearestKeyFrame(31000000), 40000010);
+  EXPECT_EQ(Main.NearestKeyFrame(29000000), 20000010);
+  Helper().KeyFrames = {700000000};
+  EXPECT_EQ(Main.NearestKeyFrame(29000000), 29000000) << "none within 60 s";
+}
+
+TEST_F(MainPlayState, TimerShowsPositionDurationAndClock) {
+  OpenPausedAt(10000000);
+  Main.TimerTimer();
+  EXPECT_EQ(Main.PosBar.Text(), "0:00:01/0:00:05");
+  EXPECT_EQ(Main.SeekBar.Max, 50000000);
+  EXPECT_EQ(Main.SeekBar.Position, 10000000);
+  EXPECT_TRUE(std::regex_match(Main.ClockBar.Text(), std::regex(R"(\d\d[: ]\d\d)")));
+
+  Host.SetPref("FrontEnd.ReversePlayTime", "1");
+  Main.TimerTimer();
+  EXPECT_EQ(Main.PosBar.Text(), "0:00:04\\0:00:05");
+  Host.SetPref("FrontEnd.ReversePlayTime", "0");
+
+  // The helper's answer for a duration it cannot read: no duration, no
+  // range, and the bar keeps its place.
+  Helper().DurationCache = 36000000000;
+  Helper().SeekTo(20000000);
+  Main.TimerTimer();
+  EXPECT_EQ(Main.PosBar.Text(), "0:00:02/0:00:00");
+  EXPECT_EQ(Main.SeekBar.Max, 0);
+  EXPECT_EQ(Main.SeekBar.Position, 10000000);
+}
+
+TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
+  Main.PlayAfterCmdLine = true;
+  Main.TimerTimer();
+  EXPECT_FALSE(Main.PlayAfterCmdLine);
+  EXPECT_EQ(Main.PlayState, 1);
+  EXPECT_EQ(GraphState(), State_Running);
+  Main.UnloadFile();
+
+  Host.core.CurrentEntry = MediaFixture("damaged.avi");
+  Main.PlayAfterCmdLine = true;
+  Main.TimerTimer();
+  EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot render the file\r\n" + MediaFixture("damaged.avi")});
+  EXPECT_EQ(Main.PlayState, 0);
+  EXPECT_EQ(Main.GetCurrentFileName(), "");
+}
+
+} // namespace
