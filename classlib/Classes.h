@@ -12,6 +12,19 @@
 
 namespace classlib {
 
+// Sets a flag for its own life: the flag is cleared again on every way out
+// of the scope.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& flag_;
+};
+
 // The root of the class library's class tree.
 class TObject {
 public:

@@ -156,7 +156,7 @@ TDirectShowHelper* TCore::GetDirectShowHelper() { return DirectShowHelper.get();
 TPlayer* TCore::GetPlayer() { return Player.get(); }
 
 void TCore::PlayCurrent() {
-  if (CurrentEntry.empty() || !DirectShowHelper) return;
+  if (CurrentEntry.empty() || !DirectShowHelper || playerOpening_) return;
   FreePlayer();
   if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
   Player = std::make_unique<TPlayer>(*DirectShowHelper);
@@ -165,10 +165,13 @@ void TCore::PlayCurrent() {
   Player->OnDone = [] {
     if (CommandCenter) CommandCenter->PostCommand(105);
   };
+  const classlib::TFlagScope opening(playerOpening_);
   Player->PlayFile(CurrentEntry);
 }
 
-void TCore::FreePlayer() { Player.reset(); }
+void TCore::FreePlayer() {
+  if (!playerOpening_) Player.reset();
+}
 
 std::string TCore::GetExeName() {
   char path[MAX_PATH] = {};

@@ -138,6 +138,9 @@ private:
   void ProcessPlayParams();
 
   bool created_ = false; // Create ran: the destructor shuts down
+  // A file is opening: the player stays while its alerts run their modal
+  // loops, where other commands may arrive.
+  bool playerOpening_ = false;
 };
 
 // The one core; nil until it is created and after it is freed.

@@ -1,8 +1,8 @@
 #include "AdvGraphBuilder.h"
 
 #include "AviSynthScript.h"
-#include "MultiLog.h"
 #include "KZCore.h"
+#include "MultiLog.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
 
@@ -78,7 +78,8 @@ std::string TAdvancedGraphBuilder::ApplyAviSynth(const std::string& fileName) {
   const std::string exeDir = Core->GetExeDir();
   std::string templ;
   {
-    TFileStream in(exeDir + "Plugins\\AviSynth\\" + PrefsOrNone().ReadString("Modules.AviSynth.Script"), fmOpenRead | fmShareDenyNone);
+    TFileStream in(exeDir + "Plugins\\AviSynth\\" + PrefsOrNone().ReadString("Modules.AviSynth.Script"),
+                   fmOpenRead | fmShareDenyNone);
     templ.resize(static_cast<std::size_t>(in.Size()));
     in.ReadBuffer(templ.data(), templ.size());
   }

@@ -2,8 +2,8 @@
 
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
-#include "MultiLog.h"
 #include "KZCore.h"
+#include "MultiLog.h"
 #include "SysUtils.h"
 
 #include <errors.h>
@@ -375,11 +375,7 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
   if (message.Msg != WM_USER) return false;
   message.Result = 0;
   if (!MediaEvent || message.Wnd != EventWindow) return true;
-  handlingEvents_ = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{handlingEvents_};
+  const TFlagScope handling(handlingEvents_);
   bool complete = false;
   long code = 0;
   LONG_PTR param1 = 0, param2 = 0;

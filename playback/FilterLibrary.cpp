@@ -1,7 +1,7 @@
 #include "FilterLibrary.h"
 
-#include "MultiLog.h"
 #include "KZCore.h"
+#include "MultiLog.h"
 #include "SysUtils.h"
 
 using Microsoft::WRL::ComPtr;

@@ -1,8 +1,8 @@
 #include "Player.h"
 
-#include "MultiLog.h"
 #include "CmdC.h"
 #include "KZCore.h"
+#include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
@@ -100,7 +100,8 @@ void TPlayer::ReportRenderFailure(const std::string& name) {
     if (Core) Core->ShowOSDText(text);
     return;
   }
-  if (IsStream(name) && PlayerWindow && Core) PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+  if (IsStream(name) && PlayerWindow && Core)
+    PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   CallIfSet(services_.ShowCodecLink, Builder ? Builder->FailureText : std::string());
   if (Core) Core->Alert(text);
 }

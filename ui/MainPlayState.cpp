@@ -94,7 +94,8 @@ void TfrMain::Pause() {
   PlayState = 2;
   BlockScreenSaver(false);
   SetSuperPlay(0);
-  if (helper && Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause")) Core->ShowOSDText(HMS(helper->GetPosition()));
+  if (helper && Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause"))
+    Core->ShowOSDText(HMS(helper->GetPosition()));
 }
 
 void TfrMain::ToggleSpeedPlay() {

@@ -61,8 +61,8 @@ public:
   std::uint8_t GetPlayState() const override { return PlayState; }
   // The open file's name; empty means that no file is open.
   std::string GetCurrentFileName() const;
-  // Opens the open-files dialog or the current entry when nothing is open,
-  // then runs the graph at normal speed.
+  // With nothing open, opens the current entry first; then runs the graph
+  // at normal speed.
   void Play() override;
   void Pause() override;
   void UnloadFile() override;

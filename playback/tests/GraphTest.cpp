@@ -60,7 +60,8 @@ TEST_F(Graph, RendererFollowsThePreference) {
 
 TEST_F(Graph, ForcedFiltersSkipBadEntries) {
   // Null Renderer: registered by Wine.
-  Host.SetPref("Modules.DirectShow.ForceFilters", "not-a-class-id, {C1F400A4-3F08-11D3-9F0B-006008039E37},{00000000-1111-2222-3333-444444444444}");
+  Host.SetPref("Modules.DirectShow.ForceFilters",
+               "not-a-class-id, {C1F400A4-3F08-11D3-9F0B-006008039E37},{00000000-1111-2222-3333-444444444444}");
   Helper.BuildGraph();
   const auto names = FilterNames();
   ASSERT_EQ(names.size(), 2u);

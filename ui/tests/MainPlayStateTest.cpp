@@ -163,7 +163,10 @@ TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
   EXPECT_EQ(GraphState(), State_Running);
   Main.UnloadFile();
 
+  // Unload and play arrive while the alert's modal loop runs: the file
+  // being opened stays until its opening ends.
   Host.core.CurrentEntry = MediaFixture("damaged.avi");
+  for (WPARAM command : {100, 101}) PostMessageA(Main.Handle(), WM_PLAYERCOMMAND, command, 0);
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
   EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot render the file\r\n" + MediaFixture("damaged.avi")});
