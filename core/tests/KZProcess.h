@@ -76,12 +76,16 @@ public:
     return static_cast<int>(code);
   }
   // The process's visible window of the main window's class.
-  HWND WaitForMainWindow() {
+  HWND WaitForMainWindow() { return WaitForWindow("TarvelFront"); }
+  // A visible top-level window of this process (never another program's on
+  // the shared display) of the class.
+  HWND WaitForWindow(const std::string& className) {
     for (int waited = 0; started_ && waited < Timeout; waited += 50) {
       struct Search {
         DWORD pid;
+        const std::string& className;
         HWND found;
-      } search{pi_.dwProcessId, nullptr};
+      } search{pi_.dwProcessId, className, nullptr};
       EnumWindows(
           [](HWND wnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
@@ -89,7 +93,7 @@ public:
             GetWindowThreadProcessId(wnd, &pid);
             char name[64] = {};
             GetClassNameA(wnd, name, sizeof name);
-            if (pid != s->pid || !IsWindowVisible(wnd) || std::string(name) != "TarvelFront") return TRUE;
+            if (pid != s->pid || !IsWindowVisible(wnd) || name != s->className) return TRUE;
             s->found = wnd;
             return FALSE;
           },

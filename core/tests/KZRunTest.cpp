@@ -181,6 +181,9 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
   TProcess running(first.Exe(), "", first.dir.Path());
   ASSERT_NE(running.WaitForMainWindow(), nullptr);
   ASSERT_TRUE(first.WaitForLog("=== Application is responsible"));
+  // A start within half a second of the last one counts as one more file of
+  // the same selection and is appended instead of played.
+  Sleep(600);
 
   TProcess later(second.Exe(), "\"" + movie + "\"", media.Path());
   EXPECT_EQ(later.Wait(), 0);

@@ -235,11 +235,7 @@ TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
     HWND main = process.WaitForMainWindow();
     ASSERT_NE(main, nullptr) << c.file;
     if (c.alert) {
-      HWND alert = nullptr;
-      for (int waited = 0; !alert && waited < Timeout; waited += 50) {
-        Sleep(50);
-        alert = FindWindowA("TfrAlert", nullptr);
-      }
+      HWND alert = process.WaitForWindow("TfrAlert");
       ASSERT_NE(alert, nullptr) << kz.Log();
       PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0);
     }
