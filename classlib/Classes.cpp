@@ -51,6 +51,17 @@ std::int64_t TStream::Size() {
 
 void TStream::SetSize(std::int64_t) {}
 
+std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = stream.Read(p + done, count - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   auto* p = static_cast<std::uint8_t*>(buffer);
   while (count > 0) {

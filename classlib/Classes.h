@@ -101,6 +101,9 @@ public:
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
+// Reads up to count bytes, fewer only at the end of the stream.
+std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count);
+
 class TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;

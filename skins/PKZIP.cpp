@@ -14,19 +14,9 @@ namespace {
 
 constexpr std::size_t kLocalHeaderRest = 26;  // after the signature
 
-std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count) {
-  auto* p = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t n = stream.Read(p + done, count - done);
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
 using classlib::GetLE16;
 using classlib::GetLE32;
+using classlib::ReadUpTo;
 
 TZIPEntry ParseLocalHeader(const std::uint8_t* h) {
   TZIPEntry e;

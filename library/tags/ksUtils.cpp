@@ -52,17 +52,6 @@ std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName) {
   return std::make_unique<classlib::TFileStream>(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
 }
 
-std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count) {
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t n = stream.Read(p + done, count - done);
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
 bool SeekTo(classlib::TStream& stream, std::int64_t position) {
   return position >= 0 && stream.Seek(position, classlib::TSeekOrigin::soBeginning) == position;
 }

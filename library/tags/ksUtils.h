@@ -39,8 +39,7 @@ bool TagFileExists(const std::u16string& fileName);
 // Opens a file for reading, other readers allowed and writers shut out;
 // raises classlib::EFOpenError when it cannot be opened.
 std::unique_ptr<classlib::TStream> OpenTagStream(const std::string& fileName);
-// Reads up to count bytes (fewer only at the end of the file or on an error).
-std::size_t ReadUpTo(classlib::TStream& stream, void* buffer, std::size_t count);
+using classlib::ReadUpTo;
 // Moves to an absolute position; false when the stream refuses.
 bool SeekTo(classlib::TStream& stream, std::int64_t position);
 // Reads a little-endian 32-bit number; false at the end of the file.
