@@ -8,21 +8,23 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace classlib {
 
-// Sets a flag for its own life: the flag is cleared again on every way out
-// of the scope.
+// Sets a flag for its own life: the flag gets its old value back on every
+// way out of the scope, so scopes may nest.
 class TFlagScope {
 public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
+  explicit TFlagScope(bool& flag) : flag_(flag), old_(std::exchange(flag, true)) {}
+  ~TFlagScope() { flag_ = old_; }
   TFlagScope(const TFlagScope&) = delete;
   TFlagScope& operator=(const TFlagScope&) = delete;
 
 private:
   bool& flag_;
+  bool old_;
 };
 
 // The root of the class library's class tree.

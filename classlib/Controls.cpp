@@ -182,11 +182,7 @@ void TWinControl::Realign() {
     realignPending_ = true;
     return;
   }
-  aligning_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{aligning_};
+  const TFlagScope aligning(aligning_);
   // A child's resize handler may move an aligned sibling: place them again.
   for (int pass = 0; pass < 4; ++pass) {
     realignPending_ = false;

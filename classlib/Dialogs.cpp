@@ -36,9 +36,8 @@ bool TOpenDialog::Run(HWND owner, bool save) {
   files_.clear();
   const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
   if (!ok || !buffer[0]) return false;
-  // A single name may leave the end of a longer initial name behind its zero.
   if (Options & ofAllowMultiSelect)
-    files_ = SplitFileList({buffer.data(), buffer.size()});
+    files_ = SplitFileList({buffer.data(), buffer.size()}, ofn.nFileOffset);
   else
     files_.emplace_back(buffer.data());
   FileName = files_.front();

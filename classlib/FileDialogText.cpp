@@ -2,6 +2,8 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
+
 namespace classlib {
 
 std::string MakeFilterList(std::string_view filter) {
@@ -13,7 +15,13 @@ std::string MakeFilterList(std::string_view filter) {
   return list;
 }
 
-std::vector<std::string> SplitFileList(std::string_view buffer) {
+std::vector<std::string> SplitFileList(std::string_view buffer, std::size_t fileOffset) {
+  const bool list = fileOffset > 0 && fileOffset <= buffer.size() && buffer[fileOffset - 1] == '\0';
+  if (!list) {
+    const std::string_view name = buffer.substr(0, std::min(buffer.find('\0'), buffer.size()));
+    if (name.empty()) return {};
+    return {std::string(name)};
+  }
   std::vector<std::string> parts;
   std::size_t pos = 0;
   while (pos < buffer.size()) {

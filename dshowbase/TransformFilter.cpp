@@ -211,6 +211,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
   CAutoLock lock(&filterLock_);
   if (state_ == State_Stopped)
     return S_OK;
+  endOfStreamDelivered_ = false;
   if (!BothPinsConnected())
     return CBaseFilter::Stop();
   // Refuse new samples, wait for the one in flight, then release the
@@ -220,7 +221,6 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
   output_->Inactive();
   StopStreaming();
   state_ = State_Stopped;
-  endOfStreamDelivered_ = false;
   return S_OK;
 }
 

@@ -13,10 +13,12 @@ TEST(FileDialogText, FilterList) {
 
 TEST(FileDialogText, SplitsSingleAndMultipleSelections) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(SplitFileList("C:\\films\\a.avi\0\0junk"s), V{"C:\\films\\a.avi"});
-  EXPECT_EQ(SplitFileList("C:\\films\0a.avi\0b c.mp3\0\0junk"s), (V{"C:\\films\\a.avi", "C:\\films\\b c.mp3"}));
-  EXPECT_EQ(SplitFileList("C:\\\0a.avi\0b.avi\0\0"s), (V{"C:\\a.avi", "C:\\b.avi"}));
-  EXPECT_EQ(SplitFileList("\0\0"s), V{});
-  EXPECT_EQ(SplitFileList(""), V{});
-  EXPECT_EQ(SplitFileList("C:\\x\0y"s), (V{"C:\\x\\y"})) << "the buffer end ends the list";
+  EXPECT_EQ(SplitFileList("C:\\films\\a.avi\0\0junk"s, 9), V{"C:\\films\\a.avi"});
+  EXPECT_EQ(SplitFileList("C:\\films\0a.avi\0b c.mp3\0\0junk"s, 9), (V{"C:\\films\\a.avi", "C:\\films\\b c.mp3"}));
+  EXPECT_EQ(SplitFileList("C:\\\0a.avi\0b.avi\0\0"s, 4), (V{"C:\\a.avi", "C:\\b.avi"}));
+  EXPECT_EQ(SplitFileList("\0\0"s, 0), V{});
+  EXPECT_EQ(SplitFileList("", 0), V{});
+  EXPECT_EQ(SplitFileList("C:\\x\0y"s, 5), (V{"C:\\x\\y"})) << "the buffer end ends the list";
+  // One name where a longer one stood: its leftover end is no second name.
+  EXPECT_EQ(SplitFileList("C:\\a.avi\0ger name.avi\0\0"s, 3), V{"C:\\a.avi"});
 }
