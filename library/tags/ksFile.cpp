@@ -31,12 +31,7 @@ bool kxFile::Read(void* buffer, std::int64_t count) {
   LastCount = 0;
   if (!Opened) return false;
   if (count < 0) return CheckIO(ioReadFailed);
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  while (LastCount < count) {
-    const std::size_t n = stream_->Read(p + LastCount, static_cast<std::size_t>(count - LastCount));
-    if (n == 0) break;
-    LastCount += static_cast<std::int64_t>(n);
-  }
+  LastCount = static_cast<std::int64_t>(classlib::ReadUpTo(*stream_, buffer, static_cast<std::size_t>(count)));
   return CheckIO(0);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace tagtest {
 
@@ -80,6 +81,7 @@ void TTempFile::Patch(std::size_t offset, const std::string& bytes) const {
   std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
   file.seekp(static_cast<std::streamoff>(offset));
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw std::runtime_error("cannot patch " + path_);
 }
 
 std::string LE16(std::uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
