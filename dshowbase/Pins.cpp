@@ -83,7 +83,7 @@ private:
 
 bool IsPartiallySpecified(const AM_MEDIA_TYPE& type) {
   return type.majortype == GUID_NULL || type.subtype == GUID_NULL ||
-         type.formattype == GUID_NULL || !type.pbFormat;
+         type.formattype == GUID_NULL || (!type.pbFormat && type.formattype != FORMAT_None);
 }
 
 } // namespace
