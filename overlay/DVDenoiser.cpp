@@ -159,14 +159,13 @@ HRESULT STDMETHODCALLTYPE DVDenoiser::GetPages(CAUUID* pages) {
   return S_OK;
 }
 
+// Reports the filter's own name whatever name the graph gave it.
 HRESULT STDMETHODCALLTYPE DVDenoiser::QueryFilterInfo(FILTER_INFO* info) {
-  if (!info)
-    return E_POINTER;
+  HRESULT hr = CTransformFilter::QueryFilterInfo(info);
+  if (FAILED(hr))
+    return hr;
   std::wcsncpy(info->achName, FilterName, MAX_FILTER_NAME - 1);
   info->achName[MAX_FILTER_NAME - 1] = L'\0';
-  info->pGraph = nullptr;
-  if (graph_)
-    graph_->QueryInterface(IID_PPV_ARGS(&info->pGraph));
   return S_OK;
 }
 
