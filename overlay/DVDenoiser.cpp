@@ -27,14 +27,9 @@ namespace {
 const GUID MEDIASUBTYPE_Planar422 = {0x7C63D475, 0x46D7, 0x4466,
                                      {0x8E, 0xB3, 0x81, 0x73, 0x15, 0xAB, 0x31, 0x37}};
 
-GUID FourCCSubtype(DWORD fourCC) {
-  return {fourCC, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-}
-
-constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
-  return DWORD(uint8_t(a)) | DWORD(uint8_t(b)) << 8 | DWORD(uint8_t(c)) << 16 |
-         DWORD(uint8_t(d)) << 24;
-}
+// The FourCC subtype 'I420', which uuids.h does not declare.
+const GUID MEDIASUBTYPE_I420 = {0x30323449, 0x0000, 0x0010,
+                                {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 // The converter's colour code of a subtype, 0 for any other.
 int32_t ColourCodeOf(const GUID& subtype) {
@@ -42,13 +37,13 @@ int32_t ColourCodeOf(const GUID& subtype) {
     GUID subtype;
     ColourCode code;
   } table[] = {
-      {FourCCSubtype(MakeFourCC('Y', 'U', 'Y', '2')), ColourCode::YUY2},
-      {FourCCSubtype(MakeFourCC('Y', 'U', 'Y', 'V')), ColourCode::YUYV},
-      {FourCCSubtype(MakeFourCC('U', 'Y', 'V', 'Y')), ColourCode::UYVY},
-      {FourCCSubtype(MakeFourCC('Y', 'V', 'Y', 'U')), ColourCode::YVYU},
-      {FourCCSubtype(MakeFourCC('Y', 'V', '1', '2')), ColourCode::YV12},
-      {FourCCSubtype(MakeFourCC('I', '4', '2', '0')), ColourCode::I420},
-      {FourCCSubtype(MakeFourCC('I', 'Y', 'U', 'V')), ColourCode::IYUV},
+      {MEDIASUBTYPE_YUY2, ColourCode::YUY2},
+      {MEDIASUBTYPE_YUYV, ColourCode::YUYV},
+      {MEDIASUBTYPE_UYVY, ColourCode::UYVY},
+      {MEDIASUBTYPE_YVYU, ColourCode::YVYU},
+      {MEDIASUBTYPE_YV12, ColourCode::YV12},
+      {MEDIASUBTYPE_I420, ColourCode::I420},
+      {MEDIASUBTYPE_IYUV, ColourCode::IYUV},
       {MEDIASUBTYPE_Planar422, ColourCode::Planar422},
       {MEDIASUBTYPE_RGB32, ColourCode::RGB32},
       {MEDIASUBTYPE_RGB24, ColourCode::RGB24},
@@ -159,14 +154,13 @@ HRESULT STDMETHODCALLTYPE DVDenoiser::GetPages(CAUUID* pages) {
   return S_OK;
 }
 
+// Reports the filter's own name whatever name the graph gave it.
 HRESULT STDMETHODCALLTYPE DVDenoiser::QueryFilterInfo(FILTER_INFO* info) {
-  if (!info)
-    return E_POINTER;
+  HRESULT hr = CTransformFilter::QueryFilterInfo(info);
+  if (FAILED(hr))
+    return hr;
   std::wcsncpy(info->achName, FilterName, MAX_FILTER_NAME - 1);
   info->achName[MAX_FILTER_NAME - 1] = L'\0';
-  info->pGraph = nullptr;
-  if (graph_)
-    graph_->QueryInterface(IID_PPV_ARGS(&info->pGraph));
   return S_OK;
 }
 
@@ -252,7 +246,7 @@ HRESULT DVDenoiser::GetMediaType(int position, CMediaType* type) {
     const GUID* subtype;
     WORD bitCount;
     DWORD compression;
-  } kinds[3] = {{&MEDIASUBTYPE_YUY2, 16, MakeFourCC('Y', 'U', 'Y', '2')},
+  } kinds[3] = {{&MEDIASUBTYPE_YUY2, 16, MEDIASUBTYPE_YUY2.Data1},
                 {&MEDIASUBTYPE_RGB24, 24, BI_RGB},
                 {&MEDIASUBTYPE_RGB32, 32, BI_RGB}};
   const auto& kind = kinds[position % 3];

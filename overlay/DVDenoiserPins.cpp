@@ -37,6 +37,9 @@ HRESULT STDMETHODCALLTYPE CIPInputPin::ReceiveConnection(IPin* connector,
   const bool wasConnected = IsConnected();
   if (!wasConnected && !IsStopped())
     return VFW_E_NOT_STOPPED;
+  // Only the peer of a live connection may change its format.
+  if (wasConnected && connector != GetConnected())
+    return VFW_E_ALREADY_CONNECTED;
 
   // A refused format change leaves the live connection as it is.
   HRESULT hr = CheckConnection(connector, type, !wasConnected);

@@ -68,8 +68,6 @@ HRESULT DVDenoiser::StartStreaming() {
   if (!Input()->IsConnected() || !Output()->IsConnected())
     return E_FAIL;
   DVDenoiserConfig& f = filterRecord_;
-  f.workFrame.reset();
-  f.workFramePixels = 0;
   if (!EnsureWorkFrame())
     return E_OUTOFMEMORY;
   startWidth_ = f.inputWidth;

@@ -35,12 +35,17 @@ std::string FontFile() {
   return folder + "FONT.TTF";
 }
 
-// libgd reads text as UTF-8; ours is in the ANSI code page.
+// libgd reads text as UTF-8; ours is in the code page the filter narrowed it with.
 std::string AnsiToUtf8(const std::string& text) {
-  BSTR wide = ModuleConfig::NarrowToBstr(text.data(), text.size(), CP_ACP);
-  std::string utf8 = ModuleConfig::WideToNarrow(wide, wide ? SysStringLen(wide) : 0, CP_UTF8);
-  SysFreeString(wide);
-  return utf8;
+  if (text.empty())
+    return {};
+  const int length = static_cast<int>(text.size());
+  std::wstring wide(static_cast<size_t>(
+                        MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, wide.data(),
+                      static_cast<int>(wide.size()));
+  return ModuleConfig::WideToNarrow(wide.data(), wide.size(), CP_UTF8);
 }
 
 // Copies a true-colour image into 0x00RRGGBB pixels.

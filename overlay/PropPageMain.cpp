@@ -1,5 +1,6 @@
 #include "PropPageMain.h"
 
+#include "FrameText.h"
 #include "resource.h"
 
 #include <commdlg.h>
@@ -17,9 +18,6 @@ const wchar_t* const PositionItems[] = {
     L"Строго по центру",   L"Случайно по всему кадру", L"Верхний левый угол",
     L"Верхний правый угол", L"Нижний левый угол",       L"Нижний правый угол",
 };
-
-const int FontSizes[] = {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
-                         36, 48, 72, 96, 120, 144, 168, 192, 216};
 
 void FillList(HWND dialog, int control, const wchar_t* const* items, size_t count, int selected) {
   SendDlgItemMessageW(dialog, control, CB_RESETCONTENT, 0, 0);
@@ -96,11 +94,13 @@ void PropPageMain::UpdateControls() {
   SetDlgItemTextA(dialog, IDC_TRANSPARENCY, number);
 
   FillList(dialog, IDC_POSITION, PositionItems, std::size(PositionItems), edited_.position);
-  std::wstring sizes[std::size(FontSizes) + 1] = {L"Автоматически"};
-  const wchar_t* sizeItems[std::size(FontSizes) + 1] = {sizes[0].c_str()};
-  for (size_t i = 0; i < std::size(FontSizes); ++i) {
-    sizes[i + 1] = std::to_wstring(FontSizes[i]);
-    sizeItems[i + 1] = sizes[i + 1].c_str();
+  // Item 0 is automatic sizing; items 1..20 are the renderer's fixed sizes.
+  constexpr size_t FixedSizes = 20;
+  std::wstring sizes[FixedSizes + 1] = {L"Автоматически"};
+  const wchar_t* sizeItems[FixedSizes + 1] = {sizes[0].c_str()};
+  for (size_t i = 1; i <= FixedSizes; ++i) {
+    sizes[i] = std::to_wstring(FrameText::FixedFontSize(static_cast<int32_t>(i)));
+    sizeItems[i] = sizes[i].c_str();
   }
   FillList(dialog, IDC_FONT_SIZE, sizeItems, std::size(sizeItems), edited_.fontSizeIndex);
 }

@@ -287,3 +287,14 @@ TEST_F(FilterObject, RefusedFormatChangeKeepsTheOldType) {
   EXPECT_EQ(S_OK, h.Push());
   EXPECT_EQ(1658880u, h.downstream.samples.back().size());
 }
+
+TEST_F(FilterObject, OnlyTheConnectedPeerMayChangeTheFormat) {
+  Harness h;
+  ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 720, 576)));
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  PinBase stranger{PINDIR_OUTPUT};
+  CMediaType smaller = VideoType(MEDIASUBTYPE_YUY2, 640, 480);
+  EXPECT_EQ(VFW_E_ALREADY_CONNECTED, h.filter->Input()->ReceiveConnection(&stranger, &smaller));
+  EXPECT_EQ(720, Header(h.filter->Input()->CurrentMediaType()).biWidth);
+  EXPECT_EQ(static_cast<IPin*>(&h.upstream), h.filter->Input()->GetConnected());
+}

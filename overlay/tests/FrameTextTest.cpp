@@ -2,6 +2,7 @@
 // (DejaVu Sans, copied by the build), and pictures written with libgd.
 #include "DVDenoiserConfig.h"
 #include "FrameText.h"
+#include "TestSupport.h"
 
 #include <gd.h>
 #include <gtest/gtest.h>
@@ -64,8 +65,10 @@ protected:
     return frame;
   }
 
-  std::string Fixture(const std::string& name) { return ProgramFolder() + name; }
+  // Phrase and picture files, removed with their folder after each test.
+  std::string Fixture(const std::string& name) { return fixtures / name; }
 
+  testsupport::TTempDir fixtures{"renderer"};
   DVDenoiserConfig settings;
   FrameText renderer{&settings};
 };
@@ -158,7 +161,6 @@ TEST_F(Renderer, TextFileGivesOnePhrasePerLine) {
   EXPECT_EQ(4u, renderer.Phrases().size());
   renderer.SetText(path, 240, 179);
   EXPECT_EQ(std::vector<std::string>{"another\n"}, renderer.Phrases());
-  std::remove(path.c_str());
 }
 
 TEST_F(Renderer, TextFileWithoutPhrasesDrawsNothing) {
@@ -168,7 +170,6 @@ TEST_F(Renderer, TextFileWithoutPhrasesDrawsNothing) {
   Frame frame(320, 240, Background);
   renderer.DrawText(frame.Data(), 320, 240, PositionRandom);
   EXPECT_EQ(0, Changed(frame, Background).count);
-  std::remove(path.c_str());
 }
 
 TEST_F(Renderer, MissingFontDrawsNothing) {
@@ -216,7 +217,6 @@ TEST_F(Renderer, PictureOfTheFramesAspectCoversAllButTheLastRowAndColumn) {
   EXPECT_EQ(638, box.maxX);
   EXPECT_EQ(478, box.maxY);
   EXPECT_EQ(Red, frame.At(300, 200));
-  std::remove(path.c_str());
 }
 
 TEST_F(Renderer, KeptProportionsCentreAWidePicture) {
@@ -234,7 +234,6 @@ TEST_F(Renderer, KeptProportionsCentreAWidePicture) {
   Frame stretched(640, 480, Blue);
   renderer.BlendImage(stretched.Data());
   EXPECT_EQ(0, Changed(stretched, Blue).minY);
-  std::remove(path.c_str());
 }
 
 TEST_F(Renderer, ReaderIsChosenByTheNameOfThePicture) {
@@ -265,7 +264,6 @@ TEST_F(Renderer, ReaderIsChosenByTheNameOfThePicture) {
     Frame frame(64, 48, Blue);
     fresh.BlendImage(frame.Data());
     EXPECT_EQ(c.drawn ? 63 * 47 : 0, Changed(frame, Blue).count) << c.name;
-    std::remove(path.c_str());
   }
   FrameText missing(&settings);
   missing.LoadImage(64, 48, Fixture("missing.png"));
