@@ -173,11 +173,7 @@ void TCore::FreePlayer() {
   if (!playerOpening_) Player.reset();
 }
 
-std::string TCore::GetExeName() {
-  char path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n < MAX_PATH ? n : 0);
-}
+std::string TCore::GetExeName() { return classlib::Application.ExeName(); }
 
 std::string TCore::GetExeDir() { return classlib::ExtractFilePath(GetExeName()); }
 
