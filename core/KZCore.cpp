@@ -134,11 +134,7 @@ std::string TCore::ExpandMacros(const std::string& text) {
   auto replace = [&result](std::string_view macro, auto value) {
     if (result.find(macro) != std::string::npos) result = StringReplaceAll(result, macro, value());
   };
-  replace("{TIME}", [] {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute);
-  });
+  replace("{TIME}", [] { return TSystemHelper::ClockText(); });
   TPlayer* player = GetPlayer();
   replace("{POS}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetPosition() : 0); });
   replace("{DUR}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetDuration() : 0); });
