@@ -1,5 +1,6 @@
 #include "CachedFile.h"
 
+#include "ByteOrder.h"
 #include "CachedFileIO.h"
 #include "CritSec.h"
 #include "MultiLog.h"
@@ -62,17 +63,18 @@ std::int64_t TCachedFile::FileSize() {
   return size;
 }
 
-namespace {
-template <class T>
-T ReadLittleEndian(TCachedFile& file, std::int64_t offset) {
-  std::uint8_t bytes[sizeof(T)];
-  if (file.Read(bytes, sizeof(T), offset) != sizeof(T)) return 0;
-  T value = 0;
-  for (std::size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | bytes[i]);
-  return value;
+// Each is 0 when the file ends before the value does.
+std::uint8_t TCachedFile::ReadByte(std::int64_t offset) {
+  std::uint8_t byte = 0;
+  return Read(&byte, 1, offset) == 1 ? byte : 0;
 }
-} // namespace
 
-std::uint8_t TCachedFile::ReadByte(std::int64_t offset) { return ReadLittleEndian<std::uint8_t>(*this, offset); }
-std::uint16_t TCachedFile::ReadWord(std::int64_t offset) { return ReadLittleEndian<std::uint16_t>(*this, offset); }
-std::uint32_t TCachedFile::ReadDWord(std::int64_t offset) { return ReadLittleEndian<std::uint32_t>(*this, offset); }
+std::uint16_t TCachedFile::ReadWord(std::int64_t offset) {
+  std::uint8_t bytes[2];
+  return Read(bytes, sizeof(bytes), offset) == sizeof(bytes) ? classlib::GetLE16(bytes) : 0;
+}
+
+std::uint32_t TCachedFile::ReadDWord(std::int64_t offset) {
+  std::uint8_t bytes[4];
+  return Read(bytes, sizeof(bytes), offset) == sizeof(bytes) ? classlib::GetLE32(bytes) : 0;
+}

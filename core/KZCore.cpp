@@ -134,11 +134,7 @@ std::string TCore::ExpandMacros(const std::string& text) {
   auto replace = [&result](std::string_view macro, auto value) {
     if (result.find(macro) != std::string::npos) result = StringReplaceAll(result, macro, value());
   };
-  replace("{TIME}", [] {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute);
-  });
+  replace("{TIME}", [] { return TSystemHelper::ClockText(); });
   TPlayer* player = GetPlayer();
   replace("{POS}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetPosition() : 0); });
   replace("{DUR}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetDuration() : 0); });
@@ -173,11 +169,7 @@ void TCore::FreePlayer() {
   if (!playerOpening_) Player.reset();
 }
 
-std::string TCore::GetExeName() {
-  char path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n < MAX_PATH ? n : 0);
-}
+std::string TCore::GetExeName() { return classlib::Application.ExeName(); }
 
 std::string TCore::GetExeDir() { return classlib::ExtractFilePath(GetExeName()); }
 

@@ -24,14 +24,7 @@ void TCachedStream::SetCacheSize(int blockCount, int blockSize) {
 
 std::size_t TCachedStream::ReadSource(void* buffer, std::size_t count, std::int64_t offset) {
   source_.Seek(offset, TSeekOrigin::soBeginning);
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t n = source_.Read(p + done, count - done);
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
+  return classlib::ReadUpTo(source_, buffer, count);
 }
 
 std::size_t TCachedStream::Read(void* buffer, std::size_t count) {

@@ -44,6 +44,10 @@ public:
   static int GetNumber(std::string_view text, int index);
 
 #ifdef _WIN32
+  // The local time as hours and minutes, "HH:MM", the colon a space in odd
+  // seconds so that it blinks.
+  static std::string ClockText();
+
   std::string GetAppDataDir();       // with a trailing "\"; empty when unknown
   std::string GetCommonAppDataDir(); // likewise, for all users
   std::string GetMyDocumentsDir();   // "\" when unknown

@@ -67,6 +67,12 @@ void TPowerRequests::BroadcastMonitorPower(LPARAM state) {
   SendMessageTimeoutA(HWND_BROADCAST, WM_SYSCOMMAND, SC_MONITORPOWER, state, SMTO_ABORTIFHUNG, 1000, &result);
 }
 
+std::string TSystemHelper::ClockText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return classlib::Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute);
+}
+
 std::string TSystemHelper::GetAppDataDir() { return SpecialFolder(CSIDL_APPDATA); }
 
 std::string TSystemHelper::GetCommonAppDataDir() { return SpecialFolder(CSIDL_COMMON_APPDATA); }

@@ -1,6 +1,7 @@
 #include "Alert.h"
 
 #include "SysUtils.h"
+#include "WinUtils.h"
 
 using namespace classlib;
 
@@ -37,10 +38,10 @@ TfrAlert::TfrAlert() {
 void TfrAlert::SetMessage(const std::string& text) {
   message_ = text;
   // The text's extent in the form's font.
-  HDC screen = GetDC(nullptr);
   int width = 0, height = 0;
   {
-    TCanvas canvas(screen);
+    const TWindowDC screen;
+    TCanvas canvas(screen.Handle());
     canvas.Font = Font();
     for (const std::string& line : Lines(text)) {
       const TSize extent = canvas.TextExtent(line.empty() ? " " : line);
@@ -48,7 +49,6 @@ void TfrAlert::SetMessage(const std::string& text) {
       height += extent.cy;
     }
   }
-  ReleaseDC(nullptr, screen);
   label_.SetBounds(kLabelLeft, kLabelTop, width, height);
   SetBounds(Left(), Top(), width + 80, height + 120);
   okButton_.SetBounds((ClientWidth() - kButtonWidth) / 2, ClientHeight() - kButtonHeight - 16, kButtonWidth,

@@ -9,6 +9,7 @@ using namespace classlib;
 THoverButton::THoverButton() {
   SetParentColor(true);
   SetDoubleBuffered(true);
+  SetMessageHandler(WM_MOUSELEAVE, &THoverButton::WMMouseLeave);
 }
 
 void THoverButton::SetDown(bool down) {
@@ -20,6 +21,18 @@ void THoverButton::SetDown(bool down) {
 void THoverButton::SetActive(bool active) {
   if (active == Active) return;
   Active = active;
+  Invalidate();
+}
+
+void THoverButton::SetHover(bool hover) {
+  if (hover == Hover) return;
+  Hover = hover;
+  Invalidate();
+}
+
+void THoverButton::SetPressed(bool pressed) {
+  if (pressed == Pressed) return;
+  Pressed = pressed;
   Invalidate();
 }
 
@@ -39,18 +52,27 @@ void THoverButton::Paint() {
 void THoverButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TWinControl::MouseDown(button, shift, x, y);
   if (button != mbLeft) return;
-  if (Active && !Pressed) {
-    Pressed = true;
-    Invalidate();
-  }
-  // Leaving the button with the button held ends the press.
+  if (Active) SetPressed(true);
+  // Without the capture the button hears of the mouse leaving, which ends the press.
   ReleaseCapture();
 }
 
 void THoverButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TWinControl::MouseUp(button, shift, x, y);
   if (button != mbLeft || !Active || !Pressed) return;
-  Pressed = false;
-  Invalidate();
+  SetPressed(false);
   if (frMain) PostMessageA(frMain->Handle(), WM_PLAYERCOMMAND, static_cast<WPARAM>(Command), 0);
+}
+
+void THoverButton::MouseMove(TShiftState shift, int x, int y) {
+  TWinControl::MouseMove(shift, x, y);
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 400};
+  TrackMouseEvent(&track);
+  SetHover(true);
+}
+
+// A press that leaves the button posts nothing.
+void THoverButton::WMMouseLeave(TMessage&) {
+  SetHover(false);
+  SetPressed(false);
 }

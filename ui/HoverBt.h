@@ -13,16 +13,22 @@ public:
   // Each stores the flag and repaints when it changed.
   void SetDown(bool down);
   void SetActive(bool active);
+  void SetHover(bool hover);
+  void SetPressed(bool pressed);
 
   int StripX = 0;           // the button's column in the skin image
   std::int32_t Command = 0; // posted on a click
   bool Hover = false;
   bool Active = true;  // usable
-  bool Pressed = false;
+  bool Pressed = false; // the left button went down here and has not come up or left
   bool Down = false;   // latched
 
 protected:
   void Paint() override;
   void MouseDown(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
   void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
+  void MouseMove(classlib::TShiftState shift, int x, int y) override;
+
+private:
+  void WMMouseLeave(classlib::TMessage& message);
 };

@@ -257,9 +257,7 @@ void TfrMain::TimerTimer() {
   ShowMouseCursor(GetActiveWindow() != Handle() || pnControl.Visible() || pnPlayList.Visible() || !IsFullScreen() ||
                   CursorCountdown > 0);
 
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  ClockBar.SetText(Format("%.2d%s%.2d", now.wHour, now.wSecond % 2 ? " " : ":", now.wMinute));
+  ClockBar.SetText(TSystemHelper::ClockText());
 
   if (PlayState != 0) {
     if (dur != 0 && GetCapture() != SeekBar.Handle()) SeekBar.SetPosition(pos);

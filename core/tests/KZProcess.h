@@ -110,7 +110,7 @@ private:
 };
 
 // The messages appear in this order (others may lie between).
-void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+inline void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
   auto at = messages.begin();
   for (const std::string& e : expected) {
     at = std::find_if(at, messages.end(), [&](const std::string& m) { return m.rfind(e, 0) == 0; });

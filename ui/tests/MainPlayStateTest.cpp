@@ -155,6 +155,36 @@ TEST_F(MainPlayState, TimerShowsPositionDurationAndClock) {
   EXPECT_EQ(Main.SeekBar.Position, 10000000);
 }
 
+// Commands the main window has been posted since the last call.
+std::vector<WPARAM> PostedCommands(HWND main) {
+  std::vector<WPARAM> commands;
+  MSG msg;
+  while (PeekMessageA(&msg, main, WM_PLAYERCOMMAND, WM_PLAYERCOMMAND, PM_REMOVE)) commands.push_back(msg.wParam);
+  return commands;
+}
+
+TEST_F(MainPlayState, PictureButtonPostsOnlyForAPressAndReleaseWithoutLeaving) {
+  THoverButton& button = *Main.Buttons[TfrMain::btMute];
+  ASSERT_TRUE(button.Active);
+  const HWND wnd = button.Handle();
+  PostedCommands(Main.Handle());
+
+  SendMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(button.Hover);
+  SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_TRUE(button.Pressed);
+  SendMessageA(wnd, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(button.Hover);
+  EXPECT_FALSE(button.Pressed);
+  SendMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(PostedCommands(Main.Handle()).empty()) << "the press left the button";
+
+  SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_FALSE(button.Pressed);
+  EXPECT_EQ(PostedCommands(Main.Handle()), std::vector<WPARAM>{static_cast<WPARAM>(button.Command)});
+}
+
 TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
