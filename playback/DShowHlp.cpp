@@ -761,7 +761,13 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindVideoRenderer() {
 
 void TDirectShowHelper::RemoveUnusedVideoRenderer() {
   ComPtr<IBaseFilter> renderer = FindVideoRenderer();
-  if (renderer && Graph && !IsFilterPinConnected(renderer.Get(), pdInput)) Graph->RemoveFilter(renderer.Get());
+  if (!renderer || !Graph || IsFilterPinConnected(renderer.Get(), pdInput)) return;
+  // The EVR's services hold the renderer: drop them with it.
+  if (GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID) {
+    EVRDisplayControl.Reset();
+    EVRVideoProcessor.Reset();
+  }
+  Graph->RemoveFilter(renderer.Get());
 }
 
 int TDirectShowHelper::ClassifyVideoPin(IPin* pin) {
