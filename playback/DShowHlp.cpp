@@ -141,6 +141,9 @@ HRESULT TDirectShowHelper::AddFilter(IBaseFilter* filter, const std::string& nam
 }
 
 void TDirectShowHelper::BuildGraph() {
+  // A graph still open (the caller did not clear it) goes first: its
+  // duration, ROT entry and event window belong to it.
+  if (Graph || DvdBuilder) ClearGraph();
   if (!handlingEvents_) retiredWindows_.clear();
   if (IsDVD) {
     DVDPartial = false;
@@ -330,14 +333,17 @@ void TDirectShowHelper::RemoveAllFilters() {
 }
 
 void TDirectShowHelper::ClearGraph() {
-  if (IsDVD ? !DvdBuilder : !Graph) return;
+  if (!Graph && !DvdBuilder) return;
+  // What was built decides, not IsDVD: it already names the next graph
+  // when BuildGraph clears the last one.
+  const bool dvd = DvdBuilder != nullptr;
   if (ExposeGraph) {
     ComPtr<IRunningObjectTable> rot;
     Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
     rot->Revoke(ROTCookie);
     ExposeGraph = false;
   }
-  if (IsDVD) {
+  if (dvd) {
     if (DvdControl) DvdControl->Stop();
   } else if (MediaControl) {
     TFPUControlWord fpu;
@@ -355,7 +361,7 @@ void TDirectShowHelper::ClearGraph() {
   else
     eventWindow_.reset();
   EventWindow = nullptr;
-  if (!IsDVD) RemoveAllFilters();
+  if (!dvd) RemoveAllFilters();
   MediaEvent.Reset();
   MediaSeeking.Reset();
   VideoWindow.Reset();
