@@ -2,6 +2,7 @@
 
 #include "AviSynthScript.h"
 #include "KZCore.h"
+#include "MediaType.h"
 #include "MultiLog.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
@@ -38,7 +39,7 @@ bool OffersSubtitles(IPin* pin) {
   bool found = false;
   while (!found && types->Next(1, &type, nullptr) == S_OK) {
     found = type->majortype == MEDIATYPE_KZSubtitle;
-    TDirectShowHelper::DeleteMediaType(type);
+    dshowbase::DeleteMediaType(type);
   }
   return found;
 }
@@ -310,7 +311,7 @@ bool TAdvancedGraphBuilder::RenderPin(IPin* pin) {
   if (SUCCEEDED(pin->EnumMediaTypes(&types))) {
     AM_MEDIA_TYPE* type = nullptr;
     while (types->Next(1, &type, nullptr) == S_OK) {
-      std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(type, &TDirectShowHelper::DeleteMediaType);
+      std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(type, &dshowbase::DeleteMediaType);
       bool video = false, audio = false;
       const std::string key = RenderKey(*type, video, audio);
       if (!video && !audio) continue;
@@ -444,7 +445,7 @@ void TAdvancedGraphBuilder::RemoveSubtitleFilters() {
       AM_MEDIA_TYPE type{};
       if (SUCCEEDED(pin->ConnectionMediaType(&type))) {
         if (type.majortype != MEDIATYPE_KZSubtitle) upstream = peer;
-        TDirectShowHelper::FreeMediaType(type);
+        dshowbase::FreeMediaType(type);
       }
     } else {
       downstream = peer;

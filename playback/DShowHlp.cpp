@@ -2,6 +2,7 @@
 
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
+#include "MediaType.h"
 #include "KZCore.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
@@ -511,7 +512,7 @@ void TDirectShowHelper::DetectFrameDuration() {
       Check(pin->ConnectionMediaType(&type), "InPin.ConnectionMediaType");
       if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER))
         FrameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
-      FreeMediaType(type);
+      dshowbase::FreeMediaType(type);
     }
   }
   if (FrameDuration == 0) FrameDuration = 400000;
@@ -786,7 +787,7 @@ int TDirectShowHelper::ClassifyVideoPin(IPin* pin) {
     for (const GUID* subtype : SystemVideoSubtypes)
       if (type.subtype == *subtype) kind = 2;
   }
-  FreeMediaType(type);
+  dshowbase::FreeMediaType(type);
   return kind;
 }
 
@@ -816,20 +817,4 @@ bool TDirectShowHelper::HasPropertyPages(IBaseFilter* filter) {
   if (FAILED(specify->GetPages(&pages))) return false;
   CoTaskMemFree(pages.pElems);
   return pages.cElems > 0;
-}
-
-void TDirectShowHelper::FreeMediaType(AM_MEDIA_TYPE& type) {
-  if (type.cbFormat != 0) CoTaskMemFree(type.pbFormat);
-  if (type.pUnk) {
-    type.pUnk->Release();
-    type.pUnk = nullptr;
-  }
-  type.cbFormat = 0;
-  type.pbFormat = nullptr;
-}
-
-void TDirectShowHelper::DeleteMediaType(AM_MEDIA_TYPE* type) {
-  if (!type) return;
-  FreeMediaType(*type);
-  CoTaskMemFree(type);
 }

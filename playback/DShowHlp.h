@@ -174,8 +174,6 @@ public:
   ComPtr<IBaseFilter> FindVideoProcessor();
   ComPtr<IBaseFilter> FindAudioProcessor();
   static bool HasPropertyPages(IBaseFilter* filter);
-  static void FreeMediaType(AM_MEDIA_TYPE& type);
-  static void DeleteMediaType(AM_MEDIA_TYPE* type);
   // The filters of the graph in enumeration order.
   std::vector<ComPtr<IBaseFilter>> Filters();
   // 0 not video, 1 compressed video, 2 uncompressed or system video.
