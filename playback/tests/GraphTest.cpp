@@ -193,7 +193,14 @@ TEST_F(Graph, VideoFileSeeksAndReportsItsPosition) {
 TEST_F(Graph, RemovingAllFiltersResetsTheGraphState) {
   Helper.BuildGraph();
   TAdvancedGraphBuilder builder(Helper);
-  ASSERT_TRUE(builder.Render(MediaFixture("tone.wav")));
+  // MJPEG video with PCM sound: a video and an audio renderer in one graph
+  // (never seeked: Wine hangs seeking files with both).
+  ASSERT_TRUE(builder.Render(MediaFixture("mjpeg.avi")));
+  Helper.CheckForAV();
+  EXPECT_TRUE(Helper.HasVideo);
+  EXPECT_TRUE(Helper.HasAudio);
+  EXPECT_TRUE(TDirectShowHelper::IsFilterPinConnected(Helper.FindVideoRenderer().Get(), pdInput));
+  EXPECT_EQ(Helper.AudioRendererCount(), 1);
   Helper.GetDuration();
   Helper.AudioStreamCount = 2;
   Helper.RemoveAllFilters();
