@@ -138,6 +138,7 @@ TDirectShowHelper::~TDirectShowHelper() {
 }
 
 HRESULT TDirectShowHelper::AddFilter(IBaseFilter* filter, const std::string& name) {
+  if (!Graph || !filter) return E_POINTER;
   return Graph->AddFilter(filter, ToWide(name).c_str());
 }
 

@@ -165,6 +165,8 @@ public:
   static std::string GetFilterFriendlyName(const CLSID& clsid);
   static ComPtr<IBaseFilter> GetPinFilter(IPin* pin);
   static ComPtr<IBaseFilter> GetUpstreamFilter(IBaseFilter* filter);
+  // Adds a filter to the graph under a name; E_POINTER without a graph.
+  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   HRESULT ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
   HRESULT ConnectPinToFilter(IPin* pin, IBaseFilter* filter);
   void DisconnectFilter(IBaseFilter* filter);
@@ -186,7 +188,6 @@ public:
 
 private:
   bool HandleEventMessage(classlib::TMessage& message);
-  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   void AddForcedFilter(const std::string& entry);
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;
   // Event windows given up while one of their messages was being handled.
