@@ -64,7 +64,7 @@ void TAdvancedGraphBuilder::ResetState() {
 }
 
 std::string TAdvancedGraphBuilder::GetFormat(const std::string& fileName) {
-  if (fileName.find(":/") != std::string::npos) return "ShoutCast";
+  if (IsStreamName(fileName)) return "ShoutCast";
   return MediaFormat ? MediaFormat() : "Unknown";
 }
 

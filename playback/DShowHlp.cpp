@@ -307,7 +307,7 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
     DvdControl->Stop();
     return DvdControl->SetDVDDirectory(ToWide(fileName).c_str());
   }
-  PlayingURL = fileName.find(":/") != std::string::npos;
+  PlayingURL = IsStreamName(fileName);
   if (!Graph) return E_POINTER;
   try {
     return Graph->RenderFile(ToWide(fileName, MAX_PATH * 4).c_str(), nullptr);

@@ -48,7 +48,10 @@ private:
   std::uint16_t saved_;
 };
 
-// A network stream is open (the opened name contains ":/").
+// Whether a name opens a network stream: it contains ":/".
+inline bool IsStreamName(std::string_view name) { return name.find(":/") != std::string_view::npos; }
+
+// A network stream is open.
 inline bool PlayingURL = false;
 
 // Closed captions of a DVD graph's line-21 decoder (the methods up to the
