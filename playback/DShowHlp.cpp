@@ -223,9 +223,7 @@ void TDirectShowHelper::AddVideoRenderer() {
     const TFilterInf& row = KnownVideoRenderers[n];
     try {
       ComPtr<IBaseFilter> renderer;
-      Check(CoCreateInstance(row.CLSID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(renderer.GetAddressOf())),
-            "CoCreateInstance(VideoRenderer:" + IntToStr(n) + ")");
+      Check(CreateFilter(row.CLSID, renderer), "CoCreateInstance(VideoRenderer:" + IntToStr(n) + ")");
       Check(AddFilter(renderer.Get(), row.Name), "Graph.AddFilter(" + row.Name + ")");
     } catch (const Exception&) {
       // Rendering picks a renderer instead.
@@ -274,9 +272,7 @@ void TDirectShowHelper::AddProcessors() {
 void TDirectShowHelper::AddForcedFilters() {
   if (!IsDVD && PrefsOrNone().ReadBool("Video.ForceOverlay")) {
     ComPtr<IBaseFilter> overlay;
-    Check(CoCreateInstance(CLSID_OverlayMixer2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                           IID_IBaseFilter, reinterpret_cast<void**>(overlay.GetAddressOf())),
-          "CoCreateInstance(Overlay)");
+    Check(CreateFilter(CLSID_OverlayMixer2, overlay), "CoCreateInstance(Overlay)");
     Check(AddFilter(overlay.Get(), "OverlayMixer2"), "Graph.AddFilter(Overlay)");
   }
   for (const std::string& entry : SplitString(PrefsOrNone().ReadString("Modules.DirectShow.ForceFilters"), ',')) {
@@ -293,9 +289,7 @@ void TDirectShowHelper::AddForcedFilter(const std::string& entry) {
   CLSID clsid{};
   Check(CLSIDFromString(ToWide(entry).c_str(), &clsid), "StringToGUID(" + entry + ")");
   ComPtr<IBaseFilter> filter;
-  Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                         reinterpret_cast<void**>(filter.GetAddressOf())),
-        "CoCreateInstance(Plugin)");
+  Check(CreateFilter(clsid, filter), "CoCreateInstance(Plugin)");
   const std::string name = "Plugin: " + GetFilterFriendlyName(clsid);
   Check(AddFilter(filter.Get(), name), "Graph.AddFilter(" + name + ")");
 }
@@ -663,11 +657,14 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindFilterByCLSID(const CLSID& clsid) {
   return nullptr;
 }
 
+HRESULT TDirectShowHelper::CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+}
+
 ComPtr<IBaseFilter> TDirectShowHelper::CreateFilterByCLSID(const CLSID& clsid) {
   ComPtr<IBaseFilter> filter;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(filter.GetAddressOf()))))
-    return nullptr;
+  if (FAILED(CreateFilter(clsid, filter))) return nullptr;
   return filter;
 }
 

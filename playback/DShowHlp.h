@@ -162,6 +162,7 @@ public:
   static bool IsFilterPinConnected(IBaseFilter* filter, int direction);
   bool IsFilterConnected(const CLSID& clsid);
   ComPtr<IBaseFilter> FindFilterByCLSID(const CLSID& clsid);
+  static HRESULT CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter);
   static ComPtr<IBaseFilter> CreateFilterByCLSID(const CLSID& clsid);
   static CLSID GetFilterClassID(IBaseFilter* filter);
   static std::string GetFilterName(IBaseFilter* filter);
