@@ -598,14 +598,14 @@ std::vector<ComPtr<IBaseFilter>> TDirectShowHelper::Filters() {
   return list;
 }
 
-ComPtr<IPin> TDirectShowHelper::FindPinInEnum(IEnumPins* pins, int direction) {
+ComPtr<IPin> TDirectShowHelper::FindPinInEnum(IEnumPins* pins, int direction, bool freeOnly) {
   if (!pins) return nullptr;
   Check(pins->Reset(), "Pins.Reset");
   ComPtr<IPin> pin;
   while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     PIN_DIRECTION dir;
     Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
-    if (dir == direction) return pin;
+    if (dir == direction && !(freeOnly && IsPinConnected(pin.Get()))) return pin;
   }
   return nullptr;
 }
@@ -621,14 +621,7 @@ ComPtr<IPin> TDirectShowHelper::GetFreePin(IBaseFilter* filter, int direction) {
   if (!filter) return nullptr;
   ComPtr<IEnumPins> pins;
   Check(filter->EnumPins(&pins), "Filter.EnumPins");
-  Check(pins->Reset(), "Pins.Reset");
-  ComPtr<IPin> pin;
-  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    PIN_DIRECTION dir;
-    Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
-    if (dir == direction && !IsPinConnected(pin.Get())) return pin;
-  }
-  return nullptr;
+  return FindPinInEnum(pins.Get(), direction, true);
 }
 
 bool TDirectShowHelper::IsPinConnected(IPin* pin) {

@@ -157,7 +157,8 @@ public:
   // Pins and filters.
   static ComPtr<IPin> GetPin(IBaseFilter* filter, int direction);
   static ComPtr<IPin> GetFreePin(IBaseFilter* filter, int direction);
-  static ComPtr<IPin> FindPinInEnum(IEnumPins* pins, int direction);
+  // The first pin of a direction; with freeOnly, the first unconnected one.
+  static ComPtr<IPin> FindPinInEnum(IEnumPins* pins, int direction, bool freeOnly = false);
   static bool IsPinConnected(IPin* pin);
   static bool IsFilterPinConnected(IBaseFilter* filter, int direction);
   bool IsFilterConnected(const CLSID& clsid);
