@@ -2,6 +2,7 @@
 
 #include "AviSynthScript.h"
 #include "KZCore.h"
+#include "MediaType.h"
 #include "MultiLog.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
@@ -38,7 +39,7 @@ bool OffersSubtitles(IPin* pin) {
   bool found = false;
   while (!found && types->Next(1, &type, nullptr) == S_OK) {
     found = type->majortype == MEDIATYPE_KZSubtitle;
-    TDirectShowHelper::DeleteMediaType(type);
+    dshowbase::DeleteMediaType(type);
   }
   return found;
 }
@@ -54,11 +55,6 @@ TAdvancedGraphBuilder::~TAdvancedGraphBuilder() {
   if (Core && Core->Notifier) Core->Notifier->Remove(MakeHandler<&TAdvancedGraphBuilder::PollStreamTitle>(this));
 }
 
-HRESULT TAdvancedGraphBuilder::AddFilter(IBaseFilter* filter, const std::string& name) {
-  if (!Helper.Graph || !filter) return E_POINTER;
-  return Helper.Graph->AddFilter(filter, ToWide(name).c_str());
-}
-
 void TAdvancedGraphBuilder::ResetState() {
   FailureText.clear();
   AnyRendered = false;
@@ -68,7 +64,7 @@ void TAdvancedGraphBuilder::ResetState() {
 }
 
 std::string TAdvancedGraphBuilder::GetFormat(const std::string& fileName) {
-  if (fileName.find(":/") != std::string::npos) return "ShoutCast";
+  if (IsStreamName(fileName)) return "ShoutCast";
   return MediaFormat ? MediaFormat() : "Unknown";
 }
 
@@ -149,7 +145,7 @@ bool TAdvancedGraphBuilder::BuildSource(const std::string& fileName) {
   ComPtr<IBaseFilter> filter = Library->CreateByRule("format=" + Format, row);
   bool success = false;
   if (filter) {
-    HRESULT hr = AddFilter(filter.Get(), row.Name);
+    HRESULT hr = Helper.AddFilter(filter.Get(), row.Name);
     LogHR("TPlayerDS.BuildSource:DSH.Graph.AddFilter(" + row.Name + ")=", hr);
     ComPtr<IFileSourceFilter> source;
     bool loaded = false;
@@ -160,7 +156,7 @@ bool TAdvancedGraphBuilder::BuildSource(const std::string& fileName) {
     if (!loaded) {
       ComPtr<IBaseFilter> reader = TDirectShowHelper::CreateFilterByCLSID(CLSID_AsyncReader);
       if (reader) {
-        AddFilter(reader.Get(), "File Source");
+        Helper.AddFilter(reader.Get(), "File Source");
         ComPtr<IFileSourceFilter> readerSource;
         if (SUCCEEDED(reader.As(&readerSource))) readerSource->Load(ToWide(fileName, MAX_PATH * 4).c_str(), nullptr);
       }
@@ -192,7 +188,7 @@ bool TAdvancedGraphBuilder::BuildSource(const std::string& fileName) {
 
 bool TAdvancedGraphBuilder::BuildAdvancedAVISource(const std::string& fileName) {
   ComPtr<IBaseFilter> source = OwnSources.CreateAVISource ? OwnSources.CreateAVISource() : nullptr;
-  HRESULT hr = source ? AddFilter(source.Get(), "Advanced AVI Source") : E_NOTIMPL;
+  HRESULT hr = source ? Helper.AddFilter(source.Get(), "Advanced AVI Source") : E_NOTIMPL;
   if (FAILED(hr)) {
     LogHR("TPlayerDS.BuildAdvancedAVISource:Graph.AddFilter", hr);
     return false;
@@ -214,7 +210,7 @@ bool TAdvancedGraphBuilder::RenderMultiSource(const std::vector<std::string>& fi
   FailureText = "proc=MultiLoad";
   Helper.RemoveAllFilters();
   ComPtr<IBaseFilter> source = OwnSources.CreateMultiAVISource ? OwnSources.CreateMultiAVISource() : nullptr;
-  HRESULT hr = source ? AddFilter(source.Get(), "Multi AVI Source") : E_NOTIMPL;
+  HRESULT hr = source ? Helper.AddFilter(source.Get(), "Multi AVI Source") : E_NOTIMPL;
   LogHR("Graph.AddFilter(MAviSrc)", hr);
   if (SUCCEEDED(hr)) {
     hr = OwnSources.LoadFiles ? OwnSources.LoadFiles(source.Get(), fileNames) : E_NOTIMPL;
@@ -310,7 +306,7 @@ bool TAdvancedGraphBuilder::RenderPin(IPin* pin) {
   if (SUCCEEDED(pin->EnumMediaTypes(&types))) {
     AM_MEDIA_TYPE* type = nullptr;
     while (types->Next(1, &type, nullptr) == S_OK) {
-      std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(type, &TDirectShowHelper::DeleteMediaType);
+      std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(type, &dshowbase::DeleteMediaType);
       bool video = false, audio = false;
       const std::string key = RenderKey(*type, video, audio);
       if (!video && !audio) continue;
@@ -354,7 +350,7 @@ bool TAdvancedGraphBuilder::RenderAudioPin(IPin* pin, IBaseFilter* decoder, cons
 
 bool TAdvancedGraphBuilder::RenderPinByFilter(IPin* pin, IBaseFilter* decoder, const std::string& name) {
   if (!pin || !decoder) return false;
-  const HRESULT hr = AddFilter(decoder, name);
+  const HRESULT hr = Helper.AddFilter(decoder, name);
   LogHR("TPlayerDS.RenderPinByFilter:DSH.Graph.AddFilter(" + name + ")=", hr);
   if (FAILED(hr)) return false;
   Log("TPlayerDS.RenderPinByFilter:DSH.Graph.Render(Pin)");
@@ -365,7 +361,7 @@ bool TAdvancedGraphBuilder::RenderPinByFilter(IPin* pin, IBaseFilter* decoder, c
 bool TAdvancedGraphBuilder::InsertVideoDecoder(IPin* pin, IBaseFilter* decoder, const std::string& name) {
   if (!pin || !decoder) return false;
   ComPtr<IBaseFilter> upstream = TDirectShowHelper::GetPinFilter(pin);
-  AddFilter(decoder, name);
+  Helper.AddFilter(decoder, name);
   const HRESULT upstreamResult = Helper.ConnectFilters(upstream.Get(), decoder);
   ComPtr<IBaseFilter> renderer = Helper.FindVideoRenderer();
   if (!renderer) return false;
@@ -395,7 +391,7 @@ bool TAdvancedGraphBuilder::InsertAudioDecoder(IPin* pin, IBaseFilter* decoder, 
   if (!pin) return false;
   ComPtr<IBaseFilter> upstream = TDirectShowHelper::GetPinFilter(pin);
   ComPtr<IBaseFilter> processor = Helper.FindAudioProcessor();
-  if (decoder) AddFilter(decoder, name);
+  if (decoder) Helper.AddFilter(decoder, name);
   const std::string rendererName = "Default DirectSound Device";
   const bool uncompressed = type.subtype == MEDIASUBTYPE_PCM || type.subtype == MEDIASUBTYPE_IEEE_FLOAT;
   HRESULT upstreamResult = S_OK;
@@ -410,7 +406,7 @@ bool TAdvancedGraphBuilder::InsertAudioDecoder(IPin* pin, IBaseFilter* decoder, 
       FirstAudioRenderer = false;
       ComPtr<IBaseFilter> renderer = TDirectShowHelper::CreateFilterByCLSID(CLSID_DSoundRender);
       if (renderer) {
-        AddFilter(renderer.Get(), rendererName);
+        Helper.AddFilter(renderer.Get(), rendererName);
         Helper.ConnectFilters(processor.Get(), renderer.Get());
       }
       answer = SUCCEEDED(hr);
@@ -418,7 +414,7 @@ bool TAdvancedGraphBuilder::InsertAudioDecoder(IPin* pin, IBaseFilter* decoder, 
   } else {
     ComPtr<IBaseFilter> renderer = TDirectShowHelper::CreateFilterByCLSID(CLSID_DSoundRender);
     if (renderer) {
-      AddFilter(renderer.Get(), rendererName);
+      Helper.AddFilter(renderer.Get(), rendererName);
       answer = SUCCEEDED(Helper.ConnectFilters(uncompressed ? upstream.Get() : decoder, renderer.Get()));
     }
   }
@@ -444,7 +440,7 @@ void TAdvancedGraphBuilder::RemoveSubtitleFilters() {
       AM_MEDIA_TYPE type{};
       if (SUCCEEDED(pin->ConnectionMediaType(&type))) {
         if (type.majortype != MEDIATYPE_KZSubtitle) upstream = peer;
-        TDirectShowHelper::FreeMediaType(type);
+        dshowbase::FreeMediaType(type);
       }
     } else {
       downstream = peer;

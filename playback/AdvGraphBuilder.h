@@ -69,6 +69,5 @@ public:
   static TOwnAVISources OwnSources;
 
 private:
-  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   std::string RenderKey(const AM_MEDIA_TYPE& type, bool& video, bool& audio);
 };

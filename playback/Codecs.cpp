@@ -114,18 +114,21 @@ void TfrCodecs::ShowCodecLink(const std::string& text, HWND owner) {
   if (owner) EnableWindow(owner, FALSE);
   ShowWindow(window_, SW_SHOW);
   SetFocus(ok);
-  MSG msg;
-  while (!closed_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  MSG msg{};
+  BOOL got = TRUE;
+  while (!closed_ && (got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
     if (!IsDialogMessageA(window_, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
   }
-  if (owner) {
-    EnableWindow(owner, TRUE);
-    SetActiveWindow(owner);
-  }
+  if (owner) EnableWindow(owner, TRUE);
+  // Ended by WM_QUIT (or an error): the window still points at this object.
+  if (!closed_) DestroyWindow(window_);
+  if (owner) SetActiveWindow(owner);
   window_ = nullptr;
+  // The quit belongs to the loop outside.
+  if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
   DeleteObject(linkFont_);
   linkFont_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
+#include "MediaType.h"
 #include "KZCore.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
@@ -137,10 +138,14 @@ TDirectShowHelper::~TDirectShowHelper() {
 }
 
 HRESULT TDirectShowHelper::AddFilter(IBaseFilter* filter, const std::string& name) {
+  if (!Graph || !filter) return E_POINTER;
   return Graph->AddFilter(filter, ToWide(name).c_str());
 }
 
 void TDirectShowHelper::BuildGraph() {
+  // A graph still open (the caller did not clear it) goes first: its
+  // duration, ROT entry and event window belong to it.
+  if (Graph || DvdBuilder) ClearGraph();
   if (!handlingEvents_) retiredWindows_.clear();
   if (IsDVD) {
     DVDPartial = false;
@@ -218,9 +223,7 @@ void TDirectShowHelper::AddVideoRenderer() {
     const TFilterInf& row = KnownVideoRenderers[n];
     try {
       ComPtr<IBaseFilter> renderer;
-      Check(CoCreateInstance(row.CLSID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(renderer.GetAddressOf())),
-            "CoCreateInstance(VideoRenderer:" + IntToStr(n) + ")");
+      Check(CreateFilter(row.CLSID, renderer), "CoCreateInstance(VideoRenderer:" + IntToStr(n) + ")");
       Check(AddFilter(renderer.Get(), row.Name), "Graph.AddFilter(" + row.Name + ")");
     } catch (const Exception&) {
       // Rendering picks a renderer instead.
@@ -269,9 +272,7 @@ void TDirectShowHelper::AddProcessors() {
 void TDirectShowHelper::AddForcedFilters() {
   if (!IsDVD && PrefsOrNone().ReadBool("Video.ForceOverlay")) {
     ComPtr<IBaseFilter> overlay;
-    Check(CoCreateInstance(CLSID_OverlayMixer2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                           IID_IBaseFilter, reinterpret_cast<void**>(overlay.GetAddressOf())),
-          "CoCreateInstance(Overlay)");
+    Check(CreateFilter(CLSID_OverlayMixer2, overlay), "CoCreateInstance(Overlay)");
     Check(AddFilter(overlay.Get(), "OverlayMixer2"), "Graph.AddFilter(Overlay)");
   }
   for (const std::string& entry : SplitString(PrefsOrNone().ReadString("Modules.DirectShow.ForceFilters"), ',')) {
@@ -288,9 +289,7 @@ void TDirectShowHelper::AddForcedFilter(const std::string& entry) {
   CLSID clsid{};
   Check(CLSIDFromString(ToWide(entry).c_str(), &clsid), "StringToGUID(" + entry + ")");
   ComPtr<IBaseFilter> filter;
-  Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                         reinterpret_cast<void**>(filter.GetAddressOf())),
-        "CoCreateInstance(Plugin)");
+  Check(CreateFilter(clsid, filter), "CoCreateInstance(Plugin)");
   const std::string name = "Plugin: " + GetFilterFriendlyName(clsid);
   Check(AddFilter(filter.Get(), name), "Graph.AddFilter(" + name + ")");
 }
@@ -302,7 +301,7 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
     DvdControl->Stop();
     return DvdControl->SetDVDDirectory(ToWide(fileName).c_str());
   }
-  PlayingURL = fileName.find(":/") != std::string::npos;
+  PlayingURL = IsStreamName(fileName);
   if (!Graph) return E_POINTER;
   try {
     return Graph->RenderFile(ToWide(fileName, MAX_PATH * 4).c_str(), nullptr);
@@ -330,14 +329,17 @@ void TDirectShowHelper::RemoveAllFilters() {
 }
 
 void TDirectShowHelper::ClearGraph() {
-  if (IsDVD ? !DvdBuilder : !Graph) return;
+  if (!Graph && !DvdBuilder) return;
+  // What was built decides, not IsDVD: it already names the next graph
+  // when BuildGraph clears the last one.
+  const bool dvd = DvdBuilder != nullptr;
   if (ExposeGraph) {
     ComPtr<IRunningObjectTable> rot;
     Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
     rot->Revoke(ROTCookie);
     ExposeGraph = false;
   }
-  if (IsDVD) {
+  if (dvd) {
     if (DvdControl) DvdControl->Stop();
   } else if (MediaControl) {
     TFPUControlWord fpu;
@@ -355,7 +357,7 @@ void TDirectShowHelper::ClearGraph() {
   else
     eventWindow_.reset();
   EventWindow = nullptr;
-  if (!IsDVD) RemoveAllFilters();
+  if (!dvd) RemoveAllFilters();
   MediaEvent.Reset();
   MediaSeeking.Reset();
   VideoWindow.Reset();
@@ -505,7 +507,7 @@ void TDirectShowHelper::DetectFrameDuration() {
       Check(pin->ConnectionMediaType(&type), "InPin.ConnectionMediaType");
       if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER))
         FrameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
-      FreeMediaType(type);
+      dshowbase::FreeMediaType(type);
     }
   }
   if (FrameDuration == 0) FrameDuration = 400000;
@@ -596,14 +598,14 @@ std::vector<ComPtr<IBaseFilter>> TDirectShowHelper::Filters() {
   return list;
 }
 
-ComPtr<IPin> TDirectShowHelper::FindPinInEnum(IEnumPins* pins, int direction) {
+ComPtr<IPin> TDirectShowHelper::FindPinInEnum(IEnumPins* pins, int direction, bool freeOnly) {
   if (!pins) return nullptr;
   Check(pins->Reset(), "Pins.Reset");
   ComPtr<IPin> pin;
   while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     PIN_DIRECTION dir;
     Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
-    if (dir == direction) return pin;
+    if (dir == direction && !(freeOnly && IsPinConnected(pin.Get()))) return pin;
   }
   return nullptr;
 }
@@ -619,14 +621,7 @@ ComPtr<IPin> TDirectShowHelper::GetFreePin(IBaseFilter* filter, int direction) {
   if (!filter) return nullptr;
   ComPtr<IEnumPins> pins;
   Check(filter->EnumPins(&pins), "Filter.EnumPins");
-  Check(pins->Reset(), "Pins.Reset");
-  ComPtr<IPin> pin;
-  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    PIN_DIRECTION dir;
-    Check(pin->QueryDirection(&dir), "Pin.QueryDirection");
-    if (dir == direction && !IsPinConnected(pin.Get())) return pin;
-  }
-  return nullptr;
+  return FindPinInEnum(pins.Get(), direction, true);
 }
 
 bool TDirectShowHelper::IsPinConnected(IPin* pin) {
@@ -655,11 +650,14 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindFilterByCLSID(const CLSID& clsid) {
   return nullptr;
 }
 
+HRESULT TDirectShowHelper::CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+}
+
 ComPtr<IBaseFilter> TDirectShowHelper::CreateFilterByCLSID(const CLSID& clsid) {
   ComPtr<IBaseFilter> filter;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(filter.GetAddressOf()))))
-    return nullptr;
+  if (FAILED(CreateFilter(clsid, filter))) return nullptr;
   return filter;
 }
 
@@ -761,7 +759,13 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindVideoRenderer() {
 
 void TDirectShowHelper::RemoveUnusedVideoRenderer() {
   ComPtr<IBaseFilter> renderer = FindVideoRenderer();
-  if (renderer && Graph && !IsFilterPinConnected(renderer.Get(), pdInput)) Graph->RemoveFilter(renderer.Get());
+  if (!renderer || !Graph || IsFilterPinConnected(renderer.Get(), pdInput)) return;
+  // The EVR's services hold the renderer: drop them with it.
+  if (GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID) {
+    EVRDisplayControl.Reset();
+    EVRVideoProcessor.Reset();
+  }
+  Graph->RemoveFilter(renderer.Get());
 }
 
 int TDirectShowHelper::ClassifyVideoPin(IPin* pin) {
@@ -774,7 +778,7 @@ int TDirectShowHelper::ClassifyVideoPin(IPin* pin) {
     for (const GUID* subtype : SystemVideoSubtypes)
       if (type.subtype == *subtype) kind = 2;
   }
-  FreeMediaType(type);
+  dshowbase::FreeMediaType(type);
   return kind;
 }
 
@@ -804,20 +808,4 @@ bool TDirectShowHelper::HasPropertyPages(IBaseFilter* filter) {
   if (FAILED(specify->GetPages(&pages))) return false;
   CoTaskMemFree(pages.pElems);
   return pages.cElems > 0;
-}
-
-void TDirectShowHelper::FreeMediaType(AM_MEDIA_TYPE& type) {
-  if (type.cbFormat != 0) CoTaskMemFree(type.pbFormat);
-  if (type.pUnk) {
-    type.pUnk->Release();
-    type.pUnk = nullptr;
-  }
-  type.cbFormat = 0;
-  type.pbFormat = nullptr;
-}
-
-void TDirectShowHelper::DeleteMediaType(AM_MEDIA_TYPE* type) {
-  if (!type) return;
-  FreeMediaType(*type);
-  CoTaskMemFree(type);
 }

@@ -48,7 +48,10 @@ private:
   std::uint16_t saved_;
 };
 
-// A network stream is open (the opened name contains ":/").
+// Whether a name opens a network stream: it contains ":/".
+inline bool IsStreamName(std::string_view name) { return name.find(":/") != std::string_view::npos; }
+
+// A network stream is open.
 inline bool PlayingURL = false;
 
 // Closed captions of a DVD graph's line-21 decoder (the methods up to the
@@ -154,17 +157,21 @@ public:
   // Pins and filters.
   static ComPtr<IPin> GetPin(IBaseFilter* filter, int direction);
   static ComPtr<IPin> GetFreePin(IBaseFilter* filter, int direction);
-  static ComPtr<IPin> FindPinInEnum(IEnumPins* pins, int direction);
+  // The first pin of a direction; with freeOnly, the first unconnected one.
+  static ComPtr<IPin> FindPinInEnum(IEnumPins* pins, int direction, bool freeOnly = false);
   static bool IsPinConnected(IPin* pin);
   static bool IsFilterPinConnected(IBaseFilter* filter, int direction);
   bool IsFilterConnected(const CLSID& clsid);
   ComPtr<IBaseFilter> FindFilterByCLSID(const CLSID& clsid);
+  static HRESULT CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter);
   static ComPtr<IBaseFilter> CreateFilterByCLSID(const CLSID& clsid);
   static CLSID GetFilterClassID(IBaseFilter* filter);
   static std::string GetFilterName(IBaseFilter* filter);
   static std::string GetFilterFriendlyName(const CLSID& clsid);
   static ComPtr<IBaseFilter> GetPinFilter(IPin* pin);
   static ComPtr<IBaseFilter> GetUpstreamFilter(IBaseFilter* filter);
+  // Adds a filter to the graph under a name; E_POINTER without a graph.
+  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   HRESULT ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
   HRESULT ConnectPinToFilter(IPin* pin, IBaseFilter* filter);
   void DisconnectFilter(IBaseFilter* filter);
@@ -174,8 +181,6 @@ public:
   ComPtr<IBaseFilter> FindVideoProcessor();
   ComPtr<IBaseFilter> FindAudioProcessor();
   static bool HasPropertyPages(IBaseFilter* filter);
-  static void FreeMediaType(AM_MEDIA_TYPE& type);
-  static void DeleteMediaType(AM_MEDIA_TYPE* type);
   // The filters of the graph in enumeration order.
   std::vector<ComPtr<IBaseFilter>> Filters();
   // 0 not video, 1 compressed video, 2 uncompressed or system video.
@@ -188,7 +193,6 @@ public:
 
 private:
   bool HandleEventMessage(classlib::TMessage& message);
-  HRESULT AddFilter(IBaseFilter* filter, const std::string& name);
   void AddForcedFilter(const std::string& entry);
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;
   // Event windows given up while one of their messages was being handled.

@@ -1,5 +1,6 @@
 #include "FilterLibrary.h"
 
+#include "DShowHlp.h"
 #include "KZCore.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
@@ -76,8 +77,7 @@ ComPtr<IBaseFilter> TFilterLibrary::CreateFilter(const TFilterInf& row) {
 
 ComPtr<IBaseFilter> TFilterLibrary::CreateSystemFilter(const TFilterInf& row) {
   ComPtr<IBaseFilter> filter;
-  const HRESULT hr = CoCreateInstance(row.CLSID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                      IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
+  const HRESULT hr = TDirectShowHelper::CreateFilter(row.CLSID, filter);
   LogHR("!TFilterLibrary:System:CoCreateInstance(" + GUIDToString(row.CLSID) + ")=", hr);
   return SUCCEEDED(hr) ? filter : nullptr;
 }

@@ -14,8 +14,6 @@ using namespace classlib;
 
 namespace {
 
-bool IsStream(const std::string& name) { return name.find(":/") != std::string::npos; }
-
 std::string ExpandFileName(const std::string& name) {
   char buffer[MAX_PATH * 4] = {};
   const DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
@@ -100,7 +98,7 @@ void TPlayer::ReportRenderFailure(const std::string& name) {
     if (Core) Core->ShowOSDText(text);
     return;
   }
-  if (IsStream(name) && PlayerWindow && Core)
+  if (IsStreamName(name) && PlayerWindow && Core)
     PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   CallIfSet(services_.ShowCodecLink, Builder ? Builder->FailureText : std::string());
   if (Core) Core->Alert(text);
@@ -111,7 +109,7 @@ void TPlayer::PlayFile(const std::string& name) {
   Helper.StreamTitle.clear();
   if (PlayerWindow) PlayerWindow->SetCaption("");
   PrefixCaption(">");
-  const bool stream = IsStream(name);
+  const bool stream = IsStreamName(name);
   PlayingURL = stream;
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
@@ -327,7 +325,9 @@ void TPlayer::DisableSubs() {
 }
 
 void TPlayer::UpdateMediaCache(const std::string& name) {
-  PlayingURL = IsStream(name);
+  // RenderFile set it from the name it rendered, which may be a script
+  // standing in for a stream: the opened name decides.
+  PlayingURL = IsStreamName(name);
   if (PlayingURL) return;
   const std::string path = ExpandFileName(name);
   TXMLNode* node = services_.CacheNode ? services_.CacheNode(path) : nullptr;

@@ -53,4 +53,25 @@ TEST(Codecs, ShowsModallyAndClosesFromTheButton) {
   EXPECT_FALSE(IsWindow(shownReport));
 }
 
+// Posts a quit once the report is up.
+void CALLBACK QuitWhileShown(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND wnd = FindWindowA("TfrCodecs", "No decompressor");
+  if (!wnd || !IsWindowVisible(wnd)) return;
+  KillTimer(nullptr, id);
+  shownReport = wnd;
+  PostQuitMessage(7);
+}
+
+TEST(Codecs, QuitClosesTheReportAndIsHandedOn) {
+  TfrCodecs report("http://help.example/codecs.php");
+  shownReport = nullptr;
+  SetTimer(nullptr, 0, 100, QuitWhileShown);
+  report.ShowCodecLink("audc=0055");
+  ASSERT_TRUE(shownReport);
+  EXPECT_FALSE(IsWindow(shownReport));
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
 } // namespace

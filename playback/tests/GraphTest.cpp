@@ -10,6 +10,8 @@
 
 #include <uuids.h>
 
+#include <algorithm>
+
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -97,6 +99,16 @@ TEST_F(Graph, RunningObjectTableHoldsTheGraphWhileItExists) {
   Helper.ClearGraph();
   EXPECT_THAT(rotNames(), testing::Not(Contains(expected)));
   Helper.ClearGraph(); // twice: nothing
+
+  // Built again over an open graph: the old entry goes with the old graph.
+  Helper.BuildGraph();
+  Helper.BuildGraph();
+  const std::string pid = classlib::Format("pid %08x", static_cast<unsigned>(GetCurrentProcessId()));
+  const auto names = rotNames();
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [&](const std::string& name) { return name.find(pid) != std::string::npos; }),
+            1);
+  Helper.ClearGraph();
 }
 
 TEST_F(Graph, EventWindowReportsOneCompletionPerBatch) {
@@ -181,13 +193,26 @@ TEST_F(Graph, VideoFileSeeksAndReportsItsPosition) {
 TEST_F(Graph, RemovingAllFiltersResetsTheGraphState) {
   Helper.BuildGraph();
   TAdvancedGraphBuilder builder(Helper);
-  ASSERT_TRUE(builder.Render(MediaFixture("tone.wav")));
+  // MJPEG video with PCM sound: a video and an audio renderer in one graph
+  // (never seeked: Wine hangs seeking files with both).
+  ASSERT_TRUE(builder.Render(MediaFixture("mjpeg.avi")));
+  Helper.CheckForAV();
+  EXPECT_TRUE(Helper.HasVideo);
+  EXPECT_TRUE(Helper.HasAudio);
+  EXPECT_TRUE(TDirectShowHelper::IsFilterPinConnected(Helper.FindVideoRenderer().Get(), pdInput));
+  EXPECT_EQ(Helper.AudioRendererCount(), 1);
   Helper.GetDuration();
   Helper.AudioStreamCount = 2;
   Helper.RemoveAllFilters();
   EXPECT_TRUE(Helper.Filters().empty());
   EXPECT_EQ(Helper.DurationCache, 0);
   EXPECT_EQ(Helper.AudioStreamCount, 0);
+
+  // A graph built over an open one starts with no cached duration.
+  ASSERT_TRUE(builder.Render(MediaFixture("tone.wav")));
+  EXPECT_GT(Helper.GetDuration(), 0);
+  Helper.BuildGraph();
+  EXPECT_EQ(Helper.DurationCache, 0);
 }
 
 TEST_F(Graph, FilesThatDoNotRenderGiveNoGraph) {
