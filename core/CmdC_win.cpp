@@ -1,7 +1,7 @@
 // The command table's language names.
 #include "CmdC.h"
 
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "SysUtils.h"
 
 std::string TCommandCenter::GetCommandName(std::int32_t id) { return LangText(classlib::Format("Command.%.3d", id)); }

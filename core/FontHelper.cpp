@@ -1,6 +1,6 @@
 #include "FontHelper.h"
 
-#include "KZCore.h"
+#include "CoreServices.h"
 
 using classlib::fsBold;
 using classlib::TFont;

@@ -1,7 +1,7 @@
 #include "AdvGraphBuilder.h"
 
 #include "AviSynthScript.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "MediaType.h"
 #include "MultiLog.h"
 #include "PlayerWindow.h"

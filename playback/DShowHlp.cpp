@@ -3,7 +3,7 @@
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
 #include "MediaType.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
 

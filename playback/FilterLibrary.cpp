@@ -1,7 +1,7 @@
 #include "FilterLibrary.h"
 
 #include "DShowHlp.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
 

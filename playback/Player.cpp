@@ -1,7 +1,7 @@
 #include "Player.h"
 
 #include "CmdC.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "PlayerWindow.h"

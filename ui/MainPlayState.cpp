@@ -5,7 +5,7 @@
 
 #include "CmdC.h"
 #include "DShowHlp.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "OtherGlobalVars.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -59,7 +59,7 @@ void TapKey(WORD key) {
 } // namespace
 
 std::string TfrMain::GetCurrentFileName() const {
-  TPlayer* player = Core ? Core->GetPlayer() : nullptr;
+  TPlayer* player = PlayerHost ? PlayerHost->GetPlayer() : nullptr;
   return player ? player->FileName : std::string();
 }
 
@@ -69,7 +69,7 @@ void TfrMain::Play() {
   // With nothing open the current entry opens; once the playlist exists, an
   // empty list opens the open-files dialog here instead, and with
   // "OnOpen.SeekLastPos" the entry of "Last.PlayListIdx" becomes current.
-  if (GetCurrentFileName().empty() && Core) Core->PlayCurrent();
+  if (GetCurrentFileName().empty() && PlayerHost) PlayerHost->PlayCurrent();
   if (GetCurrentFileName().empty()) return;
   TDirectShowHelper* helper = Helper();
   helper->SetRate(1.0);
@@ -119,7 +119,7 @@ void TfrMain::ToggleSpeedPlay() {
 void TfrMain::UnloadFile() {
   AfterUnloadKeys = true;
   // The playlist's current index is written to "Last.PlayListIdx" here.
-  if (Core) Core->FreePlayer();
+  if (PlayerHost) PlayerHost->FreePlayer();
   Buttons[btPlay]->SetDown(false);
   Buttons[btFastPlay]->SetDown(false);
   Buttons[btStop]->SetDown(true);
@@ -267,7 +267,7 @@ void TfrMain::TimerTimer() {
 
   if (PlayAfterCmdLine) {
     PlayAfterCmdLine = false;
-    if (Core) Core->PlayCurrent();
+    if (PlayerHost) PlayerHost->PlayCurrent();
     // A file that did not open has been reported once already.
     if (!GetCurrentFileName().empty()) Play();
     ApplyCmdLineSwitches();

@@ -2,7 +2,7 @@
 
 #include "CmdC.h"
 #include "DShowHlp.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "OtherGlobalVars.h"
 #include "SystemHelper.h"
 

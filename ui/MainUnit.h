@@ -14,6 +14,7 @@
 #include "MainLayout.h"
 #include "OSDPanel.h"
 #include "PlayGrid.h"
+#include "PlayerHost.h"
 #include "PlayerWindow.h"
 #include "VideoPanel.h"
 
@@ -148,6 +149,7 @@ public:
   classlib::TTimer Timer; // 200 ms, from Initialize on
   classlib::TSaveDialog sdPLSave;
 
+  IPlayerHost* PlayerHost = nullptr; // the program's, from start-up on
   bool ForegroundAtPlay = false; // the window was the foreground window when the file started
   bool PlayAfterCmdLine = false; // the next timer tick plays the current entry
   std::uint8_t PlayState = 0;    // 0 nothing loaded, 1 playing, 2 paused, 3 fast play

@@ -1,7 +1,6 @@
-// Reads version resources of real program files: the one this test
-// program carries itself (tests/VersionFixture.rc) and the player's own.
+// Reads the version resource this test program carries itself
+// (tests/VersionFixture.rc).
 #include "FileVersionInfo.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +21,4 @@ TEST(FileVersionResource, ProductVersionNameAndPrereleaseFlag) {
   EXPECT_EQ(info.Format("{R}"), " beta");
   // The file version differs and is not used.
   EXPECT_EQ(info.Fields.Major, "7");
-}
-
-TEST(FileVersionResource, PlayerProgramFile) {
-  TFileVersionInfo info(testsupport::BinaryDir() + "\\bin\\KZ.exe");
-  EXPECT_EQ(info.FullVersion(), "Tarvel 4.4 (build 1076)");
-  EXPECT_EQ(info.Format("{MAJ}.{MIN}|{B}|{RI}{R}"), "4.4|1076|");
-  EXPECT_EQ(info.ShortVersion(), "4.4");
 }

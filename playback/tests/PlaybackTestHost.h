@@ -2,11 +2,10 @@
 // window, and a message pump that waits for a condition.
 #pragma once
 
-#include "Alert.h"
 #include "CmdC.h"
 #include "DShowHlp.h"
 #include "Forms.h"
-#include "KZCore.h"
+#include "CoreServices.h"
 #include "MultiLog.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
@@ -21,11 +20,12 @@
 
 // A core in the global Core for the test's time: an empty preferences
 // document, the language texts below, and a command table whose posts are
-// noted. Alerts it shows are noted and closed; OSD texts are read back from
-// the debug log of a session in a folder of its own.
-class TTestCore {
+// noted. Alerts it shows are noted; OSD texts are read back from the debug
+// log of a session in a folder of its own.
+// TCoreType is made with the list its alerts go to.
+template <class TCoreType> class TTestCoreOf {
 public:
-  TTestCore() : logDir_("playback_log") {
+  TTestCoreOf() : core(Alerts), logDir_("playback_log") {
     core.PrefsTree = std::make_unique<TXMLTree>();
     core.PrefsTree->Root = std::make_unique<TXMLNode>("APP");
     core.Prefs = std::make_unique<TXMLPrefs>(core.PrefsTree->Root.get());
@@ -41,12 +41,8 @@ public:
     Core = &core;
     testsupport::WriteFile(logDir_ / "KZ.log", "");
     OpenLogSessionIn(logDir_.Path());
-    instance_ = this;
-    alertTimer_ = SetTimer(nullptr, 0, 100, CloseAlerts);
   }
-  ~TTestCore() {
-    KillTimer(nullptr, alertTimer_);
-    instance_ = nullptr;
+  ~TTestCoreOf() {
     CloseLogSession();
     CommandCenter.reset();
     Core = nullptr;
@@ -67,23 +63,27 @@ public:
     return texts;
   }
 
-  TCore core;
   std::vector<std::int32_t> Commands;
   std::vector<std::string> Alerts;
+  TCoreType core;
 
 private:
-  static void CALLBACK CloseAlerts(HWND, UINT, UINT_PTR, DWORD) {
-    for (std::size_t i = 0; instance_ && i < classlib::Application.ComponentCount(); ++i) {
-      auto* alert = dynamic_cast<TfrAlert*>(&classlib::Application.Components(i));
-      if (!alert || !alert->Visible() || alert->ModalResult() != classlib::mrNone) continue;
-      instance_->Alerts.push_back(alert->Message());
-      alert->SetModalResult(classlib::mrOk);
-    }
-  }
-  static inline TTestCore* instance_ = nullptr;
   testsupport::TTempDir logDir_;
-  UINT_PTR alertTimer_ = 0;
 };
+
+// Notes the alerts it is asked to show.
+class TAlertNotingCore final : public TCoreServices {
+public:
+  explicit TAlertNotingCore(std::vector<std::string>& alerts) : alerts_(alerts) {}
+  void Alert(const std::string& text) override {
+    TCoreServices::Alert(text);
+    alerts_.push_back(text);
+  }
+
+private:
+  std::vector<std::string>& alerts_;
+};
+using TTestCore = TTestCoreOf<TAlertNotingCore>;
 
 class TTestWindow : public IPlayerWindow {
 public:

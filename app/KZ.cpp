@@ -14,21 +14,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   classlib::Application.Initialize();
   classlib::Application.ShowMainForm = false; // shown by ShowGUI
-  classlib::Application.CreateForm<TfrMain>();
+  classlib::Application.CreateForm<TfrMain>().PlayerHost = core.get();
 
-  Core->ShowInfoAndExit();
-  Core->ShowGUI();
+  core->ShowInfoAndExit();
+  core->ShowGUI();
   Log("=== Application has been shown");
-  Core->LoadModules();
-  Core->ProcessCmdLine(GetCommandLineA());
+  core->LoadModules();
+  core->ProcessCmdLine(GetCommandLineA());
   Log("=== Application is responsible");
 
   classlib::Application.Run();
 
-  Core->StopListening();
-  Core->HideGUI();
+  core->StopListening();
+  core->HideGUI();
   Log("=== Application has been hidden");
-  Core->FreeModules();
+  core->FreeModules();
   core.reset();
   Core = nullptr;
   CloseLogSession();

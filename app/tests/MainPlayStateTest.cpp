@@ -1,5 +1,6 @@
 // The main window's play state, seeking and timer on a real graph of a
 // 5-second video (10 frames a second), in the test's own process.
+#include "KZCore.h"
 #include "MainUnit.h"
 #include "PlaybackTestHost.h"
 #include "Player.h"
@@ -12,6 +13,25 @@ std::string MediaFixture(const std::string& name) { return testsupport::HostPath
 
 namespace {
 
+// The program's core whose alerts are noted; commands posted meanwhile run
+// as they would in the alert's modal loop.
+class TAlertNotingProgram final : public TCore {
+public:
+  explicit TAlertNotingProgram(std::vector<std::string>& alerts) : alerts_(alerts) {}
+  void Alert(const std::string& text) override {
+    TCoreServices::Alert(text);
+    alerts_.push_back(text);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
+private:
+  std::vector<std::string>& alerts_;
+};
+
 class MainPlayState : public testing::Test {
 protected:
   MainPlayState() {
@@ -19,6 +39,7 @@ protected:
     Host.SetPref("Video.VideoRenderer", "1");
     Host.SetPref("Seek.KeyFrameSeek", "0");
     Host.core.CurrentEntry = MediaFixture("seek.avi");
+    Main.PlayerHost = &Host.core;
   }
   ~MainPlayState() override {
     Main.UnloadFile();
@@ -47,7 +68,7 @@ protected:
     return s;
   }
 
-  TTestCore Host;
+  TTestCoreOf<TAlertNotingProgram> Host;
   TfrMain Main;
 };
 

@@ -1,21 +1,15 @@
-#include "KZCore.h"
+#include "CoreServices.h"
 
-#include "Alert.h"
-#include "CmdC.h"
-#include "DShowHlp.h"
 #include "Forms.h"
-#include "FrontEnd.h"
 #include "MultiLog.h"
-#include "Player.h"
 #include "SysUtils.h"
 
 #include <cstddef>
 
 using classlib::Format;
 using classlib::IncludeTrailingPathDelimiter;
-using classlib::StringReplaceAll;
 
-TCore* Core = nullptr;
+TCoreServices* Core = nullptr;
 
 std::string LangText(std::string_view key) {
   if (!Core || !Core->LanguageManager) return "{" + std::string(key) + "}";
@@ -30,14 +24,16 @@ void LogResult(std::int32_t code, std::string_view scope) {
   if (Core) Core->LogResult(code, scope);
 }
 
-TCore::TCore()
+TCoreServices::TCoreServices()
     : VersionInfo(std::make_unique<TFileVersionInfo>(GetExeName())),
       SystemHelper(std::make_unique<TSystemHelper>()),
       FontHelper(std::make_unique<TFontHelper>()) {}
 
+TCoreServices::~TCoreServices() = default;
+
 // ---- Preferences
 
-TPrefsLocations TCore::PrefsLocations() {
+TPrefsLocations TCoreServices::PrefsLocations() {
   TPrefsLocations where;
   where.ProgramFile = classlib::ChangeFileExt(GetExeName(), ".xml");
   const std::string user = SystemHelper->GetAppDataDir();
@@ -48,22 +44,22 @@ TPrefsLocations TCore::PrefsLocations() {
   return where;
 }
 
-void TCore::RenewPrefs() { Prefs = std::make_unique<TXMLPrefs>(PrefsTree ? PrefsTree->Root.get() : nullptr); }
+void TCoreServices::RenewPrefs() { Prefs = std::make_unique<TXMLPrefs>(PrefsTree ? PrefsTree->Root.get() : nullptr); }
 
-TXMLTree TCore::ReadDefaults() {
+TXMLTree TCoreServices::ReadDefaults() {
   classlib::TResourceStream resource("InitPrefs");
   TXMLTree defaults;
   defaults.LoadFromStream(resource);
   return defaults;
 }
 
-void TCore::LoadPrefsFile() {
+void TCoreServices::LoadPrefsFile() {
   PrefsTree = std::make_unique<TXMLTree>();
   LoadPrefsDocument(*PrefsTree, PrefsLocations(), [this](TXMLTree&) { InitPrefs(); });
   RenewPrefs();
 }
 
-void TCore::InitPrefs() {
+void TCoreServices::InitPrefs() {
   Log("+TCore.InitPrefs");
   *PrefsTree = ReadDefaults();
   RenewPrefs();
@@ -79,7 +75,7 @@ void TCore::InitPrefs() {
   Log("-TCore.InitPrefs");
 }
 
-void TCore::UpgradePrefs() {
+void TCoreServices::UpgradePrefs() {
   Log("+TCore.UpgradePrefs");
   const std::string appBuild = VersionInfo->Format("{B}");
   Log("= AppBuild: " + appBuild + ", PrefsBuild: " + PrefsBuild(*PrefsTree));
@@ -87,7 +83,7 @@ void TCore::UpgradePrefs() {
   Log("-TCore.UpgradePrefs");
 }
 
-void TCore::SavePrefsFile(bool freeAfterwards) {
+void TCoreServices::SavePrefsFile(bool freeAfterwards) {
   const TPrefsStamp stamp{VersionInfo->Format("{P}"), VersionInfo->Format("{MAJ}.{MIN}"), VersionInfo->Format("{B}")};
   for (const std::string& file : SavePrefsDocument(*PrefsTree, PrefsLocations(), stamp))
     Log("!TCore.SavePrefsFile: cannot write " + file);
@@ -99,7 +95,7 @@ void TCore::SavePrefsFile(bool freeAfterwards) {
 
 // ---- Language texts
 
-void TCore::LoadLanguage() {
+void TCoreServices::LoadLanguage() {
   if (!LanguageManager) LanguageManager = std::make_unique<TLanguageManager>();
   const std::string language = Prefs->ReadString("FrontEnd.Language");
   LanguageManager->Clear();
@@ -110,72 +106,17 @@ void TCore::LoadLanguage() {
 
 // ---- Services
 
-void TCore::LogResult(std::int32_t code, std::string_view scope) {
+void TCoreServices::LogResult(std::int32_t code, std::string_view scope) {
   if (code < 0) Log(Format("!E:%.8x (%.*s)", static_cast<unsigned>(code), static_cast<int>(scope.size()), scope.data()));
 }
 
-void TCore::Alert(const std::string& text) {
-  Log("Core.Alert(" + text + ")");
-  MessageBeep(MB_OK);
-  TfrAlert& alert = classlib::Application.InsertComponent(std::make_unique<TfrAlert>());
-  const bool onTop = frMain && frMain->StayOnTopActive();
-  IConfigDialog* config = onTop ? frConfig : nullptr;
-  if (config) config->LendTopmost(alert.Handle(), true);
-  else if (onTop) SetStayOnTop(alert.Handle(), true);
-  alert.SetMessage(text);
-  alert.ShowModal();
-  if (config) config->LendTopmost(alert.Handle(), false);
-  else if (onTop) SetStayOnTop(alert.Handle(), false);
-  classlib::Application.RemoveComponent(alert).reset();
-}
+std::string TCoreServices::GetExeName() { return classlib::Application.ExeName(); }
 
-std::string TCore::ExpandMacros(const std::string& text) {
-  std::string result = text;
-  auto replace = [&result](std::string_view macro, auto value) {
-    if (result.find(macro) != std::string::npos) result = StringReplaceAll(result, macro, value());
-  };
-  replace("{TIME}", [] { return TSystemHelper::ClockText(); });
-  TPlayer* player = GetPlayer();
-  replace("{POS}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetPosition() : 0); });
-  replace("{DUR}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetDuration() : 0); });
-  replace("{TITLE}", [] { return frMain ? frMain->CaptionText() : std::string("Tarvel"); });
-  return result;
-}
+std::string TCoreServices::GetExeDir() { return classlib::ExtractFilePath(GetExeName()); }
 
-void TCore::ShowOSDText(const std::string& text) {
-  // The OSD manager shows the text here once it exists.
-  Log("Core.ShowOSDText(" + text + ")");
-}
+HWND TCoreServices::GetAppHandle() { return classlib::Application.Handle(); }
 
-TDirectShowHelper* TCore::GetDirectShowHelper() { return DirectShowHelper.get(); }
-
-TPlayer* TCore::GetPlayer() { return Player.get(); }
-
-void TCore::PlayCurrent() {
-  if (CurrentEntry.empty() || !DirectShowHelper || playerOpening_) return;
-  FreePlayer();
-  if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
-  Player = std::make_unique<TPlayer>(*DirectShowHelper);
-  // The playlist's end-of-file handling takes over here; one file just
-  // shows that it paused.
-  Player->OnDone = [] {
-    if (CommandCenter) CommandCenter->PostCommand(105);
-  };
-  const classlib::TFlagScope opening(playerOpening_);
-  Player->PlayFile(CurrentEntry);
-}
-
-void TCore::FreePlayer() {
-  if (!playerOpening_) Player.reset();
-}
-
-std::string TCore::GetExeName() { return classlib::Application.ExeName(); }
-
-std::string TCore::GetExeDir() { return classlib::ExtractFilePath(GetExeName()); }
-
-HWND TCore::GetAppHandle() { return classlib::Application.Handle(); }
-
-std::string TCore::GetUserDataDir() {
+std::string TCoreServices::GetUserDataDir() {
   std::string dir = GetExeDir();
   const TPrefsLocations where = PrefsLocations();
   if (where.MultiUserSystem && Prefs->ReadBool("App.IsMultiUser")) {
@@ -187,10 +128,22 @@ std::string TCore::GetUserDataDir() {
   return dir;
 }
 
-std::string TCore::GetVersionText() { return VersionInfo->Format("{MAJ}.{MIN}"); }
+std::string TCoreServices::GetVersionText() { return VersionInfo->Format("{MAJ}.{MIN}"); }
 
-int TCore::GetVolume() { return frMain ? frMain->VolumePosition() : 0; }
+// ---- What the program provides
 
-void TCore::SetVolume(int value) {
-  if (frMain) frMain->SetVolumePosition(value);
-}
+void TCoreServices::Alert(const std::string& text) { Log("Core.Alert(" + text + ")"); }
+
+void TCoreServices::ShowOSDText(const std::string& text) { Log("Core.ShowOSDText(" + text + ")"); }
+
+bool TCoreServices::ExecCommand(std::int32_t) { return false; }
+
+std::string TCoreServices::ExpandMacros(const std::string& text) { return text; }
+
+int TCoreServices::GetVolume() { return 0; }
+
+void TCoreServices::SetVolume(int) {}
+
+void TCoreServices::AppExit() {}
+
+void TCoreServices::ReapplySkin() {}

@@ -1,0 +1,87 @@
+// The program's root object: the start-up and shutdown sequences, the
+// 100 ms core tick, the command lines of this and of later starts, and the
+// core's services that reach the windows and the playback engine. Windows
+// only.
+#pragma once
+
+#include "AppProxy.h"
+#include "CoreServices.h"
+#include "ExtCtrls.h"
+#include "PlayerHost.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+class TDirectShowHelper;
+class TPlayer;
+
+class TCore : public TCoreServices, public IPlayerHost {
+public:
+  // The services only; Create runs the start-up.
+  TCore();
+  // After Create: the shutdown's last step (log "+Core.Destroy" ...), which
+  // writes the preferences and starts the program again when asked to.
+  ~TCore() override;
+
+  // The start-up (log "+Core.Create" ... "-Core.Create"). Ends the process
+  // for "/INSTALL", "/UNINSTALL" and a command line handed to a running copy.
+  static std::unique_ptr<TCore> Create();
+
+  // The program block's sequence after Create, in this order.
+  void ShowInfoAndExit(); // "/INFO"
+  void ShowGUI();         // the front end of "FrontEnd.Skin"
+  void LoadModules();
+  // Fills the playlist from a command line; at start-up and for every
+  // command line handed over by a later start.
+  void ProcessCmdLine(const std::string& commandLine);
+  void StopListening(); // no more hand-overs
+  void HideGUI();
+  void FreeModules();
+
+  void ReapplySkin() override;
+  void AppExit() override;
+  bool ExecCommand(std::int32_t id) override;
+  // The application's handler of exceptions that reach the message loop.
+  void OnException(classlib::TObject* sender, const std::exception& e);
+  // Frees every form the application owns, the main window included.
+  void DestroyForms();
+
+  double StartTime = 0; // start-up, then the time of the last hand-over (date-time)
+  std::unique_ptr<TAppProxyWindow> ProxyWindow;
+  std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+
+  void Alert(const std::string& text) override;
+  std::string ExpandMacros(const std::string& text) override;
+  int GetVolume() override;
+  void SetVolume(int value) override;
+  // The one DirectShow helper; nil before LoadModules and after FreeModules.
+  TDirectShowHelper* GetDirectShowHelper();
+
+  // Until the playlist exists, the first file of the last command line that
+  // replaced the list stands for its current entry, and the core keeps the
+  // player of the open file. The playlist takes both over: its PlayCurrent,
+  // FreePlayer and current player replace these.
+  std::string CurrentEntry;
+  std::unique_ptr<TPlayer> Player;
+  TPlayer* GetPlayer() override;
+  void PlayCurrent() override;
+  void FreePlayer() override;
+
+private:
+  void InitHandCursor();
+  void CheckSingleInstance();
+  void InitAutoSave();
+  void OnTimer();
+  // The command lines handed over since the last tick.
+  void ProcessPlayParams();
+
+  bool created_ = false; // Create ran: the destructor shuts down
+  // A file is opening: the player stays while its alerts run their modal
+  // loops, where other commands may arrive.
+  bool playerOpening_ = false;
+};
+
+// The program file, started again after shutdown when RestartRequested.
+extern std::string RestartExePath;
