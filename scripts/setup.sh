@@ -16,7 +16,7 @@ packages=(
   ffmpeg sox zip unzip fonts-dejavu-core imagemagick
   zlib1g-dev libdeflate-dev libyuv-dev
   lame id3v2 vorbis-tools flac musepack-tools mediainfo
-  dpkg-dev
+  dpkg-dev python3
 )
 
 missing=()
