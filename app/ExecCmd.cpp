@@ -1,5 +1,6 @@
 #include "ExecCmd.h"
 
+#include "Commands.h"
 #include "FrontEnd.h"
 #include "KZCore.h"
 
@@ -14,13 +15,13 @@ bool ExecCommand(std::int32_t id) {
   // The other commands join this switch with the windows, the playlist and
   // the playback they act on.
   switch (id) {
-  case 100: // Unload
+  case cmd::UnloadFile:
     if (frMain) frMain->UnloadFile();
     return true;
-  case 101: // Play
+  case cmd::Play:
     if (frMain) frMain->Play();
     return true;
-  case 102: // Play / pause
+  case cmd::PlayStop:
     if (frMain) {
       const std::uint8_t state = frMain->GetPlayState();
       if (state == 1 || state == 3)
@@ -29,23 +30,23 @@ bool ExecCommand(std::int32_t id) {
         frMain->Play();
     }
     return true;
-  case 103: // Fast play
+  case cmd::SpeedChange:
     if (frMain) frMain->ToggleSpeedPlay();
     return true;
-  case 105: // Pause
+  case cmd::Stop:
     if (frMain) frMain->Pause();
     return true;
-  case 150: // Frame step
+  case cmd::FrameStep:
     if (frMain) frMain->FrameStep();
     return true;
-  case 151: // Frame back
+  case cmd::FrameBack:
     if (frMain) frMain->FrameBack();
     return true;
-  case 152: SeekByPref('+', "Seek.KeySeek"); return true;
-  case 153: SeekByPref('-', "Seek.KeySeek"); return true;
-  case 154: SeekByPref('+', "Seek.KeyJump"); return true;
-  case 155: SeekByPref('-', "Seek.KeyJump"); return true;
-  case 453: // Exit
+  case cmd::SeekForward: SeekByPref('+', "Seek.KeySeek"); return true;
+  case cmd::SeekBackward: SeekByPref('-', "Seek.KeySeek"); return true;
+  case cmd::JumpForward: SeekByPref('+', "Seek.KeyJump"); return true;
+  case cmd::JumpBackward: SeekByPref('-', "Seek.KeyJump"); return true;
+  case cmd::Exit:
     Core->AppExit();
     return true;
   default:

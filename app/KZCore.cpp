@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "CmdC.h"
+#include "Commands.h"
 #include "DShowHlp.h"
 #include "Forms.h"
 #include "FrontEnd.h"
@@ -53,7 +54,7 @@ void TCore::PlayCurrent() {
   // The playlist's end-of-file handling takes over here; one file just
   // shows that it paused.
   Player->OnDone = [] {
-    if (CommandCenter) CommandCenter->PostCommand(105);
+    if (CommandCenter) CommandCenter->PostCommand(cmd::Stop);
   };
   const classlib::TFlagScope opening(playerOpening_);
   Player->PlayFile(CurrentEntry);

@@ -4,6 +4,7 @@
 
 #include "AppProxyText.h"
 #include "CmdC.h"
+#include "Commands.h"
 #include "DShowHlp.h"
 #include "ExecCmd.h"
 #include "Forms.h"
@@ -171,7 +172,7 @@ void TCore::InitAutoSave() {
   // The embedded playlist opens here ("PlayList.OpenState"), the saved entry
   // becomes current ("PlayList.PlayPos") and the logo is switched
   // ("FrontEnd.HideLogo").
-  if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(260);
+  if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(cmd::ShufflePlaylist);
 }
 
 void TCore::OnTimer() {

@@ -1,5 +1,6 @@
 #include "CmdC.h"
 
+#include "Commands.h"
 #include "SysUtils.h"
 
 #include <array>
@@ -158,73 +159,73 @@ void TCommandCenter::SetKeys(const TBinding* bindings, std::size_t count) {
 
 void TCommandCenter::SetDefaultKeys() {
   static const TBinding keys[] = {
-      {50, "F3"}, {51, "Ctrl+I"}, {52, "I", "i"}, {53, "U"},
-      {100, "Alt+Q", "Stop"}, {101, "X", "Play"}, {102, "Space", "Call"}, {103, "Ctrl+X"}, {104, "F9"},
-      {105, "V"},
-      {150, "Ctrl+Right"}, {151, "Ctrl+Left"}, {152, "Right", ">"}, {153, "Left", "<"},
-      {154, "Shift+Right", ">>"}, {155, "Shift+Left", "<<"}, {156, "BkSp", "<-"}, {157, "B"}, {158, "O"},
-      {159, "L"}, {160, "Alt+R"},
-      {200, "`", "Menu"}, {201, "P", "-/-"}, {202, "Enter", "Screen"}, {203, "Home", "->0<-"}, {204, "A"},
-      {205, "End"}, {207, "Alt+P"},
-      {250, "PageDown", "Down"}, {251, "PageUp", "Up"}, {253, "Insert"}, {254, "Shift+Insert"},
-      {255, "Delete"}, {256, "Shift+Delete"}, {257, "F2"}, {258, "Ctrl+Up"}, {259, "Ctrl+Down"},
-      {260, "Ctrl+S"}, {261, "Ctrl+Home"}, {262, "Ctrl+R"}, {263, "R"}, {264, "\\"}, {265, "Ctrl+J"},
-      {266, "Ctrl+F"}, {267, "F8"}, {268, "Shift+R"}, {269, "Shift+V"},
-      {300, "Ctrl+V"}, {301, "F12"}, {302, "Alt+1"}, {303, "Alt+2"}, {304, "Alt+3"}, {305, "Shift+1"},
-      {306, "Shift+2"}, {307, "Shift+3"}, {308, "Shift+4"}, {309, "Shift+5"}, {310, "Shift+6"},
-      {311, "Shift+7"}, {312, "=", "Z+"}, {313, "-", "Z-"}, {314, "NP+", "BR+"}, {315, "NP-", "BR-"},
-      {316, "Ctrl+NP+", "CO+"}, {317, "Ctrl+NP-", "CO-"}, {318, "Alt+NP+", "SA+"}, {319, "Alt+NP-", "SA-"},
-      {321, "Ctrl+F12"},
-      {350, "Alt+S"}, {351, "S"}, {352, "Shift+S"}, {353, "Shift+Up"}, {354, "Shift+Down"}, {355, "Ctrl+,"},
-      {356, "Ctrl+."},
-      {400, "Ctrl+A"}, {401, "Up", "V+"}, {402, "Down", "V-"}, {403, "Ctrl+M"}, {404, "Alt+A"},
-      {405, "/", "*"},
-      {450, "F10"}, {451, "F1"}, {452, "Ctrl+F1"}, {453, "Esc", "Power"}, {457, "H"}, {458, "Ctrl+P"},
-      {500, "F7"}, {501, "M"}, {502, "Alt+F3"},
+      {cmd::OpenFile, "F3"}, {cmd::FileInfo, "Ctrl+I"}, {cmd::FileOSDInfo, "I", "i"}, {cmd::AddURL, "U"},
+      {cmd::UnloadFile, "Alt+Q", "Stop"}, {cmd::Play, "X", "Play"}, {cmd::PlayStop, "Space", "Call"}, {cmd::SpeedChange, "Ctrl+X"}, {cmd::DirectShowFilters, "F9"},
+      {cmd::Stop, "V"},
+      {cmd::FrameStep, "Ctrl+Right"}, {cmd::FrameBack, "Ctrl+Left"}, {cmd::SeekForward, "Right", ">"}, {cmd::SeekBackward, "Left", "<"},
+      {cmd::JumpForward, "Shift+Right", ">>"}, {cmd::JumpBackward, "Shift+Left", "<<"}, {cmd::Rewind, "BkSp", "<-"}, {cmd::SetBookmark, "B"}, {cmd::CheckOpeningEnding, "O"},
+      {cmd::SeekToLastPosition, "L"}, {cmd::RepeatAB, "Alt+R"},
+      {cmd::ControlPanel, "`", "Menu"}, {cmd::Playlist, "P", "-/-"}, {cmd::WindowFullScreen, "Enter", "Screen"}, {cmd::OriginalSize, "Home", "->0<-"}, {cmd::StayOnTop, "A"},
+      {cmd::Minimize, "End"}, {cmd::AdvancedPlaylist, "Alt+P"},
+      {cmd::NextInPlaylist, "PageDown", "Down"}, {cmd::PreviousInPlaylist, "PageUp", "Up"}, {cmd::AddFiles, "Insert"}, {cmd::AddFolder, "Shift+Insert"},
+      {cmd::RemoveFromPlaylist, "Delete"}, {cmd::ClearPlaylist, "Shift+Delete"}, {cmd::SavePlaylist, "F2"}, {cmd::MoveUp, "Ctrl+Up"}, {cmd::MoveDown, "Ctrl+Down"},
+      {cmd::ShufflePlaylist, "Ctrl+S"}, {cmd::SortPlaylist, "Ctrl+Home"}, {cmd::Report, "Ctrl+R"}, {cmd::Repeat, "R"}, {cmd::ShowBookmarks, "\\"}, {cmd::JumpToFile, "Ctrl+J"},
+      {cmd::SearchFileOnDisk, "Ctrl+F"}, {cmd::RemoveFileFromDisk, "F8"}, {cmd::RepeatFile, "Shift+R"}, {cmd::RandomizePlaylist, "Shift+V"},
+      {cmd::VideoSettings, "Ctrl+V"}, {cmd::Screenshot, "F12"}, {cmd::Scale50, "Alt+1"}, {cmd::Scale100, "Alt+2"}, {cmd::Scale200, "Alt+3"}, {cmd::AspectAsIs, "Shift+1"},
+      {cmd::Aspect16x9, "Shift+2"}, {cmd::Aspect4x3, "Shift+3"}, {cmd::AspectByWidth, "Shift+4"}, {cmd::AspectByHeight, "Shift+5"}, {cmd::AspectCustom, "Shift+6"},
+      {cmd::AspectFree, "Shift+7"}, {cmd::ZoomIn, "=", "Z+"}, {cmd::ZoomOut, "-", "Z-"}, {cmd::IncreaseBrightness, "NP+", "BR+"}, {cmd::DecreaseBrightness, "NP-", "BR-"},
+      {cmd::IncreaseContrast, "Ctrl+NP+", "CO+"}, {cmd::DecreaseContrast, "Ctrl+NP-", "CO-"}, {cmd::IncreaseSaturation, "Alt+NP+", "SA+"}, {cmd::DecreaseSaturation, "Alt+NP-", "SA-"},
+      {cmd::CopyScreenshot, "Ctrl+F12"},
+      {cmd::LoadSubtitles, "Alt+S"}, {cmd::ShowSubtitles, "S"}, {cmd::SubtitleSettings, "Shift+S"}, {cmd::SubtitlesUp, "Shift+Up"}, {cmd::SubtitlesDown, "Shift+Down"}, {cmd::IncreaseSubtitleShift, "Ctrl+,"},
+      {cmd::DecreaseSubtitleShift, "Ctrl+."},
+      {cmd::SoundSettings, "Ctrl+A"}, {cmd::VolumeUp, "Up", "V+"}, {cmd::VolumeDown, "Down", "V-"}, {cmd::Mute, "Ctrl+M"}, {cmd::LoadSound, "Alt+A"},
+      {cmd::SwitchAudioStream, "/", "*"},
+      {cmd::Preferences, "F10"}, {cmd::Help, "F1"}, {cmd::About, "Ctrl+F1"}, {cmd::Exit, "Esc", "Power"}, {cmd::HibernateOnListDone, "H"}, {cmd::PowerOffOnListDone, "Ctrl+P"},
+      {cmd::PlayDVD, "F7"}, {cmd::DVDMenu, "M"}, {cmd::OpenDVDFolder, "Alt+F3"},
   };
   SetKeys(keys, std::size(keys));
 }
 
 void TCommandCenter::SetAltKeys1() {
   static const TBinding keys[] = {
-      {50, "L"}, {101, "X"}, {102, "C"}, {105, "V"}, {152, "Right"}, {153, "Left"}, {157, "Alt+I"},
-      {200, "H"}, {201, "Alt+E"}, {202, "F"}, {203, "5"}, {204, "Ctrl+A"}, {250, "B"}, {251, "Z"},
-      {301, "P"}, {302, "1"}, {303, "2"}, {304, "3"}, {305, "Shift+1"}, {306, "Shift+2"}, {307, "Shift+3"},
-      {312, "="}, {313, "-"}, {350, "Ctrl+L"}, {351, "S"}, {401, "Up"}, {402, "Down"}, {403, "Ctrl+M"},
-      {450, "Ctrl+P"}, {453, "Alt+F4"},
+      {cmd::OpenFile, "L"}, {cmd::Play, "X"}, {cmd::PlayStop, "C"}, {cmd::Stop, "V"}, {cmd::SeekForward, "Right"}, {cmd::SeekBackward, "Left"}, {cmd::SetBookmark, "Alt+I"},
+      {cmd::ControlPanel, "H"}, {cmd::Playlist, "Alt+E"}, {cmd::WindowFullScreen, "F"}, {cmd::OriginalSize, "5"}, {cmd::StayOnTop, "Ctrl+A"}, {cmd::NextInPlaylist, "B"}, {cmd::PreviousInPlaylist, "Z"},
+      {cmd::Screenshot, "P"}, {cmd::Scale50, "1"}, {cmd::Scale100, "2"}, {cmd::Scale200, "3"}, {cmd::AspectAsIs, "Shift+1"}, {cmd::Aspect16x9, "Shift+2"}, {cmd::Aspect4x3, "Shift+3"},
+      {cmd::ZoomIn, "="}, {cmd::ZoomOut, "-"}, {cmd::LoadSubtitles, "Ctrl+L"}, {cmd::ShowSubtitles, "S"}, {cmd::VolumeUp, "Up"}, {cmd::VolumeDown, "Down"}, {cmd::Mute, "Ctrl+M"},
+      {cmd::Preferences, "Ctrl+P"}, {cmd::Exit, "Alt+F4"},
   };
   SetKeys(keys, std::size(keys));
 }
 
 void TCommandCenter::SetAltKeys2() {
   static const TBinding keys[] = {
-      {50, "Ctrl+O"}, {101, "Ctrl+2"}, {102, "Space"}, {103, "Ctrl+3"}, {152, "Right"}, {153, "Left"},
-      {156, "Ctrl+Home"}, {202, "Alt+Enter"}, {204, "Ctrl+T"}, {250, "PageDown"}, {251, "PageUp"},
-      {253, "Insert"}, {263, "R"}, {302, "Alt+1"}, {303, "Alt+2"}, {304, "Alt+3"}, {350, "Alt+O"},
-      {403, "Ctrl+End"}, {450, "Ctrl+P"}, {453, "Alt+F4"},
+      {cmd::OpenFile, "Ctrl+O"}, {cmd::Play, "Ctrl+2"}, {cmd::PlayStop, "Space"}, {cmd::SpeedChange, "Ctrl+3"}, {cmd::SeekForward, "Right"}, {cmd::SeekBackward, "Left"},
+      {cmd::Rewind, "Ctrl+Home"}, {cmd::WindowFullScreen, "Alt+Enter"}, {cmd::StayOnTop, "Ctrl+T"}, {cmd::NextInPlaylist, "PageDown"}, {cmd::PreviousInPlaylist, "PageUp"},
+      {cmd::AddFiles, "Insert"}, {cmd::Repeat, "R"}, {cmd::Scale50, "Alt+1"}, {cmd::Scale100, "Alt+2"}, {cmd::Scale200, "Alt+3"}, {cmd::LoadSubtitles, "Alt+O"},
+      {cmd::Mute, "Ctrl+End"}, {cmd::Preferences, "Ctrl+P"}, {cmd::Exit, "Alt+F4"},
   };
   SetKeys(keys, std::size(keys));
 }
 
 void TCommandCenter::SetAltKeys3() {
   static const TBinding keys[] = {
-      {50, "Ctrl+O"}, {102, "Space"}, {103, "Ctrl+Right"}, {105, "."}, {152, "PageDown"}, {153, "PageUp"},
-      {156, "Ctrl+Left"}, {202, "Alt+Enter"}, {204, "Ctrl+T"}, {250, "Alt+Right"}, {251, "Alt+Left"},
-      {302, "Alt+1"}, {303, "Alt+2"}, {304, "Alt+3"}, {401, "Up"}, {402, "Down"}, {403, "Ctrl+M"},
-      {453, "Alt+F4"},
+      {cmd::OpenFile, "Ctrl+O"}, {cmd::PlayStop, "Space"}, {cmd::SpeedChange, "Ctrl+Right"}, {cmd::Stop, "."}, {cmd::SeekForward, "PageDown"}, {cmd::SeekBackward, "PageUp"},
+      {cmd::Rewind, "Ctrl+Left"}, {cmd::WindowFullScreen, "Alt+Enter"}, {cmd::StayOnTop, "Ctrl+T"}, {cmd::NextInPlaylist, "Alt+Right"}, {cmd::PreviousInPlaylist, "Alt+Left"},
+      {cmd::Scale50, "Alt+1"}, {cmd::Scale100, "Alt+2"}, {cmd::Scale200, "Alt+3"}, {cmd::VolumeUp, "Up"}, {cmd::VolumeDown, "Down"}, {cmd::Mute, "Ctrl+M"},
+      {cmd::Exit, "Alt+F4"},
   };
   SetKeys(keys, std::size(keys));
 }
 
 void TCommandCenter::SetAltKeys4() {
   static const TBinding keys[] = {
-      {50, "O"}, {51, "I"}, {102, "P"}, {103, "F"}, {105, "A"}, {150, "Shift+."}, {151, "Shift+,"},
-      {152, "."}, {153, ","}, {154, "Alt+."}, {155, "Alt+,"}, {156, "W"}, {200, "Alt+Space"},
-      {201, "Alt+L"}, {203, "`"}, {204, "Alt+T"}, {250, "]"}, {251, "["}, {254, "Alt+D"}, {257, "Alt+C"},
-      {260, "Ctrl+R"}, {263, "Alt+P"}, {264, "B"}, {300, "D"}, {301, "Alt+F"}, {303, "Alt+2"},
-      {304, "Alt+3"}, {312, "+"}, {313, "-"}, {314, "Alt+F5"}, {315, "Ctrl+F5"}, {316, "Alt+F6"},
-      {317, "Ctrl+F6"}, {351, "Shift+B"}, {400, "Shift+A"}, {401, "Shift+Home"}, {402, "Shift+End"},
-      {403, "Ctrl+M"}, {450, "Ctrl+O"}, {453, "Alt+X"},
+      {cmd::OpenFile, "O"}, {cmd::FileInfo, "I"}, {cmd::PlayStop, "P"}, {cmd::SpeedChange, "F"}, {cmd::Stop, "A"}, {cmd::FrameStep, "Shift+."}, {cmd::FrameBack, "Shift+,"},
+      {cmd::SeekForward, "."}, {cmd::SeekBackward, ","}, {cmd::JumpForward, "Alt+."}, {cmd::JumpBackward, "Alt+,"}, {cmd::Rewind, "W"}, {cmd::ControlPanel, "Alt+Space"},
+      {cmd::Playlist, "Alt+L"}, {cmd::OriginalSize, "`"}, {cmd::StayOnTop, "Alt+T"}, {cmd::NextInPlaylist, "]"}, {cmd::PreviousInPlaylist, "["}, {cmd::AddFolder, "Alt+D"}, {cmd::SavePlaylist, "Alt+C"},
+      {cmd::ShufflePlaylist, "Ctrl+R"}, {cmd::Repeat, "Alt+P"}, {cmd::ShowBookmarks, "B"}, {cmd::VideoSettings, "D"}, {cmd::Screenshot, "Alt+F"}, {cmd::Scale100, "Alt+2"},
+      {cmd::Scale200, "Alt+3"}, {cmd::ZoomIn, "+"}, {cmd::ZoomOut, "-"}, {cmd::IncreaseBrightness, "Alt+F5"}, {cmd::DecreaseBrightness, "Ctrl+F5"}, {cmd::IncreaseContrast, "Alt+F6"},
+      {cmd::DecreaseContrast, "Ctrl+F6"}, {cmd::ShowSubtitles, "Shift+B"}, {cmd::SoundSettings, "Shift+A"}, {cmd::VolumeUp, "Shift+Home"}, {cmd::VolumeDown, "Shift+End"},
+      {cmd::Mute, "Ctrl+M"}, {cmd::Preferences, "Ctrl+O"}, {cmd::Exit, "Alt+X"},
   };
   SetKeys(keys, std::size(keys));
 }

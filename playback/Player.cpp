@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include "CmdC.h"
+#include "Commands.h"
 #include "CoreServices.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
@@ -221,14 +222,14 @@ void TPlayer::PlayFile(const std::string& name) {
     if (PrefsOrNone().ReadBool("OnOpen.HidePanels")) {
       if (PlayerWindow->ControlPanelVisible()) PlayerWindow->TogglePanels();
     } else if (PrefsOrNone().ReadBool("OnOpen.FullScreen")) {
-      PostCommand(200);
+      PostCommand(cmd::ControlPanel);
     }
     Log("TPlayer.PlayFile: OnOpen.Resize");
     if (PrefsOrNone().ReadBool("OnOpen.Resize") && !PlayerWindow->IsFullScreen()) PlayerWindow->ResizeToVideo(-1);
     Log("TPlayer.PlayFile: OnOpen.Center");
     if (PrefsOrNone().ReadBool("OnOpen.Center") && !PlayerWindow->IsFullScreen()) PlayerWindow->CenterForm();
     Log("TPlayer.PlayFile: OnOpen.FullScreen");
-    if (PrefsOrNone().ReadBool("OnOpen.FullScreen") && !PlayerWindow->IsFullScreen()) PostCommand(202);
+    if (PrefsOrNone().ReadBool("OnOpen.FullScreen") && !PlayerWindow->IsFullScreen()) PostCommand(cmd::WindowFullScreen);
     Log("TPlayer.PlayFile: MapVideoWindow");
     PlayerWindow->MapVideoWindow();
   }
@@ -266,7 +267,7 @@ void TPlayer::PlayFile(const std::string& name) {
     PlayerWindow->SetTrayTip(title);
   }
 
-  PostCommand(101);
+  PostCommand(cmd::Play);
   if (Helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
   if (!Helper.IsDVD) Helper.Run();
 
@@ -283,7 +284,7 @@ void TPlayer::PlayFile(const std::string& name) {
       PlayerWindow->WasActiveAtEntryStart())
     BringAppToFront();
   Log("TPlayer.PlayFile: OnOpen.Play");
-  if (ReplayPaused) PostCommand(105);
+  if (ReplayPaused) PostCommand(cmd::Stop);
   if (PlayerWindow) PlayerWindow->LoadOSDFonts();
   FileOpenedOnce = true;
   FullScreenAfterOpenPending = true;

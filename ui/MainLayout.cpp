@@ -1,5 +1,7 @@
 #include "MainLayout.h"
 
+#include "Commands.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,18 +18,18 @@ const std::vector<TMainButton>& MainButtons() {
       std::int32_t command;
     };
     static constexpr Row rows[] = {
-        {0, Standard, 4, 4, 50},         {1, Standard, 32, 4, 105},        {2, Standard, 56, 4, 150},
-        {3, Standard, 80, 4, 101},       {4, Standard, 104, 4, 103},       {5, Standard, 244, 4, 202},
-        {6, Standard, 268, 4, 203},      {7, Standard, -73, 4, 251},       {8, Standard, -49, 4, 201},
-        {9, Standard, -25, 4, 250},      {10, Advanced, 4, 4, 403},        {11, Advanced, 96, 4, 400},
-        {12, Advanced, 122, 4, 300},     {13, Advanced, 146, 4, 301},      {14, Advanced, 170, 4, 352},
-        {15, Advanced, -129, 4, 104},    {17, Advanced, -105, 4, 51},      {16, Advanced, -25, 4, 450},
-        {18, PlayListBottom, 4, 4, 252}, {19, PlayListBottom, 4, 28, 263}, {20, PlayListBottom, 32, 4, 253},
-        {21, PlayListBottom, 32, 28, 254}, {22, PlayListBottom, 56, 4, 255}, {23, PlayListBottom, 56, 28, 256},
-        {24, PlayListBottom, 80, 4, 258}, {25, PlayListBottom, 80, 28, 259}, {26, PlayListBottom, 104, 4, 260},
-        {27, PlayListBottom, 104, 28, 262}, {28, PlayListBottom, 132, 4, 264}, {29, PlayListBottom, 132, 28, 257},
-        {30, CaptionBar, 2, 2, 452},     {31, CaptionBar, 19, 2, 204},     {32, CaptionBar, -51, 2, 205},
-        {33, CaptionBar, -34, 2, 206},   {34, CaptionBar, -17, 2, 453},
+        {0, Standard, 4, 4, cmd::OpenFile},         {1, Standard, 32, 4, cmd::Stop},        {2, Standard, 56, 4, cmd::FrameStep},
+        {3, Standard, 80, 4, cmd::Play},       {4, Standard, 104, 4, cmd::SpeedChange},       {5, Standard, 244, 4, cmd::WindowFullScreen},
+        {6, Standard, 268, 4, cmd::OriginalSize},      {7, Standard, -73, 4, cmd::PreviousInPlaylist},       {8, Standard, -49, 4, cmd::Playlist},
+        {9, Standard, -25, 4, cmd::NextInPlaylist},      {10, Advanced, 4, 4, cmd::Mute},        {11, Advanced, 96, 4, cmd::SoundSettings},
+        {12, Advanced, 122, 4, cmd::VideoSettings},     {13, Advanced, 146, 4, cmd::Screenshot},      {14, Advanced, 170, 4, cmd::SubtitleSettings},
+        {15, Advanced, -129, 4, cmd::DirectShowFilters},    {17, Advanced, -105, 4, cmd::FileInfo},      {16, Advanced, -25, 4, cmd::Preferences},
+        {18, PlayListBottom, 4, 4, cmd::PlaySelected}, {19, PlayListBottom, 4, 28, cmd::Repeat}, {20, PlayListBottom, 32, 4, cmd::AddFiles},
+        {21, PlayListBottom, 32, 28, cmd::AddFolder}, {22, PlayListBottom, 56, 4, cmd::RemoveFromPlaylist}, {23, PlayListBottom, 56, 28, cmd::ClearPlaylist},
+        {24, PlayListBottom, 80, 4, cmd::MoveUp}, {25, PlayListBottom, 80, 28, cmd::MoveDown}, {26, PlayListBottom, 104, 4, cmd::ShufflePlaylist},
+        {27, PlayListBottom, 104, 28, cmd::Report}, {28, PlayListBottom, 132, 4, cmd::ShowBookmarks}, {29, PlayListBottom, 132, 28, cmd::SavePlaylist},
+        {30, CaptionBar, 2, 2, cmd::About},     {31, CaptionBar, 19, 2, cmd::StayOnTop},     {32, CaptionBar, -51, 2, cmd::Minimize},
+        {33, CaptionBar, -34, 2, cmd::Maximize},   {34, CaptionBar, -17, 2, cmd::Exit},
     };
     std::vector<TMainButton> v;
     int strip = 0;

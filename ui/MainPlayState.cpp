@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 
 #include "CmdC.h"
+#include "Commands.h"
 #include "DShowHlp.h"
 #include "CoreServices.h"
 #include "OtherGlobalVars.h"
@@ -234,7 +235,7 @@ void TfrMain::ResetCursorTimeout() { CursorCountdown = PrefsOrNone().ReadInteger
 void TfrMain::ApplyCmdLineSwitches() {
   // "/FULLSCREEN", "/ZOOM" and "/RATIO" apply here with full screen, zoom
   // and the aspect ratio.
-  if (Core && Core->CmdParams && Core->CmdParams->Has("/MINIMIZE")) Core->ExecCommand(205);
+  if (Core && Core->CmdParams && Core->CmdParams->Has("/MINIMIZE")) Core->ExecCommand(cmd::Minimize);
 }
 
 // ---- the timer
@@ -281,7 +282,7 @@ void TfrMain::TimerTimer() {
 
   if (!IsFullScreen() && GraphHasVideo() && PrefsOrNone().ReadBool("Video.OnTopWhilePlay")) {
     const bool onTop = Buttons[btStayOnTop]->Down;
-    if (((PlayState == 1 && !onTop) || (PlayState == 2 && onTop)) && CommandCenter) CommandCenter->PostCommand(204);
+    if (((PlayState == 1 && !onTop) || (PlayState == 2 && onTop)) && CommandCenter) CommandCenter->PostCommand(cmd::StayOnTop);
   }
   // Unless the full-screen hover panels float over it.
   VideoPanelCtl.SetAlign(alClient);

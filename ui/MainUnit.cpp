@@ -1,8 +1,9 @@
 #include "MainUnit.h"
 
 #include "CmdC.h"
-#include "DShowHlp.h"
+#include "Commands.h"
 #include "CoreServices.h"
+#include "DShowHlp.h"
 #include "OtherGlobalVars.h"
 #include "SystemHelper.h"
 
@@ -354,8 +355,8 @@ bool TfrMain::HasBrandBorder() const {
 bool TfrMain::IsCommandChecked(std::int32_t command) const {
   bool checked = std::any_of(Buttons.begin(), Buttons.end(),
                              [command](const auto& b) { return b->Command == command && b->Down; });
-  if (command == 268) checked = PrefsOrNone().ReadBool("Playlist.RepeatOneFile");
-  if (command == 351) checked = SubtitlePanel1.Visible();
+  if (command == cmd::RepeatFile) checked = PrefsOrNone().ReadBool("Playlist.RepeatOneFile");
+  if (command == cmd::ShowSubtitles) checked = SubtitlePanel1.Visible();
   // Commands 457 and 458 answer from the end-of-playlist actions, and the
   // aspect commands from the open file's video model, once they exist.
   return checked;
