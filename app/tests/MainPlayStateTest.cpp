@@ -13,25 +13,6 @@ std::string MediaFixture(const std::string& name) { return testsupport::HostPath
 
 namespace {
 
-// The program's core whose alerts are noted; commands posted meanwhile run
-// as they would in the alert's modal loop.
-class TAlertNotingProgram final : public TCore {
-public:
-  explicit TAlertNotingProgram(std::vector<std::string>& alerts) : alerts_(alerts) {}
-  void Alert(const std::string& text) override {
-    TCoreServices::Alert(text);
-    alerts_.push_back(text);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
-
-private:
-  std::vector<std::string>& alerts_;
-};
-
 class MainPlayState : public testing::Test {
 protected:
   MainPlayState() {
@@ -68,7 +49,7 @@ protected:
     return s;
   }
 
-  TTestCoreOf<TAlertNotingProgram> Host;
+  TTestCoreOf<TAlertNoting<TCore>> Host;
   TfrMain Main;
 };
 

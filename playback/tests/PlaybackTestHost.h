@@ -71,19 +71,25 @@ private:
   testsupport::TTempDir logDir_;
 };
 
-// Notes the alerts it is asked to show.
-class TAlertNotingCore final : public TCoreServices {
+// Notes the alerts it is asked to show; messages posted meanwhile are
+// dispatched as the alert's modal loop would.
+template <class TBase> class TAlertNoting final : public TBase {
 public:
-  explicit TAlertNotingCore(std::vector<std::string>& alerts) : alerts_(alerts) {}
+  explicit TAlertNoting(std::vector<std::string>& alerts) : alerts_(alerts) {}
   void Alert(const std::string& text) override {
     TCoreServices::Alert(text);
     alerts_.push_back(text);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
 
 private:
   std::vector<std::string>& alerts_;
 };
-using TTestCore = TTestCoreOf<TAlertNotingCore>;
+using TTestCore = TTestCoreOf<TAlertNoting<TCoreServices>>;
 
 class TTestWindow : public IPlayerWindow {
 public:
