@@ -50,7 +50,7 @@ void TCore::PlayCurrent() {
   if (CurrentEntry.empty() || !DirectShowHelper || playerOpening_) return;
   FreePlayer();
   if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
-  Player = std::make_unique<TPlayer>(*DirectShowHelper);
+  Player = std::make_unique<TPlayer>(*DirectShowHelper, PlayerServices());
   // The playlist's end-of-file handling takes over here; one file just
   // shows that it paused.
   Player->OnDone = [] {
@@ -68,4 +68,24 @@ int TCore::GetVolume() { return frMain ? frMain->VolumePosition() : 0; }
 
 void TCore::SetVolume(int value) {
   if (frMain) frMain->SetVolumePosition(value);
+}
+
+std::string TCore::MediaStoreFile(const TMediaStore& store) {
+  return store.GetFileName(PrefsLocations(), GetExeDir(), Prefs->ReadBool("App.IsMultiUser"),
+                           Prefs->ReadInteger("App.UserPrefs"));
+}
+
+TPlayerServices TCore::PlayerServices() {
+  TPlayerServices services;
+  services.CacheNode = [this](const std::string& path) {
+    return MediaCache ? MediaCache->FindOrAdd(path) : nullptr;
+  };
+  services.FileHash = [](const std::string& path) {
+    return TMediaCache::GetFileHash(path, PrefsOrNone().ReadBool("Playlist.FastIndex"));
+  };
+  services.SettingsNode = [this](const std::string& hash, bool add) -> TXMLNode* {
+    if (!MediaSettings) return nullptr;
+    return add ? MediaSettings->FindOrAdd(hash) : MediaSettings->Find(hash);
+  };
+  return services;
 }

@@ -7,6 +7,7 @@
 #include "AppProxy.h"
 #include "CoreServices.h"
 #include "ExtCtrls.h"
+#include "MediaStore.h"
 #include "PlayerHost.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 class TDirectShowHelper;
 class TPlayer;
+struct TPlayerServices;
 
 class TCore : public TCoreServices, public IPlayerHost {
 public:
@@ -51,6 +53,10 @@ public:
   double StartTime = 0; // start-up, then the time of the last hand-over (date-time)
   std::unique_ptr<TAppProxyWindow> ProxyWindow;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TMediaCache> MediaCache;
+  std::unique_ptr<TMediaSettings> MediaSettings;
+  // What a new player reaches of the media cache and settings.
+  TPlayerServices PlayerServices();
 
   void Alert(const std::string& text) override;
   std::string ExpandMacros(const std::string& text) override;
@@ -76,6 +82,7 @@ private:
   void OnTimer();
   // The command lines handed over since the last tick.
   void ProcessPlayParams();
+  std::string MediaStoreFile(const TMediaStore& store);
 
   bool created_ = false; // Create ran: the destructor shuts down
   // A file is opening: the player stays while its alerts run their modal

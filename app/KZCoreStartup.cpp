@@ -139,8 +139,11 @@ void TCore::ReapplySkin() {
 
 void TCore::LoadModules() {
   Log("+Core.LoadModules");
-  // The media cache and media settings, then the OSD manager, are created
-  // here.
+  MediaCache = std::make_unique<TMediaCache>();
+  MediaCache->Load(MediaStoreFile(*MediaCache));
+  MediaSettings = std::make_unique<TMediaSettings>();
+  MediaSettings->Load(MediaStoreFile(*MediaSettings));
+  // The OSD manager is created here.
   DirectShowHelper = std::make_unique<TDirectShowHelper>();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
@@ -269,8 +272,11 @@ void TCore::FreeModules() {
   ModuleManager->UnloadModules();
   ModuleManager.reset();
   DirectShowHelper.reset();
-  // The OSD manager is freed, the media settings and the media cache saved
-  // and freed here.
+  // The OSD manager is freed here.
+  if (MediaSettings) MediaSettings->Save(MediaStoreFile(*MediaSettings), Prefs->ReadString("Media.Settings"));
+  MediaSettings.reset();
+  if (MediaCache) MediaCache->Save(MediaStoreFile(*MediaCache), Prefs->ReadString("Media.Cache"));
+  MediaCache.reset();
   Log("-Core.FreeModules");
 }
 

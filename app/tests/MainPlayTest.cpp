@@ -251,3 +251,39 @@ TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
 }
 
 } // namespace
+
+// A file's duration, content hash and last position are kept in mc.xml and
+// ms.xml, and the next start reopens it where it was left.
+TEST(MainPlay, RemembersTheFileAndReopensItWhereItWasLeft) {
+  TInstallation kz("kz_remember", true,
+                   PrefsWith("<OnDone Rewind=\"0\"/><Media MinMediaDur=\"0\"/><OnOpen SeekLastPos=\"1\"/>"));
+  const std::string movie = Media("video.avi");
+  {
+    TProcess process(kz.Exe(), "\"" + movie + "\"", kz.dir.Path());
+    HWND main = process.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForCount(kz, "MediaEvent: EC_COMPLETE", 1)) << kz.Log();
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(process.Wait(), 0);
+  }
+  const std::string cache = testsupport::ReadFile(kz.dir / "mc.xml");
+  const std::string settings = testsupport::ReadFile(kz.dir / "ms.xml");
+  ASSERT_NE(cache.find("<MEDIACACHE app=\"Tarvel\">"), std::string::npos) << cache;
+  ASSERT_NE(cache.find("<FILE id=\"" + movie + "\""), std::string::npos) << cache;
+  EXPECT_NE(cache.find("dur=\"20000000\""), std::string::npos) << cache;
+  const std::size_t at = cache.find("hash64k=\"");
+  ASSERT_NE(at, std::string::npos) << cache;
+  const std::string hash = cache.substr(at + 9, 32);
+  EXPECT_EQ(hash.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hash;
+  EXPECT_NE(settings.find("<MEDIA id=\"" + hash + "\""), std::string::npos) << settings;
+  EXPECT_NE(settings.find("PlayPos=\"20000000\""), std::string::npos) << settings;
+
+  TProcess again(kz.Exe(), "\"" + movie + "\"", kz.dir.Path());
+  HWND main = again.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+  const std::vector<std::string> opened = From(kz.Messages(), "+TPlayer.PlayFile");
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "= Pos(20000000), Dur(20000000)"), opened.end()) << kz.Log();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(again.Wait(), 0);
+}

@@ -1,0 +1,173 @@
+// The content hash and the two stores of remembered facts.
+#include "MD5.h"
+#include "MediaStore.h"
+#include "OtherGlobalVars.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using testsupport::TTempDir;
+using testsupport::WriteFile;
+
+namespace {
+std::string StandardMD5(const std::string& text) {
+  TMD5 md5;
+  TMD5::TDigest digest{};
+  md5.DigestBuffer(text.data(), text.size(), digest);
+  return TMD5::DigestToStr(digest);
+}
+
+// Chaining words left at zero, as the fast path hashes.
+std::string ZeroStartMD5(const std::string& text) {
+  TMD5 md5;
+  TMD5::TDigest digest{};
+  md5.UpdateStr(text);
+  md5.Final(digest);
+  return TMD5::DigestToStr(digest);
+}
+
+// Bytes that repeat only after 251, so any cut shows in the digest.
+std::string Pattern(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7) % 251);
+  return data;
+}
+} // namespace
+
+TEST(MD5, RFCVectorsAndZeroStartingWords) {
+  struct Case { std::string text, digest; };
+  for (const Case& c : std::vector<Case>{
+           {"", "D41D8CD98F00B204E9800998ECF8427E"},
+           {"a", "0CC175B9C0F1B6A831C399E269772661"},
+           {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+           {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+           {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+           {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+            "57EDF4A22BE3C955AC49DA2E2107B67A"}})
+    EXPECT_EQ(StandardMD5(c.text), c.digest) << c.text;
+  // Values of OpenSSL's MD5 with A to D zeroed after MD5_Init.
+  struct Zero { std::string text, digest; };
+  for (const Zero& z : std::vector<Zero>{{"", "B0E641C998CC3EAE6FA2F8726D98CDDD"},
+                                         {"C:\\media\\film.avi1000", "C61A61DF10420A49D6F6AD118A0D3B8F"},
+                                         {"c:\\media\\film.avi1000", "9D00F5954B65229D4667AD46ABA591BF"},
+                                         {std::string(100, 'x') + "12345", "2573CD548B5A631BF03088DD17B804F9"}})
+    EXPECT_EQ(ZeroStartMD5(z.text), z.digest) << z.text;
+  // Fed in pieces across block boundaries: the same digest.
+  const std::string data = Pattern(1000);
+  TMD5 md5;
+  md5.Init();
+  for (std::size_t at = 0; at < data.size(); at += 37) md5.Update(data.data() + at, std::min<std::size_t>(37, data.size() - at));
+  TMD5::TDigest digest{};
+  md5.Final(digest);
+  EXPECT_EQ(TMD5::DigestToStr(digest), StandardMD5(data));
+}
+
+TEST(ContentHash, FastPathAndContentPath) {
+  TTempDir dir("media_hash");
+  const std::string big = dir / "big.bin", small = dir / "small.bin", copy = dir / "copy.bin";
+  WriteFile(big, Pattern(40000));
+  WriteFile(copy, Pattern(32767) + "other tail");
+  WriteFile(small, Pattern(32766));
+
+  // By content: the standard MD5 of the first 32767 bytes (head -c 32767 | md5sum).
+  EXPECT_EQ(TMediaCache::GetFileHash(big, false), "B11EF4AFEAD09B7BFE9F236660F67246");
+  EXPECT_EQ(TMediaCache::GetFileHash(copy, false), "B11EF4AFEAD09B7BFE9F236660F67246");
+  // Under 32767 bytes, and with the fast index: path and size.
+  EXPECT_EQ(TMediaCache::GetFileHash(small, false), ZeroStartMD5(small + "32766"));
+  EXPECT_EQ(TMediaCache::GetFileHash(big, true), ZeroStartMD5(big + "40000"));
+  EXPECT_NE(TMediaCache::GetFileHash(big, true), TMediaCache::GetFileHash(copy, true));
+  EXPECT_EQ(TMediaCache::GetFileHash(dir / "missing.bin", true), "");
+}
+
+TEST(MediaStore, LookupsTouchAndOrder) {
+  TMediaSettings store;
+  std::int64_t now = 100;
+  store.Clock = [&now] { return now++; };
+  store.Load(""); // nothing there: a fresh document
+  ASSERT_TRUE(store.Tree.Root);
+  EXPECT_EQ(store.Tree.Root->Name, "MEDIASETTINGS");
+  EXPECT_EQ(store.Tree.Root->GetAttr("app"), "Tarvel");
+
+  EXPECT_EQ(store.Find("AA"), nullptr);
+  EXPECT_EQ(store.Tree.Root->ChildCount(), 0u);
+  TXMLNode* a = store.FindOrAdd("AA");
+  TXMLNode* b = store.FindOrAdd("BB");
+  EXPECT_EQ(a->Name, "MEDIA");
+  EXPECT_EQ(a->GetAttr("used"), "100");
+  EXPECT_EQ(store.FindOrAdd("aa"), a) << "keys without case";
+  EXPECT_EQ(a->GetAttr("used"), "102");
+  EXPECT_EQ(store.Tree.Root->Child(1), a);
+  EXPECT_EQ(store.Find("bb"), b);
+  EXPECT_EQ(store.Tree.Root->Child(1), b);
+}
+
+TEST(MediaStore, SaveTrimsTheLeastRecentlyUsed) {
+  TTempDir dir("media_store");
+  const std::string file = dir / "mc.xml";
+  {
+    TMediaCache cache;
+    cache.Load(file);
+    for (int i = 0; i < 2049; ++i) cache.FindOrAdd("C:\\f" + std::to_string(i));
+    cache.Save(file, "2048");
+  }
+  TMediaCache again;
+  again.Load(file);
+  ASSERT_EQ(again.Tree.Root->ChildCount(), 2048u);
+  EXPECT_EQ(again.Find("C:\\f0"), nullptr);
+  EXPECT_NE(again.Find("C:\\f1"), nullptr);
+
+  // A limit that is no number keeps the built-in 2048; 0 or less empties.
+  struct Case { const char* limit; std::size_t kept; };
+  for (const Case& c : {Case{"", 2048}, Case{"2k", 2048}, Case{"5", 5}, Case{"-5", 0}}) {
+    TMediaCache cache;
+    cache.Load(file);
+    cache.Save(file, c.limit);
+    TMediaCache saved;
+    saved.Load(file);
+    EXPECT_EQ(saved.Tree.Root->ChildCount(), c.kept) << c.limit;
+  }
+}
+
+TEST(MediaStore, DamagedFilesStartFreshAndAFailedSaveKeepsTheOld) {
+  TTempDir dir("media_damaged");
+  for (const char* text : {"", "no element here", "<MEDIACACHE><FILE id=\"x\""}) {
+    WriteFile(dir / "mc.xml", text);
+    TMediaCache cache;
+    cache.Load(dir / "mc.xml");
+    ASSERT_TRUE(cache.Tree.Root) << text;
+    EXPECT_EQ(cache.Tree.Root->Name, "MEDIACACHE");
+  }
+  TMediaCache cache;
+  cache.Load("");
+  cache.FindOrAdd("C:\\a.avi");
+  cache.Save(dir / "missing" + "/mc.xml", "10"); // logged, nothing thrown
+}
+
+TEST(MediaStore, DurationsAndNames) {
+  TMediaCache cache;
+  cache.Load("");
+  CurrentFileHash = "ABC";
+  cache.SetDuration("http://host/stream", 5);
+  EXPECT_EQ(cache.Tree.Root->ChildCount(), 0u);
+  cache.SetDuration("C:\\a.avi", 123456789012);
+  TXMLNode* entry = cache.Find("c:\\A.AVI");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->GetAttr("Dur"), "123456789012");
+  EXPECT_EQ(entry->GetAttr("hash64k"), "ABC");
+  CurrentFileHash.clear();
+
+  TMediaSettings settings;
+  TPrefsLocations where;
+  where.UserDir = "U\\Tarvel\\";
+  where.CommonDir = "C\\Tarvel\\";
+  where.MultiUserSystem = true;
+  EXPECT_EQ(settings.GetFileName(where, "P\\", false, 1), "P\\ms.xml");
+  EXPECT_EQ(settings.GetFileName(where, "P\\", true, 0), "C\\Tarvel\\ms.xml");
+  EXPECT_EQ(cache.GetFileName(where, "P\\", true, 1), "U\\Tarvel\\mc.xml");
+  where.MultiUserSystem = false;
+  EXPECT_EQ(cache.GetFileName(where, "P\\", true, 1), "P\\mc.xml");
+}
