@@ -57,8 +57,8 @@ public:
   bool IsRunning() const;
   // True when this start is the first copy: it created the mutex and keeps
   // it. Otherwise waits up to timeoutMs for the first copy's window and
-  // false; meanwhile it tries again whenever no window shows, so a start
-  // becomes the first when the other copy gave the mutex up while ending.
+  // returns false; while no window shows it claims again, so this start
+  // becomes the first when the other copy gives the mutex up on ending.
   bool ClaimFirst(unsigned timeoutMs = 5000);
   // Sends the text to the first window of the class found; nothing when
   // there is none.
