@@ -94,7 +94,7 @@ void TCore::CheckSingleInstance() {
   ProxyWindow->ProxyClassName = "Tarvel";
   ProxyWindow->ParentHandle = Application.Handle();
   if (!Prefs->ReadBool("FrontEnd.MultiInstance") && !CmdParams->Has("/NEW") && !CmdParams->Has("/INFO") &&
-      ProxyWindow->IsRunning()) {
+      !ProxyWindow->ClaimFirst()) {
     ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA()));
     EndProcessNow();
   }

@@ -42,6 +42,29 @@ TAppProxyWindow::TAppProxyWindow() {
 
 bool TAppProxyWindow::IsRunning() const { return FindWindowA(ProxyClassName.c_str(), nullptr) != nullptr; }
 
+bool TAppProxyWindow::OpenMutex() {
+  const std::string name = ProxyClassName + ".SingleInstance";
+  mutex_.reset(CreateMutexA(nullptr, FALSE, name.c_str()));
+  return mutex_ && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+bool TAppProxyWindow::ClaimFirst(unsigned timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (OpenMutex()) return true;
+    // When the mutex cannot be made, the window alone decides.
+    if (!mutex_) return !IsRunning();
+    // Only the first copy holds it, so it goes when that copy stops listening.
+    mutex_.reset();
+    if (IsRunning()) return false;
+    if (GetTickCount() - start >= timeoutMs) {
+      Log("!TAppProxyWindow.ClaimFirst: no window of the running copy");
+      return false;
+    }
+    Sleep(20);
+  }
+}
+
 void TAppProxyWindow::SendToCopy(const std::string& text) {
   HWND target = FindWindowA(ProxyClassName.c_str(), nullptr);
   if (!target) return;
@@ -59,10 +82,13 @@ void TAppProxyWindow::SetActive(bool active) {
   Log(std::string("+TAppProxyWindow.SetActive(") + (active ? "1" : "0") + ")");
   Active = active;
   if (active) {
+    // Copies that skipped the check hold it too, so later starts find them.
+    if (!mutex_) OpenMutex();
     WndClassName = ProxyClassName;
     CreateWnd();
   } else {
     DestroyWnd();
+    mutex_.reset();
   }
   Log("-TAppProxyWindow.SetActive");
 }

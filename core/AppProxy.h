@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 
 // A plain window with a window class of its own whose messages go to
@@ -46,13 +47,19 @@ private:
 };
 
 // The hidden window that receives the command lines of later starts and
-// queues them for the core's tick.
+// queues them for the core's tick. A named mutex, held while the window is
+// open, tells a start atomically whether another copy takes hand-overs.
 class TAppProxyWindow : public TWindowObject {
 public:
   TAppProxyWindow();
 
   // A top-level window of the class ProxyClassName exists (this one included).
   bool IsRunning() const;
+  // True when this start is the first copy: it created the mutex and keeps
+  // it. Otherwise waits up to timeoutMs for the first copy's window and
+  // returns false; while no window shows it claims again, so this start
+  // becomes the first when the other copy gives the mutex up on ending.
+  bool ClaimFirst(unsigned timeoutMs = 5000);
   // Sends the text to the first window of the class found; nothing when
   // there is none.
   void SendToCopy(const std::string& text);
@@ -68,4 +75,12 @@ public:
   bool Active = false;
   std::deque<std::string> Queue;
   std::string ProxyClassName;
+
+private:
+  struct THandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+  };
+  // Creates or opens the mutex; true when it was created by this call.
+  bool OpenMutex();
+  std::unique_ptr<void, THandleCloser> mutex_;
 };

@@ -21,6 +21,17 @@ std::string ExpandFileName(const std::string& name) {
   return n > 0 && n < sizeof buffer ? std::string(buffer, n) : name;
 }
 
+// The first file of the name with a sound extension, never the file itself
+// (an ".ogg" video names itself); "" when there is none.
+std::string SameNameSound(const std::string& name) {
+  const std::string self = ExpandFileName(name);
+  for (const char* ext : {".wav", ".mp3", ".wma", ".ogg", ".ac3", ".aac", ".mka"}) {
+    const std::string sound = ChangeFileExt(name, ext);
+    if (FileExists(sound) && !SameText(ExpandFileName(sound), self)) return sound;
+  }
+  return {};
+}
+
 void ShowMessage(const std::string& text) {
   if (!Core) return;
   if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg"))
@@ -166,14 +177,11 @@ void TPlayer::PlayFile(const std::string& name) {
   CallIfSet(services_.CreateVideoModel);
 
   if (Helper.HasVideo && PrefsOrNone().ReadBool("Sound.AddSound")) {
-    for (const char* ext : {".wav", ".mp3", ".wma", ".ogg", ".ac3", ".aac", ".mka"}) {
-      const std::string sound = ChangeFileExt(name, ext);
-      if (!FileExists(sound)) continue;
+    if (const std::string sound = SameNameSound(name); !sound.empty()) {
       PrefixCaption("a");
       Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
       const HRESULT hr = Helper.RenderFile(sound);
       if (FAILED(hr)) LogHR("TPlayer.PlayFile:AddSound FAILED", hr);
-      break;
     }
   }
 

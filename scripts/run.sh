@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds KZ.exe and starts it under Wine with the given
-# arguments. Uses the current X display, or starts a virtual one.
+# Sets up the machine, builds KZ.exe and Lumaveil and starts KZ.exe under
+# Wine with the given arguments; those that name files or folders reach it
+# as Windows paths. Uses the current X display, or starts a virtual one.
 set -euo pipefail
+caller=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 "$root/scripts/setup.sh"
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)"
+cmake --build --preset windows -j "$(nproc)" --target KZ lumaveil
 
 if [ -z "${DISPLAY:-}" ]; then
   . "$root/scripts/xvfb.sh"
@@ -17,4 +19,8 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "  ffmpeg -loglevel error -f x11grab -video_size 1280x1024 -i $DISPLAY -frames:v 1 -y shot.png"
 fi
 
-"$root/scripts/wine-run" "$root/build/windows/bin/KZ.exe" "$@"
+export TARVEL_WINEPREFIX=$root/build/windows/wine
+args=()
+mapfile -d '' args < <(cd "$caller" && "$root/scripts/winpaths" "$@")
+wait $! # a failed conversion ends here
+"$root/scripts/wine-run" "$root/build/windows/bin/KZ.exe" "${args[@]}"

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -275,5 +276,44 @@ TEST(KZRun, EarlyEndsSaveNothing) {
     EXPECT_TRUE(kz.Logged("+Core.Create")) << c.args;
     EXPECT_EQ(kz.Logged("-Core.Create"), c.coreCreated) << c.args;
     EXPECT_FALSE(kz.Logged("+TCore.ShowGUI")) << c.args;
+  }
+}
+
+TEST(KZRun, TwoStartsAtTheSameInstantLeaveOnePlayer) {
+  TInstallation kz[2] = {TInstallation("kz_race_a"), TInstallation("kz_race_b")};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Both are created suspended and released together.
+    TProcess process[2] = {TProcess(kz[0].Exe(), "", kz[0].dir.Path(), true),
+                           TProcess(kz[1].Exe(), "", kz[1].dir.Path(), true)};
+    ASSERT_TRUE(process[0].Started() && process[1].Started());
+    process[0].Resume();
+    process[1].Resume();
+    const HANDLE handles[] = {process[0].Handle(), process[1].Handle()};
+    const DWORD ended = WaitForMultipleObjects(2, handles, FALSE, Timeout);
+    ASSERT_LT(ended, WAIT_OBJECT_0 + 2) << "both became players";
+    const int other = ended == WAIT_OBJECT_0 ? 0 : 1, player = 1 - other; // other: the one that ended
+    EXPECT_EQ(process[other].Wait(), 0);
+    EXPECT_TRUE(kz[other].Logged("-TAppProxyWindow.SendToCopy"));
+    EXPECT_FALSE(classlib::FileExists(kz[other].dir / "KZ.xml"));
+
+    // The player got the other's command line.
+    HWND main = process[player].WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const auto arrived = [&] {
+      for (const std::string& m : kz[player].Messages())
+        if (m.rfind("Core.PlayParam(", 0) == 0 && m.find("|\"" + kz[other].Exe() + "\")") != std::string::npos)
+          return true;
+      return false;
+    };
+    bool handedOver = arrived();
+    for (int waited = 0; !handedOver && waited < Timeout; waited += 50) {
+      Sleep(50);
+      handedOver = arrived();
+    }
+    EXPECT_TRUE(handedOver) << kz[player].Log();
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process[player].Wait(), 0);
+    std::filesystem::remove(kz[player].dir / "KZ.xml"); // the next round's other must write none
   }
 }

@@ -55,11 +55,13 @@ struct TInstallation {
 
 class TProcess {
 public:
-  TProcess(const std::string& exe, const std::string& args, const std::string& folder) {
+  // A suspended process runs once Resume is called.
+  TProcess(const std::string& exe, const std::string& args, const std::string& folder, bool suspended = false) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi_);
+    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, suspended ? CREATE_SUSPENDED : 0,
+                              nullptr, folder.c_str(), &si, &pi_);
   }
   ~TProcess() {
     if (!started_) return;
@@ -68,6 +70,8 @@ public:
     CloseHandle(pi_.hProcess);
   }
   bool Started() const { return started_; }
+  void Resume() { ResumeThread(pi_.hThread); }
+  HANDLE Handle() const { return pi_.hProcess; }
   // The exit code, or -1 when the process did not end in time.
   int Wait(int timeoutMs = Timeout) {
     if (!started_ || WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;

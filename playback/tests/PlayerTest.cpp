@@ -155,6 +155,77 @@ TEST_F(Player, VideoPlaysInTheOwnersWindow) {
   DestroyWindow(panel);
 }
 
+// The files the graph's sources read, in upper case.
+std::multiset<std::string> SourceFiles(IGraphBuilder& graph) {
+  std::multiset<std::string> files;
+  ComPtr<IEnumFilters> filters;
+  graph.EnumFilters(&filters);
+  for (ComPtr<IBaseFilter> filter; filters && filters->Next(1, &filter, nullptr) == S_OK; filter.Reset()) {
+    ComPtr<IFileSourceFilter> source;
+    LPOLESTR name = nullptr;
+    if (FAILED(filter.As(&source)) || FAILED(source->GetCurFile(&name, nullptr)) || !name) continue;
+    char text[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
+    CoTaskMemFree(name);
+    files.insert(classlib::UpperCase(text));
+  }
+  return files;
+}
+
+// The visible top-level windows of this process.
+std::set<HWND> TopLevelWindows() {
+  std::set<HWND> found;
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(wnd)) reinterpret_cast<std::set<HWND>*>(param)->insert(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(Player, SameNameSoundJoinsTheVideoButNeverTheFileItself) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KZTestSoundPanel";
+  RegisterClassA(&wc);
+  HWND panel = CreateWindowExA(0, wc.lpszClassName, "Video", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
+                               240, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(panel);
+  Window.Panel = panel;
+  Host.SetPref("Sound.AddSound", "1");
+  testsupport::TTempDir dir("addsound");
+  std::filesystem::copy_file(MediaFixture("video.avi"), dir / "clip.avi");
+  std::filesystem::copy_file(MediaFixture("tone.wav"), dir / "clip.wav");
+  // The sound names tried for "Film.OGG" include "Film.ogg": the same file.
+  std::filesystem::copy_file(MediaFixture("theora.ogg"), dir / "Film.OGG");
+  const struct {
+    std::string file;
+    std::multiset<std::string> sources;
+  } cases[] = {
+      {dir / "clip.avi", {classlib::UpperCase(dir / "clip.avi"), classlib::UpperCase(dir / "clip.wav")}},
+      {dir / "Film.OGG", {classlib::UpperCase(dir / "Film.OGG")}},
+  };
+  for (const auto& c : cases) {
+    TPlayer player(Helper, Services);
+    player.PlayFile(c.file);
+    ASSERT_TRUE(Helper.Graph) << c.file;
+    EXPECT_TRUE(Helper.HasVideo) << c.file;
+    EXPECT_EQ(SourceFiles(*Helper.Graph.Get()), c.sources) << c.file;
+    // The picture stays in the panel: no renderer opens a window of its own
+    // (a renderer shows its window as the graph starts running).
+    EXPECT_TRUE(PumpUntil([&] {
+      OAFilterState state = State_Stopped;
+      return Helper.MediaControl->GetState(0, &state) == S_OK && state == State_Running;
+    })) << c.file;
+    EXPECT_EQ(TopLevelWindows(), std::set<HWND>{panel}) << c.file;
+  }
+  DestroyWindow(panel);
+}
+
 TEST(PlayerNames, NextPartOfASplitFile) {
   testsupport::TTempDir dir("parts");
   for (const char* f : {"film1.avi", "film2.avi", "cd_a.avi", "cd_b.avi", "movie9.avi", "Movie1.AVI", "Movie2.AVI",
