@@ -55,7 +55,15 @@ TXMLTree TCoreServices::ReadDefaults() {
 
 void TCoreServices::LoadPrefsFile() {
   PrefsTree = std::make_unique<TXMLTree>();
-  LoadPrefsDocument(*PrefsTree, PrefsLocations(), [this](TXMLTree&) { InitPrefs(); });
+  const auto report = [this](const TPrefsLoadProblem& problem) {
+    Log("!TCore.LoadPrefsFile: " + problem.LogText);
+    if (problem.Unreadable) prefsUnreadable_ = problem.File;
+    // Before the main window exists: a box of its own.
+    if (!problem.UserText.empty())
+      MessageBoxA(nullptr, problem.UserText.c_str(), VersionInfo->Format("{P}").c_str(),
+                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  };
+  LoadPrefsDocument(*PrefsTree, PrefsLocations(), [this](TXMLTree&) { InitPrefs(); }, report);
   RenewPrefs();
 }
 
@@ -85,8 +93,10 @@ void TCoreServices::UpgradePrefs() {
 
 void TCoreServices::SavePrefsFile(bool freeAfterwards) {
   const TPrefsStamp stamp{VersionInfo->Format("{P}"), VersionInfo->Format("{MAJ}.{MIN}"), VersionInfo->Format("{B}")};
-  for (const std::string& file : SavePrefsDocument(*PrefsTree, PrefsLocations(), stamp))
-    Log("!TCore.SavePrefsFile: cannot write " + file);
+  if (!prefsUnreadable_.empty()) Log("!TCore.SavePrefsFile: not saved, " + prefsUnreadable_ + " could not be read");
+  else
+    for (const std::string& file : SavePrefsDocument(*PrefsTree, PrefsLocations(), stamp))
+      Log("!TCore.SavePrefsFile: cannot write " + file);
   if (freeAfterwards) {
     Prefs.reset();
     PrefsTree.reset();

@@ -83,6 +83,9 @@ public:
 protected:
   TXMLTree ReadDefaults();
   void RenewPrefs();
+
+private:
+  std::string prefsUnreadable_; // a preferences file that could not be read: nothing is saved
 };
 
 // The one root object; nil until it is created and after it is freed.

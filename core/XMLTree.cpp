@@ -63,6 +63,25 @@ TXMLNode* TXMLNode::FindChildById(std::string_view name, std::string_view id) co
   return nullptr;
 }
 
+std::unique_ptr<TXMLNode> TXMLNode::Clone() const {
+  auto copy = std::make_unique<TXMLNode>(Name);
+  copy->Text = Text;
+  copy->Attrs = Attrs;
+  // Without recursion, like the destructor.
+  std::vector<std::pair<const TXMLNode*, TXMLNode*>> pending{{this, copy.get()}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    for (const auto& c : from->children_) {
+      TXMLNode* added = to->AddChild(c->Name);
+      added->Text = c->Text;
+      added->Attrs = c->Attrs;
+      pending.emplace_back(c.get(), added);
+    }
+  }
+  return copy;
+}
+
 std::unique_ptr<TXMLNode> TXMLNode::RemoveChild(TXMLNode* child) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return nullptr;
@@ -74,9 +93,12 @@ std::unique_ptr<TXMLNode> TXMLNode::RemoveChild(TXMLNode* child) {
 
 // Reading state of one LoadFromStream call.
 struct TXMLTree::Reader {
-  Reader(classlib::TStream& s, std::int64_t size) : source(s), sourceSize(size) {}
+  Reader(classlib::TStream& s, std::int64_t size, std::size_t depth)
+      : source(s), sourceSize(size), maxDepth(depth) {}
   classlib::TStream& source;
   std::int64_t sourceSize;
+  std::size_t maxDepth;
+  bool tooDeep = false;
   std::int64_t consumed = 0;
   std::string pendingText;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
@@ -166,7 +188,8 @@ struct TXMLTree::Reader {
   }
 
   // Reads the element whose start tag is token, with all its descendants.
-  // Iterative, so that deeply nested input cannot exhaust the stack.
+  // Iterative, so that deeply nested input cannot exhaust the stack. Nil,
+  // with tooDeep set, when elements nest deeper than maxDepth.
   std::unique_ptr<TXMLNode> ParseElement(const std::string& token) {
     if (token.size() < 3) return nullptr;
     auto root = std::make_unique<TXMLNode>();
@@ -183,6 +206,10 @@ struct TXMLTree::Reader {
         t = ReadToken(); // the parent goes on reading
         continue;
       }
+      if (open.size() + 1 > maxDepth) {
+        tooDeep = true;
+        return nullptr;
+      }
       auto child = std::make_unique<TXMLNode>();
       ParseTag(*child, t);
       const bool empty = IsEmptyElementTag(t);
@@ -197,13 +224,16 @@ struct TXMLTree::Reader {
   }
 };
 
-void TXMLTree::LoadFromStream(classlib::TStream& stream) {
+void TXMLTree::LoadFromStream(classlib::TStream& stream) { LoadFromStream(stream, SIZE_MAX); }
+
+bool TXMLTree::LoadFromStream(classlib::TStream& stream, std::size_t maxDepth) {
   Clear();
   const std::int64_t pos = stream.Position();
-  Reader reader(stream, std::max<std::int64_t>(0, stream.Size() - pos));
+  Reader reader(stream, std::max<std::int64_t>(0, stream.Size() - pos), maxDepth);
   std::string token = reader.ReadToken();
   while (token.size() > 1 && static_cast<unsigned char>(token[1]) <= 0x40) token = reader.ReadToken();
   if (!token.empty()) Root = reader.ParseElement(token);
+  return !reader.tooDeep;
 }
 
 void TXMLTree::LoadFromFile(const std::string& fileName) {
@@ -215,8 +245,10 @@ void TXMLTree::LoadFromFile(const std::string& fileName) {
 }
 
 namespace {
+void Indent(std::string& out, std::size_t depth) { out.append(std::min(depth, TXMLTree::MaxIndent), ' '); }
+
 void WriteStartTag(std::string& out, const TXMLNode& node, std::size_t depth) {
-  out.append(depth, ' ');
+  Indent(out, depth);
   out += '<';
   out += node.Name;
   for (const TXMLAttr& a : node.Attrs) {
@@ -229,7 +261,8 @@ void WriteStartTag(std::string& out, const TXMLNode& node, std::size_t depth) {
   out += node.ChildCount() == 0 ? "/>\r\n" : ">\r\n";
 }
 
-// Writes the element and its descendants, one blank of indentation per level.
+// Writes the element and its descendants, one blank of indentation per
+// level up to MaxIndent.
 void WriteNode(std::string& out, const TXMLNode& root) {
   struct Frame {
     const TXMLNode* node;
@@ -246,7 +279,7 @@ void WriteNode(std::string& out, const TXMLNode& root) {
       if (child->ChildCount() > 0) open.push_back({child, 0});
       continue;
     }
-    out.append(open.size() - 1, ' ');
+    Indent(out, open.size() - 1);
     out += "</";
     out += f.node->Name;
     out += ">\r\n";

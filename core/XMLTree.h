@@ -47,6 +47,8 @@ public:
   std::unique_ptr<TXMLNode> RemoveChild(TXMLNode* child);
   void DeleteChild(TXMLNode* child) { RemoveChild(child); }
   void ClearChildren() { children_.clear(); }
+  // A copy of the element with all its descendants, without a parent.
+  std::unique_ptr<TXMLNode> Clone() const;
 
 private:
   std::vector<std::unique_ptr<TXMLNode>> children_;
@@ -68,10 +70,17 @@ public:
   void LoadFromFile(const std::string& fileName);
   // Replaces the document by the one read from the stream's position to its end.
   void LoadFromStream(classlib::TStream& stream);
+  // The same, but elements nested deeper than maxDepth (the root is at
+  // depth 1) stop the reading: the document is then left empty and the
+  // result is false.
+  bool LoadFromStream(classlib::TStream& stream, std::size_t maxDepth);
   // Raises classlib::EStreamError when the file cannot be created or written.
   void SaveToFile(const std::string& fileName) const;
-  // The document as written to a file.
+  // The document as written to a file: one element per line, indented one
+  // blank per level up to MaxIndent blanks, so that the text stays linear
+  // in the document's size however deep it nests.
   std::string SaveToString() const;
+  static constexpr std::size_t MaxIndent = 64;
   // Path of element names separated by '\'; the first names a child of the
   // root. A segment that names no child reads that attribute instead.
   std::string GetValue(std::string_view path) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -133,4 +134,61 @@ TEST(XMLTree, FileRoundTripAndErrors) {
   EXPECT_EQ(back.Root->Name, "APP");
   EXPECT_THROW(t.SaveToFile((dir / "no_such_folder" / "t.xml").string()), classlib::EStreamError);
   fs::remove_all(dir);
+}
+
+TEST(XMLTree, DeepDocumentsAreWrittenInLinearSize) {
+  // Indentation stops growing at MaxIndent, so the text stays linear in the
+  // number of elements; the nesting itself is kept by the tags.
+  const std::size_t depth = 5000;
+  std::string deep;
+  for (std::size_t i = 0; i < depth; ++i) deep += "<n a=\"1\">";
+  const std::string written = Reparse(deep);
+  std::size_t lines = 0, widest = 0;
+  for (std::size_t at = 0; at < written.size(); ++lines) {
+    const std::size_t end = written.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = written.substr(at, end - at);
+    const std::size_t indent = line.find_first_not_of(' ');
+    widest = std::max(widest, indent);
+    EXPECT_EQ(line.find('<', indent + 1), std::string::npos) << "one element per line: " << line;
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 2 * depth); // the declaration and the deepest, empty element take one line each
+  EXPECT_EQ(widest, TXMLTree::MaxIndent);
+  EXPECT_LT(written.size(), 2 * depth * (TXMLTree::MaxIndent + 12));
+  EXPECT_EQ(written.substr(written.size() - 6), "</n>\r\n");
+  TXMLTree back = Parse(written);
+  std::size_t levels = 0;
+  for (const TXMLNode* n = back.Root.get(); n; n = n->ChildCount() ? n->Child(0) : nullptr) ++levels;
+  EXPECT_EQ(levels, depth);
+  EXPECT_EQ(Reparse(written), written);
+  // A shallow document keeps one blank per level.
+  EXPECT_EQ(Reparse("<a><b><c/></b></a>"), std::string(kDecl) + "<a>\r\n <b>\r\n  <c/>\r\n </b>\r\n</a>\r\n");
+}
+
+TEST(XMLTree, ReadingWithADepthLimit) {
+  const auto nested = [](std::size_t levels, const char* innermost) {
+    std::string text = "<?xml version=\"1.0\"?><!-- c -->";
+    for (std::size_t i = 1; i < levels; ++i) text += "<n>";
+    text += innermost;
+    for (std::size_t i = 1; i < levels; ++i) text += "</n>";
+    return text;
+  };
+  std::string wide = "<a>";
+  for (int i = 0; i < 1000; ++i) wide += "<b><c/></b>";
+  struct Case {
+    std::string text;
+    bool read;
+  };
+  for (const Case& c : {Case{nested(8, "<n/>"), true}, Case{nested(8, "<n></n>"), true},
+                        Case{nested(9, "<n/>"), false}, Case{nested(9, "<n>"), false},
+                        Case{nested(375000, "<n/>"), false}, Case{wide + "</a>", true},
+                        Case{"<a>" + nested(8, "<n/>") + "</a>", false}, Case{"", true}}) {
+    TXMLTree t = Parse("<old/>");
+    TMemoryStream m(c.text);
+    EXPECT_EQ(t.LoadFromStream(m, 8), c.read) << c.text.substr(0, 80);
+    EXPECT_EQ(t.Root != nullptr, c.read && !c.text.empty()) << c.text.substr(0, 80);
+  }
+  // Without a limit the deep document is read whole.
+  EXPECT_TRUE(Parse(nested(9, "<n/>")).Root);
 }
