@@ -35,6 +35,8 @@ public:
   // The play state and the transport of the open file.
   virtual std::uint8_t GetPlayState() const = 0; // 0 nothing loaded, 1 playing, 2 paused, 3 fast play
   virtual void Play() = 0;
+  // A file has started: play button down, pause and stop up, play state 1.
+  virtual void ShowPlaying() {}
   virtual void Pause() = 0;
   virtual void UnloadFile() = 0;
   virtual void ToggleSpeedPlay() = 0;
@@ -42,6 +44,9 @@ public:
   virtual void FrameBack() = 0;
   // A signed whole number of seconds as text ("+10", "-60").
   virtual void SeekRelative(const std::string& seconds) = 0;
+
+  // The button that needs a non-empty playlist.
+  virtual void PlayListFilled(bool hasEntries) {}
 
   // What the core saves at shutdown and restores at start-up.
   virtual int PlayListWidth() const = 0; // the embedded playlist panel

@@ -5,6 +5,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "OtherGlobalVars.h"
+#include "PlayList.h"
 #include "SystemHelper.h"
 
 #include <algorithm>
@@ -329,10 +330,12 @@ void TfrMain::EnableControls(bool enabled) {
   Buttons[btSoundSettings]->SetActive(graph && helper->HasAudio);
   Buttons[btVideoSettings]->SetActive(video);
   Buttons[btFrameStep]->SetActive(video);
-  // The playlist's entries decide this once the playlist exists.
-  Buttons[btFileInfo]->SetActive(false);
+  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  Buttons[btFileInfo]->SetActive(list && list->Count() > 0);
   Buttons[btScreenshot]->SetActive(enabled && video);
 }
+
+void TfrMain::PlayListFilled(bool hasEntries) { Buttons[btFileInfo]->SetActive(hasEntries); }
 
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
