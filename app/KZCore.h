@@ -6,6 +6,7 @@
 
 #include "AppProxy.h"
 #include "CoreServices.h"
+#include "ExecCmd.h"
 #include "ExtCtrls.h"
 #include "PlayerHost.h"
 
@@ -63,6 +64,7 @@ public:
   // The playlist, from LoadModules to FreeModules; it owns the player of
   // the open file.
   std::unique_ptr<TPlayList> PlayList;
+  TExecState Exec; // the command executor's state
   TPlayer* GetPlayer() override;
   void PlayCurrent() override;
   void FreePlayer() override;

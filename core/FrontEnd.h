@@ -56,6 +56,46 @@ public:
   virtual bool ShowBookmarksDown() const = 0; // the show-bookmarks button
   virtual int SubtitleFontSize() const = 0;   // the first subtitle panel's font
 
+  // ---- what the command executor reaches. The picture buttons by their
+  // command: latched (down) and usable (active).
+  virtual bool IsButtonDown(std::int32_t command) const { return false; }
+  virtual void SetButtonDown(std::int32_t command, bool down) {}
+  virtual bool IsButtonActive(std::int32_t command) const { return false; }
+  virtual void ApplyStayOnTop(bool onTop) {}
+  // The play grid: its cursor entry and bookmark (-1: none), its selection.
+  virtual int CursorEntry() const { return -1; }
+  virtual int CursorBookmark() const { return -1; }
+  virtual void DeleteSelected() {}
+  virtual void MoveSelected(int delta) {}
+  virtual void SetShowBookmarks(bool show) {}
+  virtual void RedrawPlayGrid() {}
+  // The window's operations whose parts are not built yet: each does
+  // nothing until its part exists.
+  virtual void ShowFileInfo(const std::string& fileName) {}
+  virtual void ToggleControlPanel() {}
+  virtual void ShowPlayList(bool show) {}
+  virtual void ToggleAdvPlayList() {}
+  virtual bool HoverPanelsShown() const { return false; }
+  virtual void EnterFullScreen() {}
+  virtual void LeaveFullScreen() {}
+  // The user's own control-panel choice, flipped by ToggleControlPanel.
+  virtual bool UserPanelChoice() const { return false; }
+  virtual void SetUserPanelChoice(bool visible) {}
+  virtual void ResetWindowSize() {}
+  virtual void ToggleMinimize() {}
+  virtual void Maximize() {}
+  // Keeps the window from minimising when its owner closes.
+  virtual void GuardMinimize() {}
+  virtual void MakeReport() {}
+  virtual void ShowVideoProps() {}
+  virtual void TakeScreenShot() {}
+  virtual void SetAspectRatio(int x, int y) {}
+  virtual void SetCustomAspectRatio() {}
+  virtual void Zoom(int dx, int dy) {}
+  virtual void CopyFrameToClipboard() {}
+  virtual void ShowAudioProps() {}
+  virtual void OpenSoundFile() {}
+
 protected:
   ~IMainWindow() = default;
 };

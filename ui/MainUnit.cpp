@@ -337,6 +337,25 @@ void TfrMain::EnableControls(bool enabled) {
 
 void TfrMain::PlayListFilled(bool hasEntries) { Buttons[btFileInfo]->SetActive(hasEntries); }
 
+bool TfrMain::IsButtonDown(std::int32_t command) const {
+  return std::any_of(Buttons.begin(), Buttons.end(), [command](const auto& b) { return b->Command == command && b->Down; });
+}
+
+void TfrMain::SetButtonDown(std::int32_t command, bool down) {
+  for (const auto& b : Buttons)
+    if (b->Command == command) b->SetDown(down);
+}
+
+bool TfrMain::IsButtonActive(std::int32_t command) const {
+  return std::any_of(Buttons.begin(), Buttons.end(),
+                     [command](const auto& b) { return b->Command == command && b->Active; });
+}
+
+int TfrMain::CursorEntry() const {
+  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  return list ? list->GetCurrentIndex() : -1;
+}
+
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
   Application.SetTitle(title);

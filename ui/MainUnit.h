@@ -57,6 +57,12 @@ public:
   bool RepeatDown() const override { return Buttons[btRepeat]->Down; }
   bool ShowBookmarksDown() const override { return Buttons[btBookmarks]->Down; }
   int SubtitleFontSize() const override { return SubtitlePanel1.Font().Size(); }
+  bool IsButtonDown(std::int32_t command) const override;
+  void SetButtonDown(std::int32_t command, bool down) override;
+  bool IsButtonActive(std::int32_t command) const override;
+  // Until the play grid exists its cursor stands on the current entry.
+  int CursorEntry() const override;
+  void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
 
   // ---- play state, transport and seeking
   std::uint8_t GetPlayState() const override { return PlayState; }
@@ -137,7 +143,7 @@ public:
   // visible caption bar and control panel.
   classlib::TRect GetVideoAreaRect() const;
   void SetVideoAreaRect(const classlib::TRect& r);
-  void ApplyStayOnTop(bool onTop);
+  void ApplyStayOnTop(bool onTop) override;
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
 

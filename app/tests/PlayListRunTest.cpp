@@ -10,6 +10,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace kzrun;
 using testsupport::ReadFile;
 
@@ -81,4 +84,39 @@ TEST(PlayListRun, AFailedSaveLeavesTheOldListFile) {
       << kz.Log();
   // The keys of the last entry say the list was empty.
   EXPECT_TRUE(Has(ReadFile(kz.dir / "KZ.xml"), "PlayListIdx=\"-1\" FileName=\"\"")) << ReadFile(kz.dir / "KZ.xml");
+}
+
+TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
+  TInstallation kz("kz_list_cmds", true, PrefsWith(""));
+  for (const char* f : {"a.wav", "b.wav"}) std::filesystem::copy_file(Fixture(f), kz.dir / f);
+  // Names below the list's folder are stored relative to it.
+  testsupport::WriteFile(kz.dir / "KZ.kzp", "a.wav\r\n>N A\r\n\r\nb.wav\r\n>N B\r\n\r\n");
+  {
+    TProcess process(kz.Exe(), "", kz.dir.Path());
+    HWND main = process.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+    for (int command : {260, 263, 457, 250}) Post(main, command);
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+    Post(main, 453);
+    ASSERT_EQ(process.Wait(), 0) << kz.Log();
+  }
+  const std::string log = kz.Log();
+  EXPECT_TRUE(Has(log, "Core.ShowOSDText(Hibernate on playlist done)")) << log;
+  EXPECT_TRUE(Has(log, "+TPlayer.PlayFile(" + kz.dir / "a.wav)") || Has(log, "+TPlayer.PlayFile(" + kz.dir / "b.wav)"))
+      << log;
+  std::string prefs = ReadFile(kz.dir / "KZ.xml");
+  EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
+  EXPECT_TRUE(Has(prefs, " Repeat=\"1\"")) << prefs;
+  EXPECT_EQ(ReadFile(kz.dir / "KZ.kzp"), "a.wav\r\n>N A\r\n\r\nb.wav\r\n>N B\r\n\r\n");
+
+  // The next start switches shuffle on again through its command.
+  TProcess again(kz.Exe(), "", kz.dir.Path());
+  HWND main = again.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  Post(main, 453);
+  ASSERT_EQ(again.Wait(), 0);
+  prefs = ReadFile(kz.dir / "KZ.xml");
+  EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
 }
