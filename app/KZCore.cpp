@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
 
@@ -44,24 +45,22 @@ std::string TCore::ExpandMacros(const std::string& text) {
 
 TDirectShowHelper* TCore::GetDirectShowHelper() { return DirectShowHelper.get(); }
 
-TPlayer* TCore::GetPlayer() { return Player.get(); }
+TPlayer* TCore::GetPlayer() { return PlayList ? PlayList->Player.get() : nullptr; }
 
 void TCore::PlayCurrent() {
-  if (CurrentEntry.empty() || !DirectShowHelper || playerOpening_) return;
-  FreePlayer();
-  if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
-  Player = std::make_unique<TPlayer>(*DirectShowHelper, PlayerServices());
-  // The playlist's end-of-file handling takes over here; one file just
-  // shows that it paused.
-  Player->OnDone = [] {
-    if (CommandCenter) CommandCenter->PostCommand(cmd::Stop);
-  };
-  const classlib::TFlagScope opening(playerOpening_);
-  Player->PlayFile(CurrentEntry);
+  if (PlayList) PlayList->PlayCurrent();
 }
 
 void TCore::FreePlayer() {
-  if (!playerOpening_) Player.reset();
+  if (PlayList) PlayList->FreePlayer();
+}
+
+void TCore::SavePlaylist() {
+  if (!PlayList) return;
+  PlayList->SaveToKZP(GetUserDataDir() + "KZ.kzp");
+  Prefs->WriteInteger("Last.PlayListIdx", PlayList->GetCurrentIndex());
+  const TPlayEntry* entry = PlayList->CurrentEntry();
+  Prefs->WriteString("Last.FileName", entry ? entry->FileName : std::string());
 }
 
 int TCore::GetVolume() { return frMain ? frMain->VolumePosition() : 0; }

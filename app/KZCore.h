@@ -6,6 +6,7 @@
 
 #include "AppProxy.h"
 #include "CoreServices.h"
+#include "ExecCmd.h"
 #include "ExtCtrls.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
@@ -18,6 +19,7 @@
 class TDirectShowHelper;
 class TPlayer;
 struct TPlayerServices;
+class TPlayList;
 
 class TCore : public TCoreServices, public IPlayerHost {
 public:
@@ -65,15 +67,17 @@ public:
   // The one DirectShow helper; nil before LoadModules and after FreeModules.
   TDirectShowHelper* GetDirectShowHelper();
 
-  // Until the playlist exists, the first file of the last command line that
-  // replaced the list stands for its current entry, and the core keeps the
-  // player of the open file. The playlist takes both over: its PlayCurrent,
-  // FreePlayer and current player replace these.
-  std::string CurrentEntry;
-  std::unique_ptr<TPlayer> Player;
+  // The playlist, from LoadModules to FreeModules; it owns the player of
+  // the open file.
+  std::unique_ptr<TPlayList> PlayList;
+  TExecState Exec; // the command executor's state
   TPlayer* GetPlayer() override;
   void PlayCurrent() override;
   void FreePlayer() override;
+  TPlayList* GetPlayList() override { return PlayList.get(); }
+  // Writes the playlist to "KZ.kzp" in the user's data folder and the
+  // last entry's keys.
+  void SavePlaylist();
 
 private:
   void InitHandCursor();
@@ -85,9 +89,6 @@ private:
   std::string MediaStoreFile(const TMediaStore& store);
 
   bool created_ = false; // Create ran: the destructor shuts down
-  // A file is opening: the player stays while its alerts run their modal
-  // loops, where other commands may arrive.
-  bool playerOpening_ = false;
 };
 
 // The program file, started again after shutdown when RestartRequested.

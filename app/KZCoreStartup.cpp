@@ -7,10 +7,12 @@
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "ExecCmd.h"
+#include "ExplInt.h"
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
+#include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
 
@@ -150,9 +152,15 @@ void TCore::LoadModules() {
   // The sound object and the subtitle models are created here.
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
+  Log("Core.LoadModules: PlayList");
   NameSeparator = Prefs->ReadString("PlayList.Separator").substr(0, 255);
-  // The playlist is created here, published as the model "PlayList" and
-  // filled from the user's "KZ.kzp"; then the WinLIRC client.
+  PlayList = std::make_unique<TPlayList>();
+  PlayList->Services = PlayerServices();
+  auto listModel = std::make_unique<TObjectModel>(PlayList.get());
+  PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
+  ModelManager->Register("PlayList", std::move(listModel));
+  PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
+  // The WinLIRC client is created here.
   Log("Core.LoadModules: Main.Initialize");
   frMain->Initialize();
   Log("Core.LoadModules: TCommandCenter");
@@ -172,9 +180,13 @@ void TCore::LoadModules() {
 
 void TCore::InitAutoSave() {
   frMain->SetPlayListWidth(Prefs->ReadInteger("Playlist.InternalPlaylistWidth"));
-  // The embedded playlist opens here ("PlayList.OpenState"), the saved entry
-  // becomes current ("PlayList.PlayPos") and the logo is switched
-  // ("FrontEnd.HideLogo").
+  // The embedded playlist opens here ("PlayList.OpenState").
+  const std::int32_t position = Prefs->ReadInteger("PlayList.PlayPos");
+  if (position >= 0 && position < PlayList->Count()) {
+    PlayList->SetCurrentIndex(position);
+    PlayList->Entries[position]->Selected = true;
+  }
+  // The logo is switched here ("FrontEnd.HideLogo").
   if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(cmd::ShufflePlaylist);
 }
 
@@ -214,17 +226,27 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     SystemHelper->ForceForeground(frMain->Handle());
   } else {
     Prefs->WriteString("FrontEnd.MediaDir", classlib::ExtractFilePath(files.front()));
-    // The playlist is cleared here (unless "/ADD" or
-    // "PlayList.AddInsteadReplacing") and takes the files.
+    const bool addInstead = Prefs->ReadBool("PlayList.AddInsteadReplacing");
+    if (!add && !addInstead) PlayList->Clear();
+    const int n = PlayList->Count();
+    PlayList->AddList(files);
     if (!add) {
-      CurrentEntry = files.front();
       Log("Exec Play");
-      // With "PlayList.AddInsteadReplacing" the play grid plays the first
-      // added file at once instead.
-      frMain->SetPlayAfterCmdLine(true);
+      if (addInstead) {
+        // The first added entry, or the last one of the first file.
+        int index = n;
+        for (int i = 0; i < PlayList->Count(); ++i)
+          if (PlayList->Entries[i]->FileName == files.front()) index = i;
+        PlayList->PlayIndex(index, -1);
+      } else {
+        frMain->SetPlayAfterCmdLine(true);
+      }
     }
-    // A video file brings the window to the front here (the shell
-    // integrator knows the file types).
+    const std::string ext = classlib::ExtractFileExt(files.front());
+    if (TExplorerIntegrator(Prefs->Section("FileTypes")).GetFileType(ext.substr(ext.empty() ? 0 : 1, 10)) == "V") {
+      if (frMain->IsMinimized()) frMain->RestoreWindow();
+      SystemHelper->ForceForeground(frMain->Handle());
+    }
   }
   Log("-TCore.ProcessCmdLine");
 }
@@ -234,7 +256,7 @@ void TCore::StopListening() {
 }
 
 void TCore::AppExit() {
-  // With "PlayList.EraseOnExit" the playlist is cleared here first.
+  if (PlayList && Prefs->ReadBool("PlayList.EraseOnExit")) PlayList->Clear();
   Application.Terminate();
 }
 
@@ -250,8 +272,8 @@ void TCore::FreeModules() {
   Prefs->WriteBool("PlayList.OpenState.wasClosed", !frMain->PlayListVisible());
   Prefs->WriteBool("Playlist.Repeat", frMain->RepeatDown());
   Prefs->WriteBool("Playlist.ShowBookmarks", frMain->ShowBookmarksDown());
-  // "PlayList.ShuffleOn" and "Playlist.PlayPos" are saved here with the
-  // playlist and its shuffle command.
+  Prefs->WriteBool("PlayList.ShuffleOn", ShuffleOn);
+  Prefs->WriteInteger("Playlist.PlayPos", PlayList->GetCurrentIndex());
   Prefs->WriteInteger("Subtitles.Size", frMain->SubtitleFontSize());
   Prefs->WriteString("PlayList.Separator", NameSeparator);
   Timer.reset();
@@ -262,9 +284,15 @@ void TCore::FreeModules() {
   FreePlayer();
   Log("Core.FreeModules:Main.Finalize");
   frMain->Finalize();
-  // The application logic's models are unlinked, the advanced playlist
-  // window, the playlist (saved to "KZ.kzp"), the Winamp bridge, the CPU
-  // meter, the WinLIRC client and the shell integrator are freed here.
+  // The application logic's models are unlinked and the advanced playlist
+  // window is freed here.
+  Log("Core.FreeModules:PlayList.Save");
+  SavePlaylist();
+  PlayList->OnChange = nullptr;
+  ModelManager->Unregister("PlayList");
+  PlayList.reset();
+  // The Winamp bridge, the CPU meter, the WinLIRC client and the shell
+  // integrator are freed here.
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();

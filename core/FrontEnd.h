@@ -35,6 +35,8 @@ public:
   // The play state and the transport of the open file.
   virtual std::uint8_t GetPlayState() const = 0; // 0 nothing loaded, 1 playing, 2 paused, 3 fast play
   virtual void Play() = 0;
+  // A file has started: play button down, pause and stop up, play state 1.
+  virtual void ShowPlaying() {}
   virtual void Pause() = 0;
   virtual void UnloadFile() = 0;
   virtual void ToggleSpeedPlay() = 0;
@@ -43,6 +45,9 @@ public:
   // A signed whole number of seconds as text ("+10", "-60").
   virtual void SeekRelative(const std::string& seconds) = 0;
 
+  // The button that needs a non-empty playlist.
+  virtual void PlayListFilled(bool hasEntries) {}
+
   // What the core saves at shutdown and restores at start-up.
   virtual int PlayListWidth() const = 0; // the embedded playlist panel
   virtual void SetPlayListWidth(int width) = 0;
@@ -50,6 +55,46 @@ public:
   virtual bool RepeatDown() const = 0;        // the repeat button
   virtual bool ShowBookmarksDown() const = 0; // the show-bookmarks button
   virtual int SubtitleFontSize() const = 0;   // the first subtitle panel's font
+
+  // ---- what the command executor reaches. The picture buttons by their
+  // command: latched (down) and usable (active).
+  virtual bool IsButtonDown(std::int32_t command) const { return false; }
+  virtual void SetButtonDown(std::int32_t command, bool down) {}
+  virtual bool IsButtonActive(std::int32_t command) const { return false; }
+  virtual void ApplyStayOnTop(bool onTop) {}
+  // The play grid: its cursor entry and bookmark (-1: none), its selection.
+  virtual int CursorEntry() const { return -1; }
+  virtual int CursorBookmark() const { return -1; }
+  virtual void DeleteSelected() {}
+  virtual void MoveSelected(int delta) {}
+  virtual void SetShowBookmarks(bool show) {}
+  virtual void RedrawPlayGrid() {}
+  // The window's operations whose parts are not built yet: each does
+  // nothing until its part exists.
+  virtual void ShowFileInfo(const std::string& fileName) {}
+  virtual void ToggleControlPanel() {}
+  virtual void ShowPlayList(bool show) {}
+  virtual void ToggleAdvPlayList() {}
+  virtual bool HoverPanelsShown() const { return false; }
+  virtual void EnterFullScreen() {}
+  virtual void LeaveFullScreen() {}
+  // The user's own control-panel choice, flipped by ToggleControlPanel.
+  virtual bool UserPanelChoice() const { return false; }
+  virtual void SetUserPanelChoice(bool visible) {}
+  virtual void ResetWindowSize() {}
+  virtual void ToggleMinimize() {}
+  virtual void Maximize() {}
+  // Keeps the window from minimising when its owner closes.
+  virtual void GuardMinimize() {}
+  virtual void MakeReport() {}
+  virtual void ShowVideoProps() {}
+  virtual void TakeScreenShot() {}
+  virtual void SetAspectRatio(int x, int y) {}
+  virtual void SetCustomAspectRatio() {}
+  virtual void Zoom(int dx, int dy) {}
+  virtual void CopyFrameToClipboard() {}
+  virtual void ShowAudioProps() {}
+  virtual void OpenSoundFile() {}
 
 protected:
   ~IMainWindow() = default;

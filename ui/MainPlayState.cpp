@@ -8,6 +8,7 @@
 #include "DShowHlp.h"
 #include "CoreServices.h"
 #include "OtherGlobalVars.h"
+#include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
@@ -18,6 +19,10 @@ using namespace classlib;
 
 std::int64_t JumpUndoPosition = 0;
 std::uint8_t TickDivider = 0;
+int LastBookmarkShown = -1;
+int CurrentBookmark = 0;
+std::int64_t EndingLength = 0;
+std::int64_t EndingMarkedDuration = 0;
 bool DivXCheckDone = false;
 bool AfterUnloadKeys = false;
 bool MinimizedToTray = false;
@@ -67,23 +72,32 @@ std::string TfrMain::GetCurrentFileName() const {
 // ---- transport
 
 void TfrMain::Play() {
-  // With nothing open the current entry opens; once the playlist exists, an
-  // empty list opens the open-files dialog here instead, and with
-  // "OnOpen.SeekLastPos" the entry of "Last.PlayListIdx" becomes current.
-  if (GetCurrentFileName().empty() && PlayerHost) PlayerHost->PlayCurrent();
+  TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  if (GetCurrentFileName().empty() && list) {
+    if (list->Count() == 0) {
+      // The application logic's open-files dialog runs here once it exists.
+    } else {
+      if (PrefsOrNone().ReadBool("OnOpen.SeekLastPos")) list->SetCurrentIndex(PrefsOrNone().ReadInteger("Last.PlayListIdx"));
+      PlayerHost->PlayCurrent();
+    }
+  }
   if (GetCurrentFileName().empty()) return;
   TDirectShowHelper* helper = Helper();
   helper->SetRate(1.0);
   helper->Run();
-  Buttons[btPlay]->SetDown(true);
-  Buttons[btStop]->SetDown(false);
-  Buttons[btFastPlay]->SetDown(false);
-  PlayState = 1;
+  ShowPlaying();
   if (helper->HasVideo) {
     BlockScreenSaver(true);
     NudgeKeyboard();
   }
   SetSuperPlay(1);
+}
+
+void TfrMain::ShowPlaying() {
+  Buttons[btPlay]->SetDown(true);
+  Buttons[btStop]->SetDown(false);
+  Buttons[btFastPlay]->SetDown(false);
+  PlayState = 1;
 }
 
 void TfrMain::Pause() {
@@ -119,7 +133,8 @@ void TfrMain::ToggleSpeedPlay() {
 
 void TfrMain::UnloadFile() {
   AfterUnloadKeys = true;
-  // The playlist's current index is written to "Last.PlayListIdx" here.
+  if (const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr)
+    PrefsOrNone().WriteInteger("Last.PlayListIdx", list->GetCurrentIndex());
   if (PlayerHost) PlayerHost->FreePlayer();
   Buttons[btPlay]->SetDown(false);
   Buttons[btFastPlay]->SetDown(false);
@@ -249,8 +264,12 @@ void TfrMain::TimerTimer() {
     if (dur == UnknownDuration) dur = 0;
     if (SeekBar.Max != dur) SeekBar.SetMax(dur);
   }
-  // Skipping a marked ending (command 158) moves to the playlist's next
-  // entry here once the playlist exists.
+  // Skip a marked ending: one second before the marked length remains, on
+  // a file of about the length of the marked one.
+  if (dur > 0 && EndingLength > 0 && EndingLength / OneSecond - 1 == (dur - pos) / OneSecond &&
+      (dur / 1800000000 == EndingMarkedDuration / 1800000000 || EndingMarkedDuration == 0) &&
+      PrefsOrNone().ReadBool("OnOpen.AutoSeek"))
+    if (TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr) list->Next();
 
   if (CursorCountdown > 0) --CursorCountdown;
   // The cursor stays while the context menu has shown it (with the
@@ -303,5 +322,17 @@ void TfrMain::TimerTimer() {
     }
   }
   // The caption shows the name of the bookmark under the position of a
-  // sound file here once the playlist exists.
+  // sound file.
+  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  const TPlayEntry* entry = list ? list->CurrentEntry() : nullptr;
+  if (helper && helper->Graph && !helper->HasVideo && helper->HasAudio && entry && entry->BookmarkCount() > 0) {
+    CurrentBookmark = entry->BookmarkAtPosition(OrZero([helper] { return helper->GetPosition(); }));
+    if (CurrentBookmark != LastBookmarkShown && CurrentBookmark >= 0) {
+      const std::string name = list->GetBookmarkName(CurrentBookmark);
+      if (name.rfind("[ ", 0) != 0) {
+        SetCaption(name);
+        LastBookmarkShown = CurrentBookmark;
+      }
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "OtherGlobalVars.h"
+#include "PlayList.h"
 #include "SystemHelper.h"
 
 #include <algorithm>
@@ -329,9 +330,30 @@ void TfrMain::EnableControls(bool enabled) {
   Buttons[btSoundSettings]->SetActive(graph && helper->HasAudio);
   Buttons[btVideoSettings]->SetActive(video);
   Buttons[btFrameStep]->SetActive(video);
-  // The playlist's entries decide this once the playlist exists.
-  Buttons[btFileInfo]->SetActive(false);
+  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  Buttons[btFileInfo]->SetActive(list && list->Count() > 0);
   Buttons[btScreenshot]->SetActive(enabled && video);
+}
+
+void TfrMain::PlayListFilled(bool hasEntries) { Buttons[btFileInfo]->SetActive(hasEntries); }
+
+bool TfrMain::IsButtonDown(std::int32_t command) const {
+  return std::any_of(Buttons.begin(), Buttons.end(), [command](const auto& b) { return b->Command == command && b->Down; });
+}
+
+void TfrMain::SetButtonDown(std::int32_t command, bool down) {
+  for (const auto& b : Buttons)
+    if (b->Command == command) b->SetDown(down);
+}
+
+bool TfrMain::IsButtonActive(std::int32_t command) const {
+  return std::any_of(Buttons.begin(), Buttons.end(),
+                     [command](const auto& b) { return b->Command == command && b->Active; });
+}
+
+int TfrMain::CursorEntry() const {
+  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+  return list ? list->GetCurrentIndex() : -1;
 }
 
 void TfrMain::SetFormTitle(const std::string& title) {

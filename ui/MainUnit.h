@@ -57,6 +57,12 @@ public:
   bool RepeatDown() const override { return Buttons[btRepeat]->Down; }
   bool ShowBookmarksDown() const override { return Buttons[btBookmarks]->Down; }
   int SubtitleFontSize() const override { return SubtitlePanel1.Font().Size(); }
+  bool IsButtonDown(std::int32_t command) const override;
+  void SetButtonDown(std::int32_t command, bool down) override;
+  bool IsButtonActive(std::int32_t command) const override;
+  // Until the play grid exists its cursor stands on the current entry.
+  int CursorEntry() const override;
+  void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
 
   // ---- play state, transport and seeking
   std::uint8_t GetPlayState() const override { return PlayState; }
@@ -65,6 +71,7 @@ public:
   // With nothing open, opens the current entry first; then runs the graph
   // at normal speed.
   void Play() override;
+  void ShowPlaying() override;
   void Pause() override;
   void UnloadFile() override;
   // Normal speed and "Video.SpeedPlayRate" / 10 in turn.
@@ -120,6 +127,7 @@ public:
 
   // The usable look of the controls that need an open file.
   void EnableControls(bool enabled) override;
+  void PlayListFilled(bool hasEntries) override;
   // The title of the caption bar; repaints the window.
   void SetCaption(const std::string& text) override;
   bool HasBrandBorder() const;
@@ -135,7 +143,7 @@ public:
   // visible caption bar and control panel.
   classlib::TRect GetVideoAreaRect() const;
   void SetVideoAreaRect(const classlib::TRect& r);
-  void ApplyStayOnTop(bool onTop);
+  void ApplyStayOnTop(bool onTop) override;
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
 
@@ -197,6 +205,12 @@ extern bool PanelsToggleParity;
 // State of the play operations and the timer.
 extern std::int64_t JumpUndoPosition; // start of the last relative seek; 0: nothing to undo
 extern std::uint8_t TickDivider;      // ticks 0 ... 12 before the slow part of the tick
+extern int LastBookmarkShown;         // bookmark whose name the caption shows; -1 none
+extern int CurrentBookmark;           // bookmark under the position at the last check
+// The marked ending (command 158): its length and the duration of the file
+// it was marked on, in 100-ns units.
+extern std::int64_t EndingLength;
+extern std::int64_t EndingMarkedDuration;
 extern bool DivXCheckDone;            // the DivX monitor check acted for this file
 extern bool AfterUnloadKeys;          // a file was just unloaded by a key
 extern bool MinimizedToTray;          // the window hides in the notification area

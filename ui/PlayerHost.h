@@ -1,17 +1,21 @@
-// The open file as the windows reach it: its player and the entry that
-// opens next. The program provides it to the main window.
+// The playlist as the windows reach it: its player of the open file and
+// its entries. The program provides it to the main window.
 #pragma once
 
 class TPlayer;
+class TPlayList;
 
 class IPlayerHost {
 public:
   // The open file's player; nil when no file is open.
   virtual TPlayer* GetPlayer() = 0;
-  // Plays the current entry in a new player; nothing when there is none.
+  // Plays the current entry (the first when none) in a new player;
+  // nothing with an empty list.
   virtual void PlayCurrent() = 0;
   // Frees the player; playback stops.
   virtual void FreePlayer() = 0;
+  // The playlist; nil before it exists and after it is freed.
+  virtual TPlayList* GetPlayList() = 0;
 
 protected:
   ~IPlayerHost() = default;

@@ -3,6 +3,7 @@
 #include "KZCore.h"
 #include "MainUnit.h"
 #include "PlaybackTestHost.h"
+#include "PlayList.h"
 #include "Player.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ protected:
     DirectShowHelper = std::make_unique<TDirectShowHelper>();
     Host.SetPref("Video.VideoRenderer", "1");
     Host.SetPref("Seek.KeyFrameSeek", "0");
-    Host.core.CurrentEntry = MediaFixture("seek.avi");
+    Host.core.PlayList = std::make_unique<TPlayList>();
+    Host.core.PlayList->AddFile(MediaFixture("seek.avi"));
     Main.PlayerHost = &Host.core;
   }
   ~MainPlayState() override {
@@ -197,7 +199,8 @@ TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
 
   // Unload and play arrive while the alert's modal loop runs: the file
   // being opened stays until its opening ends.
-  Host.core.CurrentEntry = MediaFixture("damaged.avi");
+  Host.core.PlayList->Clear();
+  Host.core.PlayList->AddFile(MediaFixture("damaged.avi"));
   for (WPARAM command : {100, 101}) PostMessageA(Main.Handle(), WM_PLAYERCOMMAND, command, 0);
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();

@@ -226,7 +226,9 @@ TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
   } cases[] = {
       {"damaged.avi", true, "Core.Alert(Error opening file\r\n" + Media("damaged.avi") + ")", "render failed"},
       {"unknown.xyz", false, "Core.ShowOSDText(Error opening file\r\n" + Media("unknown.xyz") + ")", "render failed"},
-      {"nothere.avi", false, "Core.ShowOSDText(File\"" + Media("nothere.avi") + "\"was not found.)", "not found"},
+      // A missing video file would add nothing: its similar files are looked
+      // for in its folder. A sound file is added as it is.
+      {"nothere.mp3", false, "Core.ShowOSDText(File\"" + Media("nothere.mp3") + "\"was not found.)", "not found"},
   };
   for (const auto& c : cases) {
     TInstallation kz("kz_bad", true,

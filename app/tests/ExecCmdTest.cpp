@@ -1,0 +1,314 @@
+// The command executor in the test's own process: its own state (A-B
+// points, subtitle shift, boss key, end-of-list actions), the toggles that
+// latch buttons and write preferences and models, the playlist commands on
+// a real player, and the shell's Explorer and delete through a recorder.
+#include "Commands.h"
+#include "ExecCmd.h"
+#include "FrontEnd.h"
+#include "KZCore.h"
+#include "OtherGlobalVars.h"
+#include "PlayList.h"
+#include "PlaybackTestHost.h"
+#include "Player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+class TTestProgram final : public TCore {
+public:
+  explicit TTestProgram(std::vector<std::string>&) {}
+};
+
+// The main window as the executor reaches it: latched buttons and the
+// calls of its operations.
+class TWindowRecorder : public IMainWindow {
+public:
+  TWindowRecorder() { frMain = this; }
+  ~TWindowRecorder() { frMain = nullptr; }
+  HWND Handle() const override { return nullptr; }
+  int VolumePosition() const override { return volume; }
+  void SetVolumePosition(int value) override { volume = std::clamp(value, 0, 100); }
+  std::string CaptionText() const override { return ""; }
+  bool StayOnTopActive() const override { return false; }
+  void Initialize() override {}
+  void Finalize() override {}
+  void LoadSkin(const std::string&) override {}
+  void SetVisible(bool) override {}
+  void RepaintAll() override {}
+  bool IsMinimized() override { return false; }
+  void RestoreWindow() override {}
+  void SetPlayAfterCmdLine(bool) override {}
+  void SetForegroundAtPlay(bool) override {}
+  std::uint8_t GetPlayState() const override { return state; }
+  void Play() override { calls.push_back("Play"); }
+  void Pause() override { calls.push_back("Pause"); }
+  void UnloadFile() override { calls.push_back("UnloadFile"); }
+  void ToggleSpeedPlay() override {}
+  void FrameStep() override {}
+  void FrameBack() override {}
+  void SeekRelative(const std::string&) override {}
+  int PlayListWidth() const override { return 0; }
+  void SetPlayListWidth(int) override {}
+  bool PlayListVisible() const override { return false; }
+  bool RepeatDown() const override { return false; }
+  bool ShowBookmarksDown() const override { return false; }
+  int SubtitleFontSize() const override { return 0; }
+  bool IsButtonDown(std::int32_t command) const override { return down.count(command) && down.at(command); }
+  void SetButtonDown(std::int32_t command, bool d) override { down[command] = d; }
+  void ApplyStayOnTop(bool onTop) override { calls.push_back(onTop ? "OnTop" : "NotOnTop"); }
+  void ToggleMinimize() override { calls.push_back("ToggleMinimize"); }
+  void SetShowBookmarks(bool show) override { calls.push_back(show ? "ShowMarks" : "HideMarks"); }
+
+  std::map<std::int32_t, bool> down;
+  std::vector<std::string> calls;
+  std::uint8_t state = 0;
+  int volume = 50;
+};
+
+// Notes what the shell was asked; a delete removes the file unless the
+// user is to decline.
+class TShellRecorder : public IShellActions {
+public:
+  explicit TShellRecorder(std::vector<std::string>& log) : log_(log) {}
+  void OpenExplorer(const std::string& parameters) override { log_.push_back("explorer " + parameters); }
+  bool DeleteToRecycleBin(const std::string& fileName) override {
+    log_.push_back("delete " + fileName);
+    if (WhileAsking) WhileAsking();
+    if (!Decline) std::filesystem::remove(fileName);
+    return true;
+  }
+  bool Decline = false;
+  // Runs what was posted meanwhile, as the shell's question would.
+  std::function<void()> WhileAsking;
+
+private:
+  std::vector<std::string>& log_;
+};
+
+class ExecCmd : public testing::Test {
+protected:
+  ExecCmd() {
+    Host.core.ModelManager = std::make_unique<TModelManager>();
+    Host.core.PlayList = std::make_unique<TPlayList>();
+    auto shell = std::make_unique<TShellRecorder>(Shell);
+    Recorder = shell.get();
+    Recorder->WhileAsking = [this] {
+      if (std::find(Host.Commands.begin(), Host.Commands.end(), cmd::UnloadFile) != Host.Commands.end())
+        Host.core.FreePlayer();
+    };
+    Host.core.Exec.Shell = std::move(shell);
+    for (const char* key : {"OSD.Seek.A", "OSD.Seek.B", "OSD.Seek.Off", "OSD.SubtitleShift", "Command.457",
+                            "Command.458", "Common.Cancel", "OSD.RepeatOneFile.On", "OSD.RepeatOneFile.Off"})
+      Host.SetText(key, key);
+  }
+  ~ExecCmd() override {
+    Host.core.PlayList.reset();
+    DirectShowHelper.reset();
+    ShuffleOn = false;
+    ABRepeatState = 0;
+  }
+  TPlayList& List() { return *Host.core.PlayList; }
+  std::vector<std::string> Files() {
+    std::vector<std::string> files;
+    for (const auto& e : List().Entries) files.push_back(e->FileName);
+    return files;
+  }
+  int Model(const char* name) { return Host.core.ModelManager->GetInt(name); }
+  // Two real sound files in a folder of the test's own, the first playing.
+  void PlayTwoFiles() {
+    for (const char* f : {"a.wav", "b.wav"})
+      std::filesystem::copy_file(testsupport::HostPath(PLAYLIST_FIXTURES_DIR "/") + f, media / f);
+    DirectShowHelper = std::make_unique<TDirectShowHelper>();
+    List().AddList({media / "a.wav", media / "b.wav"});
+    List().PlayIndex(0, -1);
+    ASSERT_NE(Host.core.GetPlayer(), nullptr);
+    ASSERT_EQ(Host.core.GetPlayer()->FileName, media / "a.wav");
+  }
+
+  TTestCoreOf<TTestProgram> Host;
+  TWindowRecorder Window;
+  std::vector<std::string> Shell;
+  TShellRecorder* Recorder = nullptr;
+  testsupport::TTempDir media{"exec_media"};
+};
+
+} // namespace
+
+TEST_F(ExecCmd, NumbersWithoutACaseAreRefused) {
+  for (std::int32_t id : {106, -1, 0, 49, 81, 161, 209, 270, 322, 357, 406, 459, 503})
+    EXPECT_FALSE(ExecCommand(id)) << id;
+  for (std::int32_t id : {50, 53, 104, 253, 314, 350, 454, 500})
+    EXPECT_TRUE(ExecCommand(id)) << id; // their windows do nothing yet
+  EXPECT_TRUE(Window.calls.empty());
+}
+
+TEST_F(ExecCmd, StateOfItsOwn) {
+  // Without an open file A-B repeat does nothing.
+  EXPECT_TRUE(ExecCommand(cmd::RepeatAB));
+  EXPECT_EQ(ABRepeatState, 0);
+
+  // The shift stops at -10; the eleventh press shows nothing. Only while
+  // subtitle slot 0 is enabled.
+  ExecCommand(cmd::IncreaseSubtitleShift);
+  EXPECT_EQ(Host.core.Exec.SubtitleShiftCounter, 0);
+  Host.core.ModelManager->Register("App.Subs.Enabled0", std::make_unique<TSInt32Model>(1));
+  Host.core.ModelManager->Register("App.Subs.Shift0", std::make_unique<TSInt32Model>(0));
+  for (int i = 0; i < 11; ++i) ExecCommand(cmd::IncreaseSubtitleShift);
+  EXPECT_EQ(Host.core.Exec.SubtitleShiftCounter, -10);
+  EXPECT_EQ(Model("App.Subs.Shift0"), -100);
+  EXPECT_EQ(Host.OSD().size(), 10u);
+  EXPECT_EQ(Host.OSD().back(), "OSD.SubtitleShift: -10");
+  ExecCommand(cmd::DecreaseSubtitleShift);
+  EXPECT_EQ(Model("App.Subs.Shift0"), -90);
+
+  // Hibernate, then power off at the end of the list: only one stays on.
+  ExecCommand(cmd::HibernateOnListDone);
+  EXPECT_TRUE(List().HibernateAtListEnd);
+  ExecCommand(cmd::PowerOffOnListDone);
+  EXPECT_FALSE(List().HibernateAtListEnd);
+  EXPECT_TRUE(List().PowerOffAtListEnd);
+  ExecCommand(cmd::PowerOffOnListDone);
+  EXPECT_FALSE(List().PowerOffAtListEnd);
+  const std::vector<std::string> osd = Host.OSD();
+  EXPECT_EQ(std::vector<std::string>(osd.end() - 3, osd.end()),
+            (std::vector<std::string>{"Command.457", "Command.458", "Common.Cancel"}));
+
+  // While the boss key hides the window, minimise does nothing.
+  ExecCommand(cmd::BossKey);
+  ExecCommand(cmd::Minimize);
+  ExecCommand(cmd::BossKey);
+  ExecCommand(cmd::Minimize);
+  EXPECT_EQ(Host.core.Exec.BossKeyState, 2);
+  EXPECT_EQ(std::count(Window.calls.begin(), Window.calls.end(), "ToggleMinimize"), 3);
+}
+
+TEST_F(ExecCmd, TogglesLatchButtonsAndWritePreferencesAndModels) {
+  const struct {
+    std::int32_t command;
+    const char* pref;
+    const char* model;
+  } toggles[] = {{cmd::ShufflePlaylist, "Playlist.ShuffleOn", "PList.Shuffle"},
+                 {cmd::Repeat, "Playlist.Repeat", "PList.Repeat"},
+                 {cmd::ShowBookmarks, "Playlist.ShowBookmarks", "PList.ShowMarks"},
+                 {cmd::StayOnTop, "FrontEnd.StayOnTop", "App.StayOnTop"},
+                 {cmd::Mute, "FrontEnd.Mute", "Audio.Mute"}};
+  for (const auto& t : toggles) {
+    // The application logic registers the models.
+    Host.core.ModelManager->Register(t.model, std::make_unique<TSInt32Model>(0));
+    for (bool on : {true, false}) {
+      ExecCommand(t.command);
+      EXPECT_EQ(Window.IsButtonDown(t.command), on) << t.command;
+      EXPECT_EQ(Host.core.Prefs->ReadBool(t.pref), on) << t.pref;
+      EXPECT_EQ(Model(t.model), on ? 1 : 0) << t.model;
+    }
+  }
+  EXPECT_EQ(Window.calls, (std::vector<std::string>{"ShowMarks", "HideMarks", "OnTop", "NotOnTop"}));
+
+  // Shuffle on makes an order for the list's count; off frees it.
+  for (int i = 0; i < 3; ++i) List().AddFile("http://h/" + std::to_string(i));
+  ExecCommand(cmd::ShufflePlaylist);
+  EXPECT_TRUE(ShuffleOn);
+  ASSERT_NE(List().ShuffleOrder, nullptr);
+  EXPECT_EQ(List().ShuffleOrder->Count, 3);
+  ExecCommand(cmd::ShufflePlaylist);
+  EXPECT_EQ(List().ShuffleOrder, nullptr);
+
+  ExecCommand(cmd::RepeatFile);
+  EXPECT_TRUE(Host.core.Prefs->ReadBool("Playlist.RepeatOneFile"));
+  ExecCommand(cmd::RepeatFile);
+  EXPECT_EQ(Host.OSD(), (std::vector<std::string>{"OSD.RepeatOneFile.On", "OSD.RepeatOneFile.Off"}));
+
+  ExecCommand(cmd::VolumeUp);
+  ExecCommand(cmd::VolumeUp);
+  EXPECT_EQ(Window.volume, 60);
+  ExecCommand(cmd::ClearPlaylist);
+  EXPECT_EQ(List().Count(), 0);
+}
+
+TEST_F(ExecCmd, PlaylistCommandsOnARealPlayer) {
+  PlayTwoFiles();
+  Host.core.Prefs->WriteBool("Playlist.RepeatOneFile", true);
+  ExecCommand(cmd::NextInPlaylist); // the user moves on also in repeat-one mode
+  EXPECT_EQ(Host.core.GetPlayer()->FileName, media / "b.wav");
+  EXPECT_FALSE(List().UserSkip);
+  ExecCommand(cmd::PreviousInPlaylist);
+  EXPECT_EQ(Host.core.GetPlayer()->FileName, media / "a.wav");
+
+  // A-B points: B before A is swapped; the third press ends it.
+  ExecCommand(cmd::RepeatAB);
+  EXPECT_EQ(ABRepeatState, 1);
+  RepeatPointA = 5000000;
+  ExecCommand(cmd::RepeatAB);
+  EXPECT_EQ(ABRepeatState, 2);
+  EXPECT_LE(RepeatPointA, RepeatPointB);
+  EXPECT_EQ(RepeatPointB, 5000000);
+  ExecCommand(cmd::RepeatAB);
+  EXPECT_EQ(ABRepeatState, 0);
+  EXPECT_EQ(Host.OSD(), (std::vector<std::string>{"OSD.Seek.A", "OSD.Seek.B", "OSD.Seek.Off"}));
+
+  ExecCommand(cmd::SetBookmark);
+  EXPECT_EQ(List().Entries[0]->BookmarkCount(), 1);
+}
+
+TEST_F(ExecCmd, ExplorerAndTheRecycleBinTakeOnlyPlainFiles) {
+  PlayTwoFiles();
+  List().AddFile("http://h/\"quoted\"");
+  ExecCommand(cmd::SearchFileOnDisk);
+  EXPECT_EQ(Shell, std::vector<std::string>{"explorer /e,/select, \"" + media / "a.wav" + "\""});
+  Shell.clear();
+
+  // Declined: the open file is unloaded and played again.
+  List().Entries[1]->Selected = true;
+  Host.Commands.clear();
+  Recorder->Decline = true;
+  ExecCommand(cmd::RemoveFileFromDisk);
+  EXPECT_EQ(Host.Commands, (std::vector<std::int32_t>{cmd::UnloadFile, cmd::PlaySelected}));
+  EXPECT_EQ(List().Count(), 3);
+
+  // Confirmed: that file's entry leaves the list, not the selected one.
+  Recorder->Decline = false;
+  List().PlayIndex(0, -1);
+  Host.Commands.clear();
+  ExecCommand(cmd::RemoveFileFromDisk);
+  EXPECT_EQ(Host.Commands, std::vector<std::int32_t>{cmd::UnloadFile});
+  EXPECT_EQ(Files(), (std::vector<std::string>{media / "b.wav", "http://h/\"quoted\""}));
+
+  // A name holding a quote goes to neither; nor a wildcard or a folder.
+  Shell.clear();
+  List().SetCurrentIndex(1);
+  ExecCommand(cmd::SearchFileOnDisk);
+  ExecCommand(cmd::RemoveFileFromDisk);
+  List().AddFile(media / "*.wav");
+  List().AddFile(media.Path());
+  for (int i : {2, 3}) {
+    List().SetCurrentIndex(i);
+    ExecCommand(cmd::RemoveFileFromDisk);
+  }
+  EXPECT_TRUE(Shell.empty());
+  EXPECT_TRUE(std::filesystem::exists(media / "b.wav"));
+}
+
+TEST_F(ExecCmd, DriveMediaAreAppendedAndTheFirstPlaysWhenFew) {
+  DirectShowHelper = std::make_unique<TDirectShowHelper>();
+  const std::string a = testsupport::HostPath(PLAYLIST_FIXTURES_DIR "/a.wav");
+  for (const char* f : {"1.wav", "2.wav", "notes.txt"}) std::filesystem::copy_file(a, media / f);
+  const std::string folder = media.Path() + "\\";
+  AddFolderMedia(folder);
+  EXPECT_EQ(List().Count(), 2);
+  ASSERT_NE(Host.core.GetPlayer(), nullptr);
+  EXPECT_EQ(Host.core.GetPlayer()->FileName, folder + "1.wav");
+
+  // Three into an empty list: appended, nothing plays.
+  Host.core.FreePlayer();
+  List().Clear();
+  std::filesystem::copy_file(a, media / "3.mp3");
+  AddFolderMedia(folder);
+  EXPECT_EQ(List().Count(), 3);
+  EXPECT_EQ(Host.core.GetPlayer(), nullptr);
+}

@@ -1,0 +1,122 @@
+// The real KZ.exe with its playlist: files of the command line play in
+// turn, the end of the list ends the program, the list and its keys are
+// saved at exit and come back at the next start, and a save that fails
+// leaves the old list file as it was.
+#include "KZProcess.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace kzrun;
+using testsupport::ReadFile;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::HostPath(PLAYLIST_FIXTURES_DIR "/" + name); }
+
+std::string PrefsWith(const std::string& more) {
+  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
+}
+
+void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(PlayListRun, PlaysTheFilesInTurnEndsWithTheListAndRestoresIt) {
+  TInstallation kz("kz_list", true, PrefsWith("<Playlist OnPlayListEnd=\"1\"/>"));
+  const std::string a = Fixture("a.wav"), b = Fixture("b.wav");
+  {
+    TProcess process(kz.Exe(), "\"" + a + "\" \"" + b + "\"", kz.dir.Path());
+    ASSERT_EQ(process.Wait(), 0) << kz.Log(); // the end of the list exits
+  }
+  ExpectInOrder(kz.Messages(), {"Core.LoadModules: PlayList", "+TPlayList.AddFromKZP", "-TPlayList.AddFromKZP",
+                                "Core.LoadModules: Main.Initialize", "+TCore.ProcessCmdLine", "+TPlayList.AddList",
+                                "-TPlayList.AddList", "Exec Play", "+TPlayer.PlayFile(" + a + ")",
+                                "MediaEvent: EC_COMPLETE", "+TPlayer.PlayFile(" + b + ")", "MediaEvent: EC_COMPLETE",
+                                "+Core.FreeModules", "Core.FreeModules:Main.Finalize", "Core.FreeModules:PlayList.Save",
+                                "Core.Destroy:Center.FreeNIL", "-Core.Destroy"});
+  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_EQ(kzp, a + "\r\n>N a\r\n\r\n" + b + "\r\n>N b\r\n\r\n");
+  const std::string prefs = ReadFile(kz.dir / "KZ.xml");
+  EXPECT_TRUE(Has(prefs, "PlayPos=\"1\"")) << prefs;
+  EXPECT_TRUE(Has(prefs, "ShuffleOn=\"0\"")) << prefs;
+  EXPECT_TRUE(Has(prefs, "PlayListIdx=\"1\" FileName=\"" + b + "\"")) << prefs;
+
+  // The next start has the list back with b current: playing plays b, the
+  // last entry, and the list ends again.
+  TProcess again(kz.Exe(), "", kz.dir.Path());
+  HWND main = again.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  Post(main, 101);
+  ASSERT_EQ(again.Wait(), 0) << kz.Log();
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("+TPlayer.PlayFile(", 0) == 0; }),
+            1);
+  ExpectInOrder(log, {"+TPlayer.PlayFile(" + b + ")", "MediaEvent: EC_COMPLETE", "Core.FreeModules:PlayList.Save"});
+  EXPECT_EQ(ReadFile(kz.dir / "KZ.kzp"), kzp);
+}
+
+TEST(PlayListRun, AFailedSaveLeavesTheOldListFile) {
+  TInstallation kz("kz_list_ro", true, PrefsWith("<Playlist EraseOnExit=\"1\"/>"));
+  const std::string old = Fixture("a.wav") + "\r\n>N first\r\n>B 00:00:00.500 half a second\r\n\r\n";
+  testsupport::WriteFile(kz.dir / "KZ.kzp", old);
+  ASSERT_TRUE(SetFileAttributesA((kz.dir / "KZ.kzp").c_str(), FILE_ATTRIBUTE_READONLY));
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  Post(main, 453); // the exit erases the list, whose save then fails
+  ASSERT_EQ(process.Wait(), 0) << kz.Log();
+  SetFileAttributesA((kz.dir / "KZ.kzp").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile(kz.dir / "KZ.kzp"), old);
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& m) { return m.rfind("!TPlayList.SaveToKZP: ", 0) == 0; }))
+      << kz.Log();
+  // The keys of the last entry say the list was empty.
+  EXPECT_TRUE(Has(ReadFile(kz.dir / "KZ.xml"), "PlayListIdx=\"-1\" FileName=\"\"")) << ReadFile(kz.dir / "KZ.xml");
+}
+
+TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
+  TInstallation kz("kz_list_cmds", true, PrefsWith(""));
+  for (const char* f : {"a.wav", "b.wav"}) std::filesystem::copy_file(Fixture(f), kz.dir / f);
+  // Names below the list's folder are stored relative to it.
+  testsupport::WriteFile(kz.dir / "KZ.kzp", "a.wav\r\n>N A\r\n\r\nb.wav\r\n>N B\r\n\r\n");
+  {
+    TProcess process(kz.Exe(), "", kz.dir.Path());
+    HWND main = process.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+    for (int command : {260, 263, 457, 250}) Post(main, command);
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+    Post(main, 453);
+    ASSERT_EQ(process.Wait(), 0) << kz.Log();
+  }
+  const std::string log = kz.Log();
+  EXPECT_TRUE(Has(log, "Core.ShowOSDText(Hibernate on playlist done)")) << log;
+  EXPECT_TRUE(Has(log, "+TPlayer.PlayFile(" + kz.dir / "a.wav)") || Has(log, "+TPlayer.PlayFile(" + kz.dir / "b.wav)"))
+      << log;
+  std::string prefs = ReadFile(kz.dir / "KZ.xml");
+  EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
+  EXPECT_TRUE(Has(prefs, " Repeat=\"1\"")) << prefs;
+  EXPECT_EQ(ReadFile(kz.dir / "KZ.kzp"), "a.wav\r\n>N A\r\n\r\nb.wav\r\n>N B\r\n\r\n");
+
+  // The next start switches shuffle on again through its command.
+  TProcess again(kz.Exe(), "", kz.dir.Path());
+  HWND main = again.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  Post(main, 453);
+  ASSERT_EQ(again.Wait(), 0);
+  prefs = ReadFile(kz.dir / "KZ.xml");
+  EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
+}

@@ -1,0 +1,40 @@
+// The program's one playlist: the portable list with the player of the
+// entry being played, the main window and the command bus around it.
+// Windows only.
+#pragma once
+
+#include "PlayListBase.h"
+#include "Player.h"
+
+#include <cstdint>
+#include <memory>
+
+class TPlayList : public TPlayListBase {
+public:
+  TPlayList();
+  // Frees the player, then the entries.
+  ~TPlayList() override;
+
+  // The player of the entry being played; nil while nothing plays.
+  std::unique_ptr<TPlayer> Player;
+  // What each new player is given.
+  TPlayerServices Services;
+
+  TXMLPrefs Settings() const override;
+  // Nothing while a file is being opened: its alerts run modal loops in
+  // which other commands may arrive.
+  void FreePlayer() override;
+  void StartPlayer() override;
+
+protected:
+  void ProcessMessages() override;
+  std::int64_t PlayerPosition() override;
+  void SeekPlayer(std::int64_t position) override;
+  void ApplyForcedAspect() override;
+  void ListFilled(bool hasEntries) override;
+  void PostCommand(std::int32_t id) override;
+  void RunCommand(std::int32_t id) override;
+
+private:
+  bool opening_ = false;
+};

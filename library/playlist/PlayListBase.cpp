@@ -1,0 +1,442 @@
+#include "PlayListBase.h"
+
+#include "Commands.h"
+#include "ExplInt.h"
+#include "FolderList.h"
+#include "MultiLog.h"
+#include "OtherGlobalVars.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+using namespace classlib;
+
+namespace {
+// Deeper folders are not entered.
+constexpr int MaxFolderDepth = 32;
+
+bool IsStream(const std::string& name) { return name.find(":/") != std::string::npos; }
+
+std::string BaseName(const std::string& fileName) { return ChangeFileExt(ExtractFileName(fileName), ""); }
+
+std::string FirstChars(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+} // namespace
+
+// ---- entries
+
+void TPlayEntry::AddBookmark(const std::string& name, std::int64_t position) {
+  Bookmarks.push_back({position, name, false});
+  SortBookmarks();
+}
+
+void TPlayEntry::SortBookmarks() {
+  for (std::size_t i = 0; i < Bookmarks.size(); ++i)
+    for (std::size_t j = i + 1; j < Bookmarks.size(); ++j)
+      if (Bookmarks[j].Position < Bookmarks[i].Position) std::swap(Bookmarks[i], Bookmarks[j]);
+}
+
+void TPlayEntry::DeleteBookmark(int index) {
+  if (index < 0 || index >= BookmarkCount()) return;
+  Bookmarks.erase(Bookmarks.begin() + index);
+}
+
+int TPlayEntry::BookmarkAtPosition(std::int64_t position) const {
+  int found = -1;
+  for (int i = 0; i < BookmarkCount() && Bookmarks[i].Position <= position; ++i) found = i;
+  return found;
+}
+
+// ---- the list
+
+TPlayListBase::TPlayListBase() = default;
+TPlayListBase::~TPlayListBase() = default;
+
+TPlayEntry* TPlayListBase::Entry(int index) const {
+  return index >= 0 && index < Count() ? Entries[index].get() : nullptr;
+}
+
+TPlayEntry* TPlayListBase::CurrentEntry() const { return Entry(GetCurrentIndex()); }
+
+int TPlayListBase::GetCurrentIndex() const {
+  for (int i = 0; i < Count(); ++i)
+    if (Entries[i]->Current) return i;
+  return -1;
+}
+
+void TPlayListBase::SetCurrentIndex(int index) {
+  if (index < 0 || index >= Count()) return;
+  ClearCurrent();
+  Entries[index]->Current = true;
+}
+
+std::string TPlayListBase::GetCurrentName() const {
+  const TPlayEntry* e = CurrentEntry();
+  return e ? e->Name : std::string();
+}
+
+void TPlayListBase::ClearCurrent() {
+  for (auto& e : Entries) e->Current = false;
+}
+
+void TPlayListBase::EndUpdate() {
+  --UpdateCount;
+  Changed();
+}
+
+void TPlayListBase::Changed() {
+  ListFilled(!Entries.empty());
+  if (OnChange && UpdateCount <= 0) OnChange();
+}
+
+// ---- file types
+
+std::string TPlayListBase::FileType(const std::string& fileName) const {
+  std::string ext = ExtractFileExt(fileName);
+  if (!ext.empty()) ext.erase(0, 1);
+  return TExplorerIntegrator(Settings().Section("FileTypes")).GetFileType(ext);
+}
+
+bool TPlayListBase::IsVideoFile(const std::string& fileName) const { return FileType(fileName) == "V"; }
+bool TPlayListBase::IsAudioFile(const std::string& fileName) const { return FileType(fileName) == "A"; }
+bool TPlayListBase::IsPlaylistFile(const std::string& fileName) const { return FileType(fileName) == "P"; }
+
+bool TPlayListBase::IsMediaFile(const std::string& fileName) const {
+  const std::string type = FileType(fileName);
+  return type == "A" || type == "V";
+}
+
+bool IsTaggedAudioFile(const std::string& fileName) {
+  const std::string ext = UpperCase(ExtractFileExt(fileName));
+  for (const char* tagged : {".MP1", ".MP2", ".MP3", ".WAV", ".WMA", ".OGG", ".MPC", ".APE", ".AAC", ".FLAC"})
+    if (ext == tagged) return true;
+  return false;
+}
+
+std::string NormalizeFileName(const std::string& name) {
+  std::string s = name;
+  for (;;) {
+    const std::size_t open = s.find('[');
+    if (open == std::string::npos) break;
+    const std::size_t close = s.find(']', open + 1);
+    if (close == std::string::npos) {
+      s.erase(open, 1);
+      break;
+    }
+    s.erase(open, close - open + 1);
+  }
+  std::erase_if(s, [](char c) { return c == ' ' || c == '-' || c == '_'; });
+  return s;
+}
+
+// ---- adding
+
+void TPlayListBase::AddFile(const std::string& name) {
+  ProcessMessages();
+  if (!Settings().ReadBool("Playlist.AddDoublet"))
+    for (const auto& e : Entries)
+      if (e->FileName == name) return;
+  auto entry = std::make_unique<TPlayEntry>();
+  if (IsStream(name)) {
+    entry->FileName = name;
+    entry->Name = name;
+  } else {
+    entry->FileName = ExpandFileName(name);
+    // The media cache's duration and the names from stored settings or
+    // tags join here with the media cache and the media information.
+    entry->Name = BaseName(entry->FileName);
+  }
+  Entries.push_back(std::move(entry));
+  Changed();
+  if (Count() == 1 && Settings().ReadInteger("Last.PlayListIdx") == GetCurrentIndex()) Entries[0]->Selected = true;
+}
+
+void TPlayListBase::AddList(const std::vector<std::string>& names) {
+  Log("+TPlayList.AddList");
+  BeginUpdate();
+  for (const std::string& given : names) {
+    const std::string name = GetLongFileName(given);
+    if (DirectoryExists(name)) {
+      const std::string ifo = IncludeTrailingPathDelimiter(name) + "VIDEO_TS" + PathDelim + "VIDEO_TS.IFO";
+      if (FileExists(ifo))
+        AddFile(ifo);
+      else
+        AddFolder(name);
+    } else if (!AddFromPlaylistFile(name)) {
+      if (names.size() == 1)
+        AddSimilarFiles(name);
+      else
+        AddFile(name);
+    }
+  }
+  EndUpdate();
+  Log("-TPlayList.AddList");
+}
+
+bool TPlayListBase::AddFromPlaylistFile(const std::string& fileName) {
+  const std::string ext = UpperCase(ExtractFileExt(fileName));
+  if (ext == ".KZP") AddFromKZP(fileName);
+  else if (ext == ".M3U") AddFromM3U(fileName);
+  else if (ext == ".PLS") AddFromPLS(fileName);
+  else if (ext == ".LST") AddFromLST(fileName);
+  else if (ext == ".ASX") AddFromASX(fileName);
+  else if (ext == ".CUE") AddFromCUE(fileName);
+  else return false;
+  return true;
+}
+
+void TPlayListBase::AddSimilarFiles(const std::string& fileName) {
+  const std::string name = ExtractFileName(fileName);
+  if (!Settings().ReadBool("OnOpen.SearchForSimilarFiles") || IsAudioFile(fileName) || name == "VIDEO_TS.IFO") {
+    AddFile(fileName);
+    return;
+  }
+  const std::string folder = ExtractFilePath(fileName);
+  const std::string key = FirstChars(NormalizeFileName(name), 4);
+  int count = -1;
+  bool met = false;
+  BeginUpdate();
+  for (const TFolderItem& item : ListFolder(folder)) {
+    if (item.Folder) continue;
+    const std::string path = folder + item.Name;
+    if (path == fileName) {
+      AddFile(fileName);
+      ++count;
+      met = true;
+    }
+    if (IsMediaFile(item.Name) && IsVideoFile(item.Name) && FirstChars(NormalizeFileName(item.Name), 4) == key) {
+      AddFile(path);
+      if (!met) ++count;
+    }
+  }
+  EndUpdate();
+  if (GetCurrentIndex() < 0) SetCurrentIndex(count);
+}
+
+void TPlayListBase::AddFolder(const std::string& folder) {
+  BeginUpdate();
+  std::vector<std::string> entered;
+  AddFolderAt(IncludeTrailingPathDelimiter(folder), 0, entered);
+  EndUpdate();
+}
+
+void TPlayListBase::AddFolderAt(const std::string& folder, int depth, std::vector<std::string>& entered) {
+  // A link back to a folder on the way would recurse for ever: each folder
+  // is entered once, and only so deep.
+  if (depth > MaxFolderDepth) return;
+  const std::string id = FolderIdentity(folder);
+  if (!id.empty()) {
+    if (std::find(entered.begin(), entered.end(), id) != entered.end()) return;
+    entered.push_back(id);
+  }
+  for (const TFolderItem& item : ListFolder(folder)) {
+    const std::string path = folder + item.Name;
+    if (item.Folder)
+      AddFolderAt(path + PathDelim, depth + 1, entered);
+    else if (IsMediaFile(path))
+      AddFile(path);
+    else if (IsPlaylistFile(path))
+      AddFromPlaylistFile(path);
+  }
+}
+
+// ---- playing and navigation
+
+bool TPlayListBase::IsRepeat() const { return Settings().ReadBool("PlayList.Repeat"); }
+bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.RepeatOneFile"); }
+
+void TPlayListBase::PlayCurrent() {
+  if (Entries.empty()) return;
+  if (GetCurrentIndex() < 0) SetCurrentIndex(0);
+  StartPlayer();
+  ScrollToEntry(-1);
+  Changed();
+  ApplyForcedAspect();
+}
+
+void TPlayListBase::PlayIndex(int index, int bookmark) {
+  TPlayEntry* entry = Entry(index);
+  if (!entry) return;
+  SetCurrentIndex(index);
+  PlayCurrent();
+  if (bookmark >= 0 && bookmark < entry->BookmarkCount()) SeekPlayer(entry->Bookmarks[bookmark].Position);
+}
+
+void TPlayListBase::PlayerDone() {
+  // The main window shows the pause now: a posted command would arrive
+  // after the next entry started and pause that one.
+  RunCommand(cmd::Stop);
+  if (ShuffleOn) {
+    if (ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
+    Next();
+  } else if (GetCurrentIndex() >= Count() - 1) {
+    if (!IsRepeatOne()) RunPlayListEndActions();
+    if (IsRepeat() || IsRepeatOne()) Next();
+  } else {
+    Next();
+  }
+}
+
+void TPlayListBase::RunPlayListEndActions() {
+  switch (Settings().ReadInteger("Playlist.OnPlayListEnd")) {
+  case 1: PostCommand(cmd::Exit); break;
+  case 2: PostCommand(cmd::PowerOff); break;
+  default: break;
+  }
+  if (HibernateAtListEnd) PostCommand(cmd::Hibernate);
+  if (PowerOffAtListEnd) PostCommand(cmd::PowerOff);
+}
+
+void TPlayListBase::Next() {
+  if (Entries.empty()) {
+    UserSkip = false;
+    return;
+  }
+  int next;
+  bool runDone = false;
+  if (ShuffleOn) {
+    runDone = ShuffleOrder && ShuffleOrder->Cursor + 1 == Count();
+    next = GetShuffleIndex(ShuffleOrder.get(), ShuffleOn, Count(), true);
+  } else {
+    next = GetCurrentIndex() + 1;
+    if (next >= Count()) {
+      if (!IsRepeat() && !IsRepeatOne()) return;
+      next = 0;
+    }
+  }
+  if (ShuffleOn && !IsRepeat() && runDone) return;
+  if (!IsRepeatOne() || UserSkip) SetCurrentIndex(next);
+  PlayCurrent();
+  UserSkip = false;
+}
+
+void TPlayListBase::Previous() {
+  if (Entries.empty()) {
+    UserSkip = false;
+    return;
+  }
+  int previous = ShuffleOn ? GetShuffleIndex(ShuffleOrder.get(), ShuffleOn, Count(), false) : GetCurrentIndex() - 1;
+  if (previous < 0) {
+    if (!IsRepeat()) {
+      SetCurrentIndex(0);
+      return;
+    }
+    previous = Count() - 1;
+  }
+  SetCurrentIndex(previous);
+  PlayCurrent();
+  UserSkip = false;
+}
+
+void TPlayListBase::UpdateShuffle() {
+  if (ShuffleOn)
+    ShuffleOrder = std::make_unique<kfShuffle>(Count());
+  else
+    ShuffleOrder.reset();
+}
+
+// ---- editing
+
+void TPlayListBase::Clear() {
+  Entries.clear();
+  Settings().WriteInteger("Last.PlayListIdx", -1);
+  HomeCursor();
+  Changed();
+}
+
+void TPlayListBase::Delete(int index) {
+  if (!Entry(index)) return;
+  Entries.erase(Entries.begin() + index);
+  Changed();
+}
+
+void TPlayListBase::Move(int from, int to) {
+  if (!Entry(from) || !Entry(to) || from == to) return;
+  auto entry = std::move(Entries[from]);
+  Entries.erase(Entries.begin() + from);
+  Entries.insert(Entries.begin() + to, std::move(entry));
+  Changed();
+}
+
+template <class Less> void TPlayListBase::SortBy(Less less) {
+  std::sort(Entries.begin(), Entries.end(),
+            [&](const std::unique_ptr<TPlayEntry>& a, const std::unique_ptr<TPlayEntry>& b) { return less(*a, *b); });
+  Changed();
+}
+
+void TPlayListBase::SortByPath() {
+  SortBy([](const TPlayEntry& a, const TPlayEntry& b) { return a.FileName < b.FileName; });
+}
+
+void TPlayListBase::SortByName() {
+  SortBy([](const TPlayEntry& a, const TPlayEntry& b) { return a.Name < b.Name; });
+}
+
+void TPlayListBase::SortByFileName() {
+  SortBy([](const TPlayEntry& a, const TPlayEntry& b) {
+    return ExtractFileName(a.FileName) < ExtractFileName(b.FileName);
+  });
+}
+
+void TPlayListBase::Reverse() {
+  std::reverse(Entries.begin(), Entries.end());
+  Changed();
+}
+
+void TPlayListBase::Randomize() {
+  std::mt19937 random(static_cast<std::mt19937::result_type>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  BeginUpdate();
+  for (int i = 0; i < Count(); ++i) {
+    std::uniform_int_distribution<int> pick(0, Count() - 1);
+    Move(i, pick(random));
+  }
+  EndUpdate();
+}
+
+int TPlayListBase::Find(const std::string& text) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Entries[i]->FileName.find(text) != std::string::npos) return i;
+  return -1;
+}
+
+void TPlayListBase::SetDuration(const std::string& fileName, std::int64_t duration) {
+  const std::string full = ExpandFileName(fileName);
+  // The media cache keeps the duration here once it exists.
+  for (auto& e : Entries)
+    if (SameText(e->FileName, full)) e->Duration = duration;
+  Changed();
+}
+
+std::int64_t TPlayListBase::GetTotalDuration() const {
+  std::int64_t sum = 1;
+  bool unknown = false;
+  for (const auto& e : Entries) {
+    if (e->Duration >= 0)
+      sum += e->Duration;
+    else
+      unknown = true;
+  }
+  return unknown ? -sum : sum;
+}
+
+void TPlayListBase::AddUserBookmark() {
+  TPlayEntry* entry = CurrentEntry();
+  const std::int64_t position = entry ? PlayerPosition() : -1;
+  if (position < 0) return;
+  entry->AddBookmark("[ " + TimeToStr(position).substr(0, 8) + " ]", position);
+  Changed();
+}
+
+void TPlayListBase::DeleteBookmark(int entry, int bookmark) {
+  TPlayEntry* e = Entry(entry);
+  if (!e || bookmark < 0 || bookmark >= e->BookmarkCount()) return;
+  e->DeleteBookmark(bookmark);
+  Changed();
+}
+
+std::string TPlayListBase::GetBookmarkName(int bookmark) const {
+  const TPlayEntry* e = CurrentEntry();
+  return e && bookmark >= 0 && bookmark < e->BookmarkCount() ? e->Bookmarks[bookmark].Name : std::string();
+}

@@ -1,0 +1,198 @@
+// The playlist: its entries with their bookmarks, the current entry, what
+// plays next (order, shuffle, repeat, repeat-one, end-of-list actions), the
+// ways of adding files, folders and playlist files, and the readers and
+// writers of the playlist formats. Portable: what lies around the list (the
+// player, the windows, the command bus) is reached through the virtual
+// operations below, which the program's playlist provides.
+#pragma once
+
+#include "Shuffle.h"
+#include "XMLPrefs.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TBookMark {
+  std::int64_t Position = 0; // 100-ns units
+  std::string Name;
+  bool Selected = false;
+};
+
+class TPlayEntry {
+public:
+  std::string FileName; // expanded full path, or a stream address (holding ":/") as given
+  std::string Name;     // display name
+  std::vector<TBookMark> Bookmarks; // sorted by position
+  std::int64_t Duration = -1;       // 100-ns units; -1 unknown
+  bool Selected = false;
+  bool Current = false;
+  std::string Artist;
+  std::string Title;
+
+  // Appends, then sorts by position.
+  void AddBookmark(const std::string& name, std::int64_t position);
+  void SortBookmarks();
+  void DeleteBookmark(int index); // out of range: nothing
+  int BookmarkCount() const { return static_cast<int>(Bookmarks.size()); }
+  // The bookmark whose span holds the position: the last one at or before
+  // it; -1 before the first bookmark or without bookmarks.
+  int BookmarkAtPosition(std::int64_t position) const;
+};
+
+class TPlayListBase {
+public:
+  TPlayListBase();
+  virtual ~TPlayListBase();
+  TPlayListBase(const TPlayListBase&) = delete;
+  TPlayListBase& operator=(const TPlayListBase&) = delete;
+
+  int UpdateCount = 0;
+  std::vector<std::unique_ptr<TPlayEntry>> Entries; // in play order
+  std::function<void()> OnChange; // once per change, or per outermost update
+  // Set by the user's next and previous commands, so that a step moves on
+  // in repeat-one mode too; cleared by every step that plays.
+  bool UserSkip = false;
+  // End-of-list actions of commands 457 and 458.
+  bool HibernateAtListEnd = false;
+  bool PowerOffAtListEnd = false;
+  // Exists while shuffle is on (UpdateShuffle).
+  std::unique_ptr<kfShuffle> ShuffleOrder;
+
+  int Count() const { return static_cast<int>(Entries.size()); }
+  TPlayEntry* Entry(int index) const; // nil out of range
+  TPlayEntry* CurrentEntry() const;   // nil when none
+
+  // ---- current entry and change notification
+  int GetCurrentIndex() const; // -1 when none
+  // Out of range: nothing changes.
+  void SetCurrentIndex(int index);
+  std::string GetCurrentName() const;
+  void ClearCurrent();
+  void BeginUpdate() { ++UpdateCount; }
+  void EndUpdate();
+  void Changed();
+
+  // ---- adding
+  void AddFile(const std::string& name);
+  // Names from the command line, dropped files or the open dialog.
+  void AddList(const std::vector<std::string>& names);
+  void AddFolder(const std::string& folder);
+  // The file and the video files beside it whose names begin alike.
+  void AddSimilarFiles(const std::string& fileName);
+  // By the upper-cased extension (".KZP", ".M3U", ".PLS", ".LST", ".ASX",
+  // ".CUE"); false for any other extension.
+  bool AddFromPlaylistFile(const std::string& fileName);
+
+  // ---- playing and navigation
+  void PlayCurrent();
+  // bookmark: -1 for none.
+  void PlayIndex(int index, int bookmark);
+  // After the end of the media of the current entry.
+  void PlayerDone();
+  void Next();
+  void Previous();
+  void RunPlayListEndActions();
+  void UpdateShuffle();
+  bool IsRepeat() const;
+  bool IsRepeatOne() const;
+
+  // ---- editing
+  void Clear();
+  void Delete(int index);
+  void Move(int from, int to);
+  void SortByPath();
+  void SortByName();
+  void SortByFileName();
+  void Reverse();
+  void Randomize();
+  int Find(const std::string& text) const; // case-sensitive; -1 when none
+  void SetDuration(const std::string& fileName, std::int64_t duration);
+  // 1 + the known durations; negated when any is unknown.
+  std::int64_t GetTotalDuration() const;
+  void AddUserBookmark();
+  void DeleteBookmark(int entry, int bookmark);
+  std::string GetBookmarkName(int bookmark) const; // of the current entry; "" when none
+
+  // ---- file types, from the preference section "FileTypes"
+  bool IsVideoFile(const std::string& fileName) const;
+  bool IsAudioFile(const std::string& fileName) const;
+  bool IsMediaFile(const std::string& fileName) const;
+  bool IsPlaylistFile(const std::string& fileName) const;
+
+  // ---- playlist files. The readers add through AddFile and announce one
+  // change per file (the plain-address M3U list: one per entry); names
+  // that are not absolute are taken relative to the list's folder. The
+  // writers replace the file safely: a failed write keeps the old file,
+  // is logged and answers false.
+  void AddFromKZP(const std::string& fileName);
+  void AddFromM3U(const std::string& fileName);
+  void AddFromPLS(const std::string& fileName);
+  void AddFromLST(const std::string& fileName);
+  void AddFromASX(const std::string& fileName);
+  void AddFromCUE(const std::string& fileName);
+  bool SaveToKZP(const std::string& fileName);
+  bool SaveToM3U(const std::string& fileName);
+  bool SaveToPLS(const std::string& fileName);
+  // The same over the text of a list in the given folder (with its
+  // trailing delimiter).
+  void ReadKZP(const std::string& text, const std::string& folder);
+  void ReadM3U(const std::string& text, const std::string& folder);
+  void ReadPLS(const std::string& text, const std::string& folder);
+  void ReadLST(const std::string& text, const std::string& folder);
+  void ReadASX(const std::string& text, const std::string& folder);
+  void ReadCUE(const std::string& text, const std::string& folder);
+  std::string KZPText(const std::string& folder) const;
+  std::string M3UText() const;
+  std::string PLSText() const;
+
+  // The preferences the list reads and writes.
+  virtual TXMLPrefs Settings() const = 0;
+
+  // ---- what lies around the list; here they do nothing.
+  // Frees the player of the entry being played; playback stops.
+  virtual void FreePlayer() {}
+  // Frees the player and plays the current entry in a new one.
+  virtual void StartPlayer() {}
+
+protected:
+  // Keeps the windows responsive while many files are added.
+  virtual void ProcessMessages() {}
+  // The player's position; -1 without a player.
+  virtual std::int64_t PlayerPosition() { return -1; }
+  virtual void SeekPlayer(std::int64_t position) {}
+  // The play grid brings the entry into view (-1: the current one) or
+  // puts its cursor on the first row.
+  virtual void ScrollToEntry(int index) {}
+  virtual void HomeCursor() {}
+  // The forced aspect ratio of a file that has just started.
+  virtual void ApplyForcedAspect() {}
+  // The button that needs a non-empty list.
+  virtual void ListFilled(bool hasEntries) {}
+  // Posts a command to the main window / runs it at once.
+  virtual void PostCommand(std::int32_t id) {}
+  virtual void RunCommand(std::int32_t id) {}
+
+private:
+  void AddFolderAt(const std::string& folder, int depth, std::vector<std::string>& entered);
+  std::string FileType(const std::string& fileName) const;
+  template <class Less> void SortBy(Less less);
+};
+
+// Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).
+std::string TimeToStr(std::int64_t position);
+// Characters 1-2, 4-5, 7-8 and 10-12 as hours, minutes, seconds and
+// milliseconds; 0 for any text that does not convert.
+std::int64_t StrToTime(const std::string& text);
+// The path without the folder when it begins with it (case ignored).
+std::string MakeRelativePath(const std::string& path, const std::string& folder);
+// A name without a drive, a leading delimiter or ":/" is taken relative to
+// the folder.
+std::string ResolveListName(const std::string& name, const std::string& folder);
+// The first "[" up to the next "]" removed while both are found (a "["
+// without a "]" alone, ending it), then every blank, "-" and "_".
+std::string NormalizeFileName(const std::string& name);
+// The extensions that hold tags: ".MP1" ... ".FLAC".
+bool IsTaggedAudioFile(const std::string& fileName);

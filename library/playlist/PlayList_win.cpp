@@ -1,0 +1,82 @@
+#include "PlayList.h"
+
+#include "CmdC.h"
+#include "Commands.h"
+#include "CoreServices.h"
+#include "DShowHlp.h"
+#include "Forms.h"
+#include "FrontEnd.h"
+#include "Player.h"
+
+#include <windows.h>
+
+TPlayList::TPlayList() = default;
+
+TPlayList::~TPlayList() {
+  opening_ = false;
+  FreePlayer();
+  Entries.clear();
+}
+
+TXMLPrefs TPlayList::Settings() const { return PrefsOrNone(); }
+
+void TPlayList::FreePlayer() {
+  if (!opening_) Player.reset();
+}
+
+void TPlayList::StartPlayer() {
+  const TPlayEntry* entry = CurrentEntry();
+  if (!entry || !DirectShowHelper || opening_) return;
+  const std::string fileName = entry->FileName;
+  if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
+  FreePlayer();
+  Player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
+  Player->OnDone = [this] { PlayerDone(); };
+  {
+    const classlib::TFlagScope opening(opening_);
+    Player->PlayFile(fileName);
+  }
+  // The opening's alerts may have changed the list meanwhile.
+  std::int64_t duration = 0;
+  try {
+    duration = DirectShowHelper->GetDuration();
+  } catch (const std::exception&) {
+  }
+  if (TPlayEntry* current = CurrentEntry(); current && current->FileName == fileName) current->Duration = duration;
+  if (!Player || Player->FileName.empty()) return; // reported by the player; nothing plays
+  if (frMain) frMain->ShowPlaying();
+  if (Core && Core->ModelManager) Core->ModelManager->SetInt("App.SuperPlay", 1);
+}
+
+void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }
+
+std::int64_t TPlayList::PlayerPosition() {
+  if (!Player) return -1;
+  try {
+    return Player->GetPosition();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+void TPlayList::SeekPlayer(std::int64_t position) {
+  if (Player) Player->SeekTo(position);
+}
+
+void TPlayList::ApplyForcedAspect() {
+  if (!DirectShowHelper || !DirectShowHelper->HasVideo || !Settings().ReadBool("Video.AspectRatioForced")) return;
+  const std::int32_t ratio = Settings().ReadInteger("Video.AspectRatio");
+  if (ratio >= 0 && ratio <= 6) RunCommand(cmd::AspectAsIs + ratio);
+}
+
+void TPlayList::ListFilled(bool hasEntries) {
+  if (frMain) frMain->PlayListFilled(hasEntries);
+}
+
+void TPlayList::PostCommand(std::int32_t id) {
+  if (CommandCenter) CommandCenter->PostCommand(id);
+}
+
+void TPlayList::RunCommand(std::int32_t id) {
+  if (Core) Core->ExecCommand(id);
+}

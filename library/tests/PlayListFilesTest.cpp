@@ -1,0 +1,225 @@
+// The playlist formats: the own format's times and relative paths, each
+// reader over well-formed and hostile lists, the lists real tools write,
+// and writers that fail without harming the old file.
+#include "MultiLog.h"
+#include "OtherGlobalVars.h"
+#include "SysUtils.h"
+#include "TestPlayList.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testsupport::ReadFile;
+using testsupport::TTempDir;
+using testsupport::WriteFile;
+
+namespace {
+constexpr std::int64_t Second = 10000000;
+const std::string D(1, classlib::PathDelim);
+
+std::string Fixture(const std::string& name) { return testsupport::HostPath(PLAYLIST_FIXTURES_DIR "/" + name); }
+
+struct TBookmarks {
+  std::vector<std::pair<std::int64_t, std::string>> marks;
+  explicit TBookmarks(const TPlayEntry& e) {
+    for (const TBookMark& b : e.Bookmarks) marks.emplace_back(b.Position, b.Name);
+  }
+};
+using Marks = std::vector<std::pair<std::int64_t, std::string>>;
+
+class PlayListFiles : public testing::Test {
+protected:
+  PlayListFiles() { NameSeparator = " - "; }
+  ~PlayListFiles() override { NameSeparator.clear(); }
+  TTestPlayList list;
+  TTempDir dir{"pl_files"};
+};
+} // namespace
+
+TEST(PlayListTimes, FixedColumns) {
+  for (auto [position, text] : {std::pair<std::int64_t, const char*>{0, "00:00:00.000"},
+                                {3725 * Second + 5000000, "01:02:05.500"},
+                                {100 * 3600 * Second, "100:00:00.000"}})
+    EXPECT_EQ(TimeToStr(position), text);
+  for (auto [text, position] : {std::pair<const char*, std::int64_t>{"01:02:05.500", 3725 * Second + 5000000},
+                                {"00:00:10.000 and more", 10 * Second},
+                                {"100:00:00.00", 0}, // a third hour digit shifts the columns
+                                {"00:00:10", 0},
+                                {"", 0},
+                                {"xx:00:10.000", 0}})
+    EXPECT_EQ(StrToTime(text), position) << text;
+  EXPECT_EQ(MakeRelativePath("D:\\MUSIC\\a.mp3", "d:\\Music\\"), "a.mp3");
+  EXPECT_EQ(MakeRelativePath("E:\\b.mp3", "D:\\Music\\"), "E:\\b.mp3");
+  for (const char* absolute : {"C:\\x.avi", "\\\\server\\x.avi", "/x.avi", "http://h/x", "mms://h/x"})
+    EXPECT_EQ(ResolveListName(absolute, "F" + D), absolute);
+  EXPECT_EQ(ResolveListName("sub" + D + "x.avi", "F" + D), "F" + D + "sub" + D + "x.avi");
+}
+
+TEST_F(PlayListFiles, OwnFormatKeepsPathsBelowItsFolderRelative) {
+  TTempDir other("pl_other");
+  list.AddFile(dir / "a.mp3");
+  list.AddFile(other / "b.mp3");
+  list.AddFile("http://radio/live");
+  list.Entries[0]->Name = "Artist - Song";
+  list.Entries[0]->AddBookmark("Chorus", 75 * Second + 250 * 10000);
+  list.Entries[0]->AddBookmark("[ 00:00:10 ]", 10 * Second);
+  const std::string kzp = dir / "KZ.kzp";
+  ASSERT_TRUE(list.SaveToKZP(kzp));
+  EXPECT_EQ(ReadFile(kzp), "a.mp3\r\n>N Artist - Song\r\n>B 00:00:10.000 [ 00:00:10 ]\r\n>B 00:01:15.250 Chorus\r\n"
+                           "\r\n" + other / "b.mp3" + "\r\n>N b\r\n\r\nhttp://radio/live\r\n>N http://radio/live\r\n\r\n");
+
+  TTestPlayList back;
+  back.AddList({kzp});
+  EXPECT_EQ(back.Files(), list.Files());
+  EXPECT_EQ(back.Names(), list.Names());
+  EXPECT_EQ(TBookmarks(*back.Entries[0]).marks,
+            (Marks{{10 * Second, "[ 00:00:10 ]"}, {75 * Second + 2500000, "Chorus"}}));
+}
+
+TEST_F(PlayListFiles, OwnFormatToleratesHostileLines) {
+  const std::string junk("\x00\xff\x01>B\x7f\n\x1b[2J", 12);
+  list.ReadKZP(">N before any entry\r\n>B 00:00:01.000 too\r\n"
+               "http://h/1\r\n>N\r\n>B\r\n>B 100:00:00.000 long\r\n>X other\r\n  >B 00:00:02.000   spaced  \r\n"
+               "http://h/2\r\n>N " + std::string(1 << 20, 'n') + "\r\n" + junk + "\r\n",
+               "F" + D);
+  ASSERT_GE(list.Count(), 2);
+  EXPECT_EQ(list.Entries[0]->Name, ""); // ">N" without text
+  EXPECT_EQ(TBookmarks(*list.Entries[0]).marks, (Marks{{0, ""}, {0, " long"}, {2 * Second, "  spaced"}}));
+  EXPECT_EQ(list.Entries[1]->Name.size(), 1u << 20);
+}
+
+TEST_F(PlayListFiles, M3UReadsExtendedListsOnlyAfterTheExactHeader) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> files, names;
+  };
+  const std::string f = dir.Path() + D;
+  const Case cases[] = {
+      {"extended, CR LF", "#EXTM3U\r\n#EXTINF:123,Artist - Song\r\nsong.mp3\r\n#EXTINF:5,x,y\r\nhttp://h/s\r\n",
+       {f + "song.mp3", "http://h/s"}, {"Artist - Song", "x,y"}},
+      {"LF only: the last line counts too", "#EXTM3U\n#EXTINF:1,One\none.mp3\n#EXTINF:2,Two\ntwo.mp3",
+       {f + "one.mp3", f + "two.mp3"}, {"One", "Two"}},
+      {"no title line", "#EXTM3U\nsub" + D + "a.mp3\n\nb.mp3\n", {f + "sub" + D + "a.mp3", f + "b.mp3"},
+       {"#EXTM3U", ""}},
+      {"header in lower case", "#extm3u\r\n#EXTINF:1,a\r\na.mp3\r\n", {}, {}},
+      {"header with a blank", "#EXTM3U \r\n#EXTINF:1,a\r\na.mp3\r\n", {}, {}},
+      {"plain local paths", "a.mp3\r\nb.mp3\r\n", {}, {}},
+      {"addresses", "http://h/1\r\n\r\nhttp://h/2", {"http://h/1", "http://h/2"}, {"http://h/1", "http://h/2"}},
+      {"empty", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestPlayList l;
+    WriteFile(dir / "l.m3u", c.text);
+    l.AddList({dir / "l.m3u"});
+    EXPECT_EQ(l.Files(), c.files);
+    EXPECT_EQ(l.Names(), c.names);
+  }
+
+  // ffmpeg's segment list: relative names, LF ends, titles without text.
+  list.AddList({Fixture("seg/l.m3u")});
+  const std::string seg = Fixture("seg") + D;
+  EXPECT_EQ(list.Files(), (std::vector<std::string>{seg + "seg0.wav", seg + "seg1.wav", seg + "seg2.wav"}));
+  EXPECT_EQ(list.Names(), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(PlayListFiles, PLSLSTAndASX) {
+  const std::string f = dir.Path() + D;
+  WriteFile(dir / "l.pls", "Title0=Too early\r\n[playlist]\r\nFile1=one.mp3\r\n  Title1=First  \r\nLength1=3\r\n"
+                           "file2=http://h/2\r\nNumberOfEntries=2\r\nFileX\r\nTITLE=Second\r\n");
+  list.AddList({dir / "l.pls"});
+  EXPECT_EQ(list.Files(), (std::vector<std::string>{f + "one.mp3", "http://h/2"}));
+  EXPECT_EQ(list.Names(), (std::vector<std::string>{"First", "Second"}));
+
+  TTestPlayList lst;
+  WriteFile(dir / "l.lst", "  a.mp3  \r\n\r\n\tsub" + D + "b.ogg\nhttp://h/c");
+  lst.AddList({dir / "l.lst"});
+  EXPECT_EQ(lst.Files(), (std::vector<std::string>{f + "a.mp3", f + "sub" + D + "b.ogg", "http://h/c"}));
+
+  TTestPlayList asx;
+  WriteFile(dir / "l.asx", "<ASX version=\"3.0\"><Title>t</Title><Entry><Ref href=\"http://h/1\"/><REF HREF=\"x\"/></Entry>"
+                           "<entry><title>no ref</title></entry><ENTRY><ref Href=\"c.wmv\"/></ENTRY>"
+                           "<Repeat><Entry><Ref href=\"deeper.wmv\"/></Entry></Repeat></ASX>");
+  asx.AddList({dir / "l.asx"});
+  EXPECT_EQ(asx.Files(), (std::vector<std::string>{"http://h/1", f + "c.wmv"}));
+  for (const char* broken : {"<ASX><Entry><Ref href=\"a", "\x01\x02<<>>", "", "<ASX"}) {
+    TTestPlayList b;
+    EXPECT_NO_THROW(b.ReadASX(broken, f)) << broken;
+  }
+}
+
+TEST_F(PlayListFiles, CueSheetsGiveBookmarksOnTheirAudioFile) {
+  // metaflac's sheet names no titles: each track keeps its own index.
+  list.AddList({Fixture("album.cue")});
+  ASSERT_EQ(list.Files(), std::vector<std::string>{Fixture("album.flac")});
+  EXPECT_EQ(TBookmarks(*list.Entries[0]).marks, (Marks{{0, ""}, {1 * Second, ""}, {2 * Second, ""}}));
+
+  // The first audio extension whose file exists wins; performers name the tracks.
+  WriteFile(dir / "album.mp3", "x");
+  WriteFile(dir / "album.flac", "x");
+  WriteFile(dir / "a.cue", "REM GENRE Rock\r\nPERFORMER \"The Band\"\r\nTITLE \"Album\"\r\n"
+                           "FILE \"album.flac\" WAVE\r\n"
+                           "  TRACK 01 AUDIO\r\n    TITLE \"Intro\"\r\n    PERFORMER \"Guest\"\r\n    INDEX 01 00:00:00\r\n"
+                           "  TRACK 02 AUDIO\r\n    TITLE \"Song\"\r\n    INDEX 00 01:10:00\r\n    INDEX 01 01:12:40\r\n"
+                           "  TRACK 03 AUDIO\r\n    TITLE \"Outro\"\r\n    INDEX 01 123:00:00\r\n");
+  TTestPlayList cue;
+  cue.AddList({dir / "a.cue"});
+  ASSERT_EQ(cue.Files(), std::vector<std::string>{dir / "album.mp3"});
+  EXPECT_EQ(TBookmarks(*cue.Entries[0]).marks,
+            (Marks{{0, "Guest - Intro"},
+                   {0, "The Band - Outro"}, // minutes beyond two digits are misread
+                   {70 * Second, "The Band - Song"}}));
+
+  // Two FILE lines: two entries and no bookmarks; no quotes: nothing.
+  WriteFile(dir / "b.wav", "x");
+  WriteFile(dir / "two.cue", "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                             "FILE \"b.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+  TTestPlayList two;
+  two.AddList({dir / "two.cue"});
+  EXPECT_EQ(two.Files(), (std::vector<std::string>{dir / "album.mp3", dir / "b.wav"}));
+  EXPECT_EQ(two.Entries[0]->BookmarkCount() + two.Entries[1]->BookmarkCount(), 0);
+  TTestPlayList bare;
+  bare.ReadCUE("FILE album.mp3 MP3\nTRACK 01 AUDIO\nTITLE x\nPERFORMER\nINDEX\n\"\nFILE \"\nTRACK", dir.Path() + D);
+  EXPECT_EQ(bare.Count(), 0);
+}
+
+TEST_F(PlayListFiles, WritersNumberAndTimeTheirEntries) {
+  list.AddFile(dir / "one.mp3");
+  list.AddFile("http://h/two");
+  list.Entries[0]->Name = "Artist - Song.live";
+  list.Entries[0]->Duration = 61 * Second + 5;
+  ASSERT_TRUE(list.SaveToPLS(dir / "l.pls"));
+  EXPECT_EQ(ReadFile(dir / "l.pls"), "[playlist]\r\nFile0=" + dir / "one.mp3" +
+                                         "\r\nTitle0=Artist - Song\r\nLength0=61\r\n"
+                                         "File1=http://h/two\r\nTitle1=//h/two\r\nLength1=-1\r\n"
+                                         "NumberOfEntries=2\r\nVersion=2\r\n");
+  ASSERT_TRUE(list.SaveToM3U(dir / "l.m3u"));
+  EXPECT_EQ(ReadFile(dir / "l.m3u"), "#EXTM3U\r\n#EXTINF:61,Artist - Song.live\r\n" + dir / "one.mp3" +
+                                         "\r\n#EXTINF:-1,http://h/two\r\nhttp://h/two\r\n");
+  // What they wrote reads back.
+  TTestPlayList pls, m3u;
+  pls.AddList({dir / "l.pls"});
+  m3u.AddList({dir / "l.m3u"});
+  EXPECT_EQ(pls.Files(), list.Files());
+  EXPECT_EQ(m3u.Names(), list.Names());
+}
+
+TEST_F(PlayListFiles, AFailedWriteKeepsTheOldFile) {
+  const std::string kzp = dir / "KZ.kzp";
+  WriteFile(kzp, "old.mp3\r\n>N old\r\n\r\n");
+  std::filesystem::permissions(kzp, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  list.AddFile("http://h/new");
+  testsupport::WriteFile(dir / "KZ.log", "");
+  OpenLogSessionIn(dir.Path());
+  EXPECT_FALSE(list.SaveToKZP(kzp));
+  EXPECT_FALSE(list.SaveToPLS(dir / "missing" + D + "l.pls"));
+  CloseLogSession();
+  EXPECT_EQ(ReadFile(kzp), "old.mp3\r\n>N old\r\n\r\n");
+  const std::string log = ReadFile(dir / "KZ.log");
+  EXPECT_NE(log.find("!TPlayList.SaveToKZP: "), std::string::npos) << log;
+  EXPECT_NE(log.find("!TPlayList.SaveToPLS: "), std::string::npos) << log;
+  std::filesystem::permissions(kzp, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}

@@ -1,0 +1,62 @@
+// A playlist over a preferences document of its own that notes what it
+// would have the player and the command bus do.
+#pragma once
+
+#include "PlayListBase.h"
+#include "XMLTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTestPlayList : public TPlayListBase {
+public:
+  // File types as the default preferences have them, lower-cased so that
+  // the extensions tried by the CUE reader match the files on any system.
+  TTestPlayList() {
+    tree_.Root = std::make_unique<TXMLNode>("APP");
+    TXMLNode* types = tree_.Root->AddChild("FileTypes");
+    for (const char* row : {"kzp:P", "m3u:P", "pls:P", "lst:P", "asx:P", "cue:P", "ifo:P", "avi:V", "mkv:V",
+                            "mp3:A", "ogg:A", "wav:A", "flac:A"}) {
+      const std::string r = row;
+      TXMLNode* ext = types->AddChild("EXT");
+      ext->SetAttr("id", r.substr(0, r.find(':')));
+      ext->SetAttr("type", r.substr(r.find(':') + 1));
+    }
+    Set("Last.PlayListIdx", "-1");
+    Set("OnOpen.SearchForSimilarFiles", "1");
+  }
+  TXMLPrefs Settings() const override { return TXMLPrefs(tree_.Root.get()); }
+  void Set(const std::string& key, const std::string& value) { Settings().WriteString(key, value); }
+
+  void StartPlayer() override {
+    Played.push_back(GetCurrentIndex());
+    HasPlayer = true;
+  }
+  void FreePlayer() override { HasPlayer = false; }
+  std::int64_t PlayerPosition() override { return HasPlayer ? Position : -1; }
+  void SeekPlayer(std::int64_t position) override { Seeks.push_back(position); }
+  void PostCommand(std::int32_t id) override { Posted.push_back(id); }
+  void RunCommand(std::int32_t id) override { Ran.push_back(id); }
+
+  std::vector<int> Played; // current index at every start of the player
+  std::vector<std::int32_t> Posted, Ran;
+  std::vector<std::int64_t> Seeks;
+  bool HasPlayer = false;
+  std::int64_t Position = 0;
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : Entries) names.push_back(e->Name);
+    return names;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& e : Entries) files.push_back(e->FileName);
+    return files;
+  }
+
+private:
+  TXMLTree tree_;
+};

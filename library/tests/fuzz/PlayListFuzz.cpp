@@ -1,0 +1,30 @@
+// libFuzzer entry of the playlist readers: the first byte picks the format,
+// the rest is the list's text. What was read is written in all three
+// formats, and the own format read back.
+#include "OtherGlobalVars.h"
+#include "../TestPlayList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  NameSeparator = " - ";
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string folder = "/nonexistent-folder/";
+  TTestPlayList list;
+  switch (data[0] % 6) {
+  case 0: list.ReadKZP(text, folder); break;
+  case 1: list.ReadM3U(text, folder); break;
+  case 2: list.ReadPLS(text, folder); break;
+  case 3: list.ReadLST(text, folder); break;
+  case 4: list.ReadASX(text, folder); break;
+  default: list.ReadCUE(text, folder); break;
+  }
+  (void)list.M3UText();
+  (void)list.PLSText();
+  TTestPlayList back;
+  back.ReadKZP(list.KZPText(folder), folder);
+  return 0;
+}
