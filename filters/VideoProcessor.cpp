@@ -28,6 +28,50 @@ const CLSID RefusedUpstream[] = {
     {0x93A22E7A, 0x5091, 0x45EF, {0xBA, 0x61, 0x6D, 0xA2, 0x61, 0x56, 0xA5, 0xD0}},
 };
 
+// The video renderers a graph may hold: default, plain, the two mixing
+// renderers, Haali's and the enhanced one.
+const CLSID VideoRenderers[] = {
+    {0x6BC1CFFA, 0x8FC1, 0x4261, {0xAC, 0x22, 0xCF, 0xB4, 0xCC, 0x38, 0xDB, 0x50}},
+    {0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}},
+    {0xB87BEB7B, 0x8D29, 0x423F, {0xAE, 0x4D, 0x65, 0x82, 0xC1, 0x01, 0x75, 0xAC}},
+    {0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x28, 0x33, 0x0E, 0x92, 0x6A}},
+    {0x760A8F35, 0x97E7, 0x479D, {0xAA, 0xF5, 0xDA, 0x9E, 0xFF, 0x95, 0xD7, 0x51}},
+    {0xFA10746C, 0x9B63, 0x4B6C, {0xBC, 0x49, 0xFC, 0x30, 0x0E, 0xA5, 0xF2, 0x56}},
+};
+
+bool IsVideoRenderer(IBaseFilter* filter) {
+  CLSID clsid = GUID_NULL;
+  if (!filter || FAILED(filter->GetClassID(&clsid)))
+    return false;
+  for (const CLSID& renderer : VideoRenderers)
+    if (clsid == renderer)
+      return true;
+  return false;
+}
+
+bool HasFreeInput(IBaseFilter* filter) {
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(&pins)))
+    return false;
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_DIRECTION direction;
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_INPUT &&
+        pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED)
+      return true;
+  }
+  return false;
+}
+
+ComPtr<IBaseFilter> FilterOf(IPin* pin) {
+  PIN_INFO info{};
+  ComPtr<IBaseFilter> filter;
+  if (pin && SUCCEEDED(pin->QueryPinInfo(&info)))
+    filter.Attach(info.pFilter);
+  return filter;
+}
+
 // The bitmap header of a VIDEOINFOHEADER or VIDEOINFOHEADER2 format block,
 // by the block's type; null when there is none or it is too short.
 const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) {
@@ -142,13 +186,13 @@ HRESULT TVideoProcessor::GetMediaType(int position, dshowbase::CMediaType* type)
 }
 
 HRESULT TVideoProcessor::CheckConnect(PIN_DIRECTION direction, IPin* pin) {
-  if (direction != PINDIR_INPUT || !pin)
+  if (!pin)
     return S_OK;
-  PIN_INFO info{};
-  if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
+  if (direction == PINDIR_OUTPUT)
+    return CheckRenderer(FilterOf(pin).Get());
+  ComPtr<IBaseFilter> upstream = FilterOf(pin);
+  if (!upstream)
     return S_OK;
-  ComPtr<IBaseFilter> upstream;
-  upstream.Attach(info.pFilter);
   CLSID clsid = GUID_NULL;
   if (FAILED(upstream->GetClassID(&clsid)))
     return S_OK;
@@ -158,6 +202,19 @@ HRESULT TVideoProcessor::CheckConnect(PIN_DIRECTION direction, IPin* pin) {
   for (const CLSID& decoder : Align2Decoders)
     if (clsid == decoder)
       align2_ = true;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::CheckRenderer(IBaseFilter* downstream) {
+  if (!graph_ || !IsVideoRenderer(downstream))
+    return S_OK;
+  ComPtr<IEnumFilters> filters;
+  if (FAILED(graph_->EnumFilters(&filters)))
+    return S_OK;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+    if (filter.Get() != downstream && IsVideoRenderer(filter.Get()) && HasFreeInput(filter.Get()))
+      return VFW_E_NO_ACCEPTABLE_TYPES;
   return S_OK;
 }
 

@@ -46,6 +46,11 @@ public:
   bool Align2() const { return align2_; }
 
 private:
+  // The renderer chosen for the graph wins: while another video renderer
+  // waits with a free input, the output goes to no other renderer (which
+  // DirectShow would add when the chosen one refuses YUY2).
+  HRESULT CheckRenderer(IBaseFilter* downstream);
+
   std::atomic<std::int32_t> inputWidth_{0};
   std::atomic<std::int32_t> inputHeight_{0};
   std::atomic<std::int32_t> outputWidth_{0};
