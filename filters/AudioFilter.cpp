@@ -238,7 +238,8 @@ void TAudioFilter::InitRing() {
 }
 
 HRESULT TAudioFilter::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* output) {
-  CAutoLock lock(&filterLock_);
+  // No lock: a downstream QueryAccept may come from a streaming thread, and
+  // connections change only while the filter is stopped.
   TAudioFilterInputPin* enabled = EnabledInput();
   if (!enabled)
     return VFW_E_NOT_CONNECTED;
