@@ -124,6 +124,8 @@ public:
 
   // S_OK when a sample may be processed now; S_FALSE while flushing.
   HRESULT CheckStreaming();
+  // Upstream's allocator said its samples must not be written.
+  bool IsReadOnly() const { return readOnly_; }
 
 protected:
   ComPtr<IMemAllocator> allocator_;

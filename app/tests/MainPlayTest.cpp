@@ -252,6 +252,21 @@ TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
   }
 }
 
+// With the equalizer on, the sound passes the program's audio processor
+// (placed by the helper, equalizer switched on) and plays to its end.
+TEST(MainPlay, PlaysAWaveToItsEndWithTheEqualizerOn) {
+  TInstallation kz("kz_equalizer", true, PrefsWith("<Sound><Equalizer Enabled=\"1\"/></Sound>"));
+  TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("MediaEvent: EC_COMPLETE (0, 0)")) << kz.Log();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }))
+      << kz.Log();
+}
+
 } // namespace
 
 // A file's duration, content hash and last position are kept in mc.xml and
