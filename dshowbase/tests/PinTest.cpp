@@ -479,13 +479,26 @@ TEST_F(IMemInputPinTest, ReceiveMultipleCountsWhatItProcessed) {
   f.base->Stop();
 }
 
-TEST_F(IMemInputPinTest, RefusedTypeChangeEndsTheStream) {
+TEST_F(IMemInputPinTest, RefusedTypeChangeEndsTheStreamAndTellsTheGraph) {
+  ComPtr<IFilterGraph> graph;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(&graph)));
+  ASSERT_EQ(S_OK, graph->AddFilter(f.base.Get(), L"Pass"));
+  ComPtr<IMediaEvent> events;
+  ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent,
+                                        reinterpret_cast<void**>(events.GetAddressOf())));
   ConnectBoth();
   ASSERT_EQ(S_OK, f.base->Pause());
   CMediaType text = TextType();
   EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, source.Push(64, 0, &text));
   EXPECT_TRUE(sink.samples.empty());
   EXPECT_EQ(1, sink.endOfStreams);
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  ASSERT_EQ(S_OK, events->GetEvent(&code, &param1, &param2, 5000));
+  EXPECT_EQ(EC_ERRORABORT, code);
+  EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, HRESULT(param1));
+  events->FreeEventParams(code, param1, param2);
   CMediaType stereo = PcmType(8000, 2);
   EXPECT_EQ(S_OK, source.Push(64, 0, &stereo)); // an accepted change passes
   EXPECT_EQ(1u, sink.samples.size());
