@@ -72,15 +72,7 @@ HRESULT PassFilter::Transform(IMediaSample* input, IMediaSample* output) {
     return E_FAIL;
   std::memcpy(to, from, size);
   output->SetActualDataLength(size);
-  ++samples;
-  bytes += size;
   return S_OK;
-}
-
-HRESULT PassFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  segmentStart = start;
-  segmentStop = stop;
-  return CTransformFilter::NewSegment(start, stop, rate);
 }
 
 FilterRef::FilterRef() {

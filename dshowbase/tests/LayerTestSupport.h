@@ -85,12 +85,8 @@ public:
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT GetMediaType(int position, CMediaType* type) override;
   HRESULT Transform(IMediaSample* input, IMediaSample* output) override;
-  HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
   static constexpr int OfferedTypes = 3;
-  std::atomic<int> samples{0};
-  std::atomic<long> bytes{0};
-  std::atomic<REFERENCE_TIME> segmentStart{-1}, segmentStop{-1};
 };
 
 // A pass filter held through its IBaseFilter, as a client holds it.
