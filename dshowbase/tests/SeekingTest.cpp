@@ -57,7 +57,8 @@ TEST_F(SeekingPassThruTest, WithoutASeekableUpstreamEveryCallFails) {
     EXPECT_EQ(E_NOTIMPL, call()) << name << " from a pin without seeking";
 }
 
-// file source → wave parser → pass filter → null renderer, with no clock.
+// file source → wave parser → pass filter → null renderer, connected and
+// left stopped.
 class WaveGraph {
 public:
   explicit WaveGraph(IBaseFilter* pass) {
@@ -88,9 +89,6 @@ public:
       EXPECT_EQ(S_OK, hr) << "link " << i;
       connected = connected && hr == S_OK;
     }
-    ComPtr<IMediaFilter> media;
-    graph.As(&media);
-    media->SetSyncSource(nullptr);
   }
   ~WaveGraph() {
     parser.Reset();
