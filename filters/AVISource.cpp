@@ -75,8 +75,8 @@ CMediaType ToMediaType(const TMediaTypeInfo& info) {
 
 // ---- TMediaStreamSeeking
 
-TMediaStreamSeeking::TMediaStreamSeeking(TMediaStream& stream, dshowbase::CCritSec* lock)
-    : TSourceSeeking(static_cast<IPin*>(&stream), lock), stream_(stream) {}
+TMediaStreamSeeking::TMediaStreamSeeking(TMediaStream& stream)
+    : TSourceSeeking(static_cast<IPin*>(&stream)), stream_(stream) {}
 
 void TMediaStreamSeeking::SetDuration(REFERENCE_TIME duration) {
   duration_ = duration;
@@ -86,7 +86,7 @@ void TMediaStreamSeeking::SetDuration(REFERENCE_TIME duration) {
 HRESULT TMediaStreamSeeking::ChangeStart() {
   REFERENCE_TIME start;
   {
-    CAutoLock lock(lock_);
+    CAutoLock lock(&lock_);
     start = start_;
   }
   return stream_.OnSeek(start);
@@ -96,7 +96,7 @@ HRESULT TMediaStreamSeeking::ChangeStart() {
 
 TMediaStream::TMediaStream(TMediaData& provider, TSource* filter, HRESULT* result)
     : TSourceStream(Widen(provider.Name()).c_str(), filter, result), provider_(provider) {
-  seeking_ = std::make_unique<TMediaStreamSeeking>(*this, filter->FilterLock());
+  seeking_ = std::make_unique<TMediaStreamSeeking>(*this);
   seeking_->SetDuration(provider.Duration());
   if (const auto type = provider.MediaType())
     SetStreamType(ToMediaType(*type));

@@ -26,7 +26,7 @@ class TMediaStream;
 
 class TMediaStreamSeeking : public TSourceSeeking {
 public:
-  TMediaStreamSeeking(TMediaStream& stream, dshowbase::CCritSec* lock);
+  explicit TMediaStreamSeeking(TMediaStream& stream);
   // Duration and stop position.
   void SetDuration(REFERENCE_TIME duration);
 

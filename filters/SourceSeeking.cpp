@@ -16,8 +16,8 @@ bool IsMediaTime(const GUID* format) { return !format || *format == TIME_FORMAT_
 
 } // namespace
 
-TSourceSeeking::TSourceSeeking(IUnknown* outer, dshowbase::CCritSec* lock)
-    : CUnknown(outer), lock_(lock),
+TSourceSeeking::TSourceSeeking(IUnknown* outer)
+    : CUnknown(outer),
       capabilities_(AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
                     AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos |
                     AM_SEEKING_CanGetDuration),
@@ -32,7 +32,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::NonDelegatingQueryInterface(REFIID iid
 HRESULT STDMETHODCALLTYPE TSourceSeeking::GetCapabilities(DWORD* capabilities) {
   if (!capabilities)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  CAutoLock lock(&lock_);
   *capabilities = capabilities_;
   return S_OK;
 }
@@ -73,7 +73,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::SetTimeFormat(const GUID* format) {
 HRESULT STDMETHODCALLTYPE TSourceSeeking::GetDuration(LONGLONG* duration) {
   if (!duration)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  CAutoLock lock(&lock_);
   *duration = duration_;
   return S_OK;
 }
@@ -81,7 +81,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::GetDuration(LONGLONG* duration) {
 HRESULT STDMETHODCALLTYPE TSourceSeeking::GetStopPosition(LONGLONG* stop) {
   if (!stop)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  CAutoLock lock(&lock_);
   *stop = stop_;
   return S_OK;
 }
@@ -110,7 +110,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::SetPositions(LONGLONG* current, DWORD 
   if ((startBits && !current) || (stopBits && !stop))
     return E_POINTER;
   {
-    CAutoLock lock(lock_);
+    CAutoLock lock(&lock_);
     if (startBits == AM_SEEKING_AbsolutePositioning)
       start_ = *current;
     else if (startBits == AM_SEEKING_RelativePositioning)
@@ -142,7 +142,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::GetAvailable(LONGLONG* earliest, LONGL
   if (earliest)
     *earliest = 0;
   if (latest) {
-    CAutoLock lock(lock_);
+    CAutoLock lock(&lock_);
     *latest = duration_;
   }
   return S_OK;
@@ -150,7 +150,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::GetAvailable(LONGLONG* earliest, LONGL
 
 HRESULT STDMETHODCALLTYPE TSourceSeeking::SetRate(double rate) {
   {
-    CAutoLock lock(lock_);
+    CAutoLock lock(&lock_);
     rate_ = rate;
   }
   return ChangeRate();
@@ -159,7 +159,7 @@ HRESULT STDMETHODCALLTYPE TSourceSeeking::SetRate(double rate) {
 HRESULT STDMETHODCALLTYPE TSourceSeeking::GetRate(double* rate) {
   if (!rate)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  CAutoLock lock(&lock_);
   *rate = rate_;
   return S_OK;
 }

@@ -1,6 +1,8 @@
 // IMediaSeeking of a source pin in media time only: duration, start and
 // stop positions and the rate, with hooks called after the lock is left
-// when one of them changes.
+// when one of them changes. The values have a lock of their own, not the
+// filter lock: a stop holds that while it waits for the streaming thread,
+// and renderers ask for the stop position on that thread.
 #pragma once
 
 #include "ComBase.h"
@@ -10,7 +12,7 @@
 class TSourceSeeking : public dshowbase::CUnknown, public IMediaSeeking {
 public:
   // The object lives inside its pin: outer is the pin's unknown.
-  TSourceSeeking(IUnknown* outer, dshowbase::CCritSec* lock);
+  explicit TSourceSeeking(IUnknown* outer);
 
   DSHOWBASE_DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
@@ -40,7 +42,7 @@ protected:
   virtual HRESULT ChangeStop() { return S_OK; }
   virtual HRESULT ChangeRate() { return S_OK; }
 
-  dshowbase::CCritSec* lock_;
+  dshowbase::CCritSec lock_;
   const DWORD capabilities_;
   REFERENCE_TIME duration_;
   REFERENCE_TIME start_ = 0;
