@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "OwnFilters.h"
 #include "Player.h"
 #include "SysUtils.h"
 
@@ -50,7 +51,7 @@ void TCore::PlayCurrent() {
   if (CurrentEntry.empty() || !DirectShowHelper || playerOpening_) return;
   FreePlayer();
   if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
-  Player = std::make_unique<TPlayer>(*DirectShowHelper);
+  Player = std::make_unique<TPlayer>(*DirectShowHelper, MakePlayerServices());
   // The playlist's end-of-file handling takes over here; one file just
   // shows that it paused.
   Player->OnDone = [] {

@@ -11,6 +11,7 @@
 #include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
+#include "OwnFilters.h"
 #include "Player.h"
 #include "SysUtils.h"
 
@@ -142,6 +143,7 @@ void TCore::LoadModules() {
   // The media cache and media settings, then the OSD manager, are created
   // here.
   DirectShowHelper = std::make_unique<TDirectShowHelper>();
+  WireOwnAVISources();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
   // The sound object and the subtitle models are created here.

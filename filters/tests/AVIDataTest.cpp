@@ -28,7 +28,7 @@ protected:
   TAVIParser& Open(const std::string& bytes) {
     const std::string name = dir_ / ("part" + std::to_string(files_.size()) + ".avi");
     testsupport::WriteFile(name, bytes);
-    files_.push_back(std::make_unique<TCachedFile>(testsupport::HostPath(name)));
+    files_.push_back(std::make_unique<TCachedFile>(name));
     parsers_.push_back(std::make_unique<TAVIParser>(*files_.back()));
     parsers_.back()->Parse();
     parsers_.back()->LoadIndex(true);
@@ -232,7 +232,7 @@ TEST_F(AVIDataTest, KeyFramesComeFromTheFilesOwnIndex) {
   TLogCapture log;
   const std::string bytes = VideoOnly(1, 25, 250, BitmapInfo(4, 4, 24, "XVID"));
   testsupport::WriteFile(dir_ / "keys.avi", bytes);
-  TCachedFile file(testsupport::HostPath(dir_ / "keys.avi"));
+  TCachedFile file(dir_ / "keys.avi");
   EXPECT_EQ(LoadAVIKeyFrames(file), (std::vector<std::int64_t>{0, 40000000, 80000000}));
   EXPECT_THAT(log.Messages(), Contains("KeyFrames=3"));
 
@@ -240,7 +240,7 @@ TEST_F(AVIDataTest, KeyFramesComeFromTheFilesOwnIndex) {
   many.frames = 30;
   many.keyEvery = 2;
   testsupport::WriteFile(dir_ / "many.avi", many.Build());
-  TCachedFile manyFile(testsupport::HostPath(dir_ / "many.avi"));
+  TCachedFile manyFile(dir_ / "many.avi");
   EXPECT_EQ(LoadAVIKeyFrames(manyFile).size(), 15u);
   EXPECT_THAT(log.Messages(), Contains("KeyFrame[14]=1.1200000"));
   EXPECT_THAT(log.Messages(), Contains("..."));
@@ -249,10 +249,10 @@ TEST_F(AVIDataTest, KeyFramesComeFromTheFilesOwnIndex) {
   SampleFile noIndex;
   noIndex.withIndex = false;
   testsupport::WriteFile(dir_ / "noindex.avi", noIndex.Build());
-  TCachedFile noIndexFile(testsupport::HostPath(dir_ / "noindex.avi"));
+  TCachedFile noIndexFile(dir_ / "noindex.avi");
   EXPECT_TRUE(LoadAVIKeyFrames(noIndexFile).empty());
   testsupport::WriteFile(dir_ / "cut.avi", bytes.substr(0, bytes.size() - 100));
-  TCachedFile cutFile(testsupport::HostPath(dir_ / "cut.avi"));
+  TCachedFile cutFile(dir_ / "cut.avi");
   EXPECT_TRUE(LoadAVIKeyFrames(cutFile).empty());
 }
 

@@ -24,7 +24,7 @@ class AVIParserTest : public ::testing::Test {
 protected:
   TAVIParser& Open(const std::string& bytes, bool parse = true) {
     testsupport::WriteFile(dir_ / "test.avi", bytes);
-    file_ = std::make_unique<TCachedFile>(testsupport::HostPath(dir_ / "test.avi"));
+    file_ = std::make_unique<TCachedFile>(dir_ / "test.avi");
     parser_ = std::make_unique<TAVIParser>(*file_);
     if (parse) parser_->Parse();
     return *parser_;

@@ -412,8 +412,8 @@ TEST_F(Streaming, TwoPinsStreamOnTwoThreads) {
   ASSERT_EQ(S_OK, audioFilter->Pause());
   Pause();
   ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(audioSink->WaitFor([&] { return audioSink->samples.size() == 1; }));
   EXPECT_EQ(50u, sink->samples.size());
-  EXPECT_EQ(1u, audioSink->samples.size());
   const Received& audio = audioSink->samples[0];
   EXPECT_EQ(0, audio.start);
   EXPECT_EQ(0, audio.mediaStart);
