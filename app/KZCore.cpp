@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -75,7 +76,7 @@ std::string TCore::MediaStoreFile(const TMediaStore& store) {
 }
 
 TPlayerServices TCore::PlayerServices() {
-  TPlayerServices services;
+  TPlayerServices services = MakePlayerServices();
   services.CacheNode = [this](const std::string& path) {
     return MediaCache ? MediaCache->FindOrAdd(path) : nullptr;
   };

@@ -152,7 +152,7 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* pattern,
     if (types->Next(1, &type, &fetched) != S_OK || fetched != 1 || !type)
       break;
     HRESULT hr = S_FALSE;
-    if (!pattern || MediaTypeMatchesPartial(*type, *pattern))
+    if (!pattern || MatchesPartialMediaType(*type, *pattern))
       hr = AttemptConnection(receivePin, type);
     DeleteMediaType(type);
     if (SUCCEEDED(hr) && hr != S_FALSE)
