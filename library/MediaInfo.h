@@ -61,7 +61,7 @@ inline std::uint8_t AACBitRateMode = 0;
 inline std::int64_t ReportTotalSize = 0;
 inline std::int64_t ReportTotalDuration = 0;
 
-// A GUID laid out as the system's.
+// A GUID, field by field.
 struct TGuid {
   std::uint32_t Data1 = 0;
   std::uint16_t Data2 = 0, Data3 = 0;

@@ -11,10 +11,13 @@
 #include <qedit.h>
 #include <wrl/client.h>
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <exception>
 
 using Microsoft::WRL::ComPtr;
+using dshowbase::DeleteMediaType;
+using dshowbase::FreeMediaType;
 
 namespace {
 
@@ -23,8 +26,10 @@ constexpr IID kIIDMediaDet = {0x65BD0710, 0x24D2, 0x4FF7, {0x93, 0x24, 0xED, 0x2
 
 TGuid ToGuid(const GUID& g) {
   TGuid t;
-  static_assert(sizeof(TGuid) == sizeof(GUID));
-  std::memcpy(&t, &g, sizeof g);
+  t.Data1 = g.Data1;
+  t.Data2 = g.Data2;
+  t.Data3 = g.Data3;
+  std::copy(std::begin(g.Data4), std::end(g.Data4), t.Data4);
   return t;
 }
 

@@ -216,9 +216,14 @@ TEST(MediaInfoGather, ReadersAgainstMediainfoAndFFprobe) {
     const TAudioStream& a = info.Audio[0];
     EXPECT_EQ(a.FormatTag, c.tag);
     EXPECT_EQ(a.SampleRate, mi.SampleRate.value_or(-1));
-    if (c.channelCount) EXPECT_EQ(a.Channels, mi.Channels.value_or(-1));
-    else if (c.tag == 0x55) EXPECT_EQ(a.Channels == 3, mi.Channels == 1); // mode 3 is mono
-    if (c.duration) EXPECT_NEAR(double(info.Duration) / 1e7, probe.Duration, 0.06);
+    if (c.channelCount) {
+      EXPECT_EQ(a.Channels, mi.Channels.value_or(-1));
+    } else if (c.tag == 0x55) {
+      EXPECT_EQ(a.Channels == 3, mi.Channels == 1); // mode 3 is mono
+    }
+    if (c.duration) {
+      EXPECT_NEAR(double(info.Duration) / 1e7, probe.Duration, 0.06);
+    }
     EXPECT_EQ(info.Duration, a.Duration);
     const TNames names = c.names.value_or(TNames{probe.Title, probe.Artist});
     EXPECT_EQ(info.Title, names.title);
