@@ -1,11 +1,13 @@
 #include "KZCore.h"
 
 #include "Alert.h"
+#include "CachedFile.h"
 #include "CmdC.h"
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MediaInfoProbes.h"
 #include "MultiLog.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -75,8 +77,67 @@ std::string TCore::MediaStoreFile(const TMediaStore& store) {
                            Prefs->ReadInteger("App.UserPrefs"));
 }
 
+namespace {
+// The player's media information: over a cached file of its own for a
+// local file, over the name for a stream.
+class TPlayerMediaInfo final : public IPlayerMediaInfo {
+public:
+  TPlayerMediaInfo(const std::string& name, bool stream, TMediaInfoServices services) {
+    if (stream) {
+      info_ = std::make_unique<TMediaInfo>(name, std::move(services));
+    } else {
+      file_ = std::make_unique<TCachedFile>(name);
+      info_ = std::make_unique<TMediaInfo>(*file_, std::move(services));
+    }
+    info_->RetreiveInfo();
+  }
+  std::string GetFormat() override { return info_->Info.FileFormat; }
+  std::string GetCodecsText() override { return info_->GetCodecsText(); }
+
+private:
+  std::unique_ptr<TCachedFile> file_;
+  std::unique_ptr<TMediaInfo> info_;
+};
+} // namespace
+
+TMediaInfoServices TCore::MediaInfoServices() {
+  TMediaInfoServices services;
+  services.Text = [](std::string_view key) { return LangText(key); };
+  services.Probes = CreateDirectShowProbes(GetExeDir());
+  // The AVI parser is not part of the program yet; AVI files go to the probes.
+  services.NetStream = [this] {
+    TNetStreamState state;
+    state.PlayingURL = PlayingURL;
+    state.TitleAvailable = StreamTitleAvailable;
+    if (const TDirectShowHelper* helper = DirectShowHelper.get()) {
+      state.Title = helper->StreamTitle;
+      state.Site = helper->StreamSite;
+      state.Server = helper->StreamServer;
+      state.Genre = helper->StreamGenre;
+      state.Bitrate = helper->StreamBitrate;
+    }
+    return state;
+  };
+  // The core's stand-in entry until the playlist takes over.
+  services.CurrentEntry = [this] { return CurrentEntry; };
+  services.EntryCount = [this] { return CurrentEntry.empty() ? 0 : 1; };
+  services.EntryIndex = [this] { return CurrentEntry.empty() ? -1 : 0; };
+  services.ExpandFileName = [](const std::string& name) {
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full, n) : name;
+  };
+  char separator[4] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) > 1)
+    services.DecimalSeparator = separator[0];
+  return services;
+}
+
 TPlayerServices TCore::PlayerServices() {
   TPlayerServices services;
+  services.GatherMediaInfo = [this](const std::string& name, bool stream) -> std::unique_ptr<IPlayerMediaInfo> {
+    return std::make_unique<TPlayerMediaInfo>(name, stream, MediaInfoServices());
+  };
   services.CacheNode = [this](const std::string& path) {
     return MediaCache ? MediaCache->FindOrAdd(path) : nullptr;
   };

@@ -3,6 +3,8 @@
 #include "Alert.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MediaInfo.h"
+#include "Player.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -209,6 +211,28 @@ TEST_F(TCoreFixture, Languages) {
   std::remove((langs + "\\German.txt").c_str());
   std::remove((langs + "\\russian.txt").c_str());
   RemoveDirectoryA(langs.c_str());
+}
+
+// The player's media information and the OSD line's values through the
+// core's services; the core's stand-in entry is the playlist's one entry.
+TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
+  Start();
+  core.Prefs->WriteString("FrontEnd.Language", "English");
+  core.LoadLanguage();
+  const std::string file = testsupport::HostPath(TAG_FIXTURES_DIR "/id3v1.mp3");
+  const TPlayerServices services = core.PlayerServices();
+  ASSERT_TRUE(services.GatherMediaInfo);
+  const std::unique_ptr<IPlayerMediaInfo> played = services.GatherMediaInfo(file, false);
+  EXPECT_EQ(played->GetFormat(), "MP3");
+  EXPECT_EQ(played->GetCodecsText(), "0055 (MPEG-1 Layer 3)");
+
+  core.CurrentEntry = file;
+  TMediaInfo info(file, core.MediaInfoServices());
+  info.RetreiveInfo();
+  EXPECT_EQ(info.ReplaceOSDTags("{ARTIST} - {TITLE} {CURRENT}/{COUNT}"), "Some Artist - Short Title 1/1");
+  EXPECT_EQ(info.ReplaceTAGs("%FullPath%"), file);
+  EXPECT_EQ(info.GetInfoText().substr(0, 22), "Location: " + file.substr(0, 12));
+  core.CurrentEntry.clear();
 }
 
 TEST_F(TCoreFixture, MacrosVolumeAndFolders) {
