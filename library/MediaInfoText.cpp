@@ -243,7 +243,7 @@ std::string TMediaInfo::GetInfoText() {
     const TSubtitleStreamInfo& s = Info.Subtitles[i];
     line("");
     labelled("Info.Stream", Text("Info.TypeText"));
-    labelled("Info.Format", "#" + IntToStr(std::int64_t(i) + 1) + " " + s.Codec + " (" + classlib::UpperCase(s.Language) + ")");
+    labelled("Info.Format", Format("#%zu ", i + 1) + s.Codec + " (" + classlib::UpperCase(s.Language) + ")");
   }
   for (const TUnknownStream& u : Info.Unknown) {
     line("");
