@@ -130,8 +130,10 @@ TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
   EXPECT_EQ(process.Wait(), 0);
   const std::vector<std::string> log = kz.Messages();
   ExpectInOrder(log, {"+Core.FreeModules", "-Core.FreeModules", "-Core.Destroy"});
-  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }))
-      << kz.Log();
+  // The filter library logs every filter it tries with "!", found or not.
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+    return m.rfind("!", 0) == 0 && m.rfind("!TFilterLibrary:System:CoCreateInstance(", 0) != 0;
+  })) << kz.Log();
 }
 
 // The targets of the seeks logged after the first message that begins
