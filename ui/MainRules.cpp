@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using classlib::TPoint;
 using classlib::TRect;
@@ -216,6 +217,26 @@ TRect VideoAreaWithPanels(TRect area, const TMonitorArea& monitor, int controlHe
   if (area.Bottom < a && a < area.Bottom + controlHeight) area.Bottom = a - controlHeight;
   if (!alwaysCaption && area.Top >= 0 && area.Top < captionHeight) area.Top = captionHeight;
   return area;
+}
+
+std::optional<classlib::TColor> ColorFromText(const std::string& text) {
+  using namespace classlib;
+  static constexpr std::pair<const char*, TColor> names[] = {
+      {"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clGreen", clGreen},     {"clOlive", clOlive},
+      {"clNavy", clNavy},   {"clPurple", clPurple}, {"clTeal", clTeal},       {"clGray", clGray},
+      {"clSilver", clSilver}, {"clRed", clRed},     {"clLime", clLime},       {"clYellow", clYellow},
+      {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},     {"clWhite", clWhite}};
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+  };
+  for (const auto& [name, colour] : names)
+    if (lower(name) == lower(text)) return colour;
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<TColor>(value);
 }
 
 // ---- video area

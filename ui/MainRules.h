@@ -125,6 +125,10 @@ classlib::TPoint CenteredWindow(classlib::TSize window, const TMonitorArea& moni
 classlib::TRect VideoAreaWithPanels(classlib::TRect area, const TMonitorArea& monitor, int controlHeight,
                                     int captionHeight, bool alwaysCaption);
 
+// A colour written as a name beginning "cl" ("clBlack" ... "clWhite") or a
+// decimal number; none for anything else.
+std::optional<classlib::TColor> ColorFromText(const std::string& text);
+
 // ---- video area
 
 // The picture at its own aspect, as large as fits and centred; empty for a

@@ -205,6 +205,12 @@ TEST(MainVideoArea, PictureCoversAndTexts) {
   EXPECT_EQ(AspectRatioText(-1, -1).Key, "OSD.AspectRatioFree");
   EXPECT_EQ(AspectRatioText(2, 0).Key, "") << "no text, still applied";
 
+  EXPECT_EQ(ColorFromText("0"), 0);
+  EXPECT_EQ(ColorFromText("clNavy"), classlib::clNavy);
+  EXPECT_EQ(ColorFromText("16711680"), 0xFF0000);
+  EXPECT_EQ(ColorFromText("navy"), std::nullopt);
+  EXPECT_EQ(ColorFromText(""), std::nullopt);
+
   EXPECT_EQ(SubtitlePlace(50, 20, 400, 30).Top, 20 + 200 - 30) << "its bottom edge at the middle";
   EXPECT_EQ(SubtitlePlace(50, 20, 400, 30).Align, 1);
   EXPECT_EQ(SubtitlePlace(25, 20, 400, 30).Top, 120);
