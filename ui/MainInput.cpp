@@ -144,7 +144,10 @@ LRESULT CALLBACK TfrMain::LowLevelKeyboardProc(int code, WPARAM message, LPARAM 
       (PrefsOrNone().ReadBool("Video.StayOnTopInFullScreenMode") || main->Buttons[btStayOnTop]->Down)) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
     const bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
-    if (keyMessage && key->vkCode == VK_TAB && (key->flags & LLKHF_ALTDOWN)) {
+    // Alt held: the event's flag, or a system key event (Tab comes as one
+    // only with Alt) for injected input that lacks the flag.
+    const bool alt = (key->flags & LLKHF_ALTDOWN) || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    if (keyMessage && key->vkCode == VK_TAB && alt) {
       TopmostSuspended = true;
       return 1;
     }
