@@ -6,6 +6,7 @@
 #include "KZCore.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
+#include "TimedCall.h"
 
 #include <errors.h>
 #include <mfidl.h>
@@ -57,6 +58,13 @@ constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBT
 
 // "{H}:{M}:{S}" of a time in 100-ns units.
 std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
+
+HRESULT StopGraph(IMediaControl* control) {
+  TFPUControlWord fpu;
+  return control->Stop();
+}
+HRESULT PauseGraph(IMediaControl* control) { return control->Pause(); }
+HRESULT RunGraph(IMediaControl* control) { return control->Run(); }
 
 std::int64_t HMSFToTime(const DVD_HMSF_TIMECODE& t) {
   return ((static_cast<std::int64_t>(t.bHours) * 60 + t.bMinutes) * 60 + t.bSeconds) * 10000000;
@@ -342,21 +350,15 @@ void TDirectShowHelper::ClearGraph() {
   if (dvd) {
     if (DvdControl) DvdControl->Stop();
   } else if (MediaControl) {
-    TFPUControlWord fpu;
-    MediaControl->Stop();
+    HRESULT hr = S_OK;
+    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return; // abandoned: nothing is left to clear
   }
   if (VideoWindow) {
     VideoWindow->put_Visible(OAFALSE);
     VideoWindow->put_Owner(0);
   }
   if (MediaEvent) MediaEvent->SetNotifyWindow(0, WM_USER, 0);
-  // The window cannot be freed while its own message is being handled (a
-  // file may end and the next one open from the end-of-media handler).
-  if (handlingEvents_)
-    retiredWindows_.push_back(std::move(eventWindow_));
-  else
-    eventWindow_.reset();
-  EventWindow = nullptr;
+  DropEventWindow();
   if (!dvd) RemoveAllFilters();
   MediaEvent.Reset();
   MediaSeeking.Reset();
@@ -371,6 +373,60 @@ void TDirectShowHelper::ClearGraph() {
   DvdInfo.Reset();
   Graph.Reset();
   DvdBuilder.Reset();
+}
+
+void TDirectShowHelper::DropEventWindow() {
+  // The window cannot be freed while its own message is being handled (a
+  // file may end and the next one open from the end-of-media handler).
+  if (handlingEvents_)
+    retiredWindows_.push_back(std::move(eventWindow_));
+  else
+    eventWindow_.reset();
+  EventWindow = nullptr;
+}
+
+bool TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result) {
+  ComPtr<IMediaControl> control = MediaControl;
+  const TTimedCallResult call =
+      CallWithDeadline([control, change] { return change(control.Get()); }, StateChangeTimeout);
+  if (!call.TimedOut) {
+    result = call.Result;
+    return true;
+  }
+  AbandonGraph(scope);
+  return false;
+}
+
+void TDirectShowHelper::AbandonGraph(std::string_view scope) {
+  Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
+             std::string(scope).c_str(), static_cast<unsigned>(StateChangeTimeout)));
+  // Released, the graph would be torn down under the call that hangs: the
+  // references stay with it for good (a deliberate leak), the thread of the
+  // call keeps its own, and the graph is never called again.
+  const auto leak = [](auto& field) { static_cast<void>(field.Detach()); };
+  leak(MediaEvent);
+  leak(MediaSeeking);
+  leak(VideoWindow);
+  leak(MediaControl);
+  leak(EVRDisplayControl);
+  leak(EVRVideoProcessor);
+  leak(StreamTitleSource);
+  leak(Line21Decoder);
+  leak(DvdControl);
+  leak(DvdInfo);
+  leak(Graph);
+  leak(DvdBuilder);
+  StreamTitleAvailable = false;
+  // Its entry in the running object table goes with the process.
+  ExposeGraph = false;
+  // Events the graph may still post find no window.
+  DropEventWindow();
+  VideoWidth = 0;
+  VideoHeight = 0;
+  HasVideo = false;
+  HasAudio = false;
+  DurationCache = 0;
+  AudioStreamCount = 0;
 }
 
 bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
@@ -396,7 +452,9 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
 
 void TDirectShowHelper::Run() {
   if (!MediaControl) return;
-  Check(MediaControl->Run(), "MediaControl.Run");
+  HRESULT hr = S_OK;
+  if (!ChangeState("MediaControl.Run", RunGraph, hr)) return;
+  Check(hr, "MediaControl.Run");
   if (IsDVD && DvdControl) {
     ComPtr<IDvdCmd> cmd;
     DvdControl->PlayForwards(1.0, DVD_CMD_FLAG_None, &cmd);
@@ -404,13 +462,15 @@ void TDirectShowHelper::Run() {
 }
 
 void TDirectShowHelper::Pause() {
-  if (MediaControl) Check(MediaControl->Pause(), "MediaControl.Pause");
+  if (!MediaControl) return;
+  HRESULT hr = S_OK;
+  if (ChangeState("MediaControl.Pause", PauseGraph, hr)) Check(hr, "MediaControl.Pause");
 }
 
 void TDirectShowHelper::Stop() {
   if (!MediaControl) return;
-  TFPUControlWord fpu;
-  Check(MediaControl->Stop(), "MediaControl.Stop");
+  HRESULT hr = S_OK;
+  if (ChangeState("MediaControl.Stop", StopGraph, hr)) Check(hr, "MediaControl.Stop");
 }
 
 void TDirectShowHelper::SetRate(double rate) {

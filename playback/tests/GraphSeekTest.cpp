@@ -1,0 +1,103 @@
+// State changes and seeking of real Wine graphs through the helper: a graph
+// whose state change never completes is given up without holding the
+// caller.
+#include "AdvGraphBuilder.h"
+#include "BaseFilter.h"
+#include "DShowHlp.h"
+#include "PlaybackTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+class GraphSeek : public testing::Test {
+protected:
+  GraphSeek() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+    Host.SetPref("Video.VideoRenderer", "1");
+  }
+  ~GraphSeek() override { DirectShowHelper.reset(); }
+
+  void Render(const char* file) {
+    Helper.BuildGraph();
+    TAdvancedGraphBuilder builder(Helper);
+    ASSERT_TRUE(builder.Render(MediaFixture(file))) << file;
+    Helper.CheckForAV();
+  }
+  bool Logged(const std::string& text) { return Host.LogText().find(text) != std::string::npos; }
+
+  TTestCore Host;
+  TDirectShowHelper& Helper;
+};
+
+// A filter without pins whose Stop returns only when the test lets it go:
+// a graph that hangs in its state change.
+class THangingFilter : public dshowbase::CBaseFilter {
+public:
+  THangingFilter() : CBaseFilter(nullptr, &lock_, GUID_NULL) {}
+  ~THangingFilter() override { CloseHandle(release_); }
+  HRESULT STDMETHODCALLTYPE Stop() override {
+    WaitForSingleObject(release_, INFINITE);
+    return CBaseFilter::Stop();
+  }
+  int GetPinCount() override { return 0; }
+  dshowbase::CBasePin* GetPin(int) override { return nullptr; }
+  void LetGo() { SetEvent(release_); }
+
+private:
+  dshowbase::CCritSec lock_;
+  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
+  Helper.StateChangeTimeout = 1000;
+  const struct {
+    const char* what;
+    std::function<void(TDirectShowHelper&)> act;
+  } cases[] = {
+      {"stop", [](TDirectShowHelper& h) { h.Stop(); }},
+      {"clear", [](TDirectShowHelper& h) { h.ClearGraph(); }},
+  };
+  for (const auto& c : cases) {
+    // No file in it: Wine crashes at the exit of a process that still holds
+    // the GStreamer splitter it renders files with.
+    Helper.BuildGraph();
+    ComPtr<THangingFilter> filter = new THangingFilter;
+    ASSERT_HRESULT_SUCCEEDED(Helper.AddFilter(filter.Get(), "Hanging"));
+    Helper.HasVideo = Helper.HasAudio = true;
+    Helper.VideoWidth = 160;
+    Helper.Pause();
+
+    const auto start = std::chrono::steady_clock::now();
+    c.act(Helper);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is "
+                       "abandoned"))
+        << c.what;
+    // No graph any more, nothing of it shown, and no event of it reaches the
+    // owner.
+    EXPECT_FALSE(Helper.Graph || Helper.MediaControl || Helper.MediaSeeking || Helper.MediaEvent ||
+                 Helper.VideoWindow)
+        << c.what;
+    EXPECT_EQ(Helper.EventWindow, nullptr);
+    EXPECT_FALSE(Helper.HasVideo || Helper.HasAudio);
+    EXPECT_EQ(Helper.VideoWidth, 0);
+    EXPECT_EQ(Helper.GetPosition(), 0);
+    EXPECT_EQ(Helper.GetDuration(), 0);
+    Helper.Run();
+    Helper.ClearGraph();
+
+    // The call ends once the filter lets go; the graph stays with its thread.
+    filter->LetGo();
+  }
+  // The next file plays.
+  Render("tone.wav");
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  Helper.Run();
+  EXPECT_TRUE(PumpUntil([&] { return complete; }));
+}
+
+} // namespace
