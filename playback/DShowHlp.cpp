@@ -546,10 +546,7 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
           flags |= AM_SEEKING_SeekToKeyFrame;
           Log(" = Video.KeyFrameSeek");
         }
-        LONGLONG current = position, stop = position;
-        if (MediaSeeking)
-          Check(MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning),
-                "MediaSeeking.SetPositions");
+        if (MediaSeeking) SetPositionsStopped(position, flags);
         Log("-TDirectShowHelper.SeekTo.MediaControl");
       }
     } catch (const Exception&) {
@@ -557,6 +554,26 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
     }
   }
   Log("-TDirectShowHelper.SeekTo");
+}
+
+void TDirectShowHelper::SetPositionsStopped(LONGLONG position, DWORD flags) {
+  // A stopped graph takes any position, and Pause or Run start streaming
+  // from it. Repositioning a running or paused graph is valid too, but
+  // Wine's splitters hang after it when the file has sound and picture.
+  OAFilterState state = State_Stopped;
+  if (FAILED(MediaControl->GetState(0, &state))) state = State_Stopped;
+  if (state != State_Stopped) {
+    HRESULT hr = S_OK;
+    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return;
+    Check(hr, "MediaControl.Stop");
+  }
+  LONGLONG current = position, stop = position;
+  const HRESULT hr = MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning);
+  if (state == State_Paused)
+    Pause();
+  else if (state == State_Running)
+    Run();
+  Check(hr, "MediaSeeking.SetPositions");
 }
 
 void TDirectShowHelper::DetectFrameDuration() {

@@ -202,6 +202,9 @@ private:
   // Leaves a graph that hangs to itself: its references are never released
   // and the helper goes on without a graph.
   void AbandonGraph(std::string_view scope);
+  // Sets the position with the graph stopped, then returns the graph to the
+  // state it was in.
+  void SetPositionsStopped(LONGLONG position, DWORD flags);
   void DropEventWindow();
   void AddForcedFilter(const std::string& entry);
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;

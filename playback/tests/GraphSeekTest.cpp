@@ -1,6 +1,6 @@
-// State changes and seeking of real Wine graphs through the helper: a graph
-// whose state change never completes is given up without holding the
-// caller.
+// Seeking real Wine graphs through the helper: a film with sound and picture
+// seeks and plays on, and a graph whose state change never completes is
+// given up without holding the caller.
 #include "AdvGraphBuilder.h"
 #include "BaseFilter.h"
 #include "DShowHlp.h"
@@ -32,6 +32,28 @@ protected:
   TDirectShowHelper& Helper;
 };
 
+TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
+  Render("av.avi");
+  ASSERT_TRUE(Helper.HasVideo && Helper.HasAudio);
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  const auto state = [&] {
+    OAFilterState s = State_Stopped;
+    Helper.MediaControl->GetState(1000, &s);
+    return s;
+  };
+  Helper.Pause();
+  Helper.SeekTo(20000000);
+  EXPECT_EQ(state(), State_Paused) << "back to the state it was in";
+  EXPECT_EQ(Helper.GetPosition(), 20000000);
+  Helper.Run();
+  Helper.SeekTo(10000000);
+  EXPECT_EQ(state(), State_Running);
+  EXPECT_TRUE(PumpUntil([&] { return complete; })) << "sound and picture reach their end";
+  Helper.Stop();
+  EXPECT_TRUE(Helper.Graph);
+}
+
 // A filter without pins whose Stop returns only when the test lets it go:
 // a graph that hangs in its state change.
 class THangingFilter : public dshowbase::CBaseFilter {
@@ -58,6 +80,7 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
     std::function<void(TDirectShowHelper&)> act;
   } cases[] = {
       {"stop", [](TDirectShowHelper& h) { h.Stop(); }},
+      {"seek", [](TDirectShowHelper& h) { h.SeekTo(5000000); }},
       {"clear", [](TDirectShowHelper& h) { h.ClearGraph(); }},
   };
   for (const auto& c : cases) {

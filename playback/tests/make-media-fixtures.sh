@@ -3,6 +3,7 @@
 #   video.avi   2 s of uncompressed RGB24 colour bars, 160x120, 25 fps, no sound
 #   seek.avi    5 s of the same, 64x48, 10 fps
 #   mjpeg.avi   1 s of MJPEG video with PCM sound
+#   av.avi      3 s of MPEG-4 video, 160x120, 25 fps, with MP3 sound
 #   tone.wav    1 s of a 440 Hz tone
 #   tone.mp3    the same as MP3
 #   damaged.avi an .avi whose data never arrived: all zeros (a RIFF header over
@@ -24,6 +25,8 @@ ff -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v rawvideo -pix_fmt bg
 ff -f lavfi -i testsrc=size=64x48:rate=10:duration=5 -c:v rawvideo -pix_fmt bgr24 seek.avi
 ff -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 \
   -c:v mjpeg -q:v 5 -c:a pcm_s16le -shortest mjpeg.avi
+ff -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 \
+  -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 64k -shortest av.avi
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
 head -c 4096 /dev/zero > damaged.avi
