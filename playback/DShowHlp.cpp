@@ -59,6 +59,16 @@ constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBT
 // "{H}:{M}:{S}" of a time in 100-ns units.
 std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
 
+// The same with a sign before a time below 0: "-0:00:49".
+std::string FormatSignedHMS(std::int64_t time) {
+  if (time >= 0) return FormatHMS(time);
+  // Whole milliseconds first: the magnitude of the lowest value does not fit.
+  return "-" + FormatHMS(-(time / 10000) * 10000);
+}
+
+// What GetDuration answers when the graph cannot tell the duration.
+constexpr std::int64_t UnknownDuration = 36000000000;
+
 HRESULT StopGraph(IMediaControl* control) {
   TFPUControlWord fpu;
   return control->Stop();
@@ -491,6 +501,10 @@ std::int64_t TDirectShowHelper::GetPosition() {
   if (!MediaSeeking) return 0;
   LONGLONG position = 0;
   Check(MediaSeeking->GetCurrentPosition(&position), "MediaSeeking.GetCurrentPosition");
+  // A running graph counts on from its clock until the renderers report the
+  // end: past the duration is the end.
+  const std::int64_t duration = GetDuration();
+  if (duration > 0 && duration != UnknownDuration && position > duration) position = duration;
   return position;
 }
 
@@ -500,7 +514,7 @@ std::int64_t TDirectShowHelper::GetDuration() {
   if (!MediaSeeking) return 0;
   LONGLONG duration = 0;
   if (FAILED(MediaSeeking->GetDuration(&duration)))
-    DurationCache = 36000000000LL;
+    DurationCache = UnknownDuration;
   else
     DurationCache = duration;
   return DurationCache;
@@ -508,7 +522,7 @@ std::int64_t TDirectShowHelper::GetDuration() {
 
 void TDirectShowHelper::SeekTo(std::int64_t position) {
   if (PlayingURL) return;
-  Log("+TDirectShowHelper.SeekTo (" + FormatHMS(position) + ")");
+  Log("+TDirectShowHelper.SeekTo (" + FormatSignedHMS(position) + ")");
   {
     TFPUControlWord fpu;
     if (position < 0) position = 0;

@@ -1,6 +1,6 @@
-// Seeking real Wine graphs through the helper: a film with sound and picture
-// seeks and plays on, and a graph whose state change never completes is
-// given up without holding the caller.
+// Seeking real Wine graphs through the helper: the position never runs past
+// the duration, targets are logged with their sign, and a graph whose state
+// change never completes is given up without holding the caller.
 #include "AdvGraphBuilder.h"
 #include "BaseFilter.h"
 #include "DShowHlp.h"
@@ -31,6 +31,34 @@ protected:
   TTestCore Host;
   TDirectShowHelper& Helper;
 };
+
+TEST_F(GraphSeek, SeekPastTheEndWhileRunningStopsAtTheDuration) {
+  Render("tone.mp3");
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  const std::int64_t duration = Helper.GetDuration();
+  ASSERT_GT(duration, 0);
+  Helper.Run();
+  Helper.SeekTo(duration + 10000000);
+  EXPECT_TRUE(Logged(" = Pos(" + classlib::IntToStr(duration) + "), Dur(" + classlib::IntToStr(duration) + ")"));
+  // The graph's clock runs on until the sound has played out.
+  std::int64_t furthest = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    furthest = std::max(furthest, Helper.GetPosition());
+    return complete;
+  }));
+  EXPECT_EQ(furthest, duration);
+  EXPECT_EQ(Helper.GetPosition(), duration);
+
+  // Before the start: the log shows the target as it was asked for, the
+  // OSD and the graph the start.
+  Helper.Pause();
+  Helper.SeekTo(-490000000);
+  EXPECT_TRUE(Logged("+TDirectShowHelper.SeekTo (-0:00:49)\r\n")) << Host.LogText();
+  EXPECT_EQ(Host.OSD().back(), "Seek: 0:00:00");
+  EXPECT_EQ(Helper.GetPosition(), 0);
+  Helper.Stop();
+}
 
 TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   Render("av.avi");
