@@ -6,7 +6,6 @@
 #include "KZCore.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
-#include "TimedCall.h"
 
 #include <errors.h>
 #include <mfidl.h>
@@ -398,7 +397,7 @@ void TDirectShowHelper::DropEventWindow() {
 bool TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result) {
   ComPtr<IMediaControl> control = MediaControl;
   const TTimedCallResult call =
-      CallWithDeadline([control, change] { return change(control.Get()); }, StateChangeTimeout);
+      stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
   if (!call.TimedOut) {
     result = call.Result;
     return true;

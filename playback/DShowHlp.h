@@ -25,6 +25,7 @@
 
 #include "Classes.h"
 #include "Messages.h"
+#include "TimedCall.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -211,6 +212,8 @@ private:
   // Event windows given up while one of their messages was being handled.
   std::vector<std::unique_ptr<classlib::TUtilWindow>> retiredWindows_;
   bool handlingEvents_ = false;
+  // Runs the graph's state changes.
+  TDeadlineCaller stateCalls_;
 };
 
 // The program's helper; created and freed by the core.

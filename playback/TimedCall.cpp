@@ -2,61 +2,100 @@
 
 #include <objbase.h>
 
-#include <memory>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-struct TEventCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
+struct THandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle) CloseHandle(handle);
+  }
 };
-using TEvent = std::unique_ptr<void, TEventCloser>;
+using TEvent = std::unique_ptr<void, THandleCloser>;
 
-// What the caller and the thread share; the last of the two frees it.
-struct TCallState {
+TEvent NewEvent() { return TEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)); }
+
+} // namespace
+
+// What the caller and its thread share; the last of the two frees it.
+struct TDeadlineCaller::TWorker {
+  TEvent Job = NewEvent();  // a call is waiting, or the thread is to end
+  TEvent Done = NewEvent(); // the call returned
   std::function<HRESULT()> Call;
-  TEvent Done;
   HRESULT Result = E_PENDING;
+  // Set by the caller: the thread ends after its call (it overran its
+  // deadline) or at once (the caller is gone).
+  std::atomic<bool> Leave{false};
 };
 
-void RunCall(const std::shared_ptr<TCallState>& state) {
+namespace {
+
+void RunWorker(std::shared_ptr<TDeadlineCaller::TWorker> worker) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  state->Result = state->Call();
-  // What the call held goes while COM is still initialised.
-  state->Call = nullptr;
+  HANDLE job = worker->Job.get();
+  while (!worker->Leave) {
+    // Windows the calls may make on this thread get their messages.
+    if (MsgWaitForMultipleObjectsEx(1, &job, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      continue;
+    }
+    if (worker->Leave || !worker->Call) break;
+    worker->Result = worker->Call();
+    // What the call held goes here, while COM is still initialised.
+    worker->Call = nullptr;
+    SetEvent(worker->Done.get());
+  }
+  worker->Call = nullptr;
   if (SUCCEEDED(init)) CoUninitialize();
-  SetEvent(state->Done.get());
 }
 
 } // namespace
 
-TTimedCallResult CallWithDeadline(std::function<HRESULT()> call, DWORD timeoutMs) {
-  auto state = std::make_shared<TCallState>();
-  state->Call = std::move(call);
-  state->Done.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  bool started = false;
-  if (state->Done) {
-    try {
-      std::thread(RunCall, state).detach();
-      started = true;
-    } catch (const std::system_error&) {
-    }
+TDeadlineCaller::TDeadlineCaller() { Start(); }
+
+TDeadlineCaller::~TDeadlineCaller() {
+  if (!worker_) return;
+  worker_->Leave = true;
+  SetEvent(worker_->Job.get());
+}
+
+void TDeadlineCaller::Start() {
+  auto worker = std::make_shared<TWorker>();
+  if (!worker->Job || !worker->Done) return;
+  try {
+    std::thread(RunWorker, worker).detach();
+    worker_ = std::move(worker);
+  } catch (const std::system_error&) {
   }
+}
+
+TTimedCallResult TDeadlineCaller::Call(std::function<HRESULT()> call, DWORD timeoutMs) {
+  if (!worker_) Start();
   // Without a thread the call runs here, without a deadline.
-  if (!started) return {state->Call(), false};
+  if (!worker_) return {call(), false};
+  worker_->Call = std::move(call);
+  SetEvent(worker_->Job.get());
 
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  HANDLE done = worker_->Done.get();
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    HANDLE done = state->Done.get();
     const DWORD wait = MsgWaitForMultipleObjectsEx(1, &done, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-    if (wait == WAIT_OBJECT_0) return {state->Result, false};
-    if (wait != WAIT_OBJECT_0 + 1) return {E_PENDING, true};
+    if (wait == WAIT_OBJECT_0) return {worker_->Result, false};
+    if (wait != WAIT_OBJECT_0 + 1) break;
     // Handles the messages sent from other threads; takes nothing from the
     // queue.
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
+  // The thread stays in the call; it ends if the call ever returns.
+  worker_->Leave = true;
+  SetEvent(worker_->Job.get());
+  worker_.reset();
+  Start();
+  return {E_PENDING, true};
 }

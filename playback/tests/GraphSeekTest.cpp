@@ -66,8 +66,8 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   bool complete = false;
   Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
   const auto state = [&] {
-    OAFilterState s = State_Stopped;
-    Helper.MediaControl->GetState(1000, &s);
+    OAFilterState s = -1;
+    if (Helper.MediaControl) Helper.MediaControl->GetState(1000, &s);
     return s;
   };
   Helper.Pause();
@@ -79,7 +79,7 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   EXPECT_EQ(state(), State_Running);
   EXPECT_TRUE(PumpUntil([&] { return complete; })) << "sound and picture reach their end";
   Helper.Stop();
-  EXPECT_TRUE(Helper.Graph);
+  EXPECT_TRUE(Helper.Graph) << Host.LogText();
 }
 
 // A filter without pins whose Stop returns only when the test lets it go:
