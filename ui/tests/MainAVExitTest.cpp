@@ -98,9 +98,9 @@ TEST(MainAV, ExitsAfterTwoSeeksWhilePlaying) {
   ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
   // A click a third into the film, then a step back by command.
   ClickSeekBar(main, 1.0 / 3);
-  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo", 1)) << kz.Log();
+  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo.MediaControl", 1)) << kz.Log();
   PostMessageA(main, WM_PLAYERCOMMAND, 153, 0);
-  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo", 2)) << kz.Log();
+  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo.MediaControl", 2)) << kz.Log();
   PostMessageA(main, WM_PLAYERCOMMAND, 453, 0);
   ExpectCleanExit(process, kz, "two seeks");
   EXPECT_EQ(Count(kz.Messages(), "MediaEvent: EC_COMPLETE"), 0) << "exited while playing";
