@@ -61,6 +61,23 @@ constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBT
 // "{H}:{M}:{S}" of a time in 100-ns units.
 std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
 
+// The same with a sign before a time below 0: "-0:00:49".
+std::string FormatSignedHMS(std::int64_t time) {
+  if (time >= 0) return FormatHMS(time);
+  // Whole milliseconds first: the magnitude of the lowest value does not fit.
+  return "-" + FormatHMS(-(time / 10000) * 10000);
+}
+
+// What GetDuration answers when the graph cannot tell the duration.
+constexpr std::int64_t UnknownDuration = 36000000000;
+
+HRESULT StopGraph(IMediaControl* control) {
+  TFPUControlWord fpu;
+  return control->Stop();
+}
+HRESULT PauseGraph(IMediaControl* control) { return control->Pause(); }
+HRESULT RunGraph(IMediaControl* control) { return control->Run(); }
+
 std::int64_t HMSFToTime(const DVD_HMSF_TIMECODE& t) {
   return ((static_cast<std::int64_t>(t.bHours) * 60 + t.bMinutes) * 60 + t.bSeconds) * 10000000;
 }
@@ -350,21 +367,15 @@ void TDirectShowHelper::ClearGraph() {
   if (dvd) {
     if (DvdControl) DvdControl->Stop();
   } else if (MediaControl) {
-    TFPUControlWord fpu;
-    MediaControl->Stop();
+    HRESULT hr = S_OK;
+    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return; // abandoned: nothing is left to clear
   }
   if (VideoWindow) {
     VideoWindow->put_Visible(OAFALSE);
     VideoWindow->put_Owner(0);
   }
   if (MediaEvent) MediaEvent->SetNotifyWindow(0, WM_USER, 0);
-  // The window cannot be freed while its own message is being handled (a
-  // file may end and the next one open from the end-of-media handler).
-  if (handlingEvents_)
-    retiredWindows_.push_back(std::move(eventWindow_));
-  else
-    eventWindow_.reset();
-  EventWindow = nullptr;
+  DropEventWindow();
   if (!dvd) RemoveAllFilters();
   MediaEvent.Reset();
   MediaSeeking.Reset();
@@ -379,6 +390,60 @@ void TDirectShowHelper::ClearGraph() {
   DvdInfo.Reset();
   Graph.Reset();
   DvdBuilder.Reset();
+}
+
+void TDirectShowHelper::DropEventWindow() {
+  // The window cannot be freed while its own message is being handled (a
+  // file may end and the next one open from the end-of-media handler).
+  if (handlingEvents_)
+    retiredWindows_.push_back(std::move(eventWindow_));
+  else
+    eventWindow_.reset();
+  EventWindow = nullptr;
+}
+
+bool TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result) {
+  ComPtr<IMediaControl> control = MediaControl;
+  const TTimedCallResult call =
+      stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
+  if (!call.TimedOut) {
+    result = call.Result;
+    return true;
+  }
+  AbandonGraph(scope);
+  return false;
+}
+
+void TDirectShowHelper::AbandonGraph(std::string_view scope) {
+  Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
+             std::string(scope).c_str(), static_cast<unsigned>(StateChangeTimeout)));
+  // Released, the graph would be torn down under the call that hangs: the
+  // references stay with it for good (a deliberate leak), the thread of the
+  // call keeps its own, and the graph is never called again.
+  const auto leak = [](auto& field) { static_cast<void>(field.Detach()); };
+  leak(MediaEvent);
+  leak(MediaSeeking);
+  leak(VideoWindow);
+  leak(MediaControl);
+  leak(EVRDisplayControl);
+  leak(EVRVideoProcessor);
+  leak(StreamTitleSource);
+  leak(Line21Decoder);
+  leak(DvdControl);
+  leak(DvdInfo);
+  leak(Graph);
+  leak(DvdBuilder);
+  StreamTitleAvailable = false;
+  // Its entry in the running object table goes with the process.
+  ExposeGraph = false;
+  // Events the graph may still post find no window.
+  DropEventWindow();
+  VideoWidth = 0;
+  VideoHeight = 0;
+  HasVideo = false;
+  HasAudio = false;
+  DurationCache = 0;
+  AudioStreamCount = 0;
 }
 
 bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
@@ -404,7 +469,9 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
 
 void TDirectShowHelper::Run() {
   if (!MediaControl) return;
-  Check(MediaControl->Run(), "MediaControl.Run");
+  HRESULT hr = S_OK;
+  if (!ChangeState("MediaControl.Run", RunGraph, hr)) return;
+  Check(hr, "MediaControl.Run");
   if (IsDVD && DvdControl) {
     ComPtr<IDvdCmd> cmd;
     DvdControl->PlayForwards(1.0, DVD_CMD_FLAG_None, &cmd);
@@ -412,13 +479,15 @@ void TDirectShowHelper::Run() {
 }
 
 void TDirectShowHelper::Pause() {
-  if (MediaControl) Check(MediaControl->Pause(), "MediaControl.Pause");
+  if (!MediaControl) return;
+  HRESULT hr = S_OK;
+  if (ChangeState("MediaControl.Pause", PauseGraph, hr)) Check(hr, "MediaControl.Pause");
 }
 
 void TDirectShowHelper::Stop() {
   if (!MediaControl) return;
-  TFPUControlWord fpu;
-  Check(MediaControl->Stop(), "MediaControl.Stop");
+  HRESULT hr = S_OK;
+  if (ChangeState("MediaControl.Stop", StopGraph, hr)) Check(hr, "MediaControl.Stop");
 }
 
 void TDirectShowHelper::SetRate(double rate) {
@@ -439,6 +508,10 @@ std::int64_t TDirectShowHelper::GetPosition() {
   if (!MediaSeeking) return 0;
   LONGLONG position = 0;
   Check(MediaSeeking->GetCurrentPosition(&position), "MediaSeeking.GetCurrentPosition");
+  // A running graph counts on from its clock until the renderers report the
+  // end: past the duration is the end.
+  const std::int64_t duration = GetDuration();
+  if (duration > 0 && duration != UnknownDuration && position > duration) position = duration;
   return position;
 }
 
@@ -448,7 +521,7 @@ std::int64_t TDirectShowHelper::GetDuration() {
   if (!MediaSeeking) return 0;
   LONGLONG duration = 0;
   if (FAILED(MediaSeeking->GetDuration(&duration)))
-    DurationCache = 36000000000LL;
+    DurationCache = UnknownDuration;
   else
     DurationCache = duration;
   return DurationCache;
@@ -456,7 +529,7 @@ std::int64_t TDirectShowHelper::GetDuration() {
 
 void TDirectShowHelper::SeekTo(std::int64_t position) {
   if (PlayingURL) return;
-  Log("+TDirectShowHelper.SeekTo (" + FormatHMS(position) + ")");
+  Log("+TDirectShowHelper.SeekTo (" + FormatSignedHMS(position) + ")");
   {
     TFPUControlWord fpu;
     if (position < 0) position = 0;
@@ -494,10 +567,7 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
           flags |= AM_SEEKING_SeekToKeyFrame;
           Log(" = Video.KeyFrameSeek");
         }
-        LONGLONG current = position, stop = position;
-        if (MediaSeeking)
-          Check(MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning),
-                "MediaSeeking.SetPositions");
+        if (MediaSeeking) SetPositionsStopped(position, flags);
         Log("-TDirectShowHelper.SeekTo.MediaControl");
       }
     } catch (const Exception&) {
@@ -505,6 +575,26 @@ void TDirectShowHelper::SeekTo(std::int64_t position) {
     }
   }
   Log("-TDirectShowHelper.SeekTo");
+}
+
+void TDirectShowHelper::SetPositionsStopped(LONGLONG position, DWORD flags) {
+  // A stopped graph takes any position, and Pause or Run start streaming
+  // from it. Repositioning a running or paused graph is valid too, but
+  // Wine's splitters hang after it when the file has sound and picture.
+  OAFilterState state = State_Stopped;
+  if (FAILED(MediaControl->GetState(0, &state))) state = State_Stopped;
+  if (state != State_Stopped) {
+    HRESULT hr = S_OK;
+    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return;
+    Check(hr, "MediaControl.Stop");
+  }
+  LONGLONG current = position, stop = position;
+  const HRESULT hr = MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning);
+  if (state == State_Paused)
+    Pause();
+  else if (state == State_Running)
+    Run();
+  Check(hr, "MediaSeeking.SetPositions");
 }
 
 void TDirectShowHelper::DetectFrameDuration() {

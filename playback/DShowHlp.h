@@ -25,6 +25,7 @@
 
 #include "Classes.h"
 #include "Messages.h"
+#include "TimedCall.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -126,6 +127,9 @@ public:
   std::int64_t DurationCache = 0;
   std::vector<std::string> DVDAudioLanguages;
   int AudioStreamCount = 0;
+  // How long a state change of the graph (run, pause, stop) may take, in
+  // ms; a graph that does not complete one in time is abandoned.
+  DWORD StateChangeTimeout = 5000;
 
   // Graph life cycle.
   void BuildGraph();
@@ -193,11 +197,23 @@ public:
 
 private:
   bool HandleEventMessage(classlib::TMessage& message);
+  // Runs a state change of the graph with the deadline and gives its result;
+  // false when the graph did not complete it and was abandoned.
+  bool ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result);
+  // Leaves a graph that hangs to itself: its references are never released
+  // and the helper goes on without a graph.
+  void AbandonGraph(std::string_view scope);
+  // Sets the position with the graph stopped, then returns the graph to the
+  // state it was in.
+  void SetPositionsStopped(LONGLONG position, DWORD flags);
+  void DropEventWindow();
   void AddForcedFilter(const std::string& entry);
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;
   // Event windows given up while one of their messages was being handled.
   std::vector<std::unique_ptr<classlib::TUtilWindow>> retiredWindows_;
   bool handlingEvents_ = false;
+  // Runs the graph's state changes.
+  TDeadlineCaller stateCalls_;
 };
 
 // The program's helper; created and freed by the core.

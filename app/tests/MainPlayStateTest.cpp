@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 std::string MediaFixture(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
@@ -157,6 +158,42 @@ TEST_F(MainPlayState, TimerShowsPositionDurationAndClock) {
   EXPECT_EQ(Main.PosBar.Text(), "0:00:02/0:00:00");
   EXPECT_EQ(Main.SeekBar.Max, 0);
   EXPECT_EQ(Main.SeekBar.Position, 10000000);
+}
+
+TEST_F(MainPlayState, PlayAfterTheEndPlaysAgainAndThePositionFollows) {
+  // A film of picture and sound, one second long, the playlist's one entry.
+  Host.core.PlayList->Clear();
+  Host.core.PlayList->AddFile(MediaFixture("mjpeg.avi"));
+  const auto ends = [&] {
+    const std::string log = Host.LogText();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("MediaEvent: EC_COMPLETE"); at != std::string::npos;
+         at = log.find("MediaEvent: EC_COMPLETE", at + 1))
+      ++n;
+    return n;
+  };
+  const struct {
+    const char* rewind;
+    const char* shown; // after the end and right after Play
+  } cases[] = {
+      {"1", "0:00:00/0:00:01"}, // rewound: plays from the start
+      {"0", "0:00:01/0:00:01"}, // still at the end: ends again at once
+  };
+  for (const auto& c : cases) {
+    Host.SetPref("OnDone.Rewind", c.rewind);
+    const std::size_t before = ends();
+    Main.Play();
+    Main.Timer.SetEnabled(false);
+    ASSERT_TRUE(PumpUntil([&] { return ends() == before + 1; })) << c.rewind;
+    Main.TimerTimer();
+    EXPECT_EQ(Main.PosBar.Text(), c.shown) << c.rewind;
+    Main.Play();
+    EXPECT_EQ(GraphState(), State_Running);
+    Main.TimerTimer();
+    EXPECT_EQ(Main.PosBar.Text(), c.shown) << c.rewind;
+    EXPECT_TRUE(PumpUntil([&] { return ends() == before + 2; })) << "plays to its end again, rewind " << c.rewind;
+    Main.UnloadFile();
+  }
 }
 
 // Commands the main window has been posted since the last call.

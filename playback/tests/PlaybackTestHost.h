@@ -50,6 +50,8 @@ public:
 
   void SetPref(const std::string& key, const std::string& value) { core.Prefs->WriteString(key, value); }
   void SetText(const std::string& key, const std::string& value) { core.LanguageManager->SetLine(key + "=" + value); }
+  // The debug log of the session so far.
+  std::string LogText() const { return testsupport::ReadFile(logDir_ / "KZ.log"); }
   // The texts shown on the OSD so far, in order.
   std::vector<std::string> OSD() const {
     std::vector<std::string> texts;

@@ -209,6 +209,9 @@ TEST_F(Player, SameNameSoundJoinsTheVideoButNeverTheFileItself) {
       {dir / "clip.avi", {classlib::UpperCase(dir / "clip.avi"), classlib::UpperCase(dir / "clip.wav")}},
       {dir / "Film.OGG", {classlib::UpperCase(dir / "Film.OGG")}},
   };
+  // Windows that earlier tests' graphs left behind do not count.
+  const std::set<HWND> shown = TopLevelWindows();
+  ASSERT_TRUE(shown.count(panel));
   for (const auto& c : cases) {
     TPlayer player(Helper, Services);
     player.PlayFile(c.file);
@@ -221,7 +224,7 @@ TEST_F(Player, SameNameSoundJoinsTheVideoButNeverTheFileItself) {
       OAFilterState state = State_Stopped;
       return Helper.MediaControl->GetState(0, &state) == S_OK && state == State_Running;
     })) << c.file;
-    EXPECT_EQ(TopLevelWindows(), std::set<HWND>{panel}) << c.file;
+    EXPECT_EQ(TopLevelWindows(), shown) << c.file;
   }
   DestroyWindow(panel);
 }

@@ -4,6 +4,7 @@
 #   seek.avi    5 s of the same, 64x48, 10 fps
 #   mjpeg.avi   1 s of MJPEG video with PCM sound
 #   theora.ogg  1 s of Theora video with Vorbis sound, 160x120
+#   av.avi      3 s of MPEG-4 video, 160x120, 25 fps, with MP3 sound
 #   tone.wav    1 s of a 440 Hz tone
 #   tone.mp3    the same as MP3
 #   damaged.avi an .avi whose data never arrived: all zeros (a RIFF header over
@@ -27,6 +28,8 @@ ff -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=frequenc
   -c:v mjpeg -q:v 5 -c:a pcm_s16le -shortest mjpeg.avi
 ff -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 \
   -c:v libtheora -q:v 5 -c:a libvorbis -shortest theora.ogg
+ff -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 \
+  -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 64k -shortest av.avi
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
 head -c 4096 /dev/zero > damaged.avi

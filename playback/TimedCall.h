@@ -1,0 +1,41 @@
+// Calls that may never return (a graph's state change inside a filter that
+// hangs) run on a thread of their own, so that the caller waits for each
+// only up to a deadline.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+struct TTimedCallResult {
+  HRESULT Result = E_PENDING;
+  bool TimedOut = false;
+};
+
+// One thread with COM initialised that runs the calls it is given, one at a
+// time; it lives as long as the object. Threads are made only when the
+// object is made and after a call overran its deadline: under Wine a thread
+// started while a graph streams can wait for ever before it runs.
+class TDeadlineCaller {
+public:
+  TDeadlineCaller();
+  // An idle thread ends; one still in a call is left to it.
+  ~TDeadlineCaller();
+  TDeadlineCaller(const TDeadlineCaller&) = delete;
+  TDeadlineCaller& operator=(const TDeadlineCaller&) = delete;
+
+  // Runs call on the thread and waits for it up to timeoutMs. Messages sent
+  // to the caller's windows meanwhile are handled (renderers show and hide
+  // their windows, which belong to the caller's thread); posted messages
+  // wait. On a timeout the thread is left to the call and a new one takes
+  // the next calls: call must own (hold references to) everything it
+  // touches.
+  TTimedCallResult Call(std::function<HRESULT()> call, DWORD timeoutMs);
+
+  struct TWorker;
+
+private:
+  void Start();
+  std::shared_ptr<TWorker> worker_;
+};

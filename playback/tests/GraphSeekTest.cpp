@@ -1,0 +1,154 @@
+// Seeking real Wine graphs through the helper: the position never runs past
+// the duration, targets are logged with their sign, and a graph whose state
+// change never completes is given up without holding the caller.
+#include "AdvGraphBuilder.h"
+#include "BaseFilter.h"
+#include "DShowHlp.h"
+#include "PlaybackTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+class GraphSeek : public testing::Test {
+protected:
+  GraphSeek() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+    Host.SetPref("Video.VideoRenderer", "1");
+  }
+  ~GraphSeek() override { DirectShowHelper.reset(); }
+
+  void Render(const char* file) {
+    Helper.BuildGraph();
+    TAdvancedGraphBuilder builder(Helper);
+    ASSERT_TRUE(builder.Render(MediaFixture(file))) << file;
+    Helper.CheckForAV();
+  }
+  bool Logged(const std::string& text) { return Host.LogText().find(text) != std::string::npos; }
+
+  TTestCore Host;
+  TDirectShowHelper& Helper;
+};
+
+TEST_F(GraphSeek, SeekPastTheEndWhileRunningStopsAtTheDuration) {
+  Render("tone.mp3");
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  const std::int64_t duration = Helper.GetDuration();
+  ASSERT_GT(duration, 0);
+  Helper.Run();
+  Helper.SeekTo(duration + 10000000);
+  EXPECT_TRUE(Logged(" = Pos(" + classlib::IntToStr(duration) + "), Dur(" + classlib::IntToStr(duration) + ")"));
+  // The graph's clock runs on until the sound has played out.
+  std::int64_t furthest = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    furthest = std::max(furthest, Helper.GetPosition());
+    return complete;
+  }));
+  EXPECT_EQ(furthest, duration);
+  EXPECT_EQ(Helper.GetPosition(), duration);
+
+  // Before the start: the log shows the target as it was asked for, the
+  // OSD and the graph the start.
+  Helper.Pause();
+  Helper.SeekTo(-490000000);
+  EXPECT_TRUE(Logged("+TDirectShowHelper.SeekTo (-0:00:49)\r\n")) << Host.LogText();
+  EXPECT_EQ(Host.OSD().back(), "Seek: 0:00:00");
+  EXPECT_EQ(Helper.GetPosition(), 0);
+  Helper.Stop();
+}
+
+TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
+  Render("av.avi");
+  ASSERT_TRUE(Helper.HasVideo && Helper.HasAudio);
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  const auto state = [&] {
+    OAFilterState s = -1;
+    if (Helper.MediaControl) Helper.MediaControl->GetState(1000, &s);
+    return s;
+  };
+  Helper.Pause();
+  Helper.SeekTo(20000000);
+  EXPECT_EQ(state(), State_Paused) << "back to the state it was in";
+  EXPECT_EQ(Helper.GetPosition(), 20000000);
+  Helper.Run();
+  Helper.SeekTo(10000000);
+  EXPECT_EQ(state(), State_Running);
+  EXPECT_TRUE(PumpUntil([&] { return complete; })) << "sound and picture reach their end";
+  Helper.Stop();
+  EXPECT_TRUE(Helper.Graph) << Host.LogText();
+}
+
+// A filter without pins whose Stop returns only when the test lets it go:
+// a graph that hangs in its state change.
+class THangingFilter : public dshowbase::CBaseFilter {
+public:
+  THangingFilter() : CBaseFilter(nullptr, &lock_, GUID_NULL) {}
+  ~THangingFilter() override { CloseHandle(release_); }
+  HRESULT STDMETHODCALLTYPE Stop() override {
+    WaitForSingleObject(release_, INFINITE);
+    return CBaseFilter::Stop();
+  }
+  int GetPinCount() override { return 0; }
+  dshowbase::CBasePin* GetPin(int) override { return nullptr; }
+  void LetGo() { SetEvent(release_); }
+
+private:
+  dshowbase::CCritSec lock_;
+  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
+  Helper.StateChangeTimeout = 1000;
+  const struct {
+    const char* what;
+    std::function<void(TDirectShowHelper&)> act;
+  } cases[] = {
+      {"stop", [](TDirectShowHelper& h) { h.Stop(); }},
+      {"seek", [](TDirectShowHelper& h) { h.SeekTo(5000000); }},
+      {"clear", [](TDirectShowHelper& h) { h.ClearGraph(); }},
+  };
+  for (const auto& c : cases) {
+    // No file in it: Wine crashes at the exit of a process that still holds
+    // the GStreamer splitter it renders files with.
+    Helper.BuildGraph();
+    ComPtr<THangingFilter> filter = new THangingFilter;
+    ASSERT_HRESULT_SUCCEEDED(Helper.AddFilter(filter.Get(), "Hanging"));
+    Helper.HasVideo = Helper.HasAudio = true;
+    Helper.VideoWidth = 160;
+    Helper.Pause();
+
+    const auto start = std::chrono::steady_clock::now();
+    c.act(Helper);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is "
+                       "abandoned"))
+        << c.what;
+    // No graph any more, nothing of it shown, and no event of it reaches the
+    // owner.
+    EXPECT_FALSE(Helper.Graph || Helper.MediaControl || Helper.MediaSeeking || Helper.MediaEvent ||
+                 Helper.VideoWindow)
+        << c.what;
+    EXPECT_EQ(Helper.EventWindow, nullptr);
+    EXPECT_FALSE(Helper.HasVideo || Helper.HasAudio);
+    EXPECT_EQ(Helper.VideoWidth, 0);
+    EXPECT_EQ(Helper.GetPosition(), 0);
+    EXPECT_EQ(Helper.GetDuration(), 0);
+    Helper.Run();
+    Helper.ClearGraph();
+
+    // The call ends once the filter lets go; the graph stays with its thread.
+    filter->LetGo();
+  }
+  // The next file plays.
+  Render("tone.wav");
+  bool complete = false;
+  Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
+  Helper.Run();
+  EXPECT_TRUE(PumpUntil([&] { return complete; }));
+}
+
+} // namespace
