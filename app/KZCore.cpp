@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "OSDWiring.h"
 #include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -14,6 +15,11 @@
 using classlib::StringReplaceAll;
 
 TCore::TCore() = default;
+
+void TCore::ShowOSDText(const std::string& text) {
+  TCoreServices::ShowOSDText(text);
+  if (OSDManager) OSDManager->ShowInfo(text);
+}
 
 void TCore::Alert(const std::string& text) {
   TCoreServices::Alert(text);
@@ -81,6 +87,15 @@ TPlayerServices TCore::PlayerServices() {
   };
   services.FileHash = [](const std::string& path) {
     return TMediaCache::GetFileHash(path, PrefsOrNone().ReadBool("Playlist.FastIndex"));
+  };
+  services.ClearSubtitles = [this] {
+    if (SubtitlesModel) SubtitlesModel->Clear();
+  };
+  services.SetSubtitleFPS = [this](double fps) {
+    if (SubtitlesModel) SubtitlesModel->SetFPS(fps);
+  };
+  services.SearchSubtitles = [this](const std::string& name) {
+    if (SubtitlesModel) SubtitlesModel->SearchSubs(name);
   };
   services.SettingsNode = [this](const std::string& hash, bool add) -> TXMLNode* {
     if (!MediaSettings) return nullptr;
