@@ -7,6 +7,7 @@
 #include "DShowHlp.h"
 #include "PlaybackTestHost.h"
 #include "ProcessorGraph.h"
+#include "SubVoice.h"
 #include "Subtitles.h"
 #include "VideoProcessor.h"
 #include "YUY2Passes.h"
@@ -241,6 +242,42 @@ TEST_F(OSDManager, WithVideoTheTextsAreDrawnIntoTheFrames) {
   Manager->SetInfoText("Back");
   EXPECT_EQ(Panels.shown.back(), std::make_pair(TOSDLayerId::Info, std::string("Back")));
   Helper.Graph.Reset();
+}
+
+// The voice clips' own graph: a clip renders through a DirectSound
+// renderer and plays when its line becomes current, once.
+TEST(SubVoicePlayer, PlaysEachLinesClipOnce) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  TTestCore host;
+  testsupport::TTempDir dir("sub_voice");
+  std::filesystem::copy_file(testsupport::HostPath(MEDIA_FIXTURES_DIR "/tone.mp3"), dir / "0001.mp3");
+  TSubVoicePlayer voice(dir.Path() + "\\");
+  ASSERT_TRUE(voice.Graph && voice.Control);
+  const auto filters = [&] {
+    std::vector<IBaseFilter*> list;
+    ComPtr<IEnumFilters> e;
+    voice.Graph->EnumFilters(&e);
+    for (ComPtr<IBaseFilter> f; e->Next(1, f.ReleaseAndGetAddressOf(), nullptr) == S_OK;) list.push_back(f.Get());
+    return list;
+  };
+  voice.SetLine(1);
+  const std::vector<IBaseFilter*> first = filters();
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](IBaseFilter* f) {
+    return TDirectShowHelper::GetFilterName(f) == "Default DirectSound Device";
+  }));
+  OAFilterState state = State_Stopped;
+  voice.Control->GetState(5000, &state);
+  EXPECT_EQ(state, State_Running);
+  voice.SetLine(1);
+  EXPECT_EQ(filters(), first) << "the same line does not play again";
+  voice.SetLine(2); // no clip: nothing happens
+  EXPECT_EQ(filters(), first);
+  EXPECT_EQ(voice.LastLine, 2);
+  voice.SetLine(1);
+  const std::vector<IBaseFilter*> again = filters();
+  EXPECT_EQ(again.size(), first.size()) << "the old filters were removed before the clip was rendered again";
+  voice.Control->GetState(5000, &state);
+  EXPECT_EQ(state, State_Running);
 }
 
 } // namespace
