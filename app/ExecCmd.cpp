@@ -12,6 +12,7 @@
 #include "PlayList.h"
 #include "Player.h"
 #include "PlayerWindow.h"
+#include "Subtitles.h"
 #include "SysUtils.h"
 
 #include <shellapi.h>
@@ -266,6 +267,25 @@ void RepeatOneFile() {
   if (frMain) frMain->RedrawPlayGrid();
 }
 
+TSubtitlesModel* Subtitles() { return Program() ? Program()->SubtitlesModel.get() : nullptr; }
+
+// Hides shown subtitles; shows them otherwise, after the open dialog when
+// no slot holds a file.
+void ToggleSubtitles() {
+  TSubtitlesModel* subs = Subtitles();
+  if (!subs) return;
+  auto* main = dynamic_cast<TfrMain*>(frMain);
+  if (main && main->SubtitlePanel1.Visible()) {
+    subs->HideSubtitles();
+    return;
+  }
+  if (subs->IsEmpty()) {
+    subs->Load0();
+    if (subs->IsEmpty()) return;
+  }
+  subs->ShowSubtitles();
+}
+
 bool SubtitleSlotEnabled() { return GetModel("App.Subs.Enabled0") != 0; }
 
 void SubtitlePosition(TExecState& state, int step) {
@@ -315,8 +335,8 @@ void BossKey(TExecState& state) {
 constexpr std::array WaitingCommands{
     cmd::OpenFile,     cmd::AddURL,         cmd::DirectShowFilters, cmd::AddFiles,          cmd::AddFolder,
     cmd::SavePlaylist, cmd::JumpToFile,     cmd::IncreaseBrightness, cmd::DecreaseBrightness, cmd::IncreaseContrast,
-    cmd::DecreaseContrast, cmd::IncreaseSaturation, cmd::DecreaseSaturation, cmd::ColorReset, cmd::LoadSubtitles,
-    cmd::ShowSubtitles, cmd::SubtitleSettings, cmd::SwitchAudioStream, cmd::Preferences, cmd::Help,
+    cmd::DecreaseContrast, cmd::IncreaseSaturation, cmd::DecreaseSaturation, cmd::ColorReset,
+    cmd::SubtitleSettings, cmd::SwitchAudioStream, cmd::Preferences, cmd::Help,
     cmd::About,        cmd::PowerOff,       cmd::PlayDVD,           cmd::OpenDVDFolder};
 } // namespace
 
@@ -506,6 +526,10 @@ bool ExecCommand(std::int32_t id) {
     if (frMain) frMain->CopyFrameToClipboard();
     return true;
   // Subtitles
+  case cmd::LoadSubtitles:
+    if (TSubtitlesModel* subs = Subtitles()) subs->Load0();
+    return true;
+  case cmd::ShowSubtitles: ToggleSubtitles(); return true;
   case cmd::SubtitlesUp: SubtitlePosition(state, 1); return true;
   case cmd::SubtitlesDown: SubtitlePosition(state, -1); return true;
   case cmd::IncreaseSubtitleShift: SubtitleShift(state, -1); return true;

@@ -10,6 +10,7 @@
 #include "FrontEnd.h"
 #include "MediaInfoProbes.h"
 #include "MultiLog.h"
+#include "OSDWiring.h"
 #include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
@@ -18,6 +19,11 @@
 using classlib::StringReplaceAll;
 
 TCore::TCore() = default;
+
+void TCore::ShowOSDText(const std::string& text) {
+  TCoreServices::ShowOSDText(text);
+  if (OSDManager) OSDManager->ShowInfo(text);
+}
 
 void TCore::Alert(const std::string& text) {
   TCoreServices::Alert(text);
@@ -165,6 +171,15 @@ TPlayerServices TCore::PlayerServices() {
   };
   services.FileHash = [](const std::string& path) {
     return TMediaCache::GetFileHash(path, PrefsOrNone().ReadBool("Playlist.FastIndex"));
+  };
+  services.ClearSubtitles = [this] {
+    if (SubtitlesModel) SubtitlesModel->Clear();
+  };
+  services.SetSubtitleFPS = [this](double fps) {
+    if (SubtitlesModel) SubtitlesModel->SetFPS(fps);
+  };
+  services.SearchSubtitles = [this](const std::string& name) {
+    if (SubtitlesModel) SubtitlesModel->SearchSubs(name);
   };
   services.SettingsNode = [this](const std::string& hash, bool add) -> TXMLNode* {
     if (!MediaSettings) return nullptr;

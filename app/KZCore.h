@@ -18,7 +18,10 @@
 #include <string>
 
 class TDirectShowHelper;
+class TMainOSDPanels;
+class TOSDManager;
 class TPlayer;
+class TSubtitlesModel;
 struct TPlayerServices;
 class TPlayList;
 
@@ -58,6 +61,9 @@ public:
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
   std::unique_ptr<TMediaCache> MediaCache;
   std::unique_ptr<TMediaSettings> MediaSettings;
+  std::unique_ptr<TMainOSDPanels> OSDPanels;
+  std::unique_ptr<TOSDManager> OSDManager;
+  std::unique_ptr<TSubtitlesModel> SubtitlesModel;
   // What a new player reaches of the media cache and settings.
   TPlayerServices PlayerServices();
   // What a media information reaches of the program: language texts, the
@@ -65,6 +71,8 @@ public:
   TMediaInfoServices MediaInfoServices();
 
   void Alert(const std::string& text) override;
+  // Logged as ever; shown by the OSD manager once it exists.
+  void ShowOSDText(const std::string& text) override;
   std::string ExpandMacros(const std::string& text) override;
   int GetVolume() override;
   void SetVolume(int value) override;

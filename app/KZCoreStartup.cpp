@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "OSDWiring.h"
 #include "OtherGlobalVars.h"
 #include "OwnFilters.h"
 #include "PlayList.h"
@@ -146,12 +147,21 @@ void TCore::LoadModules() {
   MediaCache->Load(MediaStoreFile(*MediaCache));
   MediaSettings = std::make_unique<TMediaSettings>();
   MediaSettings->Load(MediaStoreFile(*MediaSettings));
-  // The OSD manager is created here.
+  Log("Core.LoadModules: OSDManager");
+  OSDPanels = std::make_unique<TMainOSDPanels>();
+  TOSDEnvironment osd;
+  osd.Panels = OSDPanels.get();
+  osd.Subtitles = [this] { return SubtitlesModel.get(); };
+  osd.Helper = [this] { return GetDirectShowHelper(); };
+  osd.HasPlayer = [this] { return GetPlayer() != nullptr; };
+  OSDManager = std::make_unique<TOSDManager>(std::move(osd));
   DirectShowHelper = std::make_unique<TDirectShowHelper>();
   WireOwnAVISources();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
-  // The sound object and the subtitle models are created here.
+  // The sound object is created here.
+  Log("Core.LoadModules: SubtitlesModel");
+  SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*ModelManager));
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
   Log("Core.LoadModules: PlayList");
@@ -194,7 +204,7 @@ void TCore::InitAutoSave() {
 
 void TCore::OnTimer() {
   ProcessPlayParams();
-  // The OSD manager's tick runs here.
+  if (OSDManager) OSDManager->Tick();
   Notifier->Notify();
 }
 
@@ -298,11 +308,13 @@ void TCore::FreeModules() {
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();
-  // The subtitle models and the sound object are freed here.
+  SubtitlesModel.reset();
+  // The sound object is freed here.
   ModuleManager->UnloadModules();
   ModuleManager.reset();
   DirectShowHelper.reset();
-  // The OSD manager is freed here.
+  OSDManager.reset();
+  OSDPanels.reset();
   if (MediaSettings) MediaSettings->Save(MediaStoreFile(*MediaSettings), Prefs->ReadString("Media.Settings"));
   MediaSettings.reset();
   if (MediaCache) MediaCache->Save(MediaStoreFile(*MediaCache), Prefs->ReadString("Media.Cache"));

@@ -895,6 +895,16 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindVideoDecoder() {
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindVideoProcessor() { return FindFilterByCLSID(CLSID_KZVideoProcessor); }
 
+TVideoSettings* TDirectShowHelper::GetVideoProcessorSettings() {
+  ComPtr<IVideoProcessor> processor;
+  TVideoSettings* settings = nullptr;
+  if (ComPtr<IBaseFilter> filter = FindVideoProcessor();
+      filter && SUCCEEDED(filter->QueryInterface(IID_IVideoProcessor, reinterpret_cast<void**>(processor.GetAddressOf()))) &&
+      SUCCEEDED(processor->GetSettings(&settings)))
+    return settings;
+  return nullptr;
+}
+
 ComPtr<IBaseFilter> TDirectShowHelper::FindAudioProcessor() { return FindFilterByCLSID(CLSID_KZAudioProcessor); }
 
 bool TDirectShowHelper::HasPropertyPages(IBaseFilter* filter) {

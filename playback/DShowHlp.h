@@ -29,6 +29,8 @@
 
 using Microsoft::WRL::ComPtr;
 
+struct TVideoSettings;
+
 // Interfaces the system headers give no __uuidof for.
 __CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
 __CRT_UUID_DECL(IVideoWindow, 0x56a868b4, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
@@ -183,6 +185,8 @@ public:
   void RemoveUnusedVideoRenderer();
   ComPtr<IBaseFilter> FindVideoDecoder();
   ComPtr<IBaseFilter> FindVideoProcessor();
+  // The settings of the program's video processor in the graph; nil without one.
+  TVideoSettings* GetVideoProcessorSettings();
   ComPtr<IBaseFilter> FindAudioProcessor();
   static bool HasPropertyPages(IBaseFilter* filter);
   // The filters of the graph in enumeration order.

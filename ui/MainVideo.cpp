@@ -185,6 +185,8 @@ void TfrMain::ArrangeOSDPanels() {
       if (CaptionBar.Visible() && panel->Top() < CaptionBar.Top() + CaptionBar.Height())
         panel->SetTop(CaptionBar.Top() + CaptionBar.Height());
     }
+  // Above the video panel, whose renderer window would paint over them.
+  for (TOSDPanel* panel : {&InfoPanel, &SubtitlePanel1, &SubtitlePanel2}) panel->BringToFront();
   lastControlVisible_ = pnControl.Visible();
   if (BrandBorder) Invalidate();
 }

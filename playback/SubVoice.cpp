@@ -1,0 +1,60 @@
+#include "SubVoice.h"
+
+#include "CoreServices.h"
+#include "DShowHlp.h"
+#include "MultiLog.h"
+#include "SysUtils.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+bool Failed(HRESULT hr, const char* scope) {
+  if (SUCCEEDED(hr)) return false;
+  LogHR(std::string("!TSubVoicePlayer: ") + scope, hr);
+  return true;
+}
+} // namespace
+
+TSubVoicePlayer::TSubVoicePlayer(std::string folder) : TSubVoiceClips(std::move(folder)) {
+  if (Failed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(Graph.GetAddressOf())),
+             "CoCreateInstance(FilterGraph)"))
+    return;
+  Failed(Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(Control.GetAddressOf())),
+         "Graph.QueryInterface(IMediaControl)");
+}
+
+TSubVoicePlayer::~TSubVoicePlayer() {
+  if (Control) Control->Stop();
+}
+
+void TSubVoicePlayer::RemoveAllFilters() {
+  ComPtr<IEnumFilters> filters;
+  if (Failed(Graph->EnumFilters(&filters), "Graph.EnumFilters")) return;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IEnumPins> pins;
+    if (!Failed(filter->EnumPins(&pins), "Filter.EnumPins")) {
+      ComPtr<IPin> pin;
+      while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (pin->ConnectedTo(&peer) != S_OK) continue;
+        Failed(Graph->Disconnect(peer.Get()), "Graph.Disconnect(cPin)");
+        Failed(Graph->Disconnect(pin.Get()), "Graph.Disconnect(Pin)");
+      }
+    }
+    // A filter that stays in the graph would be found again for ever.
+    if (Failed(Graph->RemoveFilter(filter.Get()), "Graph.RemoveFilter")) return;
+    if (Failed(filters->Reset(), "FEnum.Reset")) return;
+  }
+}
+
+void TSubVoicePlayer::Play(std::int32_t n) {
+  const std::string path = ClipPath(n);
+  if (!Graph || !Control || !classlib::FileExists(path)) return;
+  Control->Stop();
+  RemoveAllFilters();
+  const std::wstring wide = ToWide(path);
+  if (Failed(Graph->RenderFile(wide.c_str(), nullptr), "Graph.RenderFile")) return;
+  Failed(Control->Run(), "Control.Run");
+}

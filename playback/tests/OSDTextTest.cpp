@@ -1,0 +1,99 @@
+// The OSD's text rules: lines, style runs and placement.
+#include "OSDText.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+TEST(OSDText, LinesAreTrimmedPaddedAndNeverEmpty) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {" \r\n\t ", {}},
+      {"one", {" one "}},
+      {"  one\n\ntwo  ", {" one ", " two "}},
+      {"first\r\nsecond\r\n", {" first ", " second "}},
+      {"a\n \n \nb\nc", {" a ", " b ", " c "}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(OSDLines(text), lines) << text;
+  // A hundred thousand line breaks cost one pass.
+  std::string bars;
+  for (int i = 0; i < 100000; ++i) bars += "x\r\n";
+  TOSDLineCutter cutter(bars);
+  int n = 0;
+  for (std::string line; cutter.Next(line); ++n) ASSERT_EQ(line, " x ");
+  EXPECT_EQ(n, 100000);
+}
+
+TEST(OSDText, MarkupSplitsRunsAndCarriesTheStyle) {
+  struct TCase {
+    const char* Text;
+    std::uint8_t StyleIn;
+    std::vector<TOSDRun> Runs;
+    std::uint8_t StyleOut;
+  };
+  const TCase cases[] = {
+      {"a<b>b</B>c", 0, {{"a", 0}, {"b", osdBold}, {"c", 0}}, 0},
+      {"<X>a<s>b</s>", 0, {{"<X>a<s>b</s>", 0}}, 0},
+      {"<I>open", 0, {{"open", osdItalic}}, osdItalic},
+      {"still", osdItalic, {{"still", osdItalic}}, osdItalic},
+      {"<u><B>x</I>y", osdItalic, {{"x", osdItalic | osdBold | osdUnderline}, {"y", osdBold | osdUnderline}},
+       osdBold | osdUnderline},
+      {"", osdBold, {}, osdBold},
+      {"<", 0, {{"<", 0}}, 0},
+      {"a<B", 0, {{"a<B", 0}}, 0},
+  };
+  for (const TCase& c : cases) {
+    std::uint8_t style = c.StyleIn;
+    EXPECT_EQ(SplitMarkup(c.Text, style), c.Runs) << c.Text;
+    EXPECT_EQ(style, c.StyleOut) << c.Text;
+  }
+}
+
+TEST(OSDText, MarkupReadsAtMost1024CharactersPastTheFirstStep) {
+  std::uint8_t style = 0;
+  const std::string text(5000, 'x');
+  auto runs = SplitMarkup(text, style);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Text.size(), 1025u);
+  runs = SplitMarkup("<B>" + text + "<I>", style);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Text.size(), 1024u);
+  EXPECT_EQ(style, osdBold) << "the tag past the limit is never read";
+}
+
+TEST(OSDText, PlacesLinesAndSubtitlePictures) {
+  EXPECT_EQ(OSDLineX(TOSDPlace::Left, 200, 50), 5);
+  EXPECT_EQ(OSDLineX(TOSDPlace::Right, 200, 50), 145);
+  EXPECT_EQ(OSDLineX(TOSDPlace::Centre, 200, 51), 74);
+  const TOSDPlace panel[] = {TOSDPlace::Centre, TOSDPlace::Centre, TOSDPlace::Left,
+                             TOSDPlace::Right,  TOSDPlace::Left,   TOSDPlace::Right};
+  const bool bottom[] = {false, true, false, false, true, true};
+  for (int align = 0; align < 6; ++align) {
+    EXPECT_EQ(PanelPlace(align), panel[align]) << align;
+    EXPECT_EQ(PanelKeepsBottom(align), bottom[align]) << align;
+  }
+  const TOSDPlace info[] = {TOSDPlace::Left, TOSDPlace::Centre, TOSDPlace::Right, TOSDPlace::Left,
+                            TOSDPlace::Centre, TOSDPlace::Right, TOSDPlace::Left};
+  for (int pos = 0; pos < 7; ++pos) EXPECT_EQ(InfoPosPlace(pos), info[pos]) << pos;
+  EXPECT_EQ(InfoPosPlace(-1), TOSDPlace::Left);
+
+  struct TCase {
+    int P, H, h, Y;
+  };
+  const TCase cases[] = {
+      {0, 480, 40, 440},   // the line's bottom at the frame's bottom
+      {100, 480, 40, 0},   // its top at the frame's top
+      {50, 480, 40, 200},  // its bottom at the middle
+      {51, 480, 40, 235},  // its top 49 % below the top
+      {5, 480, 40, 416},
+      {0, 480, 100000, 0}, // a picture taller than the frame starts at its top
+      {-7, 480, 40, 440},
+      {250, 480, 40, 0},
+      {50, std::numeric_limits<int>::max(), 0, 1073741824},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(SubtitleY(c.P, c.H, c.h), c.Y) << c.P << " " << c.H << " " << c.h;
+}
+
+} // namespace
