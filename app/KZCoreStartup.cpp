@@ -151,7 +151,8 @@ void TCore::LoadModules() {
   ModuleManager->LoadModules();
   // The sound object and the subtitle models are created here.
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-  // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
+  Log("Core.LoadModules: CPU.Create");
+  if (Prefs->ReadBool("Plugins.CPUUsage.Enabled")) CPU = std::make_unique<TCPU>(frMain->Handle());
   Log("Core.LoadModules: PlayList");
   NameSeparator = Prefs->ReadString("PlayList.Separator").substr(0, 255);
   PlayList = std::make_unique<TPlayList>();
@@ -291,8 +292,12 @@ void TCore::FreeModules() {
   PlayList->OnChange = nullptr;
   ModelManager->Unregister("PlayList");
   PlayList.reset();
-  // The Winamp bridge, the CPU meter, the WinLIRC client and the shell
-  // integrator are freed here.
+  // The Winamp bridge is freed here.
+  if (CPU) {
+    Log("Core.FreeModules:CPU.Free");
+    CPU.reset();
+  }
+  // The WinLIRC client and the shell integrator are freed here.
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();

@@ -110,6 +110,29 @@ void TDigitDisplay::SetText(const std::string& text) {
   Invalidate();
 }
 
+TCPULoad::TCPULoad() {
+  SetParentColor(true);
+  SetDoubleBuffered(true);
+}
+
+void TCPULoad::SetValue(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == value_) return;
+  value_ = percent;
+  Invalidate();
+}
+
+void TCPULoad::Paint() {
+  // Plain colours until the skin's meter pictures draw it.
+  const TRect r = ClientRect();
+  RECT edge = ToRECT(r);
+  DrawEdge(Canvas().Handle(), &edge, BDR_SUNKENOUTER, BF_RECT);
+  const int h = (r.Height() - 1) * value_ / 100;
+  if (h <= 0) return;
+  Canvas().Brush.Color = clLime;
+  Canvas().FillRect({r.Left + 1, r.Bottom - h - 1, r.Right - 1, r.Bottom - 1});
+}
+
 void TDigitDisplay::Paint() {
   // The text in the parent's font until the skin's digit cells draw it.
   RECT r = ToRECT(ClientRect());

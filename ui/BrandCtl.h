@@ -95,4 +95,17 @@ class TTimeBar : public TDigitDisplay {
 public:
   TTimeBar() : TDigitDisplay("00:00") {}
 };
-class TCPULoad : public TDigitDisplay {}; // processor load
+// The processor load, 0 ... 100, as a column that fills upwards.
+class TCPULoad : public classlib::TWinControl {
+public:
+  TCPULoad();
+  int Value() const { return value_; }
+  // Clamps to 0 ... 100; repaints only when the value changed.
+  void SetValue(int percent);
+
+protected:
+  void Paint() override;
+
+private:
+  int value_ = 50;
+};

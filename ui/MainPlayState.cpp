@@ -292,8 +292,11 @@ void TfrMain::TimerTimer() {
     if (!GetCurrentFileName().empty()) Play();
     ApplyCmdLineSwitches();
   }
-  // The CPU meter follows the core's processor sampler here, and the
-  // full-screen hover panels are tested, once both exist.
+  if (CPULoadDisplay && Core && Core->CPU) {
+    const int shown = CPULoadDisplay->Value();
+    CPULoadDisplay->SetValue(shown + (Core->CPU->GetUsage() - shown) / 3);
+  }
+  // The full-screen hover panels are tested here once they exist.
   if (MouseMoveCount > 0) --MouseMoveCount;
 
   if (ABRepeatState == 2 && helper && OrZero([helper] { return helper->GetPosition(); }) >= RepeatPointB)
