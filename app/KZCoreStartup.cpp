@@ -74,7 +74,7 @@ std::unique_ptr<TCore> TCore::Create() {
   core->CheckSingleInstance();
 
   core->ModelManager = std::make_unique<TModelManager>();
-  // The application logic's command and toggle models are created here.
+  core->AppLogic = std::make_unique<TAppLogic>(*core->ModelManager, *core);
   core->LoadLanguage();
   core->ModelManager->Register("App.Exit", std::make_unique<TCommandModel>(MakeHandler<&TCore::AppExit>(core.get())));
   Application.OnException = [c = core.get()](classlib::TObject* sender, const std::exception& e) {
@@ -166,8 +166,9 @@ void TCore::LoadModules() {
   frMain->Initialize();
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(*Prefs, TCommandSink{PostToMainWindow, {}});
-  // The shell integrator, the Winamp bridge and the linking of the
-  // application logic's models follow here.
+  // The shell integrator and the Winamp bridge join here.
+  Log("Core.LoadModules: Models Linkage");
+  AppLogic->Link();
   Log("Core.LoadModules: Timer");
   Timer = std::make_unique<classlib::TTimer>();
   Timer->SetInterval(100);
@@ -285,8 +286,8 @@ void TCore::FreeModules() {
   FreePlayer();
   Log("Core.FreeModules:Main.Finalize");
   frMain->Finalize();
-  // The application logic's models are unlinked and the advanced playlist
-  // window is freed here.
+  AppLogic->Unlink();
+  // The advanced playlist window is freed here.
   Log("Core.FreeModules:PlayList.Save");
   SavePlaylist();
   PlayList->OnChange = nullptr;
@@ -331,7 +332,7 @@ TCore::~TCore() {
   Notifier.reset();
   if (ModelManager) ModelManager->Unregister("App.Exit");
   LanguageManager.reset();
-  // The application logic is freed here.
+  AppLogic.reset();
   ModelManager.reset();
   SavePrefsFile(true);
   ProxyWindow.reset();

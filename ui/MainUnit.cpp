@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "ExplInt.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SystemHelper.h"
@@ -434,6 +435,19 @@ void TfrMain::SetVideoAreaRect(const TRect& r) {
   const TRect window = WindowRectFromVideoArea(r, CaptionBar.Visible() ? CaptionBar.Height() : 0,
                                                pnControl.Visible() ? pnControl.Height() : 0);
   SetBounds(window.Left, window.Top, window.Width(), window.Height());
+}
+
+std::string TfrMain::BuildOpenFilter() const {
+  const TExplorerIntegrator types(PrefsOrNone().Section("FileTypes"));
+  const std::pair<const char*, const char*> groups[] = {
+      {"Core.FileType.Media", "*"}, {"Core.FileType.PlayList", "P"}, {"Core.FileType.Video", "V"},
+      {"Core.FileType.Audio", "A"}};
+  std::string filter;
+  for (const auto& [name, type] : groups) {
+    const std::string mask = types.GetFilterMask(type);
+    filter += (filter.empty() ? "" : "|") + LangText(name) + "(" + mask + ")|" + mask;
+  }
+  return filter + "|" + LangText("Core.FileType.All") + "(*.*)|*.*";
 }
 
 void TfrMain::ApplyStayOnTop(bool onTop) {

@@ -144,6 +144,8 @@ public:
   classlib::TRect GetVideoAreaRect() const;
   void SetVideoAreaRect(const classlib::TRect& r);
   void ApplyStayOnTop(bool onTop) override;
+  std::string BuildOpenFilter() const override;
+  void CloseWindow() override { Close(); }
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
 
