@@ -400,4 +400,15 @@ TEST_F(AppLogic, TheDVDSearchTakesOnlyACDROMDrive) {
   EXPECT_EQ(Files(), std::vector<std::string>{disc + "\\VIDEO_TS.IFO"});
   EXPECT_EQ(Host.core.Prefs->ReadString("FrontEnd.MediaDir"), disc + "\\");
   EXPECT_EQ(Host.OSD().size(), 3u);
+
+  // A DVD folder chosen in the folder dialog: its own VIDEO_TS.IFO, else
+  // the one in VIDEO_TS below it.
+  std::filesystem::create_directories(media / "VIDEO_TS");
+  testsupport::WriteFile(media / "VIDEO_TS\\VIDEO_TS.IFO", "");
+  Host.SetPref("FrontEnd.DVDFolder", media.Path());
+  std::thread answer = AnswerFolderDialog(classlib::ExtractFileName(media.Path()));
+  ExecCommand(cmd::OpenDVDFolder);
+  answer.join();
+  EXPECT_EQ(Files(), std::vector<std::string>{media / "VIDEO_TS\\VIDEO_TS.IFO"});
+  EXPECT_EQ(Host.core.Prefs->ReadString("FrontEnd.DVDFolder"), media.Path() + "\\");
 }
