@@ -1,12 +1,16 @@
 #include "KZCore.h"
 
+#include "AVIParser.h"
 #include "Alert.h"
+#include "CachedFile.h"
 #include "CmdC.h"
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MediaInfoProbes.h"
 #include "MultiLog.h"
+#include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -74,8 +78,88 @@ std::string TCore::MediaStoreFile(const TMediaStore& store) {
                            Prefs->ReadInteger("App.UserPrefs"));
 }
 
+namespace {
+// The player's media information: over a cached file of its own for a
+// local file, over the name for a stream.
+class TPlayerMediaInfo final : public IPlayerMediaInfo {
+public:
+  TPlayerMediaInfo(const std::string& name, bool stream, TMediaInfoServices services) {
+    if (stream) {
+      info_ = std::make_unique<TMediaInfo>(name, std::move(services));
+    } else {
+      file_ = std::make_unique<TCachedFile>(name);
+      info_ = std::make_unique<TMediaInfo>(*file_, std::move(services));
+    }
+    info_->RetreiveInfo();
+  }
+  std::string GetFormat() override { return info_->Info.FileFormat; }
+  std::string GetCodecsText() override { return info_->GetCodecsText(); }
+
+private:
+  std::unique_ptr<TCachedFile> file_;
+  std::unique_ptr<TMediaInfo> info_;
+};
+} // namespace
+
+TMediaInfoServices TCore::MediaInfoServices() {
+  TMediaInfoServices services;
+  services.Text = [](std::string_view key) { return LangText(key); };
+  services.Probes = CreateDirectShowProbes(GetExeDir());
+  services.ReadAVI = [](TCachedFile& file, TAVIFacts& facts) {
+    TAVIParser parser(file);
+    parser.Parse();
+    if (!parser.IsAVI()) return false;
+    facts.Truncated = parser.IsTruncated();
+    facts.Duration = parser.FileDuration();
+    for (int i = 0; i < parser.StreamCount(); ++i) {
+      const TAVIStream& stream = parser.Streams[i];
+      TAVIFacts::TStream entry;
+      entry.Type = stream.Header.fccType;
+      entry.Duration = parser.StreamDuration(i);
+      entry.FrameRate = parser.FrameRate(i);
+      // The copy holds its chunk header.
+      if (stream.Format.size() > 8) entry.Format.assign(stream.Format.begin() + 8, stream.Format.end());
+      facts.Streams.push_back(std::move(entry));
+    }
+    for (const TInfoTag& tag : parser.Tags)
+      if (tag.Id == "IART") facts.Artist = std::string(tag.Data.begin(), tag.Data.end()).c_str();
+    return true;
+  };
+  services.NetStream = [this] {
+    TNetStreamState state;
+    state.PlayingURL = PlayingURL;
+    state.TitleAvailable = StreamTitleAvailable;
+    if (const TDirectShowHelper* helper = DirectShowHelper.get()) {
+      state.Title = helper->StreamTitle;
+      state.Site = helper->StreamSite;
+      state.Server = helper->StreamServer;
+      state.Genre = helper->StreamGenre;
+      state.Bitrate = helper->StreamBitrate;
+    }
+    return state;
+  };
+  services.CurrentEntry = [this] {
+    const TPlayEntry* entry = PlayList ? PlayList->CurrentEntry() : nullptr;
+    return entry ? entry->FileName : std::string();
+  };
+  services.EntryCount = [this] { return PlayList ? PlayList->Count() : 0; };
+  services.EntryIndex = [this] { return PlayList ? PlayList->GetCurrentIndex() : -1; };
+  services.ExpandFileName = [](const std::string& name) {
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full, n) : name;
+  };
+  char separator[4] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) > 1)
+    services.DecimalSeparator = separator[0];
+  return services;
+}
+
 TPlayerServices TCore::PlayerServices() {
-  TPlayerServices services;
+  TPlayerServices services = MakePlayerServices();
+  services.GatherMediaInfo = [this](const std::string& name, bool stream) -> std::unique_ptr<IPlayerMediaInfo> {
+    return std::make_unique<TPlayerMediaInfo>(name, stream, MediaInfoServices());
+  };
   services.CacheNode = [this](const std::string& path) {
     return MediaCache ? MediaCache->FindOrAdd(path) : nullptr;
   };

@@ -9,6 +9,7 @@
 #include "CoreServices.h"
 #include "ExecCmd.h"
 #include "ExtCtrls.h"
+#include "MediaInfo.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
 
@@ -63,6 +64,9 @@ public:
   std::unique_ptr<TMediaSettings> MediaSettings;
   // What a new player reaches of the media cache and settings.
   TPlayerServices PlayerServices();
+  // What a media information reaches of the program: language texts, the
+  // system's probes, the open stream and the current entry.
+  TMediaInfoServices MediaInfoServices();
 
   void Alert(const std::string& text) override;
   std::string ExpandMacros(const std::string& text) override;

@@ -12,6 +12,7 @@
 #include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
+#include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
@@ -147,6 +148,7 @@ void TCore::LoadModules() {
   MediaSettings->Load(MediaStoreFile(*MediaSettings));
   // The OSD manager is created here.
   DirectShowHelper = std::make_unique<TDirectShowHelper>();
+  WireOwnAVISources();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
   // The sound object and the subtitle models are created here.

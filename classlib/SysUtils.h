@@ -79,6 +79,8 @@ bool CreateDir(const std::string& dir); // one level; false when it fails
 // UTF-16 text in the system's ANSI code page; characters the code page lacks
 // become '?'. Without an ANSI code page (POSIX) the code page is Latin-1.
 std::string WideToAnsi(std::u16string_view text);
+// The reverse: ANSI text (Latin-1 on POSIX) as UTF-16.
+std::u16string AnsiToWide(std::string_view text);
 // The local date and time as days since 30 December 1899 00:00, the
 // fraction being the time of day.
 double Now();

@@ -25,6 +25,13 @@ std::string WideToAnsi(std::u16string_view text) {
   return result;
 }
 
+std::u16string AnsiToWide(std::string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (const char c : text) result += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return result;
+}
+
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

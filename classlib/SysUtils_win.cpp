@@ -26,6 +26,15 @@ std::string WideToAnsi(std::u16string_view text) {
   return result;
 }
 
+std::u16string AnsiToWide(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  std::u16string result(static_cast<std::size_t>(size > 0 ? size : 0), u'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(result.data()), size);
+  return result;
+}
+
 double Now() {
   SYSTEMTIME local{};
   GetLocalTime(&local);

@@ -30,8 +30,10 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (!pins || (count > 1 && !fetched))
+    if (!pins)
       return E_POINTER;
+    if (count > 1 && !fetched)
+      return E_INVALIDARG;
     ULONG done = 0;
     while (done < count && position_ < pins_.size()) {
       IPin* pin = pins_[position_++];

@@ -58,6 +58,7 @@ HRESULT GetInterface(IUnknown* object, void** out);
 
 // A CoTaskMemAlloc copy of a string, as interfaces hand text out.
 HRESULT CopyToTaskMemory(const wchar_t* text, LPWSTR* out);
+inline HRESULT AMGetWideString(const wchar_t* text, LPWSTR* out) { return CopyToTaskMemory(text, out); }
 
 class CCritSec {
 public:

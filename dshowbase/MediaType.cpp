@@ -1,5 +1,7 @@
 #include "MediaType.h"
 
+#include <uuids.h>
+
 #include <cstring>
 
 namespace dshowbase {
@@ -127,6 +129,29 @@ bool MediaTypeMatchesPartial(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pat
       return false;
   }
   return true;
+}
+
+bool MatchesPartialMediaType(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pattern) {
+  if (pattern.formattype == FORMAT_None) {
+    AM_MEDIA_TYPE anyFormat = pattern;
+    anyFormat.formattype = GUID_NULL;
+    return MediaTypeMatchesPartial(type, anyFormat);
+  }
+  return MediaTypeMatchesPartial(type, pattern);
+}
+
+void InitMediaType(AM_MEDIA_TYPE* type) {
+  std::memset(type, 0, sizeof(*type));
+  type->lSampleSize = 1;
+  type->bFixedSizeSamples = TRUE;
+}
+
+bool IsPartialMediaType(const AM_MEDIA_TYPE& type) {
+  return type.majortype == GUID_NULL || type.formattype == GUID_NULL;
+}
+
+GUID GUIDFromFourCC(DWORD code) {
+  return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 
 } // namespace dshowbase

@@ -44,5 +44,15 @@ public:
 // Whether a fully or partly specified pattern (GUID_NULL parts match
 // anything) matches a type.
 bool MediaTypeMatchesPartial(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pattern);
+// As MediaTypeMatchesPartial; a pattern with the format type FORMAT_None
+// also matches any format.
+bool MatchesPartialMediaType(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pattern);
+
+// Zeroes a type; lSampleSize 1 and bFixedSizeSamples set.
+void InitMediaType(AM_MEDIA_TYPE* type);
+// The major type or the format type is GUID_NULL.
+bool IsPartialMediaType(const AM_MEDIA_TYPE& type);
+// {xxxxxxxx-0000-0010-8000-00AA00389B71} of a FOURCC or wave-format tag.
+GUID GUIDFromFourCC(DWORD code);
 
 } // namespace dshowbase

@@ -28,8 +28,10 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-    if (!types || (count > 1 && !fetched))
+    if (!types)
       return E_POINTER;
+    if (count > 1 && !fetched)
+      return E_INVALIDARG;
     ULONG done = 0;
     while (done < count) {
       CMediaType type;
@@ -150,7 +152,7 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* pattern,
     if (types->Next(1, &type, &fetched) != S_OK || fetched != 1 || !type)
       break;
     HRESULT hr = S_FALSE;
-    if (!pattern || MediaTypeMatchesPartial(*type, *pattern))
+    if (!pattern || MatchesPartialMediaType(*type, *pattern))
       hr = AttemptConnection(receivePin, type);
     DeleteMediaType(type);
     if (SUCCEEDED(hr) && hr != S_FALSE)
@@ -390,10 +392,10 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROP
 HRESULT CBaseInputPin::CheckStreaming() {
   if (!IsConnected())
     return VFW_E_NOT_CONNECTED;
-  if (flushing_)
-    return S_FALSE;
   if (IsStopped() || !active_)
     return VFW_E_WRONG_STATE;
+  if (flushing_)
+    return S_FALSE;
   return S_OK;
 }
 

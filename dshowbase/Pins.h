@@ -122,8 +122,11 @@ public:
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  // S_OK when a sample may be processed now; S_FALSE while flushing.
+  // S_OK when a sample may be processed now; VFW_E_WRONG_STATE while the
+  // filter is stopped, S_FALSE while flushing.
   HRESULT CheckStreaming();
+  // Upstream's allocator said its samples must not be written.
+  bool IsReadOnly() const { return readOnly_; }
 
 protected:
   ComPtr<IMemAllocator> allocator_;

@@ -1,5 +1,8 @@
 #include "DShowHlp.h"
 
+#include "AudioProcessor.h"
+#include "VideoProcessor.h"
+
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
 #include "MediaType.h"
@@ -259,13 +262,18 @@ void TDirectShowHelper::AddProcessors() {
       return renderer && GetFilterClassID(renderer.Get()) == KnownVideoRenderers[vrEVR].CLSID;
     }();
     if (!PrefsOrNone().ReadBool("Modules.DirectShow.FastRender") || !evr) {
-      // The program's video processor (CLSID_KZVideoProcessor) is created and
-      // added here as "Video Processor" once the built-in filters exist.
+      // Created directly, without COM registration.
+      ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+      Check(processor ? AddFilter(processor.Get(), "Video Processor") : E_OUTOFMEMORY,
+            "Graph.AddFilter(VideoProcessor)");
     }
   }
   if (!FindAudioProcessor() && PrefsOrNone().ReadBool("Sound.Equalizer.Enabled")) {
-    // Likewise the audio processor, added as "Audio Processor" with its
-    // equalizer switched on.
+    if (ComPtr<IBaseFilter> processor = TAudioProcessor::Create()) AddFilter(processor.Get(), "Audio Processor");
+    ComPtr<IAudioProcessor> control;
+    if (ComPtr<IBaseFilter> found = FindAudioProcessor();
+        found && SUCCEEDED(found->QueryInterface(IID_IAudioProcessor, reinterpret_cast<void**>(control.GetAddressOf()))))
+      control->SetEqualizerEnabled(-1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "CmdC.h"
 #include "FrontEnd.h"
 #include "MainUnit.h"
+#include "WidgetRules.h"
 
 using namespace classlib;
 
@@ -37,8 +38,11 @@ void THoverButton::SetPressed(bool pressed) {
 }
 
 void THoverButton::Paint() {
-  // Rows: 0 normal, 1 mouse over, 2 unusable; 3 to 5 the same pressed or down.
-  const int row = 3 * (Down || Pressed ? 1 : 0) + (Active ? (Hover ? 1 : 0) : 2);
+  if (Background && !Background->Empty()) {
+    Canvas().Draw(0, -1, *Background);
+    Canvas().Draw(1, -1, *Background);
+  }
+  const int row = HoverButtonRow(Hover, Active, Down, Pressed);
   auto* form = dynamic_cast<TfrMain*>(ParentForm());
   if (form && form->HasSkinImage()) {
     form->DrawSkinImage(Canvas(), Bounds(StripX, row * Height(), Width(), Height()), 0, 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Graphics.h"
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ public:
   bool Active = true;  // usable
   bool Pressed = false; // the left button went down here and has not come up or left
   bool Down = false;   // latched
+  // Drawn under the cell (the caption bar's strip); not owned.
+  const classlib::TBitmap* Background = nullptr;
 
 protected:
   void Paint() override;

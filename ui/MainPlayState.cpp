@@ -143,8 +143,12 @@ void TfrMain::UnloadFile() {
   PlayState = 0;
   // Nothing plays any more: the screen saver may run again.
   BlockScreenSaver(false);
-  // The idle picture comes back here: with "FrontEnd.HideLogo" the cover
-  // "/empty/", else the logo.
+  // The idle picture comes back: the logo, on its own with "FrontEnd.HideLogo"
+  // (in place of the cover "/empty/" until covers exist), else under the
+  // plainly painted panel.
+  VideoPanelCtl.ShowLogo();
+  VideoPanelCtl.ShowPicture = PrefsOrNone().ReadBool("FrontEnd.HideLogo");
+  VideoPanelCtl.Invalidate();
   VideoPanelCtl.InnerPanel.SetBounds(VideoPanelCtl.InnerPanel.Left(), VideoPanelCtl.InnerPanel.Top(), 0, 0);
   if (Core) SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   DivXCheckDone = false;
@@ -272,10 +276,8 @@ void TfrMain::TimerTimer() {
     if (TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr) list->Next();
 
   if (CursorCountdown > 0) --CursorCountdown;
-  // The cursor stays while the context menu has shown it (with the
-  // window's input handling).
-  ShowMouseCursor(GetActiveWindow() != Handle() || pnControl.Visible() || pnPlayList.Visible() || !IsFullScreen() ||
-                  CursorCountdown > 0);
+  ShowMouseCursor(MenuShown || GetActiveWindow() != Handle() || pnControl.Visible() || pnPlayList.Visible() ||
+                  !IsFullScreen() || CursorCountdown > 0);
 
   ClockBar.SetText(TSystemHelper::ClockText());
 
@@ -293,10 +295,10 @@ void TfrMain::TimerTimer() {
     ApplyCmdLineSwitches();
   }
   if (CPULoadDisplay && Core && Core->CPU) {
-    const int shown = CPULoadDisplay->Value();
+    const int shown = CPULoadDisplay->Value;
     CPULoadDisplay->SetValue(shown + (Core->CPU->GetUsage() - shown) / 3);
   }
-  // The full-screen hover panels are tested here once they exist.
+  CheckHoverPanels();
   if (MouseMoveCount > 0) --MouseMoveCount;
 
   if (ABRepeatState == 2 && helper && OrZero([helper] { return helper->GetPosition(); }) >= RepeatPointB)
@@ -306,8 +308,7 @@ void TfrMain::TimerTimer() {
     const bool onTop = Buttons[btStayOnTop]->Down;
     if (((PlayState == 1 && !onTop) || (PlayState == 2 && onTop)) && CommandCenter) CommandCenter->PostCommand(cmd::StayOnTop);
   }
-  // Unless the full-screen hover panels float over it.
-  VideoPanelCtl.SetAlign(alClient);
+  if (!hoverPanelsShown_) VideoPanelCtl.SetAlign(alClient);
 
   if (TickDivider < 12) {
     ++TickDivider;

@@ -9,6 +9,8 @@
 #include "PlayList.h"
 #include "SystemHelper.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 using namespace classlib;
@@ -40,18 +42,9 @@ void PreparePanel(TPanel& panel, TColor color) {
   panel.SetDoubleBuffered(true);
 }
 
-// The font of prefix + name, "Size", "Charset", "Color" and "Bold".
-TFont ReadOSDFont(const TXMLPrefs& prefs, const std::string& prefix, const char* name) {
-  TFont font;
-  font.Name = prefs.ReadString(prefix + name);
-  font.SetSize(prefs.ReadInteger(prefix + "Size"));
-  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger(prefix + "Charset"));
-  font.Color = prefs.ReadInteger(prefix + "Color");
-  font.Style = prefs.ReadBool(prefix + "Bold") ? fsBold : 0;
-  return font;
-}
+} // namespace
 
-std::vector<TMonitorArea> Monitors() {
+std::vector<TMonitorArea> SystemMonitors() {
   std::vector<TMonitorArea> monitors;
   EnumDisplayMonitors(
       nullptr, nullptr,
@@ -66,7 +59,6 @@ std::vector<TMonitorArea> Monitors() {
       reinterpret_cast<LPARAM>(&monitors));
   return monitors;
 }
-} // namespace
 
 TfrMain::TfrMain() {
   const TXMLPrefs prefs = PrefsOrNone();
@@ -92,18 +84,18 @@ TfrMain::TfrMain() {
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
-  // The application's messages, minimising and restoring are hooked here
-  // with the window's input and tray handling.
+  Application.OnMessage = [this](MSG& msg, bool& handled) { AppMessage(msg, handled); };
+  // Minimising and restoring are hooked here with the tray handling.
 
   CreateControls();
   CreateButtons();
-  // The low-level keyboard hook is installed here.
+  HookControlEvents(); // the input handlers and the low-level keyboard hook
   PlaceAtStart();
   // The video geometry ("App.VideoProps.Geometry") and the subtitle
   // positions ("App.Subs.Pos") are subscribed to here.
 
   SetShowHint(prefs.ReadBool("FrontEnd.ShowHints"));
-  // The branded border is made here when "FrontEnd.BrandBorder" is on.
+  if (prefs.ReadBool("FrontEnd.BrandBorder")) BrandBorder = std::make_unique<TBrandBorder>(*this);
   if (Core)
     SetCaption(Core->VersionInfo->Format(LoggingEnabled ? "{P} {MAJ}.{MIN}{RI} (Logging Enabled)"
                                                         : "{P} {MAJ}.{MIN}{RI}"));
@@ -111,6 +103,7 @@ TfrMain::TfrMain() {
   SetDoubleBuffered(true);
 
   OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+  SkinLoaded();
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
@@ -118,7 +111,10 @@ TfrMain::TfrMain() {
 }
 
 TfrMain::~TfrMain() {
+  if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
+  BrandBorder.reset();
   Application.OnShowHint = nullptr;
+  Application.OnMessage = nullptr;
   if (frMain == this) frMain = nullptr;
   if (PlayerWindow == this) PlayerWindow = nullptr;
 }
@@ -181,6 +177,8 @@ void TfrMain::CreateControls() {
   VolumeBar.OnChange = [this](TObject*) { ApplyVolume(); };
   PosBar.SetParent(&pnStandard);
   PosBar.SetBounds(132, 4, 106, 21);
+  PosBar.SkinOrigin = {SkinDigitsX, 0};
+  ClockBar.SkinOrigin = {SkinDigitsX, 18};
   ClockBar.SetParent(&pnAdvanced);
   ClockBar.SetBounds(pnAdvanced.Width() - 81, 4, 53, 21);
   ClockBar.SetAnchors(akTop | akRight);
@@ -188,6 +186,7 @@ void TfrMain::CreateControls() {
     CPULoadDisplay = std::make_unique<TCPULoad>();
     CPULoadDisplay->SetParent(&pnAdvanced);
     CPULoadDisplay->SetBounds(194, 4, 9, 21);
+    CPULoadDisplay->SkinOrigin = {727, 77};
   }
 
   // The OSD panels over the video.
@@ -244,7 +243,7 @@ void TfrMain::PlaceAtStart() {
   in.ControlHeight = pnControl.Height();
   in.Window = {Width(), Height()};
   in.Screen = {Screen.Width(), Screen.Height()};
-  in.Monitors = Monitors();
+  in.Monitors = SystemMonitors();
   if (!prefs.ReadBool("FrontEnd.PanelsState")) {
     if (!prefs.ReadBool("FrontEnd.AlwaysWindowCaption")) CaptionBar.Hide();
     pnControl.Hide();
@@ -255,15 +254,6 @@ void TfrMain::PlaceAtStart() {
     pnControl.Show();
   }
   SetVideoAreaRect(start.VideoArea);
-}
-
-void TfrMain::FormKeyDown(WORD key, TShiftState shift) {
-  // Ctrl+Shift+Z undoes the last jump here once seeking exists; no other
-  // Ctrl+Shift key does anything.
-  if ((shift & ssCtrl) && (shift & ssShift)) return;
-  // Keys after an unloaded file, the grid's own Up and Down, and the
-  // bookmark digits are handled here with the playlist.
-  if (CommandCenter) CommandCenter->ExecuteKey(TCommandCenter::KeyToText(key, shift & (ssShift | ssAlt | ssCtrl)));
 }
 
 // ---- the core's steps
@@ -278,7 +268,7 @@ void TfrMain::Initialize() {
   PlaylistGrid.SetShowBookmarks(Buttons[btBookmarks]->Down);
   ApplyStayOnTop(Buttons[btStayOnTop]->Down);
   VolumeBar.SetPosition(prefs.ReadInteger("Sound.Volume"));
-  // Dropped files are accepted here once the window handles them.
+  DragAcceptFiles(Handle(), TRUE);
   Timer.SetEnabled(true);
   MinimizeToTray = prefs.ReadBool("FrontEnd.MinimizeToTray");
   EnableControls(false);
@@ -291,8 +281,13 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
-  // The classic skin package is unloaded and full screen left here.
-  prefs.WriteBool("FrontEnd.PanelsState", pnControl.Visible());
+  // The classic skin package is unloaded here.
+  if (IsFullScreen()) {
+    prefs.WriteBool("FrontEnd.PanelsState", true);
+    LeaveFullScreen();
+  } else {
+    prefs.WriteBool("FrontEnd.PanelsState", pnControl.Visible());
+  }
   WindowedVideoRect = GetVideoAreaRect();
   prefs.WriteInteger("FrontEnd.Pos.Left", WindowedVideoRect.Left);
   prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
@@ -306,6 +301,7 @@ void TfrMain::LoadSkin(const std::string&) {
   // The bitmap skin or the skin package of that name is loaded here into
   // SkinImage and the panels' colours; until then the window keeps its
   // built-in colours.
+  SkinLoaded();
 }
 
 void TfrMain::RepaintAll() {
@@ -366,13 +362,26 @@ bool TfrMain::MinimizedByProgram() { return MinimizedToTray; }
 
 void TfrMain::SetCaption(const std::string& text) {
   CaptionBar.SetTitle(text);
-  // The branded border shows the title too.
   Invalidate();
 }
 
-bool TfrMain::HasBrandBorder() const {
-  // True once the branded border exists and "FrontEnd.BrandBorder" is on.
-  return false;
+bool TfrMain::HasBrandBorder() const { return BrandBorder && PrefsOrNone().ReadBool("FrontEnd.BrandBorder"); }
+
+void TfrMain::SkinLoaded() {
+  // The frame and the caption bar take the skin's colours.
+  if (BrandBorder && HasSkinImage()) BrandBorder->SetColors(SkinPixel(761, 103), SkinPixel(770, 103));
+  if (BrandBorder) {
+    BrandBorder->GetCaptionBitmaps(CaptionBar.ActiveBitmap, CaptionBar.InactiveBitmap);
+    CaptionBar.HasBitmaps = true;
+    CaptionBar.UpdateBackground();
+  }
+  RepaintAll();
+}
+
+TColor TfrMain::SkinPixel(int x, int y) const {
+  if (SkinImage.Empty() || x < 0 || y < 0 || x >= SkinImage.Width() || y >= SkinImage.Height()) return clBlack;
+  const std::uint8_t* p = SkinImage.ScanLine(y) + x * (SkinImage.PixelFormat() == pf32bit ? 4 : 3);
+  return RGBColor(p[2], p[1], p[0]);
 }
 
 bool TfrMain::IsCommandChecked(std::int32_t command) const {
@@ -423,20 +432,6 @@ void TfrMain::DrawSkinImage(TCanvas& canvas, const TRect& source, int x, int y) 
                  source.Width(), source.Height(), key);
 }
 
-// ---- geometry
-
-TRect TfrMain::GetVideoAreaRect() const {
-  return VideoAreaFromWindowRect(BoundsRect(), CaptionBar.Visible() ? CaptionBar.Height() : 0,
-                                 pnControl.Visible() ? pnControl.Height() : 0);
-}
-
-void TfrMain::SetVideoAreaRect(const TRect& r) {
-  WindowedVideoRect = r;
-  const TRect window = WindowRectFromVideoArea(r, CaptionBar.Visible() ? CaptionBar.Height() : 0,
-                                               pnControl.Visible() ? pnControl.Height() : 0);
-  SetBounds(window.Left, window.Top, window.Width(), window.Height());
-}
-
 std::string TfrMain::BuildOpenFilter() const {
   const TExplorerIntegrator types(PrefsOrNone().Section("FileTypes"));
   const std::pair<const char*, const char*> groups[] = {
@@ -448,27 +443,4 @@ std::string TfrMain::BuildOpenFilter() const {
     filter += (filter.empty() ? "" : "|") + LangText(name) + "(" + mask + ")|" + mask;
   }
   return filter + "|" + LangText("Core.FileType.All") + "(*.*)|*.*";
-}
-
-void TfrMain::ApplyStayOnTop(bool onTop) {
-  const bool topmost = onTop || (Buttons[btFullScreen]->Down && PrefsOrNone().ReadBool("Video.StayOnTopInFullScreenMode"));
-  HWND wnd = Handle();
-  SetStayOnTop(wnd, topmost);
-  SetWindowPos(wnd, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-// ---- OSD panels
-
-void TfrMain::LoadOSDFonts() {
-  const TXMLPrefs prefs = PrefsOrNone();
-  const TFont subtitles = ReadOSDFont(prefs, "Subtitles.", "Font");
-  SubtitlePanel1.SetFont(subtitles);
-  SubtitlePanel2.SetFont(subtitles);
-  InfoPanel.SetFont(ReadOSDFont(prefs, "OSD.Info.Font.", "Family"));
-  // "OSD.Info.Pos" 1 ... 5: top centre, top right, bottom left, bottom
-  // centre, bottom right; anything else top left.
-  static constexpr std::uint8_t aligns[] = {2, 0, 3, 4, 1, 5};
-  const int pos = prefs.ReadInteger("OSD.Info.Pos");
-  InfoPanel.Align = pos >= 1 && pos <= 5 ? aligns[pos] : 2;
-  // The panels are arranged over the video here.
 }

@@ -5,6 +5,7 @@
 // the core, and saves its state in "Main.Finalize".
 #pragma once
 
+#include "BrandBrd.h"
 #include "BrandCtl.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -20,8 +21,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TfrMain : public classlib::TForm, public IMainWindow, public IPlayerWindow {
 public:
@@ -63,6 +66,9 @@ public:
   // Until the play grid exists its cursor stands on the current entry.
   int CursorEntry() const override;
   void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
+  bool HoverPanelsShown() const override { return hoverPanelsShown_; }
+  bool UserPanelChoice() const override { return PanelsHiddenByUser; }
+  void SetUserPanelChoice(bool hidden) override { PanelsHiddenByUser = hidden; }
 
   // ---- play state, transport and seeking
   std::uint8_t GetPlayState() const override { return PlayState; }
@@ -104,26 +110,16 @@ public:
   void SetFormTitle(const std::string& title) override;
   void EnableTimer(bool enabled) override { Timer.SetEnabled(enabled); }
   bool ControlPanelVisible() override { return pnControl.Visible(); }
-  bool IsFullScreen() override { return Buttons[btFullScreen]->Down; }
+  bool IsFullScreen() override { return Buttons[btFullScreen] && Buttons[btFullScreen]->Down; }
   void SetSeekMax(std::int64_t duration) override { SeekBar.SetMax(duration); }
   HWND VideoPanel() override { return VideoPanelCtl.Handle(); }
   HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
   bool MinimizedByProgram() override;
   bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
-  // The operations of the window's geometry (ResizeToVideo, CenterForm,
-  // TogglePanels), pictures (LoadCover, HideLogo), video area and OSD
-  // panels (MapVideoWindow, ShowOSDInfo, LoadSubtitleFont) and tray icon
-  // (SetTrayTip) join here with the code of those parts of the window;
-  // until then an opening file leaves the window as it is.
+  // The operations of the window's pictures (LoadCover) and tray icon
+  // (SetTrayTip) join here with the code of those parts of the window.
   void SetTrayTip(const std::string&) override {}
   void LoadCover(const std::string&) override {}
-  void HideLogo() override {}
-  void MapVideoWindow() override {}
-  void ResizeToVideo(int) override {}
-  void CenterForm() override {}
-  void TogglePanels() override {}
-  void ShowOSDInfo(const std::string&) override {}
-  void LoadSubtitleFont() override {}
 
   // The usable look of the controls that need an open file.
   void EnableControls(bool enabled) override;
@@ -139,15 +135,74 @@ public:
   void DrawSkinImage(classlib::TCanvas& canvas, const classlib::TRect& source, int x, int y) const;
   bool HasSkinImage() const { return !SkinImage.Empty(); }
 
+  // The colour of the skin image's pixel (clBlack without a skin image).
+  classlib::TColor SkinPixel(int x, int y) const;
+  // After SkinImage changed: the branded border and the caption bar take
+  // its colours, and everything repaints.
+  void SkinLoaded();
+
+  // ---- input and messages
+  // Mouse on the video: moves the window, pans or zooms the picture, or
+  // posts the command of the "Mouse.*" settings.
+  void pnMovieMouseDown(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y);
+  void pnMovieMouseMove(classlib::TShiftState shift, int x, int y);
+  void pnMovieMouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y);
+  void pnMovieDblClick();
+  // Mouse on the panels, the caption bar and the form: moves the window.
+  void pnControlMouseDown(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y);
+  void pnControlMouseUp();
+  void PosBarDblClick();
+  // Every message the application takes from its queue.
+  void AppMessage(MSG& msg, bool& handled);
+  // Subtitle files dropped on the window go here; until the subtitles exist
+  // in the program the name is only logged.
+  std::function<void(const std::string& fileName)> LoadSubtitleFile;
+
+  // ---- geometry, full screen and panels
   // The saved window position is the video area: the window less the
   // visible caption bar and control panel.
   classlib::TRect GetVideoAreaRect() const;
   void SetVideoAreaRect(const classlib::TRect& r);
+  void EnterFullScreen() override;
+  void LeaveFullScreen() override;
+  // The monitor relatively nearest to the window's centre.
+  classlib::TRect GetFullScreenRect();
+  // "Video.ChangeResolution": the display mode for full screen and back.
+  void ChangeResolution(bool enter);
+  void SetDisplayMode(int width, int height, int bits, int frequency);
+  void SetSizingFrame(bool framed);
+  void UpdateCaptionVisibility();
+  // Shows or hides the panels; the video area keeps its place.
+  void TogglePanels() override;
+  void ToggleControlPanel() override;
+  void ShowPlayList(bool show) override;
+  void ShowHoverPanels(bool show);
+  // Each tick in full screen: the panels float in while the cursor touches
+  // the top or bottom edge.
+  void CheckHoverPanels();
+  // Percent of the native video size; -1: the native size fitted to the
+  // monitor.
+  void ResizeToVideo(int percent) override;
+  void ResetWindowSize() override;
+  void CenterForm() override;
+  void Maximize() override;
   void ApplyStayOnTop(bool onTop) override;
   std::string BuildOpenFilter() const override;
   void CloseWindow() override { Close(); }
+
+  // ---- video area and OSD panels
+  void HideLogo() override;
+  // Places the renderer's picture in the video panel.
+  void MapVideoWindow() override;
+  void RepaintVideo();
+  void SetAspectRatio(int x, int y) override;
+  void SetCustomAspectRatio() override;
+  void Zoom(int dx, int dy) override;
+  void ShowOSDInfo(const std::string& fileName) override;
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
+  void LoadSubtitleFont() override;
+  void ArrangeOSDPanels();
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -180,12 +235,36 @@ public:
   TOSDPanel InfoPanel;
   bool ScreenSaverBlocked = false;
   classlib::TRect WindowedVideoRect;
+  classlib::TRect VideoRect; // the picture's last place in the video panel
   std::array<std::unique_ptr<THoverButton>, MainButtonCount> Buttons;
+  std::unique_ptr<TBrandBorder> BrandBorder; // with "FrontEnd.BrandBorder" at creation
+  bool DoubleClicked = false; // a double click on the video waits for its mouse-up
+  std::uint8_t DragMode = 0;  // 0 none, 1 move the window, 2 pan, 3 zoom the picture
+  classlib::TPoint DragStartCursor;
+  classlib::TPoint LastCursor;
+  classlib::TPoint DragStartWindow;
+  struct TDisplayMode {
+    int Width = 0; // 0: none saved
+    int Height = 0;
+    int Bits = 0;
+    int Frequency = 0;
+  } SavedDisplayMode;
+  bool PanelsHiddenByUser = false; // the full-screen hover panels stay away
 
 protected:
   void CreateParams(classlib::TCreateParams& params) const override;
 
 private:
+  void HookControlEvents();
+  void MoveWindowTo(classlib::TPoint proposed);
+  void DropFiles(HANDLE drop); // the HDROP of WM_DROPFILES
+  void WMMouseWheel(classlib::TMessage& m);
+  void WMAppCommand(classlib::TMessage& m);
+  void WMSizing(classlib::TMessage& m);
+  void WMQueryEndSession(classlib::TMessage& m);
+  void WMNCActivate(classlib::TMessage& m);
+  bool FormCanResize(int& width, int& height);
+  static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM message, LPARAM data);
   void CreateControls();
   void CreateButtons();
   void PlaceAtStart();
@@ -193,7 +272,14 @@ private:
   // Keys turn into the commands bound to them.
   void FormKeyDown(WORD key, classlib::TShiftState shift);
   classlib::TWinControl& ButtonParent(TButtonPanel panel);
+
+  bool hoverPanelsShown_ = false;
+  bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
+  HHOOK keyboardHook_ = nullptr;
 };
+
+// The system's monitors in its order.
+std::vector<TMonitorArea> SystemMonitors();
 
 // State of the main window's unit shared with the command executor.
 extern bool ThemeActive;             // visual themes were active at creation
@@ -216,3 +302,9 @@ extern std::int64_t EndingMarkedDuration;
 extern bool DivXCheckDone;            // the DivX monitor check acted for this file
 extern bool AfterUnloadKeys;          // a file was just unloaded by a key
 extern bool MinimizedToTray;          // the window hides in the notification area
+
+// State of the input and geometry.
+extern bool MenuShown;          // the context menu keeps the cursor shown
+extern bool TopmostSuspended;   // Alt+Tab was swallowed in full screen
+extern bool InFullScreen;       // mirrors the full-screen button
+extern bool PlaylistWasVisible; // when the panels were last hidden

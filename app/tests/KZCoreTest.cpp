@@ -3,7 +3,10 @@
 #include "Alert.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MediaInfo.h"
+#include "Player.h"
 #include "MultiLog.h"
+#include "PlayList.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -209,6 +212,42 @@ TEST_F(TCoreFixture, Languages) {
   std::remove((langs + "\\German.txt").c_str());
   std::remove((langs + "\\russian.txt").c_str());
   RemoveDirectoryA(langs.c_str());
+}
+
+// The player's media information and the OSD line's values through the
+// core's services, with the file as the playlist's one entry.
+TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
+  Start();
+  core.Prefs->WriteString("FrontEnd.Language", "English");
+  core.LoadLanguage();
+  const std::string file = testsupport::HostPath(TAG_FIXTURES_DIR "/id3v1.mp3");
+  const TPlayerServices services = core.PlayerServices();
+  ASSERT_TRUE(services.GatherMediaInfo);
+  const std::unique_ptr<IPlayerMediaInfo> played = services.GatherMediaInfo(file, false);
+  EXPECT_EQ(played->GetFormat(), "MP3");
+  EXPECT_EQ(played->GetCodecsText(), "0055 (MPEG-1 Layer 3)");
+
+  core.PlayList = std::make_unique<TPlayList>();
+  core.PlayList->AddFile(file);
+  core.PlayList->SetCurrentIndex(0);
+  TMediaInfo info(file, core.MediaInfoServices());
+  info.RetreiveInfo();
+  EXPECT_EQ(info.ReplaceOSDTags("{ARTIST} - {TITLE} {CURRENT}/{COUNT}"), "Some Artist - Short Title 1/1");
+  EXPECT_EQ(info.ReplaceTAGs("%FullPath%"), file);
+  EXPECT_EQ(info.GetInfoText().substr(0, 22), "Location: " + file.substr(0, 12));
+  core.PlayList.reset();
+
+  // An AVI through the program's AVI parser: its streams and INFO texts.
+  TMediaInfo avi(testsupport::HostPath(TAG_FIXTURES_DIR "/info.avi"), core.MediaInfoServices());
+  avi.RetreiveInfo();
+  EXPECT_EQ(avi.Info.FileFormat, "AVI");
+  ASSERT_EQ(avi.Info.Video.size(), 1u);
+  EXPECT_EQ(avi.Info.Video[0].Width, 16);
+  EXPECT_EQ(avi.Info.Video[0].FrameRate, 10);
+  ASSERT_EQ(avi.Info.Audio.size(), 1u);
+  EXPECT_EQ(avi.Info.Audio[0].FormatTag, 1);
+  EXPECT_EQ(avi.Info.Title, "Avi Title");
+  EXPECT_EQ(avi.Info.Artist, "Avi Artist");
 }
 
 TEST_F(TCoreFixture, MacrosVolumeAndFolders) {

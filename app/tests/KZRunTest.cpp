@@ -119,12 +119,13 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   char title[64] = {};
   GetWindowTextA(main, title, sizeof title);
   EXPECT_STREQ(title, "Tarvel");
+  // Everything lies inside the branded border's 5-pixel frame.
   const std::vector<TChild> children = Children(main);
-  EXPECT_EQ(Find(children, "TKZCaption"), (RECT{0, 0, 380, 20}));
-  EXPECT_EQ(Find(children, "TVideoPanel"), (RECT{0, 20, 380, 241}));
-  EXPECT_EQ(Find(children, "TTimeTrackBar"), (RECT{0, 270, 380, 291})); // between the two rows
-  EXPECT_EQ(Find(children, "TPosBar"), (RECT{132, 245, 238, 266}));
-  EXPECT_EQ(Find(children, "TTimeBar"), (RECT{299, 295, 352, 316}));
+  EXPECT_EQ(Find(children, "TKZCaption"), (RECT{5, 5, 375, 25}));
+  EXPECT_EQ(Find(children, "TVideoPanel"), (RECT{5, 25, 375, 236}));
+  EXPECT_EQ(Find(children, "TTimeTrackBar"), (RECT{5, 265, 375, 286})); // between the two rows
+  EXPECT_EQ(Find(children, "TPosBar"), (RECT{137, 240, 243, 261}));
+  EXPECT_EQ(Find(children, "TTimeBar"), (RECT{294, 290, 347, 311}));
   EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const TChild& c) { return c.cls == "THoverButton"; }),
             23); // the playlist panel's 12 stay hidden
 
@@ -247,7 +248,8 @@ TEST(KZRun, PostedCommandsRunOnTheMainThread) {
   EXPECT_TRUE(IsWindowVisible(main));
   // The caption bar's buttons from left to right: About, Stay on top,
   // Minimize, Maximize, Exit.
-  const std::vector<HWND> captionButtons = ButtonsOf(FindWindowExA(main, nullptr, "TKZCaption", nullptr));
+  HWND frame = FindWindowExA(main, nullptr, "TPanel", nullptr); // the branded border's inset panel
+  const std::vector<HWND> captionButtons = ButtonsOf(FindWindowExA(frame, nullptr, "TKZCaption", nullptr));
   ASSERT_EQ(captionButtons.size(), 5u);
   // A button's hint is its command's name and the key bound to it.
   EXPECT_EQ(HintOver(captionButtons[1]), "Stay on top (A)");
@@ -271,7 +273,7 @@ TEST(KZRun, TheProcessorMeterRunsWhenEnabled) {
   ASSERT_NE(main, nullptr);
   // The sampler's first reading: Wine's performance data have no processor.
   ASSERT_TRUE(kz.WaitForLog("!Unable to locate the \"Processor\" performance object"));
-  EXPECT_EQ(Find(Children(main), "TCPULoad"), (RECT{194, 295, 203, 316}));
+  EXPECT_EQ(Find(Children(main), "TCPULoad"), (RECT{199, 290, 208, 311}));
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.Wait(), 0);
   ExpectInOrder(kz.Messages(), {"Core.LoadModules: CPU.Create", "Core.LoadModules: PlayList",

@@ -130,8 +130,10 @@ TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
   EXPECT_EQ(process.Wait(), 0);
   const std::vector<std::string> log = kz.Messages();
   ExpectInOrder(log, {"+Core.FreeModules", "-Core.FreeModules", "-Core.Destroy"});
-  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }))
-      << kz.Log();
+  // The filter library logs every filter it tries with "!", found or not.
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+    return m.rfind("!", 0) == 0 && m.rfind("!TFilterLibrary:System:CoCreateInstance(", 0) != 0;
+  })) << kz.Log();
 }
 
 // The targets of the seeks logged after the first message that begins
@@ -250,6 +252,21 @@ TEST(MainPlay, FilesThatCannotBePlayedAreReported) {
     EXPECT_EQ(process.Wait(), 0) << c.file;
     EXPECT_TRUE(kz.Logged("-Core.Destroy")) << c.file;
   }
+}
+
+// With the equalizer on, the sound passes the program's audio processor
+// (placed by the helper, equalizer switched on) and plays to its end.
+TEST(MainPlay, PlaysAWaveToItsEndWithTheEqualizerOn) {
+  TInstallation kz("kz_equalizer", true, PrefsWith("<Sound><Equalizer Enabled=\"1\"/></Sound>"));
+  TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("MediaEvent: EC_COMPLETE (0, 0)")) << kz.Log();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }))
+      << kz.Log();
 }
 
 } // namespace

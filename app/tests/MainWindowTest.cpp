@@ -1,0 +1,341 @@
+// The main window under real input, in the test's own process with the
+// program's core: the picture in the video area, full screen and back, the
+// seek bar, picture buttons drawn from a skin, the branded border, the
+// caption bar, the wheel, dropped files, keys and the keyboard hook.
+#include "Commands.h"
+#include "KZCore.h"
+#include "MainUnit.h"
+#include "PlaybackTestHost.h"
+#include "PlayList.h"
+#include "Player.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+
+#include <set>
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::HostPath(WINDOW_FIXTURES_DIR "/" + name); }
+
+// The colour of a screen pixel.
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+// The distinct colours of a screen rectangle.
+std::size_t ScreenColours(const RECT& r) {
+  std::set<COLORREF> colours;
+  HDC screen = GetDC(nullptr);
+  for (int y = r.top; y < r.bottom; y += 3)
+    for (int x = r.left; x < r.right; x += 3) colours.insert(GetPixel(screen, x, y));
+  ReleaseDC(nullptr, screen);
+  return colours.size();
+}
+
+// Real mouse input at a screen point.
+void MouseAt(int x, int y, DWORD buttons = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+  input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(1, &input, sizeof input);
+}
+
+void Keys(std::initializer_list<std::pair<WORD, bool>> keys) {
+  for (auto [key, up] : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+  }
+}
+
+// Handles the messages waiting now.
+void Pump() {
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+}
+
+// An HDROP of the names, as the shell hands it over.
+HGLOBAL DropOf(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += n + '\0';
+  list += '\0';
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), list.data(), list.size());
+  GlobalUnlock(drop);
+  return drop;
+}
+
+class MainWindow : public testing::Test {
+protected:
+  MainWindow() {
+    DirectShowHelper = std::make_unique<TDirectShowHelper>();
+    for (auto [key, value] : {std::pair{"Video.VideoRenderer", "1"}, {"Seek.KeyFrameSeek", "0"},
+                              {"FrontEnd.BrandBorder", "1"}, {"FrontEnd.Sticky", "1"}, {"Mouse.HoverCPanel", "1"},
+                              {"Video.StayOnTopInFullScreenMode", "1"}})
+      Host.SetPref(key, value);
+    Host.core.PlayList = std::make_unique<TPlayList>();
+    Host.core.PlayList->AddFile(Fixture("pattern.avi"));
+    Main = std::make_unique<TfrMain>();
+    Main->PlayerHost = &Host.core;
+    // A 640 x 360 video area inside the 5-pixel frame.
+    Main->SetBounds(100, 100, 650, 360 + 20 + 79 + 10);
+    Main->Show();
+    SetForegroundWindow(Main->Handle());
+    Pump();
+  }
+  ~MainWindow() override {
+    Main->UnloadFile();
+    Main.reset();
+    DirectShowHelper.reset();
+  }
+  TDirectShowHelper& Helper() { return *DirectShowHelper; }
+  void OpenPaused() {
+    Main->Play();
+    ASSERT_FALSE(Main->GetCurrentFileName().empty());
+    Main->Timer.SetEnabled(false);
+    Main->Pause();
+  }
+  // The renderer's window in the video panel's client coordinates.
+  RECT PictureRect() {
+    HWND panel = Main->VideoPanelCtl.Handle();
+    for (HWND child = FindWindowExA(panel, nullptr, nullptr, nullptr); child;
+         child = FindWindowExA(panel, child, nullptr, nullptr)) {
+      if (child == Main->VideoPanelCtl.InnerPanel.Handle() || !IsWindowVisible(child)) continue;
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    }
+    return {};
+  }
+  RECT WindowRect() {
+    RECT r{};
+    GetWindowRect(Main->Handle(), &r);
+    return r;
+  }
+  std::vector<std::int32_t> TakeCommands() { return std::exchange(Host.Commands, {}); }
+
+  TTestCoreOf<TAlertNoting<TCore>> Host;
+  std::unique_ptr<TfrMain> Main;
+};
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+TEST_F(MainWindow, PictureFillsTheVideoAreaAtItsAspectAndFullScreenComesBack) {
+  ASSERT_EQ(Main->VideoPanelCtl.Width(), 640);
+  ASSERT_EQ(Main->VideoPanelCtl.Height(), 360);
+  OpenPaused();
+  // 320 x 240 in 640 x 360: 480 x 360, centred.
+  EXPECT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
+  EXPECT_EQ(Main->VideoRect, (classlib::TRect{80, 0, 560, 360}));
+  const classlib::TPoint panel = Main->VideoPanelCtl.ClientToScreen({0, 0});
+  EXPECT_TRUE(PumpUntil([&] {
+    return ScreenColours({panel.X + 2, panel.Y + 2, panel.X + 78, panel.Y + 358}) == 1 &&
+           ScreenColours({panel.X + 82, panel.Y + 2, panel.X + 558, panel.Y + 358}) >= 6;
+  })) << "a plain band left of the pattern";
+
+  // 202 fills the screen; again, the window returns to its rectangle.
+  const RECT windowed = WindowRect();
+  Host.core.ExecCommand(cmd::WindowFullScreen);
+  EXPECT_TRUE(Main->IsFullScreen());
+  EXPECT_TRUE(SameRect(WindowRect(), RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  EXPECT_EQ(GetWindowLongA(Main->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+  const classlib::TRect full = Main->VideoRect;
+  EXPECT_EQ(full.Width() * 240, full.Height() * 320) << "the aspect is kept";
+  EXPECT_EQ(full.Width(), Main->VideoPanelCtl.Width());
+  // A second entry keeps the first saved rectangle.
+  Main->EnterFullScreen();
+  Host.core.ExecCommand(cmd::WindowFullScreen);
+  EXPECT_FALSE(Main->IsFullScreen());
+  EXPECT_TRUE(SameRect(WindowRect(), windowed));
+  EXPECT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
+  EXPECT_EQ(GetWindowLongA(Main->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+TEST_F(MainWindow, SeekBarClickSeeksToItsPlace) {
+  OpenPaused();
+  TTimeTrackBar& bar = Main->SeekBar;
+  ASSERT_EQ(bar.Max, 20000000);
+  const int track = bar.ClientWidth() - 2 * bar.Margin;
+  const int x = bar.Margin + track * 3 / 4;
+  const classlib::TPoint at = bar.ClientToScreen({x, 10});
+  MouseAt(at.X, at.Y);
+  MouseAt(at.X, at.Y, MOUSEEVENTF_LEFTDOWN);
+  MouseAt(at.X, at.Y, MOUSEEVENTF_LEFTUP);
+  const std::int64_t expected = static_cast<std::int64_t>(x - bar.Margin) * bar.Max / track;
+  EXPECT_TRUE(PumpUntil([&] { return Helper().GetPosition() == expected; })) << Helper().GetPosition();
+  EXPECT_NEAR(static_cast<double>(expected), 15000000.0, 20000000.0 / track + 1);
+
+  // A press at the current place changes nothing.
+  int changes = 0;
+  bar.OnChange = [&](classlib::TObject*) { ++changes; };
+  for (int i = 0; i < 2; ++i) {
+    SendMessageA(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x - 40, 10));
+    SendMessageA(bar.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x - 40, 10));
+  }
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MainWindow, ButtonsFrameAndCaptionAreDrawnFromTheSkin) {
+  HANDLE skin = LoadImageA(nullptr, Fixture("skin.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  ASSERT_NE(skin, nullptr);
+  Main->SkinImage.SetSize(800, 130);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, skin);
+  BitBlt(Main->SkinImage.DC(), 0, 0, 800, 130, dc, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(skin);
+  Main->SkinLoaded();
+
+  // The mute button's cell by its state: one colour per row.
+  THoverButton& button = *Main->Buttons[TfrMain::btMute];
+  // What the screen shows may lag behind the paint.
+  const auto showsRow = [&](int r) {
+    button.Repaint();
+    const classlib::TPoint centre = button.ClientToScreen({10, 10});
+    return PumpUntil([&] { return ScreenPixel(centre.X, centre.Y) == RGB(20 + 40 * r, 200 - 30 * r, 100); });
+  };
+  EXPECT_TRUE(showsRow(0));
+  button.SetHover(true);
+  EXPECT_TRUE(showsRow(1));
+  button.SetDown(true);
+  EXPECT_TRUE(showsRow(4));
+  button.SetActive(false);
+  EXPECT_TRUE(showsRow(5));
+  button.SetDown(false);
+  EXPECT_TRUE(showsRow(2));
+  SendMessageA(button.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(button.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, Main->Handle(), WM_PLAYERCOMMAND, WM_PLAYERCOMMAND, PM_REMOVE)) << "unusable";
+
+  // The frame is the grey picture tinted red (the skin's active colour).
+  Main->Repaint();
+  const RECT window = WindowRect();
+  EXPECT_TRUE(PumpUntil([&] {
+    const COLORREF edge = ScreenPixel(window.left + 1, window.top + 100);
+    return GetRValue(edge) > 0 && GetGValue(edge) == 0 && GetBValue(edge) == 0;
+  })) << std::hex << ScreenPixel(window.left + 1, window.top + 100);
+  // Its edges size the window; the dragged side gives way to the minimum.
+  EXPECT_EQ(SendMessageA(Main->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 3, window.top + 100)), HTLEFT);
+  EXPECT_EQ(SendMessageA(Main->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 10, window.top + 3)), HTTOPLEFT);
+  EXPECT_EQ(SendMessageA(Main->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 20, window.top + 20)), HTCLIENT);
+  RECT sizing{300, 100, 400, 500};
+  SendMessageA(Main->Handle(), WM_SIZING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&sizing));
+  EXPECT_TRUE(SameRect(sizing, RECT{20, 100, 400, 500}));
+
+  // The caption bar lies on the frame's strip.
+  EXPECT_TRUE(Main->CaptionBar.HasBitmaps);
+  EXPECT_EQ(Main->CaptionBar.ActiveBitmap.Width(), 14);
+}
+
+TEST_F(MainWindow, CaptionDoubleClickPostsFullScreenOnceAtTheMouseUp) {
+  HWND caption = Main->CaptionBar.Handle();
+  TakeCommands();
+  SendMessageA(caption, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 8));
+  SendMessageA(caption, WM_LBUTTONUP, 0, MAKELPARAM(100, 8));
+  SendMessageA(caption, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 8));
+  EXPECT_TRUE(TakeCommands().empty()) << "not at the double click";
+  SendMessageA(caption, WM_LBUTTONUP, 0, MAKELPARAM(100, 8));
+  EXPECT_EQ(TakeCommands(), std::vector<std::int32_t>{cmd::WindowFullScreen});
+}
+
+TEST_F(MainWindow, WheelPostsVolumeOrSetsTheFastPlayRate) {
+  const HWND main = Main->Handle();
+  TakeCommands();
+  SendMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  SendMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(TakeCommands(), (std::vector<std::int32_t>{cmd::VolumeUp, cmd::VolumeDown}));
+
+  OpenPaused();
+  Host.SetPref("Mouse.Wheel", "6");
+  Host.SetPref("Video.SpeedPlayRate", "20");
+  SendMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(PrefsOrNone().ReadInteger("Video.SpeedPlayRate"), 10);
+  EXPECT_EQ(Main->PlayState, 3) << "fast play switched on";
+  SendMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(PrefsOrNone().ReadInteger("Video.SpeedPlayRate"), 9);
+  EXPECT_EQ(Main->PlayState, 1) << "and off";
+}
+
+TEST_F(MainWindow, DroppedFilesTheLastNameDecides) {
+  std::vector<std::string> subtitles;
+  Main->LoadSubtitleFile = [&](const std::string& name) { subtitles.push_back(name); };
+  TPlayList& list = *Host.core.PlayList;
+  const std::string video = Fixture("pattern.avi"), subtitle = Fixture("film.srt");
+
+  SendMessageA(Main->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({video, subtitle})), 0);
+  EXPECT_EQ(subtitles, std::vector<std::string>{subtitle});
+  EXPECT_EQ(list.Count(), 1) << "only the subtitle file counts";
+  EXPECT_EQ(Main->GetCurrentFileName(), "");
+
+  // The other way round both go to the list, which is replaced and plays.
+  SendMessageA(Main->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({subtitle, video})), 0);
+  EXPECT_EQ(subtitles.size(), 1u);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Find("film.srt"), 0);
+  EXPECT_EQ(list.Find("pattern.avi"), 1);
+  EXPECT_EQ(list.GetCurrentIndex(), 0);
+}
+
+TEST_F(MainWindow, PlayKeyAfterAnUnloadCountsThreeTimes) {
+  CommandCenter->SetCommand(cmd::PlayStop, "Space", "");
+  Main->UnloadFile();
+  TakeCommands();
+  SendMessageA(Main->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(TakeCommands(), (std::vector<std::int32_t>{cmd::PlayStop, cmd::PlayStop, cmd::PlayStop}));
+  SendMessageA(Main->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(TakeCommands(), std::vector<std::int32_t>{cmd::PlayStop});
+}
+
+TEST_F(MainWindow, AltTabIsSwallowedOnlyInFullScreen) {
+  // Alt+Tab reaching the window would post 403.
+  CommandCenter->SetCommand(cmd::Mute, "Alt+Tab", "");
+  const auto muted = [this] {
+    const std::vector<std::int32_t>& c = Host.Commands;
+    return std::find(c.begin(), c.end(), cmd::Mute) != c.end();
+  };
+  Main->EnterFullScreen();
+  TakeCommands();
+  Keys({{VK_MENU, false}, {VK_TAB, false}});
+  EXPECT_TRUE(PumpUntil([] { return TopmostSuspended; }));
+  Keys({{VK_TAB, true}, {VK_MENU, true}});
+  EXPECT_TRUE(PumpUntil([] { return !TopmostSuspended; })) << "Alt's release goes through";
+  EXPECT_FALSE(muted());
+  Main->LeaveFullScreen();
+  Keys({{VK_MENU, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_MENU, true}});
+  EXPECT_TRUE(PumpUntil(muted));
+  EXPECT_FALSE(TopmostSuspended);
+}
+
+TEST_F(MainWindow, DraggingTheCaptionMovesTheWindowAndSnapsToTheEdge) {
+  const RECT start = WindowRect();
+  const classlib::TPoint grip = Main->CaptionBar.ClientToScreen({150, 10});
+  MouseAt(grip.X, grip.Y);
+  MouseAt(grip.X, grip.Y, MOUSEEVENTF_LEFTDOWN);
+  Pump();
+  MouseAt(grip.X + 40, grip.Y + 30);
+  EXPECT_TRUE(PumpUntil([&] { return WindowRect().left == start.left + 40; })) << WindowRect().left;
+  EXPECT_EQ(WindowRect().top, start.top + 30);
+  // Within 1280 div 85 = 15 pixels of the work area's left edge it snaps.
+  MouseAt(grip.X - start.left + 8, grip.Y + 30);
+  EXPECT_TRUE(PumpUntil([&] { return WindowRect().left == 0; })) << WindowRect().left;
+  MouseAt(grip.X - start.left + 8, grip.Y + 30, MOUSEEVENTF_LEFTUP);
+  Pump();
+  EXPECT_EQ(Main->DragMode, 0);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "VideoProcessor.h"
+
+#include <amvideo.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <cstdlib>
+#include <new>
+
+using Microsoft::WRL::ComPtr;
+
+const CLSID CLSID_VideoProcessor = {0xB695DE60, 0x57F8, 0x11D7, {0xB3, 0x3C, 0x52, 0x54, 0x05, 0xF6, 0x61, 0xBB}};
+const IID IID_IVideoProcessor = CLSID_VideoProcessor;
+
+namespace {
+
+// Upstream decoders whose buffers want an alignment of 2.
+const CLSID Align2Decoders[] = {
+    {0x9BC1B781, 0x85E3, 0x11D2, {0x98, 0xD0, 0x00, 0x80, 0xC8, 0x4E, 0x9C, 0x39}},
+    {0x516F1EFA, 0x42F4, 0x436E, {0x80, 0x1C, 0xB7, 0x52, 0xEB, 0x93, 0x43, 0xEB}},
+    {0xF8904F1F, 0x0371, 0x4471, {0x88, 0x66, 0x90, 0xE6, 0x28, 0x1A, 0xBD, 0xB6}},
+    {0x39F498AF, 0x1A09, 0x4275, {0xB1, 0x93, 0x67, 0x3B, 0x0B, 0xA3, 0xD4, 0x78}},
+};
+// Upstream filters the processor does not connect to.
+const CLSID RefusedUpstream[] = {
+    {0x9852A670, 0xF845, 0x491B, {0x9B, 0xE6, 0xEB, 0xD8, 0x41, 0xB8, 0xA6, 0x13}},
+    {0x93A22E7A, 0x5091, 0x45EF, {0xBA, 0x61, 0x6D, 0xA2, 0x61, 0x56, 0xA5, 0xD0}},
+};
+
+// The video renderers a graph may hold: default, plain, the two mixing
+// renderers, Haali's and the enhanced one.
+const CLSID VideoRenderers[] = {
+    {0x6BC1CFFA, 0x8FC1, 0x4261, {0xAC, 0x22, 0xCF, 0xB4, 0xCC, 0x38, 0xDB, 0x50}},
+    {0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}},
+    {0xB87BEB7B, 0x8D29, 0x423F, {0xAE, 0x4D, 0x65, 0x82, 0xC1, 0x01, 0x75, 0xAC}},
+    {0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x28, 0x33, 0x0E, 0x92, 0x6A}},
+    {0x760A8F35, 0x97E7, 0x479D, {0xAA, 0xF5, 0xDA, 0x9E, 0xFF, 0x95, 0xD7, 0x51}},
+    {0xFA10746C, 0x9B63, 0x4B6C, {0xBC, 0x49, 0xFC, 0x30, 0x0E, 0xA5, 0xF2, 0x56}},
+};
+
+bool IsVideoRenderer(IBaseFilter* filter) {
+  CLSID clsid = GUID_NULL;
+  if (!filter || FAILED(filter->GetClassID(&clsid)))
+    return false;
+  for (const CLSID& renderer : VideoRenderers)
+    if (clsid == renderer)
+      return true;
+  return false;
+}
+
+bool HasFreeInput(IBaseFilter* filter) {
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(&pins)))
+    return false;
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_DIRECTION direction;
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_INPUT &&
+        pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED)
+      return true;
+  }
+  return false;
+}
+
+ComPtr<IBaseFilter> FilterOf(IPin* pin) {
+  PIN_INFO info{};
+  ComPtr<IBaseFilter> filter;
+  if (pin && SUCCEEDED(pin->QueryPinInfo(&info)))
+    filter.Attach(info.pFilter);
+  return filter;
+}
+
+// The bitmap header of a VIDEOINFOHEADER or VIDEOINFOHEADER2 format block,
+// by the block's type; null when there is none or it is too short.
+const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) {
+  if (!type.pbFormat)
+    return nullptr;
+  if (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_MPEGVideo) {
+    if (type.cbFormat < sizeof(VIDEOINFOHEADER))
+      return nullptr;
+    return &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+  }
+  if (type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video) {
+    if (type.cbFormat < sizeof(VIDEOINFOHEADER2))
+      return nullptr;
+    return &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
+  }
+  return nullptr;
+}
+
+bool IsVideoFormatType(const GUID& type) {
+  return type == FORMAT_VideoInfo || type == FORMAT_MPEGVideo || type == FORMAT_VideoInfo2 ||
+         type == FORMAT_MPEG2Video;
+}
+
+} // namespace
+
+TVideoProcessor::TVideoProcessor(const wchar_t*, REFCLSID clsid, IUnknown* outer)
+    : CTransformFilter(outer, clsid), osd_(std::make_unique<TYVOSD>()), work_(settings_) {
+  settings_.OSD = osd_.get();
+}
+
+TVideoProcessor::~TVideoProcessor() = default;
+
+ComPtr<IBaseFilter> TVideoProcessor::Create(REFCLSID clsid) {
+  ComPtr<IBaseFilter> filter;
+  auto* made = new (std::nothrow) TVideoProcessor(L"Video Processor", clsid, nullptr);
+  if (made)
+    made->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
+  return filter;
+}
+
+HRESULT STDMETHODCALLTYPE TVideoProcessor::NonDelegatingQueryInterface(REFIID iid, void** object) {
+  if (!object)
+    return E_POINTER;
+  if (iid == IID_IVideoProcessor)
+    return dshowbase::GetInterface(static_cast<IVideoProcessor*>(this), object);
+  return CTransformFilter::NonDelegatingQueryInterface(iid, object);
+}
+
+HRESULT STDMETHODCALLTYPE TVideoProcessor::GetSettings(TVideoSettings** settings) {
+  if (!settings)
+    return E_POINTER;
+  *settings = &settings_;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::CheckInputType(const AM_MEDIA_TYPE* type) {
+  if (!type || type->majortype != MEDIATYPE_Video || type->subtype != MEDIASUBTYPE_YUY2)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  const BITMAPINFOHEADER* header = BitmapHeader(*type);
+  return header && header->biBitCount == 16 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT TVideoProcessor::CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) {
+  if (CheckInputType(input) != S_OK || CheckInputType(output) != S_OK)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  if (!IsVideoFormatType(input->formattype))
+    return S_OK;
+  const BITMAPINFOHEADER* in = BitmapHeader(*input);
+  const BITMAPINFOHEADER* out = BitmapHeader(*output);
+  if (!in || !out) {
+    settings_.FormatKnown = 0;
+    return S_OK;
+  }
+  inputWidth_ = in->biWidth;
+  inputHeight_ = std::abs(in->biHeight);
+  outputWidth_ = out->biWidth;
+  outputHeight_ = std::abs(in->biHeight);
+  settings_.FormatKnown = 1;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  if (!InputPin() || !input_->IsConnected())
+    return E_UNEXPECTED;
+  ALLOCATOR_PROPERTIES wanted = *request;
+  wanted.cBuffers = 1;
+  if (wanted.cbAlign == 0)
+    wanted.cbAlign = 1;
+  if (align2_)
+    wanted.cbAlign = 2;
+  // At least one whole output frame, whatever upstream's sample size says.
+  const long long frame = 2LL * std::max(0, outputWidth_.load()) * std::max(0, outputHeight_.load());
+  wanted.cbBuffer = static_cast<long>(std::max<long long>(input_->CurrentMediaType().lSampleSize, frame));
+  ALLOCATOR_PROPERTIES actual{};
+  HRESULT hr = allocator->SetProperties(&wanted, &actual);
+  if (FAILED(hr))
+    return hr;
+  if (actual.cBuffers < wanted.cBuffers || actual.cbBuffer < wanted.cbBuffer)
+    return E_FAIL;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::GetMediaType(int position, dshowbase::CMediaType* type) {
+  if (!InputPin() || !input_->IsConnected())
+    return E_UNEXPECTED;
+  if (position < 0)
+    return E_INVALIDARG;
+  if (position > 0)
+    return VFW_S_NO_MORE_ITEMS;
+  *type = input_->CurrentMediaType();
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::CheckConnect(PIN_DIRECTION direction, IPin* pin) {
+  if (!pin)
+    return S_OK;
+  if (direction == PINDIR_OUTPUT)
+    return CheckRenderer(FilterOf(pin).Get());
+  ComPtr<IBaseFilter> upstream = FilterOf(pin);
+  if (!upstream)
+    return S_OK;
+  CLSID clsid = GUID_NULL;
+  if (FAILED(upstream->GetClassID(&clsid)))
+    return S_OK;
+  for (const CLSID& refused : RefusedUpstream)
+    if (clsid == refused)
+      return E_FAIL;
+  for (const CLSID& decoder : Align2Decoders)
+    if (clsid == decoder)
+      align2_ = true;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::CheckRenderer(IBaseFilter* downstream) {
+  if (!graph_ || !IsVideoRenderer(downstream))
+    return S_OK;
+  ComPtr<IEnumFilters> filters;
+  if (FAILED(graph_->EnumFilters(&filters)))
+    return S_OK;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+    if (filter.Get() != downstream && IsVideoRenderer(filter.Get()) && HasFreeInput(filter.Get()))
+      return VFW_E_NO_ACCEPTABLE_TYPES;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::Transform(IMediaSample* input, IMediaSample* output) {
+  BYTE* in = nullptr;
+  BYTE* out = nullptr;
+  if (FAILED(input->GetPointer(&in)) || FAILED(output->GetPointer(&out)) || !in || !out)
+    return E_POINTER;
+  // A renderer that changes the output's stride says so on the sample.
+  AM_MEDIA_TYPE* changed = nullptr;
+  if (output->GetMediaType(&changed) == S_OK && changed) {
+    CheckTransform(&input_->CurrentMediaType(), changed);
+    dshowbase::DeleteMediaType(changed);
+  }
+  const long length = input->GetActualDataLength();
+  const long size = output->GetSize();
+  const std::size_t written =
+      work_.Process(in, length > 0 ? static_cast<std::size_t>(length) : 0, !input_->IsReadOnly(), out,
+                    size > 0 ? static_cast<std::size_t>(size) : 0, inputWidth_, inputHeight_, outputWidth_);
+  output->SetActualDataLength(static_cast<long>(written));
+  return S_OK;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes the media files of the processor tests:
+#   yuy2.avi          1 s of uncompressed YUY2 colour bars, 64x48, 10 fps
+#   yuy2.yuv          its frames, raw
+#   turned.yuv        its frames turned by 180° (hflip, vflip)
+#   rgb.avi           the same pictures as RGB24
+#   tone-<f>.wav      1 s of a 1 kHz tone at -20 dB, 44.1 kHz stereo, in the
+#                     formats u8, s16, s24, s32 and f32
+#   eq-<f>.wav        each after an equalizer of +12 dB at 1 kHz, Q 3
+#   noise22.wav       1 s of white noise at 22,050 Hz, mono 16-bit
+#   quiet.wav         6 s of a quiet 440 Hz tone, 8 kHz mono 16-bit
+#   tracks.avi        two 16-bit stereo audio streams of 440 and 1,000 Hz
+#
+#   make-processor-fixtures.sh OUTPUT_DIR
+set -euo pipefail
+
+out=$1
+rm -rf "$out.tmp"
+mkdir -p "$out.tmp"
+cd "$out.tmp"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+ff -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v rawvideo -pix_fmt yuyv422 yuy2.avi
+ff -i yuy2.avi -f rawvideo -pix_fmt yuyv422 yuy2.yuv
+ff -i yuy2.avi -vf hflip,vflip -f rawvideo -pix_fmt yuyv422 turned.yuv
+ff -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v rawvideo -pix_fmt bgr24 rgb.avi
+
+for f in u8:"-e unsigned-integer -b 8" s16:"-e signed-integer -b 16" s24:"-e signed-integer -b 24" \
+         s32:"-e signed-integer -b 32" f32:"-e floating-point -b 32"; do
+  name=${f%%:*}
+  # shellcheck disable=SC2086
+  sox -D -n -r 44100 -c 2 ${f#*:} "tone-$name.wav" synth 1 sine 1000 vol 0.1
+  sox -D "tone-$name.wav" "eq-$name.wav" equalizer 1000 3q 12
+done
+sox -D -n -r 22050 -c 1 -b 16 noise22.wav synth 1 whitenoise vol 0.5
+sox -D -n -r 8000 -c 1 -b 16 quiet.wav synth 6 sine 440 vol 0.01
+ff -f lavfi -i sine=frequency=440:duration=10:sample_rate=44100 \
+   -f lavfi -i sine=frequency=1000:duration=10:sample_rate=44100 \
+   -map 0 -map 1 -ac 2 -c:a pcm_s16le tracks.avi
+
+cd ..
+rm -rf "$out"
+mv "$out.tmp" "$out"

@@ -1,0 +1,182 @@
+#include "MediaInfoProbes.h"
+
+#include "DShowHlp.h"
+#include "FilterLibrary.h"
+#include "MediaType.h"
+#include "MultiLog.h"
+#include "SysUtils.h"
+
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <iterator>
+#include <exception>
+
+using Microsoft::WRL::ComPtr;
+using dshowbase::DeleteMediaType;
+using dshowbase::FreeMediaType;
+
+namespace {
+
+constexpr CLSID kCLSIDMediaDet = {0x65BD0711, 0x24D2, 0x4FF7, {0x93, 0x24, 0xED, 0x2E, 0x5D, 0x3A, 0xBA, 0xFA}};
+constexpr IID kIIDMediaDet = {0x65BD0710, 0x24D2, 0x4FF7, {0x93, 0x24, 0xED, 0x2E, 0x5D, 0x3A, 0xBA, 0xFA}};
+
+TGuid ToGuid(const GUID& g) {
+  TGuid t;
+  t.Data1 = g.Data1;
+  t.Data2 = g.Data2;
+  t.Data3 = g.Data3;
+  std::copy(std::begin(g.Data4), std::end(g.Data4), t.Data4);
+  return t;
+}
+
+TProbeMediaType ToProbeType(const AM_MEDIA_TYPE& mt) {
+  TProbeMediaType t;
+  t.MajorType = ToGuid(mt.majortype);
+  t.SubType = ToGuid(mt.subtype);
+  t.FormatType = ToGuid(mt.formattype);
+  t.Format = mt.pbFormat;
+  t.FormatSize = mt.pbFormat ? mt.cbFormat : 0;
+  return t;
+}
+
+struct TMediaTypeHolder {
+  AM_MEDIA_TYPE* Type = nullptr;
+  ~TMediaTypeHolder() {
+    if (Type) DeleteMediaType(Type);
+  }
+};
+
+class TDirectShowProbes final : public IMediaInfoProbes {
+public:
+  explicit TDirectShowProbes(std::string folder) : folder_(std::move(folder)) {}
+  bool UseFastInfo(TMediaInfo& info) override;
+  bool UseMediaDet(TMediaInfo& info) override;
+
+private:
+  std::string folder_;
+};
+
+bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
+  const TFPUControlWord fpu;
+  Log("+TMediaInfo.UseFastInfo(" + info.FileName + ")");
+  if (info.Info.FileFormat == "Unknown") {
+    Log("-TMediaInfo.UseFastInfo:Faltered");
+    return false;
+  }
+  ComPtr<IGraphBuilder> graph;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                              IID_PPV_ARGS(&graph)))) {
+    Log("-TMediaInfo.UseFastInfo:Faltered");
+    return false;
+  }
+  bool ok = false;
+  {
+    TFilterLibrary library(folder_);
+    TFilterInf row;
+    ComPtr<IBaseFilter> source = library.CreateByRule("format=" + info.Info.FileFormat, row);
+    ComPtr<IBaseFilter> reader;
+    const std::u16string wide = classlib::AnsiToWide(info.FileName);
+    const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
+    if (source) {
+      graph->AddFilter(source.Get(), L"src");
+      HRESULT result = E_FAIL;
+      ComPtr<IFileSourceFilter> fileSource;
+      if (SUCCEEDED(source.As(&fileSource))) result = fileSource->Load(name, nullptr);
+      if (!fileSource || FAILED(result)) {
+        reader = TDirectShowHelper::CreateFilterByCLSID(CLSID_AsyncReader);
+        result = E_FAIL;
+        if (reader) {
+          graph->AddFilter(reader.Get(), L"rdr");
+          ComPtr<IFileSourceFilter> readerFile;
+          if (SUCCEEDED(reader.As(&readerFile))) readerFile->Load(name, nullptr);
+          try {
+            ComPtr<IPin> out = TDirectShowHelper::GetPin(reader.Get(), PINDIR_OUTPUT);
+            ComPtr<IPin> in = TDirectShowHelper::GetPin(source.Get(), PINDIR_INPUT);
+            if (out && in) result = graph->ConnectDirect(out.Get(), in.Get(), nullptr);
+          } catch (const std::exception&) {
+          }
+          if (FAILED(result)) {
+            graph->RemoveFilter(reader.Get());
+            reader.Reset();
+          }
+        }
+      }
+      ok = SUCCEEDED(result);
+    }
+    LONGLONG duration = 0;
+    ComPtr<IMediaSeeking> seeking;
+    if (SUCCEEDED(graph.As(&seeking)) && FAILED(seeking->GetDuration(&duration))) duration = 0;
+
+    ComPtr<IEnumPins> pins;
+    if (ok && SUCCEEDED(source->EnumPins(&pins))) {
+      int videoIndex = -1;
+      pins->Reset();
+      ComPtr<IPin> pin;
+      while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IEnumMediaTypes> types;
+        if (FAILED(pin->EnumMediaTypes(&types))) continue;
+        types->Reset();
+        TMediaTypeHolder type;
+        while (types->Next(1, &type.Type, nullptr) == S_OK) {
+          info.AddFastInfoType(ToProbeType(*type.Type), duration, videoIndex);
+          DeleteMediaType(type.Type);
+          type.Type = nullptr;
+        }
+      }
+    }
+    if (ok) {
+      if (reader) graph->RemoveFilter(reader.Get());
+      graph->RemoveFilter(source.Get());
+      info.AddComment("", "Used FastInfo");
+      Log("FastInfo:SUCCEEDED");
+    } else {
+      Log("FastInfo:FAILED");
+    }
+  }
+  graph.Reset();
+  Log("-TMediaInfo.UseFastInfo");
+  return ok;
+}
+
+bool TDirectShowProbes::UseMediaDet(TMediaInfo& info) {
+  Log("+TMediaInfo.UseMediaDet(" + info.FileName + ")");
+  ComPtr<IMediaDet> det;
+  if (FAILED(CoCreateInstance(kCLSIDMediaDet, nullptr, CLSCTX_INPROC_SERVER, kIIDMediaDet,
+                              reinterpret_cast<void**>(det.GetAddressOf())))) {
+    Log("-TMediaInfo.UseMediaDet:Faltered");
+    return false;
+  }
+  info.AddComment("", "Used MediaDet");
+  const std::u16string wide = classlib::AnsiToWide(info.FileName);
+  BSTR name = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
+  long streams = 0;
+  if (name && SUCCEEDED(det->put_Filename(name)) && SUCCEEDED(det->get_OutputStreams(&streams))) {
+    for (long i = 0; i < streams; ++i) {
+      if (FAILED(det->put_CurrentStream(i))) continue;
+      double length = 0;
+      if (FAILED(det->get_StreamLength(&length))) length = 0;
+      GUID major{};
+      AM_MEDIA_TYPE type{};
+      if (SUCCEEDED(det->get_StreamType(&major)) && SUCCEEDED(det->get_StreamMediaType(&type))) {
+        double rate = 0;
+        const bool rateKnown = major == MEDIATYPE_Video && SUCCEEDED(det->get_FrameRate(&rate));
+        info.AddMediaDetType(ToProbeType(type), length, rateKnown, rate);
+        FreeMediaType(type);
+      }
+    }
+  }
+  if (name) SysFreeString(name);
+  det.Reset();
+  Log("-TMediaInfo.UseMediaDet");
+  return true;
+}
+
+} // namespace
+
+std::shared_ptr<IMediaInfoProbes> CreateDirectShowProbes(const std::string& programFolder) {
+  return std::make_shared<TDirectShowProbes>(programFolder);
+}

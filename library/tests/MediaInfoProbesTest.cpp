@@ -1,0 +1,117 @@
+// The system's probes under Wine: a known source filter behind the async
+// reader, the media detector, and the gathering that falls back to them.
+#include "CachedFile.h"
+#include "MediaInfo.h"
+#include "MediaInfoProbes.h"
+#include "TagTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <algorithm>
+
+using tagtest::Fixture;
+
+namespace {
+
+std::string MadeFile(const std::string& name) { return testsupport::HostPath(MEDIAINFO_FIXTURES_DIR) + "/" + name; }
+
+class Probes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    services.Text = [](std::string_view key) { return std::string(key == "Info.Comment" ? "Remark" : "?"); };
+    services.Probes = CreateDirectShowProbes("");
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  static std::uint16_t ControlWord() {
+    std::uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    return word;
+  }
+  static void SetControlWord(std::uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
+
+  TMediaInfoServices services;
+};
+
+bool Has(const TFileInfo& info, const std::string& comment) {
+  return std::find(info.Comments.begin(), info.Comments.end(), comment) != info.Comments.end();
+}
+
+} // namespace
+
+// The Wave Parser takes the file through the async reader; its output pin
+// tells the format. Without renderers the graph has no duration.
+TEST_F(Probes, FastInfoThroughTheWaveParser) {
+  TMediaInfo info(Fixture("canonical.wav"), services);
+  info.Info.FileFormat = "WAV";
+  const std::uint16_t before = 0x027F;
+  SetControlWord(before);
+  EXPECT_TRUE(services.Probes->UseFastInfo(info));
+  EXPECT_EQ(ControlWord(), before);
+  SetControlWord(0x037F);
+  ASSERT_EQ(info.Info.Audio.size(), 1u);
+  const TAudioStream& a = info.Info.Audio[0];
+  EXPECT_EQ(a.FormatTag, 1);
+  EXPECT_EQ(a.Channels, 2);
+  EXPECT_EQ(a.SampleRate, 44100);
+  EXPECT_EQ(a.BitRate, 1411);
+  EXPECT_EQ(info.Info.Comments, std::vector<std::string>{"Remark: Used FastInfo"});
+}
+
+TEST_F(Probes, FastInfoFailsWithoutAKnownFormatOrSource) {
+  for (const char* key : {"Unknown", "XM"}) {
+    TMediaInfo info(Fixture("canonical.wav"), services);
+    info.Info.FileFormat = key;
+    SetControlWord(0x027F);
+    EXPECT_FALSE(services.Probes->UseFastInfo(info)) << key;
+    EXPECT_EQ(ControlWord(), 0x027F);
+    EXPECT_TRUE(info.Info.Audio.empty() && info.Info.Video.empty() && info.Info.Comments.empty()) << key;
+  }
+  SetControlWord(0x037F);
+}
+
+TEST_F(Probes, MediaDetectorCountsAsSuccessEvenForAMissingFile) {
+  TMediaInfo info(MadeFile("missing.mkv"), services);
+  EXPECT_TRUE(services.Probes->UseMediaDet(info));
+  EXPECT_EQ(info.Info.Comments, std::vector<std::string>{"Remark: Used MediaDet"});
+  EXPECT_TRUE(info.Info.Video.empty() && info.Info.Audio.empty() && info.Info.Unknown.empty());
+}
+
+// Matroska has no reader and no known source in Wine: names from the file
+// name, then the media detector's streams.
+TEST_F(Probes, GatheringFallsBackToTheMediaDetector) {
+  TMediaInfo info(MadeFile("Some Artist - Some Song.mkv"), services);
+  info.RetreiveInfo();
+  const TFileInfo& f = info.Info;
+  EXPECT_EQ(f.FileFormat, "MKV");
+  EXPECT_EQ(f.Artist, "Some Artist");
+  EXPECT_EQ(f.Title, "Some Song");
+  EXPECT_TRUE(Has(f, "Remark: Used MediaDet"));
+  EXPECT_FALSE(Has(f, "Remark: Not identified"));
+  ASSERT_EQ(f.Video.size(), 1u);
+  ASSERT_EQ(f.Audio.size(), 1u);
+  EXPECT_NEAR(double(f.Video[0].Duration) / 1e7, 1.0, 0.1);
+  EXPECT_NEAR(double(f.Duration) / 1e7, 1.0, 0.1);
+  EXPECT_NEAR(f.Video[0].FrameRate, 25, 0.5);
+}
+
+// An AVI file while its own reader is missing: the AVI Splitter behind the
+// async reader describes both streams.
+TEST_F(Probes, AVIThroughTheSplitter) {
+  TMediaInfo info(MadeFile("clip.avi"), services);
+  info.RetreiveInfo();
+  const TFileInfo& f = info.Info;
+  EXPECT_EQ(f.FileFormat, "AVI");
+  EXPECT_EQ(f.Title, "clip");
+  EXPECT_TRUE(Has(f, "Remark: Used FastInfo"));
+  ASSERT_EQ(f.Video.size(), 1u);
+  EXPECT_EQ(f.Video[0].Width, 32);
+  EXPECT_EQ(f.Video[0].Height, 24);
+  EXPECT_NEAR(f.Video[0].FrameRate, 10, 0.01);
+  ASSERT_EQ(f.Audio.size(), 1u);
+  EXPECT_EQ(f.Audio[0].SampleRate, 22050);
+  EXPECT_EQ(f.Audio[0].Channels, 1);
+}

@@ -1,0 +1,190 @@
+// The main window's video area: the renderer's picture placed in the video
+// panel, the aspect and zoom texts, the information text and the OSD
+// panels' fonts and places over the video.
+#include "MainUnit.h"
+
+#include "CoreServices.h"
+#include "DShowHlp.h"
+#include "KnownFilters.h"
+#include "MainRules.h"
+#include "Player.h"
+#include "SysUtils.h"
+#include "SystemHelper.h"
+
+#include <ctime>
+
+using namespace classlib;
+
+namespace {
+TDirectShowHelper* Helper() { return DirectShowHelper.get(); }
+
+void ShowOSD(const std::string& text) {
+  if (Core) Core->ShowOSDText(text);
+}
+
+// The font of prefix + name, "Size", "Charset", "Color" and "Bold".
+TFont ReadOSDFont(const TXMLPrefs& prefs, const std::string& prefix, const char* name, int sizeFactor = 1) {
+  TFont font;
+  font.Name = prefs.ReadString(prefix + name);
+  font.SetSize(sizeFactor * prefs.ReadInteger(prefix + "Size"));
+  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger(prefix + "Charset"));
+  font.Color = prefs.ReadInteger(prefix + "Color");
+  font.Style = prefs.ReadBool(prefix + "Bold") ? fsBold : 0;
+  return font;
+}
+
+// The panel laid along the video panel: full width, at its top or, for the
+// bottom alignments, with its height at its bottom.
+void AlignToVideo(TOSDPanel& panel, const TWinControl& video) {
+  if (panel.Align == 1 || panel.Align == 4 || panel.Align == 5)
+    panel.SetBounds(video.Left(), video.Height() - panel.Height() - 1, video.Width(), panel.Height());
+  else
+    panel.SetBounds(video.Left(), video.Top() + 1, video.Width(), video.Height());
+}
+} // namespace
+
+void TfrMain::HideLogo() {
+  VideoPanelCtl.ShowPicture = false;
+  VideoPanelCtl.Invalidate();
+}
+
+void TfrMain::MapVideoWindow() {
+  TDirectShowHelper* helper = Helper();
+  if (helper && helper->Graph && helper->HasVideo && helper->VideoWindow) {
+    // The picture fitted into the panel at its own aspect and centred; the
+    // open file's picture geometry (aspect, zoom, offset) takes its place
+    // once that exists.
+    const TRect dest = FitVideoRect({VideoPanelCtl.Width(), VideoPanelCtl.Height()},
+                                    {helper->VideoWidth, helper->VideoHeight});
+    if (dest.Right != 0 && dest.Bottom != 0) {
+      helper->VideoWindow->SetWindowPosition(dest.Left, dest.Top, dest.Width(), dest.Height());
+      if (helper->EVRDisplayControl && helper->IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID)) {
+        VideoPanelCtl.InnerPanel.SetBounds(dest.Left, dest.Top, dest.Width(), dest.Height());
+        RECT client{0, 0, dest.Width(), dest.Height()};
+        helper->EVRDisplayControl->SetAspectRatioMode(MFVideoARMode_None);
+        helper->EVRDisplayControl->SetVideoPosition(nullptr, &client);
+      } else {
+        VideoPanelCtl.InnerPanel.SetBounds(0, 0, 0, 0);
+      }
+      VideoRect = dest;
+    }
+  }
+  ArrangeOSDPanels();
+  if (PrefsOrNone().ReadBool("OSD.ShowSize") && helper && helper->HasVideo)
+    ShowOSD(std::to_string(VideoPanelCtl.Width()) + "x" + std::to_string(VideoPanelCtl.Height()));
+}
+
+void TfrMain::RepaintVideo() {
+  TDirectShowHelper* helper = Helper();
+  if (helper && helper->VideoWindow && helper->HasVideo && VideoPanelCtl.HandleAllocated())
+    RedrawWindow(VideoPanelCtl.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void TfrMain::SetAspectRatio(int x, int y) {
+  // The aspect pair belongs to the open file's picture geometry, which
+  // takes it and shows its text once that exists.
+  (void)x;
+  (void)y;
+}
+
+void TfrMain::SetCustomAspectRatio() {
+  const std::string text = PrefsOrNone().ReadString("Video.AspectRatioCustom");
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return;
+  std::int64_t x = 0, y = 0;
+  if (TryStrToInt(Trim(text.substr(0, colon)), x) && TryStrToInt(Trim(text.substr(colon + 1)), y))
+    SetAspectRatio(static_cast<int>(x), static_cast<int>(y));
+}
+
+void TfrMain::Zoom(int dx, int dy) {
+  // The zooms belong to the open file's picture geometry, which changes
+  // them once it exists; the text shows the models' values.
+  (void)dx;
+  (void)dy;
+  if (!Core || !Core->ModelManager) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d%% x %d%%", Core->ModelManager->GetInt("App.VideoProps.ZoomX"),
+                Core->ModelManager->GetInt("App.VideoProps.ZoomY"));
+  ShowOSD(text);
+}
+
+void TfrMain::ShowOSDInfo(const std::string& fileName) {
+  TDirectShowHelper* helper = Helper();
+  TPlayer* player = PlayerHost ? PlayerHost->GetPlayer() : nullptr;
+  std::string text;
+  if (player && helper) {
+    // The media information's own tags are replaced here once it offers them.
+    text = PrefsOrNone().ReadText("OSD.InfoStr");
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char time[16];
+    std::snprintf(time, sizeof time, "%.2d:%.2d", local ? local->tm_hour : 0, local ? local->tm_min : 0);
+    text = StringReplaceAllText(text, "{TIME}", time);
+    text = StringReplaceAllText(text, "{FILENAME}", ExtractFileName(fileName));
+    try {
+      const std::int64_t position = helper->GetPosition();
+      const std::int64_t duration = helper->GetDuration();
+      text = StringReplaceAllText(text, "{POSITION}", TSystemHelper::FormatTime("{H}:{M}:{S}", position));
+      text = StringReplaceAllText(text, "{REMAINS}", TSystemHelper::FormatTime("{H}:{M}:{S}", duration - position));
+    } catch (const std::exception&) {
+      // The two tags stay as they are.
+    }
+  } else {
+    text = ExtractFileName(fileName);
+  }
+  if (PlayingURL && helper) text = helper->StreamTitle;
+  ShowOSD(text);
+}
+
+void TfrMain::LoadOSDFonts() {
+  const TXMLPrefs prefs = PrefsOrNone();
+  const TFont subtitles = ReadOSDFont(prefs, "Subtitles.", "Font");
+  SubtitlePanel1.SetFont(subtitles);
+  SubtitlePanel2.SetFont(subtitles);
+  SubtitlePanel1.Repaint();
+  SubtitlePanel2.Repaint();
+  InfoPanel.SetFont(ReadOSDFont(prefs, "OSD.Info.Font.", "Family"));
+  // "OSD.Info.Pos" 1 ... 5: top centre, top right, bottom left, bottom
+  // centre, bottom right; anything else top left.
+  static constexpr std::uint8_t aligns[] = {2, 0, 3, 4, 1, 5};
+  const int pos = prefs.ReadInteger("OSD.Info.Pos");
+  InfoPanel.Align = pos >= 1 && pos <= 5 ? aligns[pos] : 2;
+  InfoPanel.Repaint();
+  ArrangeOSDPanels();
+}
+
+void TfrMain::LoadSubtitleFont() {
+  const TFont subtitles = ReadOSDFont(PrefsOrNone(), "Subtitles.", "Font", 2);
+  SubtitlePanel1.SetFont(subtitles);
+  SubtitlePanel2.SetFont(subtitles);
+  SubtitlePanel1.Repaint();
+  SubtitlePanel2.Repaint();
+}
+
+void TfrMain::ArrangeOSDPanels() {
+  const TWinControl& video = VideoPanelCtl;
+  const bool full = IsFullScreen();
+  if (!full || !hoverPanelsShown_ || pnControl.Visible() != lastControlVisible_) AlignToVideo(InfoPanel, video);
+  // The subtitle positions (percent above the bottom) come from the
+  // subtitles once they exist: 5 for the first stream, 75 for the second.
+  for (auto [panel, position] : {std::pair{&SubtitlePanel2, 75}, std::pair{&SubtitlePanel1, 5}}) {
+    const TSubtitlePlace place = SubtitlePlace(100 - position, video.Top(), video.Height(), panel->Height());
+    panel->Align = place.Align;
+    panel->SetBounds(video.Left(), place.Top, video.Width(), panel->Height());
+  }
+  if (InfoPanel.Align == 1 || InfoPanel.Align == 4 || InfoPanel.Align == 5) {
+    const int bottom = hoverPanelsShown_ ? (pnControl.Visible() ? pnControl.Top() : Height()) : video.Height();
+    InfoPanel.SetTop(bottom - InfoPanel.Height());
+  } else if (hoverPanelsShown_ && CaptionBar.Visible()) {
+    InfoPanel.SetTop(CaptionBar.Height());
+  }
+  if (hoverPanelsShown_)
+    for (TOSDPanel* panel : {&SubtitlePanel1, &SubtitlePanel2}) {
+      if (pnControl.Visible() && panel->Top() + panel->Height() > pnControl.Top())
+        panel->SetTop(pnControl.Top() - panel->Height());
+      if (CaptionBar.Visible() && panel->Top() < CaptionBar.Top() + CaptionBar.Height())
+        panel->SetTop(CaptionBar.Top() + CaptionBar.Height());
+    }
+  lastControlVisible_ = pnControl.Visible();
+  if (BrandBorder) Invalidate();
+}
