@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using classlib::Format;
 
@@ -333,11 +334,17 @@ void BossKey(TExecState& state) {
 // Commands whose windows or models are not built yet: they have their
 // number and do nothing until their part exists.
 constexpr std::array WaitingCommands{
-    cmd::OpenFile,     cmd::AddURL,         cmd::DirectShowFilters, cmd::AddFiles,          cmd::AddFolder,
-    cmd::SavePlaylist, cmd::JumpToFile,     cmd::IncreaseBrightness, cmd::DecreaseBrightness, cmd::IncreaseContrast,
-    cmd::DecreaseContrast, cmd::IncreaseSaturation, cmd::DecreaseSaturation, cmd::ColorReset,
-    cmd::SubtitleSettings, cmd::SwitchAudioStream, cmd::Preferences, cmd::Help,
-    cmd::About,        cmd::PowerOff,       cmd::PlayDVD,           cmd::OpenDVDFolder};
+    cmd::AddURL,           cmd::DirectShowFilters,  cmd::JumpToFile,         cmd::IncreaseBrightness,
+    cmd::DecreaseBrightness, cmd::IncreaseContrast, cmd::DecreaseContrast,   cmd::IncreaseSaturation,
+    cmd::DecreaseSaturation, cmd::ColorReset,       cmd::SubtitleSettings,   cmd::SwitchAudioStream};
+
+// The commands of the application logic; nothing while it does not exist.
+constexpr std::pair<std::int32_t, void (TAppLogic::*)()> LogicCommands[] = {
+    {cmd::OpenFile, &TAppLogic::OpenFiles},        {cmd::AddFiles, &TAppLogic::AddFiles},
+    {cmd::AddFolder, &TAppLogic::AddFolder},       {cmd::SavePlaylist, &TAppLogic::SavePlaylistAs},
+    {cmd::Preferences, &TAppLogic::ShowPreferences}, {cmd::Help, &TAppLogic::ShowHelp},
+    {cmd::About, &TAppLogic::ShowAbout},           {cmd::PowerOff, &TAppLogic::TogglePowerOff},
+    {cmd::PlayDVD, &TAppLogic::PlayDVDDisk},       {cmd::OpenDVDFolder, &TAppLogic::OpenDVDFolder}};
 } // namespace
 
 void AddFolderMedia(const std::string& folder) {
@@ -364,6 +371,11 @@ bool ExecCommand(std::int32_t id) {
   TExecState& state = program->Exec;
   TPlayList* list = List();
   if (std::find(WaitingCommands.begin(), WaitingCommands.end(), id) != WaitingCommands.end()) return true;
+  for (const auto& [number, action] : LogicCommands)
+    if (number == id) {
+      if (program->AppLogic) (program->AppLogic.get()->*action)();
+      return true;
+    }
   if (id >= cmd::DriveA && id <= cmd::DriveZ) {
     AddFolderMedia(std::string(1, static_cast<char>('A' + id - cmd::DriveA)) + ":\\");
     return true;

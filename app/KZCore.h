@@ -4,6 +4,7 @@
 // only.
 #pragma once
 
+#include "AppLogic.h"
 #include "AppProxy.h"
 #include "CoreServices.h"
 #include "ExecCmd.h"
@@ -58,6 +59,9 @@ public:
 
   double StartTime = 0; // start-up, then the time of the last hand-over (date-time)
   std::unique_ptr<TAppProxyWindow> ProxyWindow;
+  // The named command and toggle models and the user actions behind them;
+  // linked from LoadModules to FreeModules.
+  std::unique_ptr<TAppLogic> AppLogic;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
   std::unique_ptr<TMediaCache> MediaCache;
   std::unique_ptr<TMediaSettings> MediaSettings;

@@ -76,7 +76,7 @@ std::unique_ptr<TCore> TCore::Create() {
   core->CheckSingleInstance();
 
   core->ModelManager = std::make_unique<TModelManager>();
-  // The application logic's command and toggle models are created here.
+  core->AppLogic = std::make_unique<TAppLogic>(*core->ModelManager, *core);
   core->LoadLanguage();
   core->ModelManager->Register("App.Exit", std::make_unique<TCommandModel>(MakeHandler<&TCore::AppExit>(core.get())));
   Application.OnException = [c = core.get()](classlib::TObject* sender, const std::exception& e) {
@@ -163,7 +163,8 @@ void TCore::LoadModules() {
   Log("Core.LoadModules: SubtitlesModel");
   SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*ModelManager));
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-  // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
+  Log("Core.LoadModules: CPU.Create");
+  if (Prefs->ReadBool("Plugins.CPUUsage.Enabled")) CPU = std::make_unique<TCPU>(frMain->Handle());
   Log("Core.LoadModules: PlayList");
   NameSeparator = Prefs->ReadString("PlayList.Separator").substr(0, 255);
   PlayList = std::make_unique<TPlayList>();
@@ -177,8 +178,9 @@ void TCore::LoadModules() {
   frMain->Initialize();
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(*Prefs, TCommandSink{PostToMainWindow, {}});
-  // The shell integrator, the Winamp bridge and the linking of the
-  // application logic's models follow here.
+  // The shell integrator and the Winamp bridge join here.
+  Log("Core.LoadModules: Models Linkage");
+  AppLogic->Link();
   Log("Core.LoadModules: Timer");
   Timer = std::make_unique<classlib::TTimer>();
   Timer->SetInterval(100);
@@ -296,15 +298,19 @@ void TCore::FreeModules() {
   FreePlayer();
   Log("Core.FreeModules:Main.Finalize");
   frMain->Finalize();
-  // The application logic's models are unlinked and the advanced playlist
-  // window is freed here.
+  AppLogic->Unlink();
+  // The advanced playlist window is freed here.
   Log("Core.FreeModules:PlayList.Save");
   SavePlaylist();
   PlayList->OnChange = nullptr;
   ModelManager->Unregister("PlayList");
   PlayList.reset();
-  // The Winamp bridge, the CPU meter, the WinLIRC client and the shell
-  // integrator are freed here.
+  // The Winamp bridge is freed here.
+  if (CPU) {
+    Log("Core.FreeModules:CPU.Free");
+    CPU.reset();
+  }
+  // The WinLIRC client and the shell integrator are freed here.
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();
@@ -340,7 +346,7 @@ TCore::~TCore() {
   Notifier.reset();
   if (ModelManager) ModelManager->Unregister("App.Exit");
   LanguageManager.reset();
-  // The application logic is freed here.
+  AppLogic.reset();
   ModelManager.reset();
   SavePrefsFile(true);
   ProxyWindow.reset();

@@ -298,6 +298,7 @@ void TWinControl::CreateHandle() {
   TCreateParams params;
   CreateParams(params);
   CreateObjectWindow(*this, params);
+  HandleCreated();
   if (parent_) {
     // Later children lie above earlier ones.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -419,8 +420,23 @@ void TWinControl::DefaultHandler(TMessage& message) {
       return;
     }
     break;
+  case WM_COMMAND:
+  case WM_NOTIFY:
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    if (ReflectNotification(message)) return;
+    break;
   }
   DefaultWindowProc(message);
+}
+
+bool TWinControl::ReflectNotification(TMessage& message) {
+  if (!message.LParam) return false;
+  HWND child = message.Msg == WM_NOTIFY ? reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom
+                                        : reinterpret_cast<HWND>(message.LParam);
+  if (!child || child == message.Wnd || !FindControl(child)) return false;
+  message.Result = SendMessageA(child, CN_BASE + message.Msg, message.WParam, message.LParam);
+  return true;
 }
 
 void TWinControl::HandleWindowPosChanging(TMessage& message) {

@@ -179,6 +179,8 @@ protected:
   virtual void DefaultHandler(TMessage& message);
   // Applies the styles of CreateParams to the existing window.
   void UpdateWindowStyle();
+  // The window has just been created, before the windows of the children.
+  virtual void HandleCreated() {}
 
   // Draws the control on Canvas after it was filled with Color; calls OnPaint.
   virtual void Paint();
@@ -208,6 +210,8 @@ private:
   void HandleKeyDown(TMessage& message);
   bool HandleSetCursor(const TMessage& message);
   void HandleWindowPosChanging(TMessage& message);
+  // A child's notification back to the child of this library that sent it.
+  bool ReflectNotification(TMessage& message);
 
   TWinControl* parent_ = nullptr;
   std::vector<TWinControl*> children_;

@@ -34,6 +34,42 @@ LRESULT CALLBACK ObjectWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
+// A system class's window keeps its handler and its class's procedure in
+// two properties.
+constexpr const char* HandlerProperty = "Tarvel.Handler";
+constexpr const char* ProcedureProperty = "Tarvel.Procedure";
+
+LRESULT CALLBACK SystemWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* handler = static_cast<TWindowHandler*>(GetPropA(wnd, HandlerProperty));
+  auto procedure = reinterpret_cast<WNDPROC>(GetPropA(wnd, ProcedureProperty));
+  if (!handler)
+    return procedure ? CallWindowProcA(procedure, wnd, msg, wParam, lParam) : DefWindowProcA(wnd, msg, wParam, lParam);
+  TMessage message{wnd, msg, wParam, lParam, 0};
+  try {
+    handler->HandleWindowMessage(message);
+  } catch (...) {
+    Application.HandleException(dynamic_cast<TObject*>(handler));
+  }
+  if (msg == WM_NCDESTROY) {
+    RemovePropA(wnd, HandlerProperty);
+    RemovePropA(wnd, ProcedureProperty);
+    handler->WindowDestroyed();
+  }
+  return message.Result;
+}
+
+HWND CreateSystemWindow(TWindowHandler& handler, const TCreateParams& params) {
+  HWND wnd = CreateWindowExA(params.ExStyle, params.SystemClassName.c_str(), params.Caption.c_str(), params.Style,
+                             params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
+                             ProgramInstance(), nullptr);
+  if (!wnd) RaiseLastOSError("CreateWindowEx(" + params.SystemClassName + ")");
+  SetPropA(wnd, ProcedureProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrA(wnd, GWLP_WNDPROC)));
+  SetPropA(wnd, HandlerProperty, &handler);
+  SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemWindowProc));
+  handler.WindowCreated(wnd);
+  return wnd;
+}
+
 void RegisterObjectClass(const TCreateParams& params) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
@@ -58,6 +94,7 @@ void RegisterObjectClass(const TCreateParams& params) {
 } // namespace
 
 HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params) {
+  if (!params.SystemClassName.empty()) return CreateSystemWindow(handler, params);
   RegisterObjectClass(params);
   creatingHandler = &handler;
   HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
@@ -71,11 +108,19 @@ HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params) {
 TWindowHandler* FindWindowHandler(HWND wnd) {
   DWORD pid = 0;
   if (!wnd || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC)) != ObjectWindowProc) return nullptr;
+  const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+  if (procedure == SystemWindowProc) return static_cast<TWindowHandler*>(GetPropA(wnd, HandlerProperty));
+  if (procedure != ObjectWindowProc) return nullptr;
   return reinterpret_cast<TWindowHandler*>(GetWindowLongPtrA(wnd, 0));
 }
 
 void DefaultWindowProc(TMessage& message) {
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(message.Wnd, GWLP_WNDPROC)) == SystemWindowProc) {
+    if (auto procedure = reinterpret_cast<WNDPROC>(GetPropA(message.Wnd, ProcedureProperty))) {
+      message.Result = CallWindowProcA(procedure, message.Wnd, message.Msg, message.WParam, message.LParam);
+      return;
+    }
+  }
   message.Result = DefWindowProcA(message.Wnd, message.Msg, message.WParam, message.LParam);
 }
 

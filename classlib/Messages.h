@@ -34,7 +34,21 @@ struct TCreateParams {
   std::string WinClassName;
   UINT ClassStyle = 0;
   HBRUSH ClassBackground = nullptr;
+  // When set, the window is of this class of the system's ("BUTTON",
+  // "msctls_trackbar32"): it is subclassed, so that its messages pass through
+  // the handler, whose default processing is the class's own procedure.
+  // WinClassName, ClassStyle and ClassBackground are then not used.
+  std::string SystemClassName;
 };
+
+// A notification that a control sends to its parent (WM_COMMAND, WM_NOTIFY,
+// WM_HSCROLL, WM_VSCROLL), reflected back to the control of this library
+// that sent it, with the same parameters.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
+constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
+constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
 
 // Receives the messages of a window made by CreateObjectWindow. An exception
 // thrown while handling one is caught in the window procedure and passed to
@@ -56,7 +70,8 @@ protected:
 HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params);
 // The handler of a window of this process made by CreateObjectWindow, or null.
 TWindowHandler* FindWindowHandler(HWND wnd);
-// The system's default processing of a message, into its Result.
+// The system's default processing of a message, into its Result: the own
+// procedure of a system class's window, else DefWindowProc.
 void DefaultWindowProc(TMessage& message);
 
 struct TUtilWindowOptions {

@@ -5,6 +5,7 @@
 // One instance, the program's root object, in the global Core. Windows only.
 #pragma once
 
+#include "CPUMeter.h"
 #include "CmdParams.h"
 #include "FileVersionInfo.h"
 #include "FontHelper.h"
@@ -34,6 +35,8 @@ public:
   std::unique_ptr<TModelManager> ModelManager;
   std::unique_ptr<TModuleManager> ModuleManager;
   std::unique_ptr<TBlindNotifier> Notifier; // called on every core tick
+  // The processor-load sampler; only with "Plugins.CPUUsage.Enabled".
+  std::unique_ptr<TCPU> CPU;
 
   std::unique_ptr<TFileVersionInfo> VersionInfo;
   std::unique_ptr<TSystemHelper> SystemHelper;

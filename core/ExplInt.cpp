@@ -10,6 +10,12 @@ std::string TExplorerIntegrator::GetFileType(std::string_view ext) const {
   return "";
 }
 
+std::string TExplorerIntegrator::GetFilterMask(std::string_view type) const {
+  std::string mask;
+  for (const std::string& ext : GetExtensions(type)) mask += (mask.empty() ? "*." : ";*.") + ext;
+  return mask;
+}
+
 std::vector<std::string> TExplorerIntegrator::GetExtensions(std::string_view type) const {
   std::vector<std::string> list;
   if (!Prefs.Node) return list;

@@ -22,4 +22,6 @@ public:
   // "id" of every row, in document order, whose "type" equals type exactly;
   // all rows for "*".
   std::vector<std::string> GetExtensions(std::string_view type) const;
+  // "*." + each extension of the type ("*" for all), joined by ";".
+  std::string GetFilterMask(std::string_view type) const;
 };

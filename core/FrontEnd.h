@@ -96,6 +96,22 @@ public:
   virtual void ShowAudioProps() {}
   virtual void OpenSoundFile() {}
 
+  // ---- what the application logic reaches.
+  // The open dialog's filter: media, playlists, video, audio, all files.
+  virtual std::string BuildOpenFilter() const { return ""; }
+  // Closes the window, which ends the program.
+  virtual void CloseWindow() {}
+  // The windows of the application logic, each shown modally; until a
+  // window is built its call returns at once.
+  // The configuration dialog: true when a saved page asked for the open
+  // file to be reopened.
+  virtual bool ShowConfigDialog() { return false; }
+  virtual void ShowAboutWindow() {}
+  // The power-off count-down, which powers off through the application
+  // logic when it runs out; Close ends it without powering off.
+  virtual void ShowShutdownCountdown() {}
+  virtual void CloseShutdownCountdown() {}
+
 protected:
   ~IMainWindow() = default;
 };
@@ -107,6 +123,7 @@ public:
   // true: the dialog leaves the topmost band and puts window into it; false:
   // the dialog takes the band back on its next tick.
   virtual void LendTopmost(HWND window, bool lend) = 0;
+  virtual void BringDialogToFront() {}
 
 protected:
   ~IConfigDialog() = default;

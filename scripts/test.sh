@@ -34,6 +34,10 @@ export WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64
 # Start the prefix's services once before the tests start in parallel: many
 # first processes at once on a cold server can hang one of them.
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+# The prefix's desktop process, started apart from the tests: a test that
+# started it would hand it its output pipe, and CTest would wait for that test
+# until the desktop ends with the last window of the run.
+TARVEL_TIMEOUT=86400 "$root/scripts/wine-run" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 ctest --preset windows -j "$jobs" || status=1
 
 exit $status

@@ -294,7 +294,10 @@ void TfrMain::TimerTimer() {
     if (!GetCurrentFileName().empty()) Play();
     ApplyCmdLineSwitches();
   }
-  // The CPU meter follows the core's processor sampler here once it exists.
+  if (CPULoadDisplay && Core && Core->CPU) {
+    const int shown = CPULoadDisplay->Value;
+    CPULoadDisplay->SetValue(shown + (Core->CPU->GetUsage() - shown) / 3);
+  }
   CheckHoverPanels();
   if (MouseMoveCount > 0) --MouseMoveCount;
 

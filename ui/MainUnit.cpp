@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "ExplInt.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SystemHelper.h"
@@ -431,3 +432,15 @@ void TfrMain::DrawSkinImage(TCanvas& canvas, const TRect& source, int x, int y) 
                  source.Width(), source.Height(), key);
 }
 
+std::string TfrMain::BuildOpenFilter() const {
+  const TExplorerIntegrator types(PrefsOrNone().Section("FileTypes"));
+  const std::pair<const char*, const char*> groups[] = {
+      {"Core.FileType.Media", "*"}, {"Core.FileType.PlayList", "P"}, {"Core.FileType.Video", "V"},
+      {"Core.FileType.Audio", "A"}};
+  std::string filter;
+  for (const auto& [name, type] : groups) {
+    const std::string mask = types.GetFilterMask(type);
+    filter += (filter.empty() ? "" : "|") + LangText(name) + "(" + mask + ")|" + mask;
+  }
+  return filter + "|" + LangText("Core.FileType.All") + "(*.*)|*.*";
+}

@@ -187,6 +187,8 @@ public:
   void CenterForm() override;
   void Maximize() override;
   void ApplyStayOnTop(bool onTop) override;
+  std::string BuildOpenFilter() const override;
+  void CloseWindow() override { Close(); }
 
   // ---- video area and OSD panels
   void HideLogo() override;

@@ -153,8 +153,9 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   ExpectInOrder(log, {"+Core.Create", "System.CmdLine=", "=== Tarvel 4.4 (build 1076) ===", "+TCore.InitPrefs",
                       "+TAppProxyWindow.SetActive(1)", "-Core.Create", "+TCore.ShowGUI", "Skin=< <GI> >",
                       "-TCore.ShowGUI", "=== Application has been shown", "+Core.LoadModules",
+                      "Core.LoadModules: CPU.Create", "Core.LoadModules: PlayList",
                       "Core.LoadModules: Main.Initialize", "Core.LoadModules: TCommandCenter",
-                      "Core.LoadModules: Timer", "Core.LoadModules: InitAutoSave", "-Core.LoadModules",
+                      "Core.LoadModules: Models Linkage", "Core.LoadModules: Timer", "Core.LoadModules: InitAutoSave", "-Core.LoadModules",
                       "+TCore.ProcessCmdLine", "No params", "-TCore.ProcessCmdLine",
                       "=== Application is responsible", "+TAppProxyWindow.SetActive(0)",
                       "=== Application has been hidden", "+Core.FreeModules", "Core.FreeModules:Main.Finalize",
@@ -262,6 +263,21 @@ TEST(KZRun, PostedCommandsRunOnTheMainThread) {
                                 "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
   // A skin from the command line stays stored.
   EXPECT_NE(ReadFile(kz.dir / "KZ.xml").find("Skin=\"Night.zip\""), std::string::npos);
+}
+
+TEST(KZRun, TheProcessorMeterRunsWhenEnabled) {
+  TInstallation kz("kz_cpu", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><Plugins><CPUUsage enabled=\"1\"/></Plugins></APP>\r\n");
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  // The sampler's first reading: Wine's performance data have no processor.
+  ASSERT_TRUE(kz.WaitForLog("!Unable to locate the \"Processor\" performance object"));
+  EXPECT_EQ(Find(Children(main), "TCPULoad"), (RECT{199, 290, 208, 311}));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  ExpectInOrder(kz.Messages(), {"Core.LoadModules: CPU.Create", "Core.LoadModules: PlayList",
+                                "Core.FreeModules:PlayList.Save", "Core.FreeModules:CPU.Free", "-Core.FreeModules"});
 }
 
 TEST(KZRun, EarlyEndsSaveNothing) {

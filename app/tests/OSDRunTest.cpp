@@ -97,14 +97,16 @@ TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {
 
   // A second and a half on: past the cue. The seek's message shows in its
   // box and goes after two seconds.
+  // The message cannot have shown before the seek was asked for: its time
+  // on the screen counts from then, however late the test sees it.
+  const auto asked = std::chrono::steady_clock::now();
   Post(main, 152);
   ASSERT_TRUE(WaitFor([&] { return Count(kz.Messages(), "+TDirectShowHelper.SeekTo (") == 1; })) << kz.Log();
   EXPECT_TRUE(WaitFor([&] { return OnScreen(main, SubtitleColour) == 0; })) << "past the cue nothing shows";
   ASSERT_TRUE(WaitFor([&] { return OnScreen(main, BoxColour) > 0; })) << "the message in its box";
   EXPECT_GT(OnScreen(main, InfoColour), 0);
-  const auto shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return OnScreen(main, BoxColour) == 0; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1500));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1800));
 
   // Back into the cue.
   Post(main, 156);
