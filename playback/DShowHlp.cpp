@@ -58,6 +58,25 @@ const GUID* const SystemVideoSubtypes[] = {
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
 
+// Wine's system clock ends its advise thread on its last release and misses
+// that wake-up when the thread is not waiting then (it has just started, or
+// is between two rounds): the release then waits for ever. An advise that
+// has fired puts the thread in its round, which ends in a wait; a stopped
+// graph gives it nothing more to do, so the release finds it waiting.
+void SettleClock(IFilterGraph* graph) {
+  ComPtr<IMediaFilter> filter;
+  ComPtr<IReferenceClock> clock;
+  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK || !clock)
+    return;
+  const std::unique_ptr<void, decltype(&CloseHandle)> fired(CreateEventA(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
+  REFERENCE_TIME now = 0;
+  DWORD_PTR cookie = 0;
+  if (fired && SUCCEEDED(clock->GetTime(&now)) &&
+      SUCCEEDED(clock->AdviseTime(now, 0, reinterpret_cast<HEVENT>(fired.get()), &cookie)) &&
+      WaitForSingleObject(fired.get(), 10000) != WAIT_OBJECT_0)
+    clock->Unadvise(cookie);
+}
+
 // "{H}:{M}:{S}" of a time in 100-ns units.
 std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
 
@@ -370,6 +389,7 @@ void TDirectShowHelper::ClearGraph() {
     HRESULT hr = S_OK;
     if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return; // abandoned: nothing is left to clear
   }
+  if (Graph) SettleClock(Graph.Get());
   if (VideoWindow) {
     VideoWindow->put_Visible(OAFALSE);
     VideoWindow->put_Owner(0);

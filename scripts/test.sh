@@ -22,6 +22,7 @@ export TARVEL_WINEPREFIX=$root/build/windows/wine
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 cleanup() {
+  if [ -n "${desktop[1]:-}" ]; then eval "exec ${desktop[1]}>&-"; fi
   WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
   stop_xvfb
 }
@@ -34,10 +35,17 @@ export WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64
 # Start the prefix's services once before the tests start in parallel: many
 # first processes at once on a cold server can hang one of them.
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-# The prefix's desktop process, started apart from the tests: a test that
-# started it would hand it its output pipe, and CTest would wait for that test
-# until the desktop ends with the last window of the run.
-TARVEL_TIMEOUT=86400 "$root/scripts/wine-run" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+# Then the desktop, held for the whole run: Wine starts it with the first
+# program that needs it and ends it soon after the last one exits, and a
+# program that starts while it comes up can find it half made (its
+# message-only windows land on the desktop).
+coproc desktop { TARVEL_TIMEOUT=86400 "$root/scripts/wine-run" "$root/build/windows/classlib/wine_desktop.exe"; }
+ready=
+read -r -t 120 ready <&"${desktop[0]}" || true
+if [ "${ready%$'\r'}" != ready ]; then
+  echo "test.sh: the Wine desktop did not come up" >&2
+  status=1
+fi
 ctest --preset windows -j "$jobs" || status=1
 
 exit $status

@@ -72,23 +72,34 @@ std::vector<HWND> ButtonsOf(HWND panel) {
   return buttons;
 }
 
+// The text of the hint the process shows; "" while none shows.
+std::string ShownHint(DWORD pid) {
+  for (HWND hint = FindWindowA("THintWindow", nullptr); hint; hint = FindWindowExA(nullptr, hint, "THintWindow", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hint, &owner);
+    char text[128] = {};
+    if (owner == pid && IsWindowVisible(hint) && GetWindowTextA(hint, text, sizeof text) > 0) return text;
+  }
+  return "";
+}
+
 // Rests the mouse on a control of the running player and reads the hint
-// that shows; "" when none shows.
+// that shows; "" when none shows. The hint of a control hovered before
+// stays up until the player handles a move elsewhere, so a move over the
+// control's window takes it down first.
 std::string HintOver(HWND control) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(control, &pid);
+  PostMessageA(GetAncestor(control, GA_ROOT), WM_MOUSEMOVE, 0, 0);
+  for (int waited = 0; !ShownHint(pid).empty() && waited < 5000; waited += 50) Sleep(50);
   RECT r{};
   GetWindowRect(control, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
-  DWORD pid = 0;
-  GetWindowThreadProcessId(control, &pid);
   for (int waited = 0; waited < 5000; waited += 50) {
     Sleep(50);
-    for (HWND hint = FindWindowA("THintWindow", nullptr); hint; hint = FindWindowExA(nullptr, hint, "THintWindow", nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(hint, &owner);
-      char text[128] = {};
-      if (owner == pid && IsWindowVisible(hint) && GetWindowTextA(hint, text, sizeof text) > 0) return text;
-    }
+    const std::string text = ShownHint(pid);
+    if (!text.empty()) return text;
   }
   return "";
 }

@@ -147,6 +147,16 @@ std::vector<long long> SeekTargets(const std::vector<std::string>& log, const st
   return targets;
 }
 
+// Waits until count seeks have logged their targets: a seek's first line
+// comes before the player asks the graph, its target after.
+bool WaitForSeekTargets(const TInstallation& kz, std::size_t count) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (").size() >= count) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   // seek.avi runs 5 s; the position shows on the OSD at every pause.
   TInstallation kz("kz_transport", true,
@@ -165,8 +175,7 @@ TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   // frame and a quarter (of 40 ms: without a decoder in the graph the frame
   // duration is not known).
   for (int command : {152, 153, 152, 151, 153, 153}) Post(main, command);
-  // The target is logged after the seek's first line: wait for its end.
-  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo.MediaControl", 6)) << kz.Log();
+  ASSERT_TRUE(WaitForSeekTargets(kz, 6)) << kz.Log();
   const std::vector<long long> seeks = SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (");
   ASSERT_EQ(seeks.size(), 6u) << kz.Log();
   const long long start = seeks[1];
@@ -187,7 +196,7 @@ TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   const int x = 18 + (bar.right - 36) / 2;
   PostMessageA(seekBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
   PostMessageA(seekBar, WM_LBUTTONUP, 0, MAKELPARAM(x, 10));
-  ASSERT_TRUE(WaitForCount(kz, "-TDirectShowHelper.SeekTo.MediaControl", 7)) << kz.Log();
+  ASSERT_TRUE(WaitForSeekTargets(kz, 7)) << kz.Log();
   EXPECT_EQ(SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (").back(), (x - 18) * 50000000LL / (bar.right - 36));
 
   // 102 pauses while playing or fast playing and plays otherwise.
