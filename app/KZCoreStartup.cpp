@@ -149,7 +149,9 @@ void TCore::LoadModules() {
   DirectShowHelper = std::make_unique<TDirectShowHelper>();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
-  // The sound object and the subtitle models are created here.
+  Log("Core.LoadModules: SoundGlobal");
+  SoundGlobal = std::make_unique<TSoundGlobal>();
+  // The subtitle models are created here.
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   // The CPU meter ("Plugins.CPUUsage.Enabled") is created here.
   Log("Core.LoadModules: PlayList");
@@ -296,7 +298,9 @@ void TCore::FreeModules() {
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();
-  // The subtitle models and the sound object are freed here.
+  // The subtitle models are freed here.
+  FileModels.Free();
+  SoundGlobal.reset();
   ModuleManager->UnloadModules();
   ModuleManager.reset();
   DirectShowHelper.reset();

@@ -152,8 +152,10 @@ void TDirectShowHelper::BuildGraph() {
   if (!handlingEvents_) retiredWindows_.clear();
   if (IsDVD) {
     DVDPartial = false;
-    Check(CoCreateInstance(CLSID_DvdGraphBuilder, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                           IID_IDvdGraphBuilder, reinterpret_cast<void**>(DvdBuilder.ReleaseAndGetAddressOf())),
+    Check(DvdBuilderFactory ? DvdBuilderFactory(DvdBuilder.ReleaseAndGetAddressOf())
+                            : CoCreateInstance(CLSID_DvdGraphBuilder, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                               IID_IDvdGraphBuilder,
+                                               reinterpret_cast<void**>(DvdBuilder.ReleaseAndGetAddressOf())),
           "CoCreateInstance(DVDBuilder)");
     AM_DVD_RENDERSTATUS status{};
     const HRESULT hr = DvdBuilder->RenderDvdVideoVolume(nullptr, AM_DVD_HWDEC_PREFER, &status);
@@ -392,7 +394,7 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
   while (MediaEvent && SUCCEEDED(MediaEvent->GetEvent(&code, &param1, &param2, 0))) {
     Log("MediaEvent: " + EventCodeName(static_cast<std::uint32_t>(code)) +
         Format(" (%lld, %lld)", static_cast<long long>(param1), static_cast<long long>(param2)));
-    // DVD navigator events are handled here once DVD playback exists.
+    HandleDVDEvent(code, param1, param2);
     Check(MediaEvent->FreeEventParams(code, param1, param2), "MediaEventEx.FreeEventParams");
     if (code == EC_COMPLETE) complete = true;
   }
