@@ -63,6 +63,9 @@ public:
     return texts;
   }
 
+  // The debug log so far.
+  std::string LogText() const { return testsupport::ReadFile(logDir_ / "KZ.log"); }
+
   std::vector<std::int32_t> Commands;
   std::vector<std::string> Alerts;
   TCoreType core;

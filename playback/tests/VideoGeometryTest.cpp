@@ -63,10 +63,15 @@ protected:
     model = std::make_unique<TVideoPropsModel>(manager, hooks);
     manager.Subscribe("App.VideoProps.ZoomX", MakeHandler<&VideoPropsModelTest::OnZoomX>(this));
   }
+public:
   void OnZoomX() { zoomXSeen.push_back(manager.GetInt("App.VideoProps.ZoomX")); }
+  void OnGeometry() { ++geometryAttached; }
+
+protected:
 
   bool helperPresent = true;
   int decoderShown = 0;
+  int geometryAttached = 0;
   std::vector<int> zoomXSeen;
   TModelManager manager;
   std::unique_ptr<TVideoPropsModel> model;
@@ -99,14 +104,9 @@ TEST_F(VideoPropsModelTest, SetZoomPassesThroughTheMinimum) {
 TEST_F(VideoPropsModelTest, GeometryIsAnnouncedByANewModel) {
   TModel* before = manager.GetModel("App.VideoProps.Geometry");
   ASSERT_NE(before, nullptr);
-  int attached = 0;
-  struct Counter {
-    int* n;
-    void Tick() { ++*n; }
-  } counter{&attached};
-  manager.SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&Counter::Tick>(&counter));
+  manager.SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&VideoPropsModelTest::OnGeometry>(this));
   model->ChangeZoom(5, 5);
-  EXPECT_GT(attached, 0);
+  EXPECT_GT(geometryAttached, 0);
   EXPECT_NE(manager.GetModel("App.VideoProps.Geometry"), nullptr);
 }
 
