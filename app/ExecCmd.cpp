@@ -334,9 +334,7 @@ void BossKey(TExecState& state) {
 // Commands whose windows or models are not built yet: they have their
 // number and do nothing until their part exists.
 constexpr std::array WaitingCommands{
-    cmd::AddURL,           cmd::DirectShowFilters,  cmd::JumpToFile,         cmd::IncreaseBrightness,
-    cmd::DecreaseBrightness, cmd::IncreaseContrast, cmd::DecreaseContrast,   cmd::IncreaseSaturation,
-    cmd::DecreaseSaturation, cmd::ColorReset,       cmd::SubtitleSettings,   cmd::SwitchAudioStream};
+    cmd::AddURL, cmd::DirectShowFilters, cmd::JumpToFile, cmd::SubtitleSettings};
 
 // The commands of the application logic; nothing while it does not exist.
 constexpr std::pair<std::int32_t, void (TAppLogic::*)()> LogicCommands[] = {
@@ -534,6 +532,21 @@ bool ExecCommand(std::int32_t id) {
   case cmd::ZoomOut:
     if (frMain) frMain->Zoom(id == cmd::ZoomIn ? 5 : -5, id == cmd::ZoomIn ? 5 : -5);
     return true;
+  case cmd::IncreaseBrightness:
+  case cmd::DecreaseBrightness:
+  case cmd::IncreaseContrast:
+  case cmd::DecreaseContrast:
+  case cmd::IncreaseSaturation:
+  case cmd::DecreaseSaturation:
+    if (Helper()) {
+      const int step = (id - cmd::IncreaseBrightness) % 2 == 0 ? 1 : -1;
+      const int which = (id - cmd::IncreaseBrightness) / 2;
+      Helper()->ChangeVideoColors(which == 0 ? step : 0, which == 1 ? step : 0, which == 2 ? step : 0);
+    }
+    return true;
+  case cmd::ColorReset:
+    if (Helper()) Helper()->SetVideoColors(50, 50, 50);
+    return true;
   case cmd::CopyScreenshot:
     if (frMain) frMain->CopyFrameToClipboard();
     return true;
@@ -556,6 +569,9 @@ bool ExecCommand(std::int32_t id) {
     Core->SetVolume(Core->GetVolume() + (id == cmd::VolumeUp ? 5 : -5));
     return true;
   case cmd::Mute: Mute(); return true;
+  case cmd::SwitchAudioStream:
+    if (program->FileModels.Audio && !PlayingURL) program->FileModels.Audio->NextStream();
+    return true;
   case cmd::LoadSound:
     if (frMain) frMain->OpenSoundFile();
     return true;

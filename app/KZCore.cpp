@@ -7,6 +7,8 @@
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "Forms.h"
+#include "GraphLog.h"
+#include "SoundOut.h"
 #include "FrontEnd.h"
 #include "MediaInfoProbes.h"
 #include "MultiLog.h"
@@ -184,6 +186,21 @@ TPlayerServices TCore::PlayerServices() {
   services.SettingsNode = [this](const std::string& hash, bool add) -> TXMLNode* {
     if (!MediaSettings) return nullptr;
     return add ? MediaSettings->FindOrAdd(hash) : MediaSettings->Find(hash);
+  };
+  services.CreateVideoModel = [this] {
+    if (ModelManager) FileModels.CreateVideo(*ModelManager);
+  };
+  services.CreateAudioModels = [this] {
+    if (DirectShowHelper) FileModels.CreateAudio(*DirectShowHelper);
+  };
+  services.ApplyEqualizer = [this] {
+    if (FileModels.EQ) FileModels.EQ->Apply();
+  };
+  services.FreeFileModels = [this] { FileModels.Free(); };
+  services.VideoModel = [this] { return FileModels.Video.get(); };
+  services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  services.ApplyOutDevice = [](const std::string&) {
+    if (DirectShowHelper) TSoundOut().ApplyOutDevice(*DirectShowHelper);
   };
   return services;
 }

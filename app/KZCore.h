@@ -9,6 +9,7 @@
 #include "CoreServices.h"
 #include "ExecCmd.h"
 #include "ExtCtrls.h"
+#include "FileModels.h"
 #include "MediaInfo.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
@@ -91,6 +92,12 @@ public:
   void PlayCurrent() override;
   void FreePlayer() override;
   TPlayList* GetPlayList() override { return PlayList.get(); }
+  // The open file's models, made and freed by the player.
+  TFileModels FileModels;
+  TFileModels* GetFileModels() override { return &FileModels; }
+  // From LoadModules to FreeModules.
+  std::unique_ptr<TSoundGlobal> SoundGlobal;
+  TSoundGlobal* GetSoundGlobal() override { return SoundGlobal.get(); }
   // Writes the playlist to "KZ.kzp" in the user's data folder and the
   // last entry's keys.
   void SavePlaylist();

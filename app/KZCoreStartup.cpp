@@ -159,7 +159,8 @@ void TCore::LoadModules() {
   WireOwnAVISources();
   ModuleManager = std::make_unique<TModuleManager>(Prefs->Section("Modules"));
   ModuleManager->LoadModules();
-  // The sound object is created here.
+  Log("Core.LoadModules: SoundGlobal");
+  SoundGlobal = std::make_unique<TSoundGlobal>();
   Log("Core.LoadModules: SubtitlesModel");
   SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*ModelManager));
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
@@ -315,7 +316,8 @@ void TCore::FreeModules() {
   CommandCenter.reset();
   DestroyForms();
   SubtitlesModel.reset();
-  // The sound object is freed here.
+  FileModels.Free();
+  SoundGlobal.reset();
   ModuleManager->UnloadModules();
   ModuleManager.reset();
   DirectShowHelper.reset();

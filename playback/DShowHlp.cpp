@@ -188,8 +188,10 @@ void TDirectShowHelper::BuildGraph() {
   if (!handlingEvents_) retiredWindows_.clear();
   if (IsDVD) {
     DVDPartial = false;
-    Check(CoCreateInstance(CLSID_DvdGraphBuilder, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                           IID_IDvdGraphBuilder, reinterpret_cast<void**>(DvdBuilder.ReleaseAndGetAddressOf())),
+    Check(DvdBuilderFactory ? DvdBuilderFactory(DvdBuilder.ReleaseAndGetAddressOf())
+                            : CoCreateInstance(CLSID_DvdGraphBuilder, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                               IID_IDvdGraphBuilder,
+                                               reinterpret_cast<void**>(DvdBuilder.ReleaseAndGetAddressOf())),
           "CoCreateInstance(DVDBuilder)");
     AM_DVD_RENDERSTATUS status{};
     const HRESULT hr = DvdBuilder->RenderDvdVideoVolume(nullptr, AM_DVD_HWDEC_PREFER, &status);
@@ -477,7 +479,7 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
   while (MediaEvent && SUCCEEDED(MediaEvent->GetEvent(&code, &param1, &param2, 0))) {
     Log("MediaEvent: " + EventCodeName(static_cast<std::uint32_t>(code)) +
         Format(" (%lld, %lld)", static_cast<long long>(param1), static_cast<long long>(param2)));
-    // DVD navigator events are handled here once DVD playback exists.
+    HandleDVDEvent(code, param1, param2);
     Check(MediaEvent->FreeEventParams(code, param1, param2), "MediaEventEx.FreeEventParams");
     if (code == EC_COMPLETE) complete = true;
   }
@@ -914,16 +916,6 @@ ComPtr<IBaseFilter> TDirectShowHelper::FindVideoDecoder() {
 }
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindVideoProcessor() { return FindFilterByCLSID(CLSID_KZVideoProcessor); }
-
-TVideoSettings* TDirectShowHelper::GetVideoProcessorSettings() {
-  ComPtr<IVideoProcessor> processor;
-  TVideoSettings* settings = nullptr;
-  if (ComPtr<IBaseFilter> filter = FindVideoProcessor();
-      filter && SUCCEEDED(filter->QueryInterface(IID_IVideoProcessor, reinterpret_cast<void**>(processor.GetAddressOf()))) &&
-      SUCCEEDED(processor->GetSettings(&settings)))
-    return settings;
-  return nullptr;
-}
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindAudioProcessor() { return FindFilterByCLSID(CLSID_KZAudioProcessor); }
 

@@ -27,6 +27,9 @@
 #include "Messages.h"
 #include "TimedCall.h"
 
+struct IMediaDet;
+struct TVideoSettings;
+
 using Microsoft::WRL::ComPtr;
 
 struct TVideoSettings;
@@ -185,8 +188,6 @@ public:
   void RemoveUnusedVideoRenderer();
   ComPtr<IBaseFilter> FindVideoDecoder();
   ComPtr<IBaseFilter> FindVideoProcessor();
-  // The settings of the program's video processor in the graph; nil without one.
-  TVideoSettings* GetVideoProcessorSettings();
   ComPtr<IBaseFilter> FindAudioProcessor();
   static bool HasPropertyPages(IBaseFilter* filter);
   // The filters of the graph in enumeration order.
@@ -198,6 +199,53 @@ public:
   // classlib::Exception with ErrorText + CR LF + "Scope:[" + scope + "]".
   static void Check(HRESULT hr, std::string_view scope);
   static std::string ErrorText(HRESULT hr);
+
+  // Picture placement, colours, screenshots and property pages.
+  void SetVideoPosition(const RECT& rect);
+  void RepaintVideo();
+  // The video processor's settings block; nil without the processor.
+  TVideoSettings* GetVideoProcessorSettings();
+  // "VideoProc", "DivX4", "DivX5" or empty: what changes the colours.
+  std::string GetColorInterface();
+  // Brightness, contrast and saturation, 0 ... 100 (50 neutral).
+  void GetVideoColors(int& brightness, int& contrast, int& saturation);
+  void SetVideoColors(int brightness, int contrast, int saturation);
+  void ChangeVideoColors(int brightness, int contrast, int saturation);
+  // Writes the current frame (or, with "FrontEnd.FastScreenShots", the frame
+  // at position of the file) as a BMP file.
+  void ScreenShot(const std::string& mediaFile, std::int64_t position, const std::string& shotFile);
+  void ShowFilterProperties(HWND owner, IBaseFilter* filter);
+  // "a.b.c.d" of a module's fixed file version; empty when none.
+  static std::string GetFileVersion(const std::string& fileName);
+  // Makes the media detector of fast screenshots; CoCreateInstance when empty.
+  static inline std::function<HRESULT(IMediaDet** det)> MediaDetFactory;
+
+  // Audio streams, renderers, volume and the audio processor.
+  std::vector<std::int32_t> AudioStreamIndexes; // of the chosen stream selector, at most 1024
+  bool FindAudioStreamSelector(ComPtr<IAMStreamSelect>* selector = nullptr);
+  bool HasAudioStreamSelector();
+  int GetCurrentAudioStream();
+  void SelectAudioStream(int n);
+  static void EnableStream(IGraphBuilder* graph, IAMStreamSelect* selector, long index);
+  ComPtr<IBaseFilter> FindAudioDecoder(int n);
+  void SetAudioVolume(int renderer, long volume);
+  void SetAudioBalance(int renderer, long balance);
+  void SetEQBand(std::uint8_t band, float dB);
+  void SetEQAmplify(float dB);
+  void SetNormalization(bool on);
+  void SetNormalizationMaxAmp(std::int32_t thousandths);
+
+  // DVD mode: navigator events, titles, audio languages and menus.
+  void HandleDVDEvent(long code, LONG_PTR param1, LONG_PTR param2);
+  int GetDVDTitleCount();
+  int GetDVDAudioLanguages();
+  void PlayDVDTitle(int title);
+  void SelectDVDAudioStream(int stream);
+  void DVDSelectAtPosition(POINT point);
+  void DVDActivateAtPosition(POINT point);
+  bool IsInDVDMenu();
+  // Makes the DVD graph builder; CoCreateInstance when empty.
+  static inline std::function<HRESULT(IDvdGraphBuilder** builder)> DvdBuilderFactory;
 
 private:
   bool HandleEventMessage(classlib::TMessage& message);

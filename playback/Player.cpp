@@ -3,10 +3,12 @@
 #include "CmdC.h"
 #include "Commands.h"
 #include "CoreServices.h"
+#include "FrontEnd.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "PlayerWindow.h"
 #include "SysUtils.h"
+#include "VideoPropsModel.h"
 #include "XMLTree.h"
 
 #include <cmath>
@@ -353,8 +355,19 @@ void TPlayer::SaveMediaSettings() {
   TXMLNode* node = services_.SettingsNode(FileHash, true);
   if (!node) return;
   node->SetAttr("PlayPos", IntToStr(Helper.GetPosition()));
-  // "BCS", "Zoom" and "AR" are stored here once the colour back ends and
-  // the video properties model exist.
+  if (!Helper.GetColorInterface().empty()) {
+    int b, c, sat;
+    Helper.GetVideoColors(b, c, sat);
+    node->SetAttr("BCS", b == 50 && c == 50 && sat == 50 ? std::string() : TSystemHelper::JoinNumbers(',', {b, c, sat}));
+  }
+  if (TVideoPropsModel* video = services_.VideoModel ? services_.VideoModel() : nullptr) {
+    node->SetAttr("Zoom", video->ZoomX == 100 && video->ZoomY == 100
+                              ? std::string()
+                              : TSystemHelper::PointToText({video->ZoomX, video->ZoomY}));
+    node->SetAttr("AR", video->AspectW == 0 && video->AspectH == 0
+                            ? std::string()
+                            : IntToStr(video->AspectW) + ":" + IntToStr(video->AspectH));
+  }
 }
 
 void TPlayer::ApplyMediaSettings() {
@@ -367,6 +380,18 @@ void TPlayer::ApplyMediaSettings() {
     std::int64_t value = 0;
     if (!pos.empty() && TryStrToInt(pos, value)) Helper.SeekTo(value);
   }
-  // The picture settings ("OnOpen.ApplySettings") are restored here once the
-  // colour back ends and the video properties model exist.
+  if (!PrefsOrNone().ReadBool("OnOpen.ApplySettings")) return;
+  if (const std::string bcs = node->GetAttr("BCS"); !bcs.empty() && !Helper.GetColorInterface().empty()) {
+    const int b = TSystemHelper::GetNumber(bcs, 0), c = TSystemHelper::GetNumber(bcs, 1),
+              sat = TSystemHelper::GetNumber(bcs, 2);
+    if (!(b == 50 && c == 50 && sat == 50)) Helper.SetVideoColors(b, c, sat);
+  }
+  if (TVideoPropsModel* video = services_.VideoModel ? services_.VideoModel() : nullptr) {
+    if (const std::string zoom = node->GetAttr("Zoom"); !zoom.empty()) {
+      const TPoint point = TSystemHelper::TextToPoint(zoom);
+      video->SetZoom(point.X, point.Y);
+    }
+    if (const std::string ar = node->GetAttr("AR"); !ar.empty() && frMain)
+      frMain->SetAspectRatio(TSystemHelper::GetNumber(ar, 0), TSystemHelper::GetNumber(ar, 1));
+  }
 }

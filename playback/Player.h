@@ -13,6 +13,7 @@
 #include <vector>
 
 class TXMLNode;
+class TVideoPropsModel;
 
 // What the player reads of its file's media information.
 class IPlayerMediaInfo {
@@ -42,6 +43,8 @@ struct TPlayerServices {
   std::function<void()> CreateAudioModels;
   std::function<void()> ApplyEqualizer;
   std::function<void()> FreeFileModels;
+  // The main window's video-properties model of the open file; nil when none.
+  std::function<TVideoPropsModel*()> VideoModel;
   // The graph as text for the debug log.
   std::function<std::string(IGraphBuilder* graph)> GraphAsText;
   // Media cache and settings: the cache node of a path, the content hash

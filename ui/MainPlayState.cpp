@@ -6,6 +6,7 @@
 #include "CmdC.h"
 #include "Commands.h"
 #include "DShowHlp.h"
+#include "FileModels.h"
 #include "CoreServices.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
@@ -165,7 +166,13 @@ void TfrMain::RestorePlayState() {
 
 void TfrMain::ApplyVolume() {
   // The volume bar (0 ... 100) and the mute button's down state go to the
-  // sound output here, then, while a file is open, to its audio model.
+  // sound output, then, while a file is open, to its audio model.
+  if (!PlayerHost) return;
+  if (TSoundGlobal* sound = PlayerHost->GetSoundGlobal()) {
+    sound->Muted = Buttons[btMute]->Down;
+    sound->SetVolume(VolumeBar.Position());
+  }
+  if (TFileModels* models = PlayerHost->GetFileModels(); models && models->Audio) models->Audio->ApplyVolumes();
 }
 
 // ---- seeking

@@ -4,6 +4,8 @@
 
 class TPlayer;
 class TPlayList;
+struct TFileModels;
+class TSoundGlobal;
 
 class IPlayerHost {
 public:
@@ -16,6 +18,9 @@ public:
   virtual void FreePlayer() = 0;
   // The playlist; nil before it exists and after it is freed.
   virtual TPlayList* GetPlayList() = 0;
+  // The open file's models and the program's sound object; nil when none.
+  virtual TFileModels* GetFileModels() { return nullptr; }
+  virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
 
 protected:
   ~IPlayerHost() = default;

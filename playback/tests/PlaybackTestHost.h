@@ -55,7 +55,7 @@ public:
   // The texts shown on the OSD so far, in order.
   std::vector<std::string> OSD() const {
     std::vector<std::string> texts;
-    const std::string log = testsupport::ReadFile(logDir_ / "KZ.log");
+    const std::string log = LogText();
     const std::string mark = "Core.ShowOSDText(";
     for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at)) {
       at += mark.size();

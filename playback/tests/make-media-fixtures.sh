@@ -11,6 +11,8 @@
 #               garbage is no better a test here: Wine's parser then hangs now
 #               and again in RenderFile under load)
 #   unknown.xyz text that is no media format
+#   colour.avi  2 s of uncompressed RGB32 video in one colour, 0x3366CC, 64x48
+#   twotrack.avi 2 s of two PCM audio tracks, no video
 #
 #   make-media-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -34,6 +36,10 @@ ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
 head -c 4096 /dev/zero > damaged.avi
 echo "this is not a media file" > unknown.xyz
+python3 -c "import sys; sys.stdout.buffer.write(bytes([0xCC, 0x66, 0x33, 0xFF]) * (64 * 48 * 20))" |
+  ff -f rawvideo -pix_fmt bgra -video_size 64x48 -framerate 10 -i - -c:v rawvideo -pix_fmt bgra colour.avi
+ff -f lavfi -i sine=frequency=440:duration=2 -f lavfi -i sine=frequency=880:duration=2 -map 0 -map 1 \
+  -c:a pcm_s16le twotrack.avi
 
 cd ..
 rm -rf "$out"

@@ -1,0 +1,26 @@
+// The system's audio output devices (the DirectShow audio renderer
+// category) and moving the graph's sound to the one "Sound.OutDevice"
+// names.
+#pragma once
+
+#include "DShowHlp.h"
+
+#include <string>
+#include <vector>
+
+class TSoundOut {
+public:
+  // Fills the list with the devices' friendly names ("Noname" without one)
+  // and remembers the class of the one "Sound.OutDevice" names.
+  void ListOutDevices(std::vector<std::string>& list);
+  // The class of the named device; GUID_NULL when no device has that name.
+  CLSID GetOutDeviceCLSID();
+  // A new renderer for the named device; nil when there is none.
+  ComPtr<IBaseFilter> CreateOutDevice();
+  // Replaces every audio renderer of the helper's graph by the named
+  // device, connected to the renderer's former upstream pin. A renderer
+  // stays when the device cannot be made or connected.
+  void ApplyOutDevice(TDirectShowHelper& helper);
+
+  CLSID Chosen = GUID_NULL;
+};
