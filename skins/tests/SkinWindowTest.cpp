@@ -247,3 +247,65 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   EXPECT_EQ(ownerDrawn, 1);
   EXPECT_EQ(separatorHeight, 3);
 }
+
+TEST(SkinControls, LayoutLinksAndSubscriptions) {
+  TSkinFixture skin;
+  classlib::TForm parent;
+  parent.SetBorderStyle(classlib::bsNone);
+  parent.SetBounds(10, 10, 200, 100);
+  parent.HandleNeeded();
+  TXMLTree tree;
+  classlib::TMemoryStream xml(R"(<W>
+      <PANEL Pos="-30,5" Size="20,20"/>
+      <PANEL Pos="10,10" Size="0,20"/>
+      <PANEL Pos="10,10" Size="-10,-20"/>
+      <PANEL Size="30,30" Align="CENTER"/>
+      <PANEL Pos="x,7" BG="btn.grid"/>
+      <PANEL Size="40,40" BG="btn.grid" Cursor="handpoint" Visible="no" BGColor="Back"/>
+      <BUTTON Link="App.Play"/>
+    </W>)");
+  tree.LoadFromStream(xml);
+  TBasicEntity play;
+  skin.entities.RegisterEntity("App.Play", &play);
+  std::vector<std::unique_ptr<TNiceControl>> controls;
+  for (std::size_t i = 0; i < tree.Root->ChildCount(); ++i) {
+    controls.push_back(i == 6 ? std::make_unique<TNiceActiveControl>(skin.res) : std::make_unique<TNiceControl>(skin.res));
+    controls.back()->SetParent(&parent);
+    controls.back()->LoadFromNode(*tree.Root->Child(i));
+  }
+  EXPECT_EQ(controls[0]->BoundsRect(), (TRect{170, 5, 190, 25}));
+  EXPECT_EQ(controls[0]->Anchors(), classlib::akTop | classlib::akRight);
+  EXPECT_EQ(controls[1]->BoundsRect(), (TRect{10, 10, 200, 30}));
+  EXPECT_EQ(controls[2]->BoundsRect(), (TRect{10, 10, 190, 80}));
+  EXPECT_EQ(controls[3]->BoundsRect(), (TRect{85, 35, 115, 65}));
+  EXPECT_EQ(controls[3]->Anchors(), 0);
+  EXPECT_EQ(controls[4]->BoundsRect(), (TRect{5, 7, 15, 17})); // the picture's size
+  EXPECT_EQ(controls[5]->Width(), 40);
+  EXPECT_EQ(controls[5]->Cursor(), classlib::crHandPoint);
+  EXPECT_FALSE(controls[5]->Visible());
+  EXPECT_EQ(controls[5]->Color(), 0x996633);
+  EXPECT_TRUE(controls[4]->Draggable);
+  EXPECT_FALSE(controls[6]->Draggable);
+  EXPECT_TRUE(controls[4]->Name.starts_with("PANEL_"));
+
+  // The model decides: an enabled entity alone leaves the control disabled.
+  TNiceControl& button = *controls[6];
+  EXPECT_FALSE(button.Enabled());
+  int runs = 0;
+  struct TCounter {
+    int* n;
+    void Run() { ++*n; }
+  } counter{&runs};
+  skin.models.Register("App.Play", std::make_unique<TCommandModel>(MakeHandler<&TCounter::Run>(&counter)));
+  EXPECT_TRUE(button.Enabled());
+  button.ExecuteLink();
+  EXPECT_EQ(runs, 1);
+  controls[0]->ExecuteLink(); // no link: nothing
+
+  // Loaded twice, then freed: no handler of it is left behind.
+  button.LoadFromNode(*tree.Root->Child(6));
+  controls.pop_back();
+  skin.entities.RegisterEntity("App.Play", nullptr);
+  skin.models.Unregister("App.Play");
+  skin.entities.Execute("Application.Languages");
+}
