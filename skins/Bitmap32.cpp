@@ -170,6 +170,7 @@ TBitmap32 ReadBitmap32(classlib::TStream& stream) {
   const std::int64_t stride = ((w * bpp + 31) / 32) * 4;
   if (offBits > size || stride * h > size - offBits) Bad("Bitmap data is truncated");
   TBitmap32 bmp(static_cast<int>(w), static_cast<int>(h));
+  if (w == 0 || h == 0) return bmp;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
   stream.SetPosition(start + offBits);
   for (std::int64_t r = 0; r < h; ++r) {
