@@ -386,7 +386,9 @@ void TWinControl::Dispatch(TMessage& message) {
 void TWinControl::DefaultHandler(TMessage& message) {
   switch (message.Msg) {
   case WM_PAINT:
-    PaintWindow();
+    // A context in wParam: paint into it (a child drawing what lies behind it).
+    if (message.WParam) PaintOn(reinterpret_cast<HDC>(message.WParam), ClientRect());
+    else PaintWindow();
     return;
   case WM_ERASEBKGND:
     message.Result = 1;

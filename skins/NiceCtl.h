@@ -1,0 +1,88 @@
+// The base of every control of a ZIP skin's window tree: common attributes,
+// background picture and region, entity and model links, window dragging.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Entities.h"
+#include "NiceRes.h"
+
+class TNiceControl : public classlib::TWinControl {
+public:
+  explicit TNiceControl(TSkinResManager& resources);
+  // Drops every entity, model and language subscription it made.
+  ~TNiceControl() override;
+
+  virtual void DrawBackground();
+  virtual void OnEntityChange(TEntityHolder& holder);
+  virtual void OnLanguageChange(TEntityHolder& holder);
+  virtual void OnModelChange();
+  // Once on the whole tree after a window is built.
+  virtual void SkinLoaded();
+  virtual void LoadFromNode(const TXMLNode& node);
+
+  void ExecuteLink();
+  void SubscribeLanguage();
+  void LoadFont(const TXMLNode& node);
+  // The outermost form around the control.
+  classlib::TForm* SkinForm();
+  void BeginDrag();
+  void DragForm();
+  // Paints the parent and the siblings before this control into the canvas.
+  void PaintParentBackground();
+
+  TSkinResManager& Resources;
+  const TXMLNode* Node = nullptr;
+  std::string Name;
+  std::string Id;
+  std::string EntityLink;
+  TEntityHolder* Holder = nullptr;
+  std::string ModelLink;
+  TImagePack* BGPack = nullptr;
+  TAlphaImage* Background = nullptr;
+  bool Draggable = true;
+  TSkinResMenu* Popup = nullptr;
+  TSkinResFont* SkinFont = nullptr;
+
+protected:
+  void Paint() override;
+  void Resize() override;
+  void MouseDown(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
+  void MouseMove(classlib::TShiftState shift, int x, int y) override;
+  void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
+  void SetEnabledAndRepaint(bool enabled);
+
+private:
+  void ContextMenu(classlib::TMessage& message);
+
+  std::vector<TEntityHolder*> entitySubscriptions_;
+  std::vector<std::string> modelSubscriptions_;
+  bool languageSubscribed_ = false;
+  classlib::TForm* dragForm_ = nullptr;
+  POINT dragCursor_{};
+  POINT dragFormPos_{};
+  bool dragging_ = false;
+};
+
+class TNiceActiveControl : public TNiceControl {
+public:
+  explicit TNiceActiveControl(TSkinResManager& resources);
+  virtual void MouseLeft() {}
+  virtual void HoverChanged() {}
+  void SetHover(bool hover);
+  bool Hover() const { return hover_; }
+
+protected:
+  void MouseMove(classlib::TShiftState shift, int x, int y) override;
+
+private:
+  bool hover_ = false;
+};
+
+// Where a form dragged to (left, top) lands: edges within snap of the work
+// area's edges stick to them, the right and bottom rules last.
+POINT SnapToWorkArea(POINT pos, SIZE size, const RECT& work, int snap);
