@@ -11,6 +11,7 @@
 #include "MediaInfo.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
+#include "WinIRC.h"
 
 #include <cstdint>
 #include <exception>
@@ -56,6 +57,7 @@ public:
   double StartTime = 0; // start-up, then the time of the last hand-over (date-time)
   std::unique_ptr<TAppProxyWindow> ProxyWindow;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TWinIRC> WinIRC;         // the remote control client
   std::unique_ptr<TMediaCache> MediaCache;
   std::unique_ptr<TMediaSettings> MediaSettings;
   // What a new player reaches of the media cache and settings.
@@ -86,6 +88,8 @@ public:
 private:
   void InitHandCursor();
   void CheckSingleInstance();
+  void RegisterDefaultTypes(); // "/INSTALL"
+  void UnregisterAllTypes();   // "/UNINSTALL"
   void InitAutoSave();
   void OnTimer();
   // The command lines handed over since the last tick.
