@@ -11,6 +11,7 @@
 #include "MediaInfo.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
+#include "WinAMP.h"
 #include "WinIRC.h"
 
 #include <cstdint>
@@ -58,6 +59,7 @@ public:
   std::unique_ptr<TAppProxyWindow> ProxyWindow;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
   std::unique_ptr<TWinIRC> WinIRC;         // the remote control client
+  std::unique_ptr<TWinAMP> WinAMPBridge;   // the other player's plug-ins
   std::unique_ptr<TMediaCache> MediaCache;
   std::unique_ptr<TMediaSettings> MediaSettings;
   // What a new player reaches of the media cache and settings.

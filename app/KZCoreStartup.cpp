@@ -199,8 +199,27 @@ void TCore::LoadModules() {
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(
       *Prefs, TCommandSink{PostToMainWindow, [this](const std::string& text) { ShowOSDText(text); }});
-  // The shell integrator, the Winamp bridge and the linking of the
-  // application logic's models follow here.
+  // The shell integrator and the linking of the application logic's models
+  // follow here.
+  Log("Core.LoadModules: WinAMP");
+  TWinAMPHost host;
+  host.PostCommand = [](int command) { PostToMainWindow(command); };
+  host.PlayState = [] { return frMain ? static_cast<int>(frMain->GetPlayState()) : 0; };
+  host.HasHelper = [this] { return GetDirectShowHelper() != nullptr; };
+  host.Position = [this] { return GetDirectShowHelper()->GetPosition(); };
+  host.Duration = [this] { return GetDirectShowHelper()->GetDuration(); };
+  host.SetVolume = [this](int volume) { SetVolume(volume); };
+  host.CurrentIndex = [this] { return PlayList ? PlayList->GetCurrentIndex() : -1; };
+  host.CurrentEntry = [this](std::string& file, std::string& name) {
+    const TPlayEntry* entry = PlayList ? PlayList->CurrentEntry() : nullptr;
+    if (!entry) return false;
+    file = entry->FileName;
+    name = entry->Name;
+    return true;
+  };
+  WinAMPBridge = std::make_unique<TWinAMP>(std::move(host), GetExeDir(), Prefs->ReadBool("WinAMP.Emulate"),
+                                           Application.Handle());
+  WinAMPBridge->LoadPlugins();
   Log("Core.LoadModules: Timer");
   Timer = std::make_unique<classlib::TTimer>();
   Timer->SetInterval(100);
@@ -328,7 +347,10 @@ void TCore::FreeModules() {
   PlayList->OnChange = nullptr;
   ModelManager->Unregister("PlayList");
   PlayList.reset();
-  // The Winamp bridge and the CPU meter are freed here.
+  Log("Core.FreeModules:FreeGeneralPlugins");
+  if (WinAMPBridge) WinAMPBridge->UnloadPlugins();
+  WinAMPBridge.reset();
+  // The CPU meter is freed here.
   if (WinIRC) {
     WinIRC->SetEnabled(false);
     if (Prefs->ReadBool("Modules.WinLIRC.AutoStop")) WinIRC->StopServer();
