@@ -2,12 +2,15 @@
 #include "WinIRC.h"
 
 #include "ParseXML.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -162,4 +165,25 @@ TEST(WinIRC, ReconnectsOnceASecondAfterTheServerWentAndCameBack) {
   ASSERT_TRUE(PumpUntil([&] { return c.buttons.size() == 1; }));
   c.client.SetEnabled(false);
   EXPECT_EQ(c.client.StateText(), "Disconnected");
+}
+
+TEST(WinIRC, FindsTheServerProgramInThreePlaces) {
+  const std::string fake = testsupport::BinaryDir() + "\\core\\fake_winlirc.exe";
+  testsupport::TTempDir dir("winirc_server");
+  const std::string folder = dir.Path() + "\\";
+  // The preference, then the program's folder, then the registry's LIRC
+  // configuration folder.
+  EXPECT_EQ(TWinIRC::FindServer(fake, folder), fake);
+  RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, "Software\\LIRC", "conf");
+  EXPECT_EQ(TWinIRC::FindServer(folder + "missing.exe", folder), "");
+  std::filesystem::create_directories(dir / "lirc");
+  std::filesystem::copy_file(fake, dir / "lirc\\WinLIRC.exe");
+  const std::string conf = dir / "lirc\\remote.cfg";
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\LIRC", "conf", REG_SZ, conf.c_str(),
+                  static_cast<DWORD>(conf.size() + 1));
+  EXPECT_TRUE(classlib::SameText(TWinIRC::FindServer("", folder), dir / "lirc\\WinLIRC.exe"));
+  std::filesystem::create_directories(dir / "WinLIRC");
+  std::filesystem::copy_file(fake, dir / "WinLIRC\\WinLIRC.exe");
+  EXPECT_EQ(TWinIRC::FindServer("", folder), folder + "WinLIRC\\WinLIRC.exe");
+  RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, "Software\\LIRC", "conf");
 }
