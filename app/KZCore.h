@@ -13,6 +13,8 @@
 #include "MediaInfo.h"
 #include "MediaStore.h"
 #include "PlayerHost.h"
+#include "WinAMP.h"
+#include "WinIRC.h"
 
 #include <cstdint>
 #include <exception>
@@ -64,6 +66,8 @@ public:
   // linked from LoadModules to FreeModules.
   std::unique_ptr<TAppLogic> AppLogic;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TWinIRC> WinIRC;         // the remote control client
+  std::unique_ptr<TWinAMP> WinAMPBridge;   // the other player's plug-ins
   std::unique_ptr<TMediaCache> MediaCache;
   std::unique_ptr<TMediaSettings> MediaSettings;
   std::unique_ptr<TMainOSDPanels> OSDPanels;
@@ -105,6 +109,8 @@ public:
 private:
   void InitHandCursor();
   void CheckSingleInstance();
+  void RegisterDefaultTypes(); // "/INSTALL"
+  void UnregisterAllTypes();   // "/UNINSTALL"
   void InitAutoSave();
   void OnTimer();
   // The command lines handed over since the last tick.

@@ -3,6 +3,7 @@
 #include "KZCore.h"
 
 #include "AppProxyText.h"
+#include "AutoUpdate.h"
 #include "CmdC.h"
 #include "Commands.h"
 #include "DShowHlp.h"
@@ -17,6 +18,7 @@
 #include "PlayList.h"
 #include "Player.h"
 #include "SysUtils.h"
+#include "SystemHelper.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -67,10 +69,10 @@ std::unique_ptr<TCore> TCore::Create() {
   core->StartTime = classlib::Now();
 
   if (core->CmdParams->Has("/INSTALL")) {
-    // The shell integrator associates the default file types here.
+    core->RegisterDefaultTypes();
     EndProcessNow();
   } else if (core->CmdParams->Has("/UNINSTALL")) {
-    // The shell integrator restores every associated file type here.
+    core->UnregisterAllTypes();
     EndProcessNow();
   }
   core->CheckSingleInstance();
@@ -87,6 +89,23 @@ std::unique_ptr<TCore> TCore::Create() {
   if (core->CmdParams->Has("/SKIN")) core->Prefs->WriteString("FrontEnd.Skin", core->CmdParams->Value("/SKIN"));
   Log("-Core.Create");
   return core;
+}
+
+void TCore::RegisterDefaultTypes() {
+  Core = this; // still being created
+  auto integrator = TExplorerIntegrator::ForProgram(Prefs->Section("FileTypes"), GetExeName());
+  for (const char* ext : {"KZP", "M3U", "3GP", "ASF", "AVI", "DIVX", "FLV", "M1V", "M2V", "MKV", "MOV", "MP4", "MPE",
+                          "MPG", "MPEG", "MPV", "OGM", "QT", "RM", "RMVB", "RV", "TS", "WM", "WMV", "MKA", "MP3", "OGG"})
+    integrator->Associate(ext, true);
+  integrator->NotifyShell();
+  integrator->SetAviPropertyHandler(false);
+}
+
+void TCore::UnregisterAllTypes() {
+  auto integrator = TExplorerIntegrator::ForProgram(Prefs->Section("FileTypes"), GetExeName());
+  for (const std::string& ext : integrator->GetExtensions("*")) integrator->Associate(ext, false);
+  integrator->NotifyShell();
+  integrator->SetAviPropertyHandler(true);
 }
 
 void TCore::InitHandCursor() {
@@ -174,12 +193,44 @@ void TCore::LoadModules() {
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
-  // The WinLIRC client is created here.
+  WinIRC = std::make_unique<TWinIRC>(*Prefs);
+  WinIRC->OnButton = [](const std::string& button) {
+    if (CommandCenter) CommandCenter->ExecuteRemote(button);
+  };
+  WinIRC->OnConnected = [this] {
+    BringAppToFront();
+    ShowOSDText(LangText("OSD.WIRC.Connected"));
+  };
   Log("Core.LoadModules: Main.Initialize");
   frMain->Initialize();
+  WinIRC->MainWindow = frMain->Handle();
+  if (Prefs->ReadBool("Modules.WinLIRC.Enabled")) {
+    if (Prefs->ReadBool("Modules.WinLIRC.AutoLoad")) WinIRC->StartServer();
+    WinIRC->SetEnabled(true);
+  }
   Log("Core.LoadModules: TCommandCenter");
-  CommandCenter = std::make_unique<TCommandCenter>(*Prefs, TCommandSink{PostToMainWindow, {}});
-  // The shell integrator and the Winamp bridge join here.
+  CommandCenter = std::make_unique<TCommandCenter>(
+      *Prefs, TCommandSink{PostToMainWindow, [this](const std::string& text) { ShowOSDText(text); }});
+  // The shell integrator joins here.
+  Log("Core.LoadModules: WinAMP");
+  TWinAMPHost host;
+  host.PostCommand = [](int command) { PostToMainWindow(command); };
+  host.PlayState = [] { return frMain ? static_cast<int>(frMain->GetPlayState()) : 0; };
+  host.HasHelper = [this] { return GetDirectShowHelper() != nullptr; };
+  host.Position = [this] { return GetDirectShowHelper()->GetPosition(); };
+  host.Duration = [this] { return GetDirectShowHelper()->GetDuration(); };
+  host.SetVolume = [this](int volume) { SetVolume(volume); };
+  host.CurrentIndex = [this] { return PlayList ? PlayList->GetCurrentIndex() : -1; };
+  host.CurrentEntry = [this](std::string& file, std::string& name) {
+    const TPlayEntry* entry = PlayList ? PlayList->CurrentEntry() : nullptr;
+    if (!entry) return false;
+    file = entry->FileName;
+    name = entry->Name;
+    return true;
+  };
+  WinAMPBridge = std::make_unique<TWinAMP>(std::move(host), GetExeDir(), Prefs->ReadBool("WinAMP.Emulate"),
+                                           Application.Handle());
+  WinAMPBridge->LoadPlugins();
   Log("Core.LoadModules: Models Linkage");
   AppLogic->Link();
   Log("Core.LoadModules: Timer");
@@ -188,8 +239,11 @@ void TCore::LoadModules() {
   Timer->SetOnTimer([this](classlib::TObject*) { OnTimer(); });
   Log("Core.LoadModules: InitAutoSave");
   InitAutoSave();
-  // The update check starts here ("Core.NotifyNewVerAvailable"); then the
-  // tray icon ("FrontEnd.MinimizeToTray") and the idle picture.
+  if (Prefs->ReadBool("Core.NotifyNewVerAvailable")) {
+    Log("Core.LoadModules: CheckUpdates");
+    StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
+  }
+  // The tray icon ("FrontEnd.MinimizeToTray") and the idle picture follow.
   Log("-Core.LoadModules");
 }
 
@@ -306,12 +360,18 @@ void TCore::FreeModules() {
   PlayList->OnChange = nullptr;
   ModelManager->Unregister("PlayList");
   PlayList.reset();
-  // The Winamp bridge is freed here.
+  Log("Core.FreeModules:FreeGeneralPlugins");
+  if (WinAMPBridge) WinAMPBridge->UnloadPlugins();
+  WinAMPBridge.reset();
   if (CPU) {
     Log("Core.FreeModules:CPU.Free");
     CPU.reset();
   }
-  // The WinLIRC client and the shell integrator are freed here.
+  if (WinIRC) {
+    WinIRC->SetEnabled(false);
+    if (Prefs->ReadBool("Modules.WinLIRC.AutoStop")) WinIRC->StopServer();
+    WinIRC.reset();
+  }
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();

@@ -1,5 +1,7 @@
 #include "Modules.h"
 
+#include "GlobalKeys.h"
+
 #include "MultiLog.h"
 #include "SysUtils.h"
 
@@ -16,7 +18,9 @@ TModule::~TModule() {
 TModuleManager::TModuleManager(TXMLPrefs prefs) : Prefs(prefs) { RegisterBuiltIns(); }
 
 void TModuleManager::RegisterBuiltIns() {
-  // "GlobalKeys", the global hot keys, registers here before "Stub" once it exists.
+#ifdef _WIN32
+  AddModule("GlobalKeys", GlobalKeysModule());
+#endif
   AddModule("Stub", ModuleClass<TModule>());
 }
 

@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "AutoUpdate.h"
 #include "CmdC.h"
 #include "Commands.h"
 #include "CoreServices.h"
@@ -107,6 +108,13 @@ TfrMain::TfrMain() {
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
+  });
+  SetMessageHandler(WM_CHECKUPDATE, [](TMessage&) {
+    if (!Core) return;
+    for (const std::string& text :
+         UpdateAlerts(UpdateResult, Core->Prefs->ReadBool("Core.NotifyNewBetaVerAvailable"),
+                      LangText("Core.Alert.AutoUpdate.NewVer"), LangText("Core.Alert.AutoUpdate.NewBetaVer")))
+      Core->Alert(text);
   });
 }
 

@@ -316,3 +316,38 @@ TEST(MainPlay, RemembersTheFileAndReopensItWhereItWasLeft) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(again.Wait(), 0);
 }
+
+// A press of a global hot key reaches the player while another program's
+// window is active.
+TEST(MainPlay, GlobalHotKeyPausesFromAnotherWindow) {
+  // "Воспроизведение / Пауза" in Windows-1251, as in the preference file.
+  TInstallation kz("kz_hotkey", true,
+                   PrefsWith("<OSD ShowPositionOnPause=\"1\"/><Modules><GlobalKeys enabled=\"1\"/></Modules>"
+                             "<GlobalKeys><Keys Name=\"\xC2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xE5 / "
+                             "\xCF\xE0\xF3\xE7\xE0\" Key=\"Ctrl+Alt+Space\"/></GlobalKeys>"));
+  TProcess process(kz.Exe(), "\"" + Media("seek.avi") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+  ASSERT_TRUE(kz.Logged("-TModule.Create(GlobalKeys)"));
+  const int pausesBefore = Count(kz.Messages(), "Core.ShowOSDText(0:00:0");
+
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  INPUT keys[6] = {};
+  const WORD order[3] = {VK_CONTROL, VK_MENU, VK_SPACE};
+  for (int i = 0; i < 3; ++i) {
+    keys[i].type = keys[5 - i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = keys[5 - i].ki.wVk = order[i];
+    keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  EXPECT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
+  EXPECT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", pausesBefore + 1)) << kz.Log();
+  DestroyWindow(other);
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_TRUE(kz.Logged("-TModule.Destroy(GlobalKeys)"));
+}

@@ -1,0 +1,43 @@
+// The update check: a thread downloads "autoupdate.xml", reads the official
+// and beta versions and tells the main window, which shows alerts. Nothing
+// downloaded is run. The reading and the comparison are portable.
+#pragma once
+
+#include "XMLTree.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TUpdateInfo {
+  std::string OfficialVersion;
+  std::int32_t OfficialBuild = 0;
+  std::string BetaVersion;
+  std::int32_t BetaBuild = 0;
+  std::string OwnVersion;
+  std::string OwnBuild;
+};
+
+// The message the check posts to the main window.
+constexpr unsigned WM_CHECKUPDATE = 0x464;
+// The largest update file taken.
+constexpr std::size_t MaxUpdateFile = 64 * 1024;
+
+// "Official.Version", "Official.build", "Beta.Version", "Beta.build" of the
+// document's root (names without regard to case).
+void ReadUpdateFile(TXMLTree& doc, TUpdateInfo& info);
+// The alert texts the main window shows for the results, in order.
+std::vector<std::string> UpdateAlerts(const TUpdateInfo& info, bool notifyBeta, const std::string& newVerText,
+                                      const std::string& newBetaText);
+
+#ifdef _WIN32
+#include <windows.h>
+// The results, written by the check thread before it posts WM_CHECKUPDATE.
+extern TUpdateInfo UpdateResult;
+// HTTP GET into target: status 200 with a Content-Length above 0, at most
+// MaxUpdateFile bytes; written to a temporary file that replaces target only
+// on success.
+bool DownloadToFile(const std::string& address, const std::string& target, unsigned timeoutMs = 10000);
+// Starts the check on a thread of its own; nothing waits for it.
+void StartUpdateCheck(const std::string& address, const std::string& programFile, HWND mainWindow);
+#endif
