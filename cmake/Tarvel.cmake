@@ -102,3 +102,27 @@ function(tarvel_test name)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK display_input)
   endif()
 endfunction()
+
+# tarvel_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target, built only natively with clang and its libFuzzer
+# (configure with CXX=clang++); the seeds of each entry point replay as an
+# ordinary test everywhere.
+option(TARVEL_FUZZ "Build the libFuzzer targets when clang's libFuzzer is available" ON)
+if(TARVEL_FUZZ AND NOT TARVEL_WINDOWS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
+  check_cxx_source_compiles("#include <cstddef>
+#include <cstdint>
+extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }" TARVEL_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+endif()
+function(tarvel_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARVEL_HAVE_LIBFUZZER)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
