@@ -189,6 +189,10 @@ void TCore::LoadModules() {
   NameSeparator = Prefs->ReadString("PlayList.Separator").substr(0, 255);
   PlayList = std::make_unique<TPlayList>();
   PlayList->Services = PlayerServices();
+  PlayList->CacheNode = [this](const std::string& path, bool add) -> TXMLNode* {
+    if (!MediaCache) return nullptr;
+    return add ? MediaCache->FindOrAdd(path) : MediaCache->Find(path);
+  };
   auto listModel = std::make_unique<TObjectModel>(PlayList.get());
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));

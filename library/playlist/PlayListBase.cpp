@@ -143,8 +143,12 @@ void TPlayListBase::AddFile(const std::string& name) {
     entry->Name = name;
   } else {
     entry->FileName = ExpandFileName(name);
-    // The media cache's duration and the names from stored settings or
-    // tags join here with the media cache and the media information.
+    std::int64_t duration = 0;
+    if (const TXMLNode* cached = CacheNode ? CacheNode(entry->FileName, false) : nullptr;
+        cached && TryStrToInt(cached->GetAttr("dur"), duration))
+      entry->Duration = duration;
+    // The names from stored settings or tags join here with the media
+    // information.
     entry->Name = BaseName(entry->FileName);
   }
   Entries.push_back(std::move(entry));
@@ -403,7 +407,7 @@ int TPlayListBase::Find(const std::string& text) const {
 
 void TPlayListBase::SetDuration(const std::string& fileName, std::int64_t duration) {
   const std::string full = ExpandFileName(fileName);
-  // The media cache keeps the duration here once it exists.
+  if (TXMLNode* cached = CacheNode ? CacheNode(full, true) : nullptr) cached->SetAttr("dur", std::to_string(duration));
   for (auto& e : Entries)
     if (SameText(e->FileName, full)) e->Duration = duration;
   Changed();

@@ -52,6 +52,9 @@ public:
   int UpdateCount = 0;
   std::vector<std::unique_ptr<TPlayEntry>> Entries; // in play order
   std::function<void()> OnChange; // once per change, or per outermost update
+  // The media cache's entry of an expanded path, made when add is true; nil
+  // without a cache or when there is none.
+  std::function<TXMLNode*(const std::string& path, bool add)> CacheNode;
   // Set by the user's next and previous commands, so that a step moves on
   // in repeat-one mode too; cleared by every step that plays.
   bool UserSkip = false;

@@ -325,3 +325,34 @@ TEST_F(PlayList, FoldersAddTheirMediaAndListsOnceThoughLinksLeadBack) {
   EXPECT_EQ(disc.Files(), (std::vector<std::string>{Join({dvd.Path(), "VIDEO_TS", "VIDEO_TS.IFO"}),
                                                     Join({tree, "a.wav"})}));
 }
+
+// Durations come from the media cache when an entry is added and go back to
+// it when they are learned.
+TEST_F(PlayList, DurationsFromAndToTheMediaCache) {
+  TXMLNode cache("MEDIACACHE");
+  list.CacheNode = [&cache](const std::string& path, bool add) -> TXMLNode* {
+    TXMLNode* node = cache.FindChildById("FILE", path);
+    if (!node && add) {
+      node = cache.AddChild("FILE");
+      node->SetAttr("id", path);
+    }
+    return node;
+  };
+  TTempDir dir("playlist_cache");
+  const std::string known = dir / "known.wav", unknown = dir / "unknown.wav", bad = dir / "bad.wav";
+  cache.AddChild("FILE")->SetAttr("id", known);
+  cache.FindChildById("FILE", known)->SetAttr("dur", "12345678");
+  cache.AddChild("FILE")->SetAttr("id", bad);
+  cache.FindChildById("FILE", bad)->SetAttr("dur", "n/a");
+  for (const std::string& f : {known, unknown, bad}) list.AddFile(f);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Entries[0]->Duration, 12345678);
+  EXPECT_EQ(list.Entries[1]->Duration, -1);
+  EXPECT_EQ(list.Entries[2]->Duration, -1);
+  EXPECT_EQ(cache.ChildCount(), 2u) << "adding looks up without making entries";
+
+  list.SetDuration(unknown, 5 * Second);
+  EXPECT_EQ(list.Entries[1]->Duration, 5 * Second);
+  ASSERT_NE(cache.FindChildById("FILE", unknown), nullptr);
+  EXPECT_EQ(cache.FindChildById("FILE", unknown)->GetAttr("dur"), "50000000");
+}
