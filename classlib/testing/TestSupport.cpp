@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,18 @@ TTempDir::~TTempDir() {
 
 std::string TTempDir::operator/(const std::string& name) const {
   return (std::filesystem::path(path_) / name).string();
+}
+
+TSeedReplay ReplaySeeds(const std::string& folder, int (*entry)(const std::uint8_t* data, std::size_t size)) {
+  TSeedReplay replay;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    if (!file.is_regular_file()) continue;
+    const std::string bytes = ReadFile(file.path().string());
+    if (entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != 0)
+      replay.Failed.push_back(file.path().string());
+    ++replay.Count;
+  }
+  return replay;
 }
 
 } // namespace testsupport

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,6 +18,14 @@ std::string BinaryDir();
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Feeds every regular file of a folder (a fuzz entry point's seeds) to the
+// entry point: the files it answered non-zero for, and how many it fed.
+struct TSeedReplay {
+  int Count = 0;
+  std::vector<std::string> Failed;
+};
+TSeedReplay ReplaySeeds(const std::string& folder, int (*entry)(const std::uint8_t* data, std::size_t size));
 
 // A fresh, empty folder removed with everything in it at the end of scope.
 class TTempDir {

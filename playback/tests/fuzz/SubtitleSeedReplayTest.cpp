@@ -1,21 +1,17 @@
-// Feeds every seed of the subtitle fuzzer's corpus to its entry point, so
-// the corpus runs wherever the tests run.
+// Feeds every seed of the subtitle fuzzer's corpus to its entry point, so the corpus
+// runs wherever the tests run.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 TEST(SubtitleFuzzSeeds, Replay) {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(testsupport::HostPath(FUZZ_SEEDS_DIR))) {
-    const std::string bytes = testsupport::ReadFile(entry.path().string());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
-        << entry.path();
-    ++count;
-  }
-  EXPECT_GE(count, 6);
+  const testsupport::TSeedReplay replay = testsupport::ReplaySeeds(testsupport::HostPath(FUZZ_SEEDS_DIR), LLVMFuzzerTestOneInput);
+  EXPECT_EQ(replay.Failed, std::vector<std::string>{});
+  EXPECT_GE(replay.Count, 6);
 }
