@@ -19,20 +19,6 @@ std::string Prefs(const std::string& more = "") {
   return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
 }
 
-int Count(const std::vector<std::string>& log, const std::string& start) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; }));
-}
-
-// Waits until a message beginning with the text was logged count times.
-bool WaitForCount(const TInstallation& kz, const std::string& start, int count) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (Count(kz.Messages(), start) >= count) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
 HWND Descendant(HWND window, const char* cls) {
   std::pair<const char*, HWND> search{cls, nullptr};
   EnumChildWindows(

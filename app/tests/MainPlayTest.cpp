@@ -24,26 +24,10 @@ std::string PrefsWith(const std::string& more = "") {
   return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
 }
 
-void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
-
 // The messages logged from the first one that begins with the text on.
 std::vector<std::string> From(const std::vector<std::string>& log, const std::string& start) {
   auto at = std::find_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
   return {at, log.end()};
-}
-
-int Count(const std::vector<std::string>& log, const std::string& start) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; }));
-}
-
-// Waits until the message was logged count times in all.
-bool WaitForCount(const TInstallation& kz, const std::string& start, int count) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (Count(kz.Messages(), start) >= count) return true;
-    Sleep(50);
-  }
-  return false;
 }
 
 // The number of distinct colours among the screen's pixels of a window;

@@ -39,11 +39,6 @@ std::vector<HWND> VisiblePanels(HWND main) {
   return panels;
 }
 
-int Count(const std::vector<std::string>& log, const std::string& start) {
-  return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; }));
-}
-
 // Pixels of the colour on the screen inside the shapes of the visible OSD
 // panels.
 int OnScreen(HWND main, COLORREF colour) {
@@ -70,8 +65,6 @@ bool WaitFor(const std::function<bool()>& condition) {
   }
   return false;
 }
-
-void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
 
 TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {
   const std::string prefs =

@@ -24,8 +24,6 @@ std::string PrefsWith(const std::string& more) {
   return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
 }
 
-void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 } // namespace

@@ -123,4 +123,21 @@ inline void ExpectInOrder(const std::vector<std::string>& messages, const std::v
   }
 }
 
+// How many logged messages begin with the text.
+inline int Count(const std::vector<std::string>& log, const std::string& start) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; }));
+}
+
+// Waits until a message beginning with the text was logged count times in all.
+inline bool WaitForCount(const TInstallation& kz, const std::string& start, int count) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (Count(kz.Messages(), start) >= count) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+inline void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
+
 } // namespace kzrun
