@@ -209,8 +209,9 @@ void TCore::LoadModules() {
   ModelManager->Register("PlayList", std::move(listModel));
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
-  WinIRC->OnButton = [](const std::string& button) {
+  WinIRC->OnButton = [this](const std::string& button) {
     if (CommandCenter) CommandCenter->ExecuteRemote(button);
+    if (SoundGlobal && Prefs->ReadBool("Modules.WinLIRC.Sound.Enabled")) SoundGlobal->PlayClick();
   };
   WinIRC->OnConnected = [this] {
     BringAppToFront();
