@@ -222,7 +222,7 @@ void TfrMain::pnMovieMouseUp(TMouseButton button, TShiftState, int, int) {
     if (const std::int32_t command = MouseLeftDblCommand(PrefsOrNone().ReadInteger("Mouse.LeftDbl"))) Post(command);
   } else if (button == mbRight && PrefsOrNone().ReadInteger("Mouse.Right") == 1) {
     MenuShown = false;
-    // The context menu pops up here at the cursor once it exists.
+    ShowPopupMenu();
   }
   DragMode = 0;
 }

@@ -82,6 +82,7 @@ TfrMain::TfrMain() {
   // 2. The playlist grid; 3. the application's events.
   PlaylistGrid.SetParent(&pnPlayList);
   PlaylistGrid.SetAlign(alClient);
+  WireLists();
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
@@ -119,6 +120,7 @@ TfrMain::TfrMain() {
 }
 
 TfrMain::~TfrMain() {
+  AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
@@ -289,6 +291,7 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
+  AdvPList.reset(); // stores its place and size
   // The classic skin package is unloaded here.
   if (IsFullScreen()) {
     prefs.WriteBool("FrontEnd.PanelsState", true);
@@ -356,10 +359,7 @@ bool TfrMain::IsButtonActive(std::int32_t command) const {
                      [command](const auto& b) { return b->Command == command && b->Active; });
 }
 
-int TfrMain::CursorEntry() const {
-  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  return list ? list->GetCurrentIndex() : -1;
-}
+int TfrMain::CursorEntry() const { return PlaylistGrid.Model.CursorEntry; }
 
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
