@@ -8,6 +8,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "FileModels.h"
+#include "MultiLog.h"
 #include "PlayList.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ TMenuState TfrMain::MenuState() const {
 }
 
 void TfrMain::ShowPopupMenu() {
+  Log("+TfrMain.ShowPopupMenu");
   const TMenuState state = MenuState();
   if (PlaylistGrid.IsMouseOver()) PopupMenu.BuildPlayListMenu(state);
   else PopupMenu.BuildFullMenu(state);
@@ -98,6 +100,7 @@ void TfrMain::ShowPopupMenu() {
   GetCursorPos(&p);
   MenuShown = true;
   PopupMenu.Popup(p.x, p.y);
+  Log("-TfrMain.ShowPopupMenu");
 }
 
 void TfrMain::MoveSelected(int delta) {

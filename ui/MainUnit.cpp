@@ -383,6 +383,7 @@ void TfrMain::SkinLoaded() {
     CaptionBar.HasBitmaps = true;
     CaptionBar.UpdateBackground();
   }
+  PlaylistGrid.LoadColors();
   RepaintAll();
 }
 
