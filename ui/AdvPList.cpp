@@ -19,29 +19,9 @@ using namespace classlib;
 
 // ---- search box and label
 
-TSearchEdit::TSearchEdit() : TSystemControl("EDIT") {}
-
-void TSearchEdit::CreateParams(TCreateParams& params) const {
-  TSystemControl::CreateParams(params);
-  params.Style |= ES_AUTOHSCROLL | WS_TABSTOP;
-  params.ExStyle |= WS_EX_CLIENTEDGE;
-}
-
-std::string TSearchEdit::Text() {
-  if (!HandleAllocated()) return Caption();
-  const int length = GetWindowTextLengthA(Handle());
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  GetWindowTextA(Handle(), text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
-void TSearchEdit::SetText(const std::string& text) { SetCaption(text); }
-
 void TSearchEdit::WndProc(TMessage& message) {
   const bool enterOrEscape = message.WParam == VK_RETURN || message.WParam == VK_ESCAPE;
-  if ((message.Msg == WM_KEYDOWN || message.Msg == WM_CHAR) && (enterOrEscape || message.WParam == '\r' ||
-                                                                message.WParam == 0x1B)) {
+  if ((message.Msg == WM_KEYDOWN || message.Msg == WM_CHAR) && enterOrEscape) {
     message.Result = 0;
     return;
   }
@@ -50,15 +30,7 @@ void TSearchEdit::WndProc(TMessage& message) {
     if (OnEnter) OnEnter(this);
     return;
   }
-  TSystemControl::WndProc(message);
-}
-
-void TSearchEdit::DefaultHandler(TMessage& message) {
-  if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == EN_CHANGE) {
-    if (OnChange) OnChange(this);
-    return;
-  }
-  TSystemControl::DefaultHandler(message);
+  TEdit::WndProc(message);
 }
 
 TTextLabel::TTextLabel() { SetParentColor(true); }

@@ -20,20 +20,14 @@
 class IPlayerHost;
 class TPlayList;
 
-// A single-line edit box ("EDIT"): OnChange after every change of its text;
-// Enter and Escape are swallowed, and releasing Enter runs OnEnter.
-class TSearchEdit : public classlib::TSystemControl {
+// The search box: Enter and Escape are swallowed, and releasing Enter runs
+// OnEnter.
+class TSearchEdit : public classlib::TEdit {
 public:
-  TSearchEdit();
-  std::string Text();
-  void SetText(const std::string& text);
-  classlib::TNotifyEvent OnChange;
   classlib::TNotifyEvent OnEnter;
 
 protected:
-  void CreateParams(classlib::TCreateParams& params) const override;
   void WndProc(classlib::TMessage& message) override;
-  void DefaultHandler(classlib::TMessage& message) override;
 };
 
 // A right-aligned line of text.
