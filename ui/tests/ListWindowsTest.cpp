@@ -177,6 +177,32 @@ TEST_F(GridWindow, ClicksSelectAndDragsMoveTheBlock) {
   EXPECT_EQ(List.Played, (std::vector<int>{1}));
 }
 
+TEST_F(GridWindow, TheWheelScrollsThreeRowsOverTheGridOnly) {
+  int forwarded = 0;
+  Grid.Site.ForwardWheel = [&](TMessage&) { ++forwarded; };
+  ShowWith(30);
+  Grid.SetFocus();
+  auto wheel = [](int delta) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = static_cast<DWORD>(delta);
+    SendInput(1, &input, sizeof input);
+  };
+  MouseTo(RowPoint(2));
+  wheel(-WHEEL_DELTA);
+  ASSERT_TRUE(PumpUntil([&] { return Grid.TopRow == 3; }));
+  wheel(WHEEL_DELTA);
+  ASSERT_TRUE(PumpUntil([&] { return Grid.TopRow == 0; }));
+  // With the cursor beside the grid (where the system sends the wheel to
+  // another window) its wheel message goes on to the main window.
+  MouseTo({Form.Left() + Form.Width() + 50, Form.Top() + 20});
+  ASSERT_TRUE(PumpUntil([&] { return !Grid.IsMouseOver(); }));
+  SendMessageA(Grid.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(forwarded, 1);
+  EXPECT_EQ(Grid.TopRow, 0);
+}
+
 TEST_F(GridWindow, PaintsOnlyBackgroundPastTheEndAndProbesEachFileOnce) {
   std::map<std::string, std::unique_ptr<TXMLNode>> cache;
   List.CacheNode = [&](const std::string& path, bool) {
