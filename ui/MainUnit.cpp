@@ -83,6 +83,7 @@ TfrMain::TfrMain() {
   // 2. The playlist grid; 3. the application's events.
   PlaylistGrid.SetParent(&pnPlayList);
   PlaylistGrid.SetAlign(alClient);
+  WireLists();
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
@@ -124,6 +125,7 @@ TfrMain::TfrMain() {
 }
 
 TfrMain::~TfrMain() {
+  AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
   if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
     geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
@@ -296,6 +298,7 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
+  AdvPList.reset(); // stores its place and size
   // The classic skin package is unloaded here.
   if (IsFullScreen()) {
     prefs.WriteBool("FrontEnd.PanelsState", true);
@@ -363,10 +366,7 @@ bool TfrMain::IsButtonActive(std::int32_t command) const {
                      [command](const auto& b) { return b->Command == command && b->Active; });
 }
 
-int TfrMain::CursorEntry() const {
-  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  return list ? list->GetCurrentIndex() : -1;
-}
+int TfrMain::CursorEntry() const { return PlaylistGrid.Model.CursorEntry; }
 
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
@@ -390,6 +390,7 @@ void TfrMain::SkinLoaded() {
     CaptionBar.HasBitmaps = true;
     CaptionBar.UpdateBackground();
   }
+  PlaylistGrid.LoadColors();
   RepaintAll();
 }
 
