@@ -91,6 +91,8 @@ std::vector<HWND> Children(HWND parent, const std::string& className) {
   return search.found;
 }
 
+void Press();
+
 void MouseTo(int x, int y) {
   INPUT in{};
   in.type = INPUT_MOUSE;
@@ -102,6 +104,10 @@ void MouseTo(int x, int y) {
 
 void Click(int x, int y) {
   MouseTo(x, y);
+  Press();
+}
+
+void Press() {
   INPUT in[2]{};
   in[0].type = in[1].type = INPUT_MOUSE;
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -189,23 +195,30 @@ TEST(SkinRun, PackageFileAndFolderBuildTheirControls) {
     EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0x20C020) > 300; }));
     MouseTo((b.left + b.right) / 2, (b.top + b.bottom) / 2);
     EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0xC0C020) > 300; }));
-    // A click on the button linked to App.Exit ends the program.
+    // A click on the button linked to App.Exit ends the program; the
+    // press waits until the button shows the pointer over it.
     const RECT exit = WindowRect(buttons[1]);
-    Click((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2);
-    EXPECT_EQ(app.Wait(), 0);
+    MouseTo((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2);
+    EXPECT_TRUE(WaitFor([&] { return Shoot(exit).Count(0xC0C020) > 300; }));
+    Press();
+    EXPECT_EQ(app.Wait(), 0) << kz.Log();
     EXPECT_FALSE(HasError(kz, "!TfrMain.LoadOptiSkin"));
   }
 }
 
 TEST(SkinRun, BitmapSkinColoursTurnWithTheHue) {
   const std::uint32_t plain = 0x3070B0;
-  TColorSpace cs;
-  cs.Red = 0x30, cs.Green = 0x70, cs.Blue = 0xB0;
-  cs.RGBToHSL();
-  cs.Hue = (cs.Hue + 50 * 255 / 100) % 256;
-  cs.HSLToRGB();
-  const std::uint32_t turned = static_cast<std::uint32_t>(cs.Red << 16 | cs.Green << 8 | cs.Blue);
-  for (const auto& [hue, want, not_] : {std::tuple{0, plain, turned}, std::tuple{50, turned, plain}}) {
+  // The colour turned by percent of a full turn of 255 steps, wrapped into 0..255.
+  const auto turn = [](int percent) {
+    TColorSpace cs;
+    cs.Red = 0x30, cs.Green = 0x70, cs.Blue = 0xB0;
+    cs.RGBToHSL();
+    cs.Hue = ((cs.Hue + percent * 255 / 100) % 256 + 256) % 256;
+    cs.HSLToRGB();
+    return static_cast<std::uint32_t>(cs.Red << 16 | cs.Green << 8 | cs.Blue);
+  };
+  for (const auto& [hue, want, not_] :
+       {std::tuple{0, plain, turn(50)}, std::tuple{50, turn(50), plain}, std::tuple{-50, turn(-50), plain}}) {
     SCOPED_TRACE(hue);
     TInstallation kz("kz_skin_hue" + std::to_string(hue), true, Prefs("plain", hue));
     InstallSkins(kz);
