@@ -88,6 +88,19 @@ digit() {
   return 0
 }
 
+# A digit of three by five pixels at (x, y): one row of three bits per line.
+TINY=(7,5,5,5,7 2,6,2,2,7 7,1,7,4,7 7,1,3,1,7 5,5,7,1,1 7,4,7,1,7 7,4,7,5,7 7,1,1,2,2 7,5,7,5,7 7,5,7,1,7)
+tiny() {
+  local x=$1 y=$2 c=$4 row=0 bits
+  for bits in ${TINY[$3]//,/ }; do
+    for col in 0 1 2; do
+      (( bits & (4 >> col) )) && echo "fill '$c' point $((x + col)),$((y + row))"
+    done
+    row=$((row + 1))
+  done
+  return 0
+}
+
 # ================= the bitmap skin
 SYMBOLS=(open stop step play speed full orig prev list next mute sound video shot subs filters info prefs
          plplay repeat add adddir remove clear up down shuffle report marks save about ontop min max exit)
@@ -235,7 +248,7 @@ pmvg=$work/package.mvg
   for g in " " 0 1 2 3 4 5 6 7 8 9 ":"; do
     case $g in " ") w=3 ;; ":") w=2 ;; *) w=4 ;; esac
     case $g in
-    [0-9]) echo "fill '#C0C8D8' rectangle $x,46 $((x + 2)),50 fill '#242A36' rectangle $((x + 1)),47 $((x + 1)),49" ;;
+    [0-9]) tiny "$x" 46 "$g" '#C0C8D8' ;;
     ":") echo "fill '#C0C8D8' point $x,47 point $x,49" ;;
     esac
     c='#E0E4EC'; [ $((n % 2)) -eq 1 ] && c='#8890A0'
