@@ -110,6 +110,7 @@ TfrMain::TfrMain() {
   SetDoubleBuffered(true);
 
   OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+  OnResize = [this](TObject*) { FormResize(); };
   SkinLoaded();
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
@@ -127,6 +128,7 @@ TfrMain::TfrMain() {
 TfrMain::~TfrMain() {
   AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
+  UnloadOptiSkin();
   if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
     geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
   BrandBorder.reset();
@@ -299,7 +301,9 @@ void TfrMain::Initialize() {
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
   AdvPList.reset(); // stores its place and size
-  // The classic skin package is unloaded here.
+  const bool packageLoaded = SkinPackageLoaded;
+  UnloadOptiSkin();
+  const bool fullScreen = IsFullScreen();
   if (IsFullScreen()) {
     prefs.WriteBool("FrontEnd.PanelsState", true);
     LeaveFullScreen();
@@ -307,19 +311,16 @@ void TfrMain::Finalize() {
     prefs.WriteBool("FrontEnd.PanelsState", pnControl.Visible());
   }
   WindowedVideoRect = GetVideoAreaRect();
+  if (fullScreen && packageLoaded) {
+    WindowedVideoRect.Top -= 1;
+    WindowedVideoRect.Bottom += 20;
+  }
   prefs.WriteInteger("FrontEnd.Pos.Left", WindowedVideoRect.Left);
   prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
   prefs.WriteInteger("FrontEnd.Pos.Right", WindowedVideoRect.Right);
   prefs.WriteInteger("FrontEnd.Pos.Bottom", WindowedVideoRect.Bottom);
   // The tray icon is removed here.
   BlockScreenSaver(false);
-}
-
-void TfrMain::LoadSkin(const std::string&) {
-  // The bitmap skin or the skin package of that name is loaded here into
-  // SkinImage and the panels' colours; until then the window keeps its
-  // built-in colours.
-  SkinLoaded();
 }
 
 void TfrMain::RepaintAll() {
@@ -395,7 +396,9 @@ void TfrMain::SkinLoaded() {
 }
 
 TColor TfrMain::SkinPixel(int x, int y) const {
-  if (SkinImage.Empty() || x < 0 || y < 0 || x >= SkinImage.Width() || y >= SkinImage.Height()) return clBlack;
+  if (SkinImage.Empty()) return clBlack;
+  // Places a small bitmap skin does not reach keep the built-in skin's colours.
+  if (x < 0 || y < 0 || x >= SkinImage.Width() || y >= SkinImage.Height()) return BuiltInSkinPixel(x, y);
   const std::uint8_t* p = SkinImage.ScanLine(y) + x * (SkinImage.PixelFormat() == pf32bit ? 4 : 3);
   return RGBColor(p[2], p[1], p[0]);
 }

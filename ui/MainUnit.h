@@ -16,6 +16,7 @@
 #include "HoverBt.h"
 #include "MainLayout.h"
 #include "OSDPanel.h"
+#include "OptiBuilder.h"
 #include "PlayGrid.h"
 #include "PlayerHost.h"
 #include "PlayerWindow.h"
@@ -135,7 +136,9 @@ public:
   // The operations of the window's pictures (LoadCover) and tray icon
   // (SetTrayTip) join here with the code of those parts of the window.
   void SetTrayTip(const std::string&) override {}
-  void LoadCover(const std::string&) override {}
+  // The idle picture: a cover beside the file ("empty": none; "/empty/"
+  // after unloading), else a random picture of "Logo\", else the logo.
+  void LoadCover(const std::string& fileName) override;
 
   // The usable look of the controls that need an open file.
   void EnableControls(bool enabled) override;
@@ -206,6 +209,15 @@ public:
   std::string BuildOpenFilter() const override;
   void CloseWindow() override { Close(); }
 
+  // ---- skins, hue and idle pictures
+  // A skin package (a folder or a file; "-" the built-in one) in place of
+  // the caption bar, the control panel and the playlist's button bar.
+  void LoadOptiSkin(const std::string& path);
+  void UnloadOptiSkin();
+  // Turns the hue of the skin image by percent of a full turn.
+  void ApplyHue(int hue);
+  void FormResize();
+
   // ---- video area and OSD panels
   void HideLogo() override;
   // Places the renderer's picture in the video panel.
@@ -272,6 +284,16 @@ public:
     int Frequency = 0;
   } SavedDisplayMode;
   bool PanelsHiddenByUser = false; // the full-screen hover panels stay away
+  classlib::TColor SkinBaseColor = classlib::clBlack; // control-panel colour before the hue shift
+  // The parts of a skin package; nil without one.
+  std::unique_ptr<TOptiWrapper> SkinBorderPart;
+  std::unique_ptr<TOptiWrapper> SkinCaptionPart;
+  std::unique_ptr<TOptiWrapper> SkinControlPart;
+  std::unique_ptr<TOptiWrapper> SkinPlaylistPart;
+  std::unique_ptr<TOptiBuilder> OptiBuilder; // reached by others through Core->OptiBuilder
+  // The package's pictures "Menu.BG" and "Menu.Pics" for the context menu.
+  std::unique_ptr<classlib::TBitmap> MenuBG;
+  std::unique_ptr<classlib::TBitmap> MenuPics;
 
 protected:
   void CreateParams(classlib::TCreateParams& params) const override;
@@ -303,6 +325,9 @@ private:
   TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
 };
 
+// A pixel of the built-in bitmap skin; black outside it.
+classlib::TColor BuiltInSkinPixel(int x, int y);
+
 // The system's monitors in its order.
 std::vector<TMonitorArea> SystemMonitors();
 
@@ -314,6 +339,9 @@ extern bool FullScreenOnOpenPending; // "OnOpen.FullScreen" not yet applied
 extern bool HoverPanelsWanted;
 extern bool MainInitialized;
 extern bool PanelsToggleParity;
+extern bool SkinIsPackage;     // the current skin name is a package
+extern bool SkinPackageLoaded; // the package parts are built
+extern bool CoverFileShown;    // the idle picture is a "Cover.jpg" or "Cover.bmp"
 
 // State of the play operations and the timer.
 extern std::int64_t JumpUndoPosition; // start of the last relative seek; 0: nothing to undo
