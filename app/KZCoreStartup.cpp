@@ -11,6 +11,7 @@
 #include "ExplInt.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MainUnit.h"
 #include "MultiLog.h"
 #include "OSDWiring.h"
 #include "OtherGlobalVars.h"
@@ -247,7 +248,9 @@ void TCore::LoadModules() {
     Log("Core.LoadModules: CheckUpdates");
     StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
-  // The tray icon ("FrontEnd.MinimizeToTray") and the idle picture follow.
+  Log("Core.LoadModules: AddTrayIcon");
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
+  // The idle picture follows.
   Log("-Core.LoadModules");
 }
 
