@@ -140,7 +140,8 @@ void TfrMain::MakeReport() {
   if (PlayerHost) context.Services = PlayerHost->GetMediaInfoServices();
   context.DateText = date.substr(0, 255);
   if (Core) context.VersionText = Core->VersionInfo->ShortVersion() + "." + Core->VersionInfo->Format("{B}");
-  // The grid's cursor follows the entry being written.
+  // The play grid shows the progress: its cursor moves to the entry here
+  // once the grid has one, and it repaints at once.
   context.Progress = [this](int) { PlaylistGrid.Repaint(); };
   SaveReport(dialog.FileName, templ, files, context);
   ReportOpener->OpenMaximized(dialog.FileName);
@@ -158,5 +159,7 @@ void TfrMain::ShowShutdownCountdown() {
 }
 
 void TfrMain::CloseShutdownCountdown() {
-  if (frShutdown) frShutdown->Close();
+  if (!frShutdown) return;
+  frShutdown->Timer.SetEnabled(false);
+  frShutdown->Close();
 }

@@ -138,11 +138,22 @@ void TfrMain::AddTrayIcon() {
   TrayIconData.uCallbackMessage = WM_TRAYICON;
   TrayIconData.hIcon = LoadIconA(GetModuleHandleA(nullptr), "TRAY");
   if (!TrayIconData.hIcon) TrayIconData.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-  const std::string tip = "Tarvel " + (Core ? Core->GetVersionText() : std::string());
-  const std::size_t length = std::min(tip.size(), sizeof TrayIconData.szTip - 1);
-  std::memcpy(TrayIconData.szTip, tip.data(), length);
+  CopyTip("Tarvel " + (Core ? Core->GetVersionText() : std::string()));
   Shell_NotifyIconA(NIM_ADD, &TrayIconData);
   TrayIconShown = true;
+}
+
+void TfrMain::CopyTip(const std::string& tip) {
+  // The first version of the structure has a tip of 64 characters.
+  const std::size_t length = std::min<std::size_t>(tip.size(), 63);
+  std::memset(TrayIconData.szTip, 0, sizeof TrayIconData.szTip);
+  std::memcpy(TrayIconData.szTip, tip.data(), length);
+}
+
+void TfrMain::SetTrayTip(const std::string& tip) {
+  if (!TrayIconShown) return;
+  CopyTip(tip);
+  Shell_NotifyIconA(NIM_MODIFY, &TrayIconData);
 }
 
 void TfrMain::RemoveTrayIcon() {

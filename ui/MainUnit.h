@@ -121,9 +121,10 @@ public:
   HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
   bool MinimizedByProgram() override;
   bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
-  // The operations of the window's pictures (LoadCover) and tray icon
-  // (SetTrayTip) join here with the code of those parts of the window.
-  void SetTrayTip(const std::string&) override {}
+  // The operation of the window's pictures (LoadCover) joins here with the
+  // code of that part of the window.
+  // The tray icon's tip: the title, cut to 63 characters.
+  void SetTrayTip(const std::string& tip) override;
   void LoadCover(const std::string&) override {}
 
   // The usable look of the controls that need an open file.
@@ -219,6 +220,7 @@ public:
   void AppRestore();
   void AddTrayIcon();
   void RemoveTrayIcon();
+  void CopyTip(const std::string& tip); // into TrayIconData
   void WMTrayIcon(classlib::TMessage& m);
   static HWND FindTrayWindow();
   void ShowToolWindow(classlib::TForm& form);

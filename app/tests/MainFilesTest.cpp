@@ -230,6 +230,8 @@ TEST_F(MainFiles, TrayRoundTripAndBossKey) {
   EXPECT_EQ(Main.TrayIconData.cbSize, NOTIFYICONDATAA_V1_SIZE);
   EXPECT_EQ(std::string(Main.TrayIconData.szTip).rfind("Tarvel ", 0), 0u);
   EXPECT_EQ(Main.TrayIconData.uCallbackMessage, 0x8000u);
+  Main.SetTrayTip(std::string(100, 'x'));
+  EXPECT_EQ(std::string(Main.TrayIconData.szTip), std::string(63, 'x'));
 
   // A left click on the tray icon hides the window there, and another
   // brings it back.
