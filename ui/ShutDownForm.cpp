@@ -6,11 +6,6 @@
 
 using namespace classlib;
 
-void TStaticLabel::CreateParams(TCreateParams& params) const {
-  TSystemControl::CreateParams(params);
-  params.Style &= ~WS_TABSTOP;
-}
-
 std::string ReplaceFirstNumber(const std::string& text, int number) {
   std::string out = text;
   if (const std::size_t at = out.find("%d"); at != std::string::npos) out.replace(at, 2, IntToStr(number));
@@ -28,6 +23,12 @@ TfrShutdown::TfrShutdown() {
   font.SetSize(13);
   Image1.SetParent(this);
   Image1.SetBounds(12, 12, 37, 37);
+  // The warning sign on the dialog's colour.
+  TBitmap& picture = Image1.Picture();
+  picture.SetSize(37, 37);
+  picture.Canvas().Brush.Color = clBtnFace;
+  picture.Canvas().FillRect(TRect{0, 0, 37, 37});
+  DrawIconEx(picture.DC(), 2, 2, LoadIconA(nullptr, IDI_WARNING), 32, 32, 0, nullptr, DI_NORMAL);
   lbShutdown.SetParent(this);
   lbShutdown.SetFont(font);
   lbShutdown.SetBounds(60, 24, 310, 24);
@@ -51,9 +52,7 @@ void TfrShutdown::CreateParams(TCreateParams& params) const {
 }
 
 void TfrShutdown::HandleCreated() {
-  // The warning picture and the default button.
-  SetWindowLongPtrA(Image1.Handle(), GWL_STYLE, GetWindowLongPtrA(Image1.Handle(), GWL_STYLE) | SS_ICON);
-  SendMessageA(Image1.Handle(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_WARNING)), 0);
+  // The default button.
   SetWindowLongPtrA(bbShutdown.Handle(), GWL_STYLE, GetWindowLongPtrA(bbShutdown.Handle(), GWL_STYLE) | BS_DEFPUSHBUTTON);
   bbShutdown.SetFocus();
 }

@@ -11,15 +11,6 @@
 #include <functional>
 #include <string>
 
-// A label of the system's STATIC class.
-class TStaticLabel : public classlib::TSystemControl {
-public:
-  TStaticLabel() : TSystemControl("STATIC") {}
-
-protected:
-  void CreateParams(classlib::TCreateParams& params) const override;
-};
-
 class TfrShutdown : public classlib::TForm {
 public:
   TfrShutdown();
@@ -37,8 +28,8 @@ public:
   // Stops playback, powers off and closes the main window.
   std::function<void()> OnShutdownNow;
 
-  TStaticLabel lbShutdown;
-  TStaticLabel Image1;
+  classlib::TLabel lbShutdown;
+  classlib::TImage Image1;
   classlib::TButton bbShutdown;
   classlib::TButton btCancel;
   classlib::TTimer Timer;

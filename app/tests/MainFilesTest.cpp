@@ -287,11 +287,7 @@ TEST_F(MainFiles, CountdownTicksToTheFrontAndPowersOffOnTheTickAfterShutdownNow)
   form.Timer.SetEnabled(false); // the test ticks
   form.OnShutdownNow = [&powerOffs] { ++powerOffs; };
   form.Show();
-  const auto label = [&form] {
-    char text[128] = {};
-    GetWindowTextA(form.lbShutdown.Handle(), text, sizeof text);
-    return std::string(text);
-  };
+  const auto label = [&form] { return form.lbShutdown.Caption(); };
   EXPECT_EQ(label(), "Off in 30 s (100%s %n %d)");
   EXPECT_TRUE(GetWindowLongA(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   classlib::TForm other;
