@@ -78,6 +78,7 @@ public:
   // What a media information reaches of the program: language texts, the
   // system's probes, the open stream and the current entry.
   TMediaInfoServices MediaInfoServices();
+  TMediaInfoServices GetMediaInfoServices() override { return MediaInfoServices(); }
 
   void Alert(const std::string& text) override;
   // Logged as ever; shown by the OSD manager once it exists.

@@ -11,6 +11,7 @@
 #include "ExplInt.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MainUnit.h"
 #include "MultiLog.h"
 #include "OSDWiring.h"
 #include "OtherGlobalVars.h"
@@ -260,7 +261,8 @@ void TCore::LoadModules() {
     Log("Core.LoadModules: CheckUpdates");
     StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
-  // The tray icon ("FrontEnd.MinimizeToTray") follows.
+  Log("Core.LoadModules: AddTrayIcon");
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
   Log("Core.LoadModules: LoadCover");
   if (PlayerWindow) PlayerWindow->LoadCover("empty");
   Log("-Core.LoadModules");

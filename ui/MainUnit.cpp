@@ -88,7 +88,8 @@ TfrMain::TfrMain() {
     AppShowHint(hint, canShow, info);
   };
   Application.OnMessage = [this](MSG& msg, bool& handled) { AppMessage(msg, handled); };
-  // Minimising and restoring are hooked here with the tray handling.
+  Application.OnMinimize = [this](TObject*) { AppMinimize(); };
+  Application.OnRestore = [this](TObject*) { AppRestore(); };
 
   CreateControls();
   CreateButtons();
@@ -116,6 +117,7 @@ TfrMain::TfrMain() {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
   });
+  SetMessageHandler(WM_TRAYICON, [this](TMessage& m) { WMTrayIcon(m); });
   SetMessageHandler(WM_CHECKUPDATE, [](TMessage&) {
     if (!Core) return;
     for (const std::string& text :
@@ -134,6 +136,9 @@ TfrMain::~TfrMain() {
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
   Application.OnMessage = nullptr;
+  Application.OnMinimize = nullptr;
+  Application.OnRestore = nullptr;
+  if (TrayIconShown) RemoveTrayIcon();
   if (frMain == this) frMain = nullptr;
   if (PlayerWindow == this) PlayerWindow = nullptr;
 }
@@ -319,7 +324,7 @@ void TfrMain::Finalize() {
   prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
   prefs.WriteInteger("FrontEnd.Pos.Right", WindowedVideoRect.Right);
   prefs.WriteInteger("FrontEnd.Pos.Bottom", WindowedVideoRect.Bottom);
-  // The tray icon is removed here.
+  if (TrayIconShown) RemoveTrayIcon();
   BlockScreenSaver(false);
 }
 
@@ -329,10 +334,6 @@ void TfrMain::RepaintAll() {
   CaptionBar.Repaint();
   Repaint();
 }
-
-bool TfrMain::IsMinimized() { return HandleAllocated() && IsIconic(Handle()); }
-
-void TfrMain::RestoreWindow() { Application.Restore(); }
 
 // ---- shared operations
 

@@ -5,6 +5,7 @@
 // the core, and saves its state in "Main.Finalize".
 #pragma once
 
+#include "AppLogic.h"
 #include "BrandBrd.h"
 #include "BrandCtl.h"
 #include "AdvPList.h"
@@ -20,7 +21,11 @@
 #include "PlayGrid.h"
 #include "PlayerHost.h"
 #include "PlayerWindow.h"
+#include "ShutDownForm.h"
+#include "ToolWindows.h"
 #include "VideoPanel.h"
+
+#include <shellapi.h>
 
 #include <array>
 #include <cstdint>
@@ -133,9 +138,8 @@ public:
   HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
   bool MinimizedByProgram() override;
   bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
-  // The operations of the window's pictures (LoadCover) and tray icon
-  // (SetTrayTip) join here with the code of those parts of the window.
-  void SetTrayTip(const std::string&) override {}
+  // The tray icon's tip: the title, cut to 63 characters.
+  void SetTrayTip(const std::string& tip) override;
   // The idle picture: a cover beside the file ("empty": none; "/empty/"
   // after unloading), else a random picture of "Logo\", else the logo.
   void LoadCover(const std::string& fileName) override;
@@ -227,6 +231,28 @@ public:
   void SetCustomAspectRatio() override;
   void Zoom(int dx, int dy) override;
   void ShowOSDInfo(const std::string& fileName) override;
+  // ---- screenshots, clipboard and reports
+  // The frame as "<base>.{H}-{M}-{S}.{MS}.bmp" (or .jpg) in the screenshot folder.
+  void TakeScreenShot() override;
+  void CopyFrameToClipboard() override;
+  // Asks for the report's file and template and writes it.
+  void MakeReport() override;
+  void ShowShutdownCountdown() override;
+  void CloseShutdownCountdown() override;
+  // ---- minimising, tray icon and tool windows
+  void MinimizeWindow();
+  void ToggleMinimize() override;
+  void AppMinimize();
+  void AppRestore();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void CopyTip(const std::string& tip); // into TrayIconData
+  void WMTrayIcon(classlib::TMessage& m);
+  static HWND FindTrayWindow();
+  void ShowToolWindow(classlib::TForm& form);
+  void ShowAudioProps() override;
+  void ShowVideoProps() override;
+  void ShowFileInfo(const std::string& fileName) override;
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
   void LoadSubtitleFont() override;
@@ -294,6 +320,16 @@ public:
   // The package's pictures "Menu.BG" and "Menu.Pics" for the context menu.
   std::unique_ptr<classlib::TBitmap> MenuBG;
   std::unique_ptr<classlib::TBitmap> MenuPics;
+  bool Minimizing = false; // the last transition was MinimizeWindow
+  bool Restoring = false;  // ... or RestoreWindow
+  NOTIFYICONDATAA TrayIconData{};
+  // The command executor's boss-key state (0 never used, 1 hidden by it, 2
+  // shown again); set by the program.
+  std::uint16_t* BossKeyState = nullptr;
+  TToolWindows ToolWindows;
+  std::unique_ptr<TfrShutdown> frShutdown; // while the countdown is shown
+  // Opens a written report; tests put a recorder in its place.
+  std::unique_ptr<TShellOpener> ReportOpener = std::make_unique<TShellOpener>();
 
 protected:
   void CreateParams(classlib::TCreateParams& params) const override;
@@ -355,6 +391,8 @@ extern std::int64_t EndingMarkedDuration;
 extern bool DivXCheckDone;            // the DivX monitor check acted for this file
 extern bool AfterUnloadKeys;          // a file was just unloaded by a key
 extern bool MinimizedToTray;          // the window hides in the notification area
+extern bool PlayingBeforeMinimize;    // playing or fast playing when last minimised
+constexpr UINT WM_TRAYICON = 0x8000;  // the tray icon's callback message
 
 // State of the input and geometry.
 extern bool MenuShown;          // the context menu keeps the cursor shown

@@ -2,6 +2,8 @@
 // its entries. The program provides it to the main window.
 #pragma once
 
+#include "MediaInfo.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,8 @@ public:
   // information; callable on any thread that initialised COM. Empty when
   // the program cannot measure.
   virtual std::function<std::int64_t(const std::string& fileName)> DurationProbe() { return {}; }
+  // What the media information needs of the program.
+  virtual TMediaInfoServices GetMediaInfoServices() { return {}; }
 
 protected:
   ~IPlayerHost() = default;
