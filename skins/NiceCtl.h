@@ -34,6 +34,10 @@ public:
   void DragForm();
   // Paints the parent and the siblings before this control into the canvas.
   void PaintParentBackground();
+  // Draws the picture into the rectangle of the canvas being painted.
+  void DrawImage(TAlphaImage& image, const classlib::TRect& r);
+  // The language text of the key from the skin's language manager.
+  std::string LangText(const std::string& key);
 
   TSkinResManager& Resources;
   const TXMLNode* Node = nullptr;

@@ -5,5 +5,6 @@
 
 #include "Types.h"
 
-// "x,y"; (0, 0) when either part is not a number or there is no ",".
+// "x,y"; (0, 0) when either part is not a number or there is no ",". The
+// core's system helper defines it.
 classlib::TPoint StrToPoint(std::string_view text);
