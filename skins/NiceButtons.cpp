@@ -8,7 +8,7 @@
 using classlib::TRect;
 
 namespace {
-nice::TMeasure MeasureWith(classlib::TCanvas& canvas) {
+nicelogic::TMeasure MeasureWith(classlib::TCanvas& canvas) {
   return [&canvas](std::string_view text) { return canvas.TextWidth(text); };
 }
 } // namespace
@@ -83,7 +83,7 @@ void TNiceCheckBox::Paint() {
   TNiceButton::Paint();
   classlib::TCanvas& canvas = Canvas();
   canvas.Brush.Style = classlib::bsClear;
-  const nice::TCaptionLines lines = nice::WrapCaption(CaptionText(), Width() - (Indent + 3), MeasureWith(canvas));
+  const nicelogic::TCaptionLines lines = nicelogic::WrapCaption(CaptionText(), Width() - (Indent + 3), MeasureWith(canvas));
   if (!lines.TwoLines) {
     canvas.TextOut(Indent, (Height() - canvas.TextHeight(lines.Line1.empty() ? "|" : lines.Line1)) / 2, lines.Line1);
     return;
@@ -134,7 +134,7 @@ void TNiceRadioList::DrawRows() {
   auto* entity = Holder ? dynamic_cast<TBasicEntity*>(Holder->Entity) : nullptr;
   if (!cells_ || !icons_ || !entity) return;
   classlib::TCanvas& canvas = Canvas();
-  const std::int64_t rows = nice::RadioRowCount(entity->UpperLimit, Height());
+  const std::int64_t rows = nicelogic::RadioRowCount(entity->UpperLimit, Height());
   for (int i = 0; i < rows; ++i) {
     const int top = RowHeight * i;
     DrawImage(cells_->Frame(i == HoverRow ? 1 : 0), {0, top, Width(), top + RowHeight});
@@ -154,7 +154,7 @@ void TNiceMenuBar::LoadFromNode(const TXMLNode& node) {
   TNiceActiveControl::LoadFromNode(node);
   const TXMLNode* root = &node;
   while (root->Parent) root = root->Parent;
-  if (const std::string id = node.GetAttr("Menu"); !id.empty()) MenuNode = nice::FindNode(root, "MENU", id);
+  if (const std::string id = node.GetAttr("Menu"); !id.empty()) MenuNode = nicelogic::FindNode(root, "MENU", id);
   popup_ = std::make_unique<TSkinResMenu>(Resources);
   HotItem = -1;
 }
@@ -263,7 +263,7 @@ void TNiceLink::Paint() {
   classlib::TCanvas& canvas = Canvas();
   canvas.Font.Color = color_;
   canvas.Font.Style = underline_ ? classlib::fsUnderline : 0;
-  const std::string text = nice::FitEllipsis(URL, Width(), MeasureWith(canvas));
+  const std::string text = nicelogic::FitEllipsis(URL, Width(), MeasureWith(canvas));
   canvas.Brush.Style = classlib::bsClear;
   canvas.TextOut((Width() - canvas.TextWidth(text)) / 2, 0, text);
 }

@@ -6,7 +6,7 @@
 #include "SysUtils.h"
 #include "XMLTree.h"
 
-namespace nice {
+namespace nicelogic {
 
 using Wide = __int128;
 
@@ -74,7 +74,7 @@ bool TSlider::Collapsed() const { return Upper <= Lower || TrackLength() <= Trac
 
 std::int64_t TSlider::ThumbPos() const {
   if (Collapsed()) return 0;
-  return static_cast<std::int64_t>(Wide{Value} - Lower) * (TrackLength() - TrackStart) / (Wide{Upper} - Lower);
+  return static_cast<std::int64_t>((Wide{Value} - Lower) * (TrackLength() - TrackStart) / (Wide{Upper} - Lower));
 }
 
 bool TSlider::ValueAt(int x, int y, std::int64_t& value) const {
@@ -168,4 +168,4 @@ const TXMLNode* FindNode(const TXMLNode* node, std::string_view tag, std::string
   return nullptr;
 }
 
-} // namespace nice
+} // namespace nicelogic

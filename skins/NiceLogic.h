@@ -12,7 +12,7 @@
 
 class TXMLNode;
 
-namespace nice {
+namespace nicelogic {
 
 using TMeasure = std::function<int(std::string_view)>;
 
@@ -85,4 +85,4 @@ int HitTestTabs(const std::vector<TTabExtent>& tabs, int x);
 // recursion, so any depth is searched.
 const TXMLNode* FindNode(const TXMLNode* node, std::string_view tag, std::string_view id);
 
-} // namespace nice
+} // namespace nicelogic

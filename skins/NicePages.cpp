@@ -69,7 +69,7 @@ std::string TNiceTabs::ItemText(int index) { return LangText(Entity->List[static
 void TNiceTabs::Layout() {
   std::vector<int> widths;
   for (std::size_t i = 0; i < Entity->List.size(); ++i) widths.push_back(Canvas().TextWidth(ItemText(static_cast<int>(i))));
-  Tabs = nice::LayoutTabs(widths, pack_->FrameWidth(), LeftMargin, OverStep, Alignment == 1, Width());
+  Tabs = nicelogic::LayoutTabs(widths, pack_->FrameWidth(), LeftMargin, OverStep, Alignment == 1, Width());
 }
 
 void TNiceTabs::Paint() {
@@ -113,7 +113,7 @@ void TNiceTabs::DrawCaption(TImagePack& pack, int index, bool selected) {
 }
 
 void TNiceTabs::HitTest(int x) {
-  HotTab = nice::HitTestTabs(Tabs, x);
+  HotTab = nicelogic::HitTestTabs(Tabs, x);
   Invalidate();
 }
 
@@ -157,7 +157,7 @@ std::string TNiceTabs2::ItemText(int index) { return Entity->List[static_cast<st
 void TNiceTabs2::Layout() {
   std::vector<int> widths;
   for (std::size_t i = 0; i < Entity->List.size(); ++i) widths.push_back(Canvas().TextWidth(ItemText(static_cast<int>(i))));
-  Tabs = nice::LayoutTabs(widths, tabN_->FrameWidth(), 0, OverStep, false, Width());
+  Tabs = nicelogic::LayoutTabs(widths, tabN_->FrameWidth(), 0, OverStep, false, Width());
 }
 
 // ---- TNiceListBox

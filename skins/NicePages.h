@@ -38,7 +38,7 @@ public:
   void SelectTab(int index);
   void HitTest(int x);
 
-  std::vector<nice::TTabExtent> Tabs;
+  std::vector<nicelogic::TTabExtent> Tabs;
   int HotTab = -1;
   int CurrentTab = 0;
   int OverStep = 0;

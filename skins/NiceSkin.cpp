@@ -82,7 +82,7 @@ void TNiceSkin::Load(TStreamPack& pack) {
 }
 
 const TXMLNode* TNiceSkin::FindNode(const TXMLNode* node, const std::string& tag, const std::string& id) const {
-  return nice::FindNode(node, tag, id);
+  return nicelogic::FindNode(node, tag, id);
 }
 
 std::unique_ptr<TNiceControl> TNiceSkin::CreateControl(const std::string& tag) {
@@ -150,5 +150,15 @@ std::unique_ptr<TSkinWindow> (TNiceSkin::CreateWindow)(const std::string& id) {
   build.Root.release();
   std::unique_ptr<TSkinWindow> result(window);
   result->SkinLoaded();
+  // Regions need the windows: made now, then every control is shaped.
+  result->Form().HandleNeeded();
+  std::vector<TNiceControl*> todo{result.get()};
+  while (!todo.empty()) {
+    TNiceControl* control = todo.back();
+    todo.pop_back();
+    control->Reshape();
+    for (std::size_t i = 0; i < control->ComponentCount(); ++i)
+      if (auto* child = dynamic_cast<TNiceControl*>(&control->Components(i))) todo.push_back(child);
+  }
   return result;
 }

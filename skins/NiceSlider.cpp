@@ -44,7 +44,7 @@ void TNiceSlider::LoadFromNode(const TXMLNode& node) {
   ReadParts64(node.GetAttr("Margin"), TrackStart, TrackEnd, true);
 }
 
-nice::TSlider TNiceSlider::Geometry() const {
+nicelogic::TSlider TNiceSlider::Geometry() const {
   return {Lower, Upper, Value, TrackStart, TrackEnd, Vertical, Width(), Height()};
 }
 
@@ -137,7 +137,7 @@ void TNiceTimeSlider::DrawScale() {
   canvas.LineTo(end, 1);
   canvas.MoveTo(start, Height() - 2);
   canvas.LineTo(end, Height() - 2);
-  const nice::TTimeScale scale = nice::ComputeTimeScale(Geometry(), canvas.TextWidth(FormatTime(0)));
+  const nicelogic::TTimeScale scale = nicelogic::ComputeTimeScale(Geometry(), canvas.TextWidth(FormatTime(0)));
   if (scale.Major.empty()) return;
   for (std::int64_t x : scale.Minor) DrawTick(static_cast<int>(x));
   for (const auto& [x, label] : scale.Major) DrawMajorTick(static_cast<int>(x), label);

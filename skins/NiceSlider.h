@@ -18,7 +18,7 @@ public:
   void SetFromPoint(int x, int y);
   void DrawThumb();
   // The limits, value and track at the control's size.
-  nice::TSlider Geometry() const;
+  nicelogic::TSlider Geometry() const;
 
   std::int64_t Lower = 0;
   std::int64_t Upper = 1000;
@@ -42,7 +42,7 @@ class TNiceTimeSlider : public TNiceSlider {
 public:
   explicit TNiceTimeSlider(TSkinResManager& resources) : TNiceSlider(resources) {}
   void LoadFromNode(const TXMLNode& node) override;
-  std::string FormatTime(std::int64_t t) const { return nice::FormatTime(t, Upper); }
+  std::string FormatTime(std::int64_t t) const { return nicelogic::FormatTime(t, Upper); }
   void UpdateMargins();
   void DrawFill();
   void DrawScale();

@@ -75,15 +75,15 @@ void TNiceText::Paint() {
   canvas.Brush.Style = classlib::bsClear;
   const bool bitmapFont = SkinFont && !SkinFont->SystemFont;
   TGdiTextCanvas text(canvas);
-  const nice::TMeasure measure = [&](std::string_view s) {
+  const nicelogic::TMeasure measure = [&](std::string_view s) {
     return bitmapFont ? SkinFont->TextWidth(text, s) : canvas.TextWidth(s);
   };
   int y = 0;
   std::string rest = Text;
   do {
-    auto [line, next] = nice::NextLine(rest);
+    auto [line, next] = nicelogic::NextLine(rest);
     rest = std::move(next);
-    line = nice::FitEllipsis(line, Width(), measure);
+    line = nicelogic::FitEllipsis(line, Width(), measure);
     const int w = measure(line);
     const int x = Justify == 1 ? (Width() - w) / 2 : Justify == 2 ? Width() - w : 0;
     if (bitmapFont) {
