@@ -162,15 +162,6 @@ void TNiceTabs2::Layout() {
 
 // ---- TNiceListBox
 
-TNiceListBox::TNiceListBox(TSkinResManager& resources) : TNiceControl(resources) {
-  Draggable = false;
-  SetMessageHandler(WM_CTLCOLORLISTBOX, [this](classlib::TMessage& m) {
-    SetBkColor(reinterpret_cast<HDC>(m.WParam), classlib::ColorToRGB(Color()));
-    SetTextColor(reinterpret_cast<HDC>(m.WParam), classlib::ColorToRGB(classlib::clAqua));
-    m.Result = reinterpret_cast<LRESULT>(brush_.For(Color()));
-  });
-}
-
 TNiceListBox::~TNiceListBox() {
   if (box_) box_->SetParent(nullptr);
 }
@@ -183,27 +174,26 @@ void TNiceListBox::LoadFromNode(const TXMLNode& node) {
 void TNiceListBox::SkinLoaded() {
   TNiceControl::SkinLoaded();
   if (box_) return;
-  box_ = std::make_unique<TNiceSystemBox>("LISTBOX", LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT);
+  box_ = std::make_unique<TFlatListBox>();
   box_->SetParent(this);
   box_->SetAlign(classlib::alClient);
   box_->SetBounds(0, 0, ClientWidth(), ClientHeight());
   box_->SetParentColor(true);
+  classlib::TFont font = Font();
+  font.Color = classlib::clAqua;
+  box_->SetFont(font);
   box_->SetShowHint(false);
-  box_->OnNotify = [this](WORD code) {
-    if (code == LBN_SELCHANGE) ListClick();
-  };
-  box_->OnHandleCreated = [this] { Fill(); };
+  box_->OnClick = [this](classlib::TObject*) { ListClick(); };
   Fill();
 }
 
 void TNiceListBox::Fill() {
-  if (!box_ || !Holder || !box_->HandleAllocated()) return;
-  HWND wnd = box_->Handle();
-  SendMessageA(wnd, LB_RESETCONTENT, 0, 0);
+  if (!box_ || !Holder) return;
+  box_->Clear();
   auto* entity = dynamic_cast<TStringListEntity*>(Holder->Entity);
   if (!entity) return;
-  for (const std::string& item : entity->List) SendMessageA(wnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  SendMessageA(wnd, LB_SETCURSEL, static_cast<WPARAM>(entity->Index), 0);
+  box_->SetItems(entity->List);
+  box_->SetItemIndex(entity->Index);
 }
 
 void TNiceListBox::OnEntityChange(TEntityHolder& holder) {
@@ -213,9 +203,10 @@ void TNiceListBox::OnEntityChange(TEntityHolder& holder) {
 
 void TNiceListBox::ListClick() {
   auto* entity = Holder ? dynamic_cast<TStringListEntity*>(Holder->Entity) : nullptr;
-  if (!entity || !box_ || !box_->HandleAllocated()) return;
-  const LRESULT selected = SendMessageA(box_->Handle(), LB_GETCURSEL, 0, 0);
-  if (selected == LB_ERR) return;
-  entity->Index = static_cast<std::int32_t>(selected);
+  if (!entity || !box_) return;
+  // A click that leaves no selection changes nothing.
+  const int selected = box_->ItemIndex();
+  if (selected < 0) return;
+  entity->Index = selected;
   Holder->NotifyOwner();
 }

@@ -82,16 +82,15 @@ private:
 
 class TNiceListBox : public TNiceControl {
 public:
-  explicit TNiceListBox(TSkinResManager& resources);
+  explicit TNiceListBox(TSkinResManager& resources) : TNiceControl(resources) { Draggable = false; }
   ~TNiceListBox() override;
   void LoadFromNode(const TXMLNode& node) override;
   void SkinLoaded() override;
   void OnEntityChange(TEntityHolder& holder) override;
   void Fill();
   void ListClick();
-  TNiceSystemBox* Box() const { return box_.get(); }
+  TFlatListBox* Box() const { return box_.get(); }
 
 private:
-  std::unique_ptr<TNiceSystemBox> box_;
-  TSolidBrush brush_;
+  std::unique_ptr<TFlatListBox> box_;
 };

@@ -15,33 +15,15 @@
 
 // ---- helpers
 
-void TNiceSystemBox::CreateParams(classlib::TCreateParams& params) const {
-  TSystemControl::CreateParams(params);
-  params.Style |= style_;
+void TFlatEdit::CreateParams(classlib::TCreateParams& params) const {
+  TEdit::CreateParams(params);
   params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
-  params.Style &= ~static_cast<DWORD>(WS_BORDER);
+  params.Style |= ES_AUTOHSCROLL;
 }
 
-void TNiceSystemBox::DefaultHandler(classlib::TMessage& message) {
-  if (message.Msg == classlib::CN_COMMAND) {
-    if (OnNotify) OnNotify(HIWORD(message.WParam));
-    return;
-  }
-  TSystemControl::DefaultHandler(message);
-}
-
-TSolidBrush::~TSolidBrush() {
-  if (brush_) DeleteObject(brush_);
-}
-
-HBRUSH TSolidBrush::For(classlib::TColor color) {
-  const COLORREF rgb = classlib::ColorToRGB(color);
-  if (!brush_ || rgb != color_) {
-    if (brush_) DeleteObject(brush_);
-    brush_ = CreateSolidBrush(rgb);
-    color_ = rgb;
-  }
-  return brush_;
+void TFlatListBox::CreateParams(classlib::TCreateParams& params) const {
+  TListBox::CreateParams(params);
+  params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
 }
 
 // ---- TNiceText
@@ -98,14 +80,6 @@ void TNiceText::Paint() {
 
 // ---- TNiceEdit
 
-TNiceEdit::TNiceEdit(TSkinResManager& resources) : TNiceControl(resources) {
-  SetMessageHandler(WM_CTLCOLOREDIT, [this](classlib::TMessage& m) {
-    SetBkColor(reinterpret_cast<HDC>(m.WParam), classlib::ColorToRGB(Color()));
-    SetTextColor(reinterpret_cast<HDC>(m.WParam), classlib::ColorToRGB(Font().Color));
-    m.Result = reinterpret_cast<LRESULT>(brush_.For(Color()));
-  });
-}
-
 TNiceEdit::~TNiceEdit() {
   if (box_) box_->SetParent(nullptr);
 }
@@ -113,37 +87,26 @@ TNiceEdit::~TNiceEdit() {
 void TNiceEdit::SkinLoaded() {
   TNiceControl::SkinLoaded();
   if (box_) return;
-  box_ = std::make_unique<TNiceSystemBox>("EDIT", ES_AUTOHSCROLL);
+  box_ = std::make_unique<TFlatEdit>();
   box_->SetParent(this);
   box_->SetAlign(classlib::alClient);
   box_->SetBounds(0, 0, ClientWidth(), ClientHeight());
   box_->SetParentColor(true);
-  box_->SetCaption(Node ? Node->GetAttr("text") : std::string());
+  box_->SetText(Node ? Node->GetAttr("text") : std::string());
   box_->SetShowHint(false);
-  box_->OnNotify = [this](WORD code) {
-    if (code == EN_CHANGE) EditChange();
-  };
-}
-
-std::string TNiceEdit::EditText() const {
-  if (!box_) return {};
-  if (!box_->HandleAllocated()) return box_->Caption();
-  HWND wnd = const_cast<TNiceSystemBox&>(*box_).Handle();
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(wnd)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(wnd, text.data(), static_cast<int>(text.size()))));
-  return text;
+  box_->OnChange = [this](classlib::TObject*) { EditChange(); };
 }
 
 void TNiceEdit::EditChange() {
   updating_ = true;
-  if (Resources.Entities) Resources.Entities->SetString(EntityLink, EditText());
+  if (Resources.Entities && box_) Resources.Entities->SetString(EntityLink, box_->Text());
   updating_ = false;
 }
 
 void TNiceEdit::OnEntityChange(TEntityHolder& holder) {
   TNiceControl::OnEntityChange(holder);
   if (updating_ || !box_) return;
-  if (auto* entity = dynamic_cast<TStringEntity*>(holder.Entity)) box_->SetCaption(entity->Value);
+  if (auto* entity = dynamic_cast<TStringEntity*>(holder.Entity)) box_->SetText(entity->Value);
 }
 
 // ---- TNiceGroupBox

@@ -8,34 +8,15 @@
 #include "NiceCtl.h"
 #include "StdCtrls.h"
 
-// A system control of the platform (EDIT, LISTBOX) inside a skin control,
-// flat, with its notifications handed to a callback.
-class TNiceSystemBox : public classlib::TSystemControl {
-public:
-  TNiceSystemBox(std::string systemClass, DWORD style) : TSystemControl(std::move(systemClass)), style_(style) {}
-  std::function<void(WORD code)> OnNotify;
-  std::function<void()> OnHandleCreated;
-
+// The class library's edit and list box without their sunken edge.
+class TFlatEdit : public classlib::TEdit {
 protected:
-  void HandleCreated() override {
-    if (OnHandleCreated) OnHandleCreated();
-  }
   void CreateParams(classlib::TCreateParams& params) const override;
-  void DefaultHandler(classlib::TMessage& message) override;
-
-private:
-  DWORD style_;
 };
 
-// Answers WM_CTLCOLOR* of a child box: the control's colour behind the text.
-class TSolidBrush {
-public:
-  ~TSolidBrush();
-  HBRUSH For(classlib::TColor color);
-
-private:
-  HBRUSH brush_ = nullptr;
-  COLORREF color_ = 0;
+class TFlatListBox : public classlib::TListBox {
+protected:
+  void CreateParams(classlib::TCreateParams& params) const override;
 };
 
 class TNiceText : public TNiceControl {
@@ -53,18 +34,16 @@ protected:
 
 class TNiceEdit : public TNiceControl {
 public:
-  explicit TNiceEdit(TSkinResManager& resources);
+  explicit TNiceEdit(TSkinResManager& resources) : TNiceControl(resources) {}
   ~TNiceEdit() override;
   void SkinLoaded() override;
   void OnEntityChange(TEntityHolder& holder) override;
   void EditChange();
-  std::string EditText() const;
-  TNiceSystemBox* Box() const { return box_.get(); }
+  TFlatEdit* Box() const { return box_.get(); }
 
 private:
-  std::unique_ptr<TNiceSystemBox> box_;
+  std::unique_ptr<TFlatEdit> box_;
   bool updating_ = false;
-  TSolidBrush brush_;
 };
 
 class TNiceGroupBox : public TNiceControl {

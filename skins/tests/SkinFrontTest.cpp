@@ -237,6 +237,23 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
   EXPECT_TRUE(ShowsColour(At(slider, 80, 10), RGB(0xFF, 0xC0, 0)));
   EXPECT_EQ(ScreenPixel(At(slider, 55, 10)), RGB(0x20, 0x40, 0x20));
 
+  // Typing in the edit box sets its string entity, which does not write the
+  // box back (that would put the caret before the first character).
+  TStringEntity text;
+  text.Value = "hello";
+  TEntityManager& entities = *front.nice->Skin().Resources.Entities;
+  entities.RegisterEntity("Edit.Text", &text);
+  auto& edit = dynamic_cast<TNiceEdit&>(front.Control("EDIT_edit"));
+  Click(At(edit, 95, 9));
+  INPUT keys[4]{};
+  for (int i = 0; i < 4; ++i) keys[i].type = INPUT_KEYBOARD, keys[i].ki.wVk = i < 2 ? 'X' : 'Y';
+  keys[1].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, keys, sizeof(INPUT));
+  EXPECT_TRUE(RunUntil([&] { return text.Value.size() == 7; }));
+  EXPECT_EQ(text.Value, "helloxy");
+  EXPECT_EQ(edit.Box()->Text(), "helloxy");
+  entities.RegisterEntity("Edit.Text", nullptr);
+
   // A menu bar item pops its submenu up; the chosen item runs its link.
   std::atomic<bool> chosen{false};
   std::thread chooser([&] {
