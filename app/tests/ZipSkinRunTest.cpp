@@ -96,10 +96,15 @@ TEST(ZipSkinRun, TheSkinWindowRunsTheProgramAndItsExitButtonEndsIt) {
   // The exit button is enabled by the program's "App.Exit"; the unknown tag
   // shows its colour; the title text is drawn in white.
   EXPECT_TRUE(WaitForPixel(r.left + 370, r.top + 16, RGB(0, 0xC0, 0)));
-  EXPECT_EQ(ScreenPixel(r.left + 355, r.top + 125), RGB(0x80, 0x40, 0xC0));
-  int white = 0;
-  for (int y = r.top + 26; y < r.top + 42; ++y)
-    for (int x = r.left + 8; x < r.left + 208; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
+  EXPECT_TRUE(WaitForPixel(r.left + 355, r.top + 125, RGB(0x80, 0x40, 0xC0)));
+  auto whitePixels = [&] {
+    int white = 0;
+    for (int y = r.top + 26; y < r.top + 42; ++y)
+      for (int x = r.left + 8; x < r.left + 208; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
+    return white;
+  };
+  int white = whitePixels();
+  for (int waited = 0; white <= 20 && waited < Timeout; waited += 50) Sleep(50), white = whitePixels();
   EXPECT_GT(white, 20);
 
   Click(r.left + 370, r.top + 16);

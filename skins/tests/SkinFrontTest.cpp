@@ -173,10 +173,10 @@ TEST(SkinFront, MainWindowFromEveryTag) {
 
   // Colours on the screen: the unknown tag's COLOR, the first page, the
   // enabled exit button and the disabled template buttons.
-  EXPECT_EQ(ScreenPixel(At(front.Control("WIDGET_odd"), 15, 15)), RGB(0x80, 0x40, 0xC0));
-  EXPECT_EQ(ScreenPixel(At(front.Control("PANEL_p1"), 100, 40)), RGB(0xC0, 0, 0));
-  EXPECT_EQ(ScreenPixel(At(front.Control("BUTTON_exit"), 20, 10)), RGB(0, 0xC0, 0));
-  EXPECT_EQ(ScreenPixel(At(dynamic_cast<TNiceControl&>(g1.Components(0)), 20, 10)), RGB(0x80, 0x80, 0x80));
+  EXPECT_TRUE(ShowsColour(At(front.Control("WIDGET_odd"), 15, 15), RGB(0x80, 0x40, 0xC0)));
+  EXPECT_TRUE(ShowsColour(At(front.Control("PANEL_p1"), 100, 40), RGB(0xC0, 0, 0)));
+  EXPECT_TRUE(ShowsColour(At(front.Control("BUTTON_exit"), 20, 10), RGB(0, 0xC0, 0)));
+  EXPECT_TRUE(ShowsColour(At(dynamic_cast<TNiceControl&>(g1.Components(0)), 20, 10), RGB(0x80, 0x80, 0x80)));
   // The title from "App.Title"; the list box lists the page ids.
   EXPECT_EQ(dynamic_cast<TNiceText&>(front.Control("TEXT_title")).Text, "Tarvel 4.4 test");
   HWND list = dynamic_cast<TNiceListBox&>(front.Control("LISTBOX_list")).Box()->Handle();
@@ -361,5 +361,10 @@ TEST(SkinFront, HostileSkinsBuildWhatTheyCan) {
   // Page 99 of two: no page shows, no tab is current.
   EXPECT_FALSE(Find(window, "PANEL_a")->Visible());
   EXPECT_FALSE(Find(window, "PANEL_b")->Visible());
-  wintest::Settle(100);
+  // The tabs draw the two pages as normal tabs and none as current.
+  auto* tabs = dynamic_cast<TNiceTabs*>(Find(window, "TABS_tabs"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return tabs->Tabs.size() == 2; }));
+  EXPECT_TRUE(ShowsColour(At(*tabs, 5, 10), RGB(0x60, 0x60, 0xFF)));
+  EXPECT_EQ(ScreenPixel(At(*tabs, tabs->Tabs[1].Left + 5, 10)), RGB(0x60, 0x60, 0xFF));
 }

@@ -111,6 +111,7 @@ wide() { # a TGROUP of ten GROUPs of the next level down
 cat > interface.xml <<XML
 <?xml version="1.0"?>
 <skin>
+  <IMAGE id="tab" file="tab.bmp"><Area id="t" Size="30,20" Repeat="3,1" Resize="Split"/></IMAGE>
   <TGROUP id="loop"><PANEL id="inner"/><GROUP id="again" group="loop"/></TGROUP>
   $(wide w4 w3) $(wide w3 w2) $(wide w2 w1)
   <TGROUP id="w1"><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/><PANEL Size="2,2"/></TGROUP>
@@ -118,12 +119,12 @@ cat > interface.xml <<XML
     <GROUP id="self" group="loop" Pos="5,5" Size="20,20"/>
     <SLIDER id="thin" Pos="30,5" Size="3,20" Link="Thin"/>
     <PAGES id="pages" Pos="40,5" Size="50,50" Link="P99" Page="99"><PANEL id="a"/><PANEL id="b"/></PAGES>
-    <TABS id="tabs" Pos="100,5" Size="100,20" Link="P99"/>
+    <TABS id="tabs" Pos="100,5" Size="100,20" Link="P99" Tabs="tab.t" BGColor="#000000"/>
     <PANEL id="deep" Pos="5,60" Size="50,50">$deep$close</PANEL>
     <GROUP id="wide" group="w4" Pos="60,60" Size="200,100"/>
   </WINDOW>
 </skin>
 XML
-zip -q -X "$out/hostile.zip" interface.xml
+zip -q -X "$out/hostile.zip" interface.xml tab.bmp
 rm -rf "$out/src"
 touch "$out/stamp"
