@@ -42,7 +42,7 @@ void TNICE::LoadSkinFromFile(const std::string& path) {
 
 bool TNICE::ShowWindow(const std::string& id) {
   Log("+TNICE.ShowWindow(" + id + ")");
-  window_ = (skin_->CreateWindow)(id); // a macro of the same name stands aside
+  window_ = (skin_->CreateWindow)(id); // in parentheses: past the system's CreateWindow macro
   if (window_) {
     TSkinForm& form = window_->Form();
     form.OnClose = [this](classlib::TObject*, classlib::TCloseAction& action) {

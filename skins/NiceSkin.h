@@ -34,6 +34,7 @@ public:
   void Load(TStreamPack& pack);
   void Clear();
   // The first WINDOW of that id, built and finished; nil when there is none.
+  // In parentheses: past the system's CreateWindow macro.
   std::unique_ptr<TSkinWindow> (CreateWindow)(const std::string& id);
   const TXMLNode* FindNode(const TXMLNode* node, const std::string& tag, const std::string& id) const;
   // The last class registered for the tag, else a plain control.
