@@ -1,5 +1,7 @@
 #include "KZCore.h"
 
+#include "NICE.h"
+
 #include "AVIParser.h"
 #include "Alert.h"
 #include "CachedFile.h"

@@ -23,6 +23,7 @@
 
 class TDirectShowHelper;
 class TMainOSDPanels;
+class TNICE;
 class TOSDManager;
 class TPlayer;
 class TSubtitlesModel;
@@ -73,6 +74,8 @@ public:
   std::unique_ptr<TMainOSDPanels> OSDPanels;
   std::unique_ptr<TOSDManager> OSDManager;
   std::unique_ptr<TSubtitlesModel> SubtitlesModel;
+  // The ZIP-skin front end, while a ".zip" skin is shown.
+  std::unique_ptr<TNICE> Nice;
   // What a new player reaches of the media cache and settings.
   TPlayerServices PlayerServices();
   // What a media information reaches of the program: language texts, the

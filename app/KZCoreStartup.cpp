@@ -13,6 +13,7 @@
 #include "FrontEnd.h"
 #include "MainUnit.h"
 #include "MultiLog.h"
+#include "NICE.h"
 #include "OSDWiring.h"
 #include "OtherGlobalVars.h"
 #include "OwnFilters.h"
@@ -136,10 +137,20 @@ void TCore::ShowGUI() {
   Log("+TCore.ShowGUI");
   const std::string skin = Prefs->ReadString("FrontEnd.Skin");
   Log("Skin=<" + skin + ">");
-  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP"))
-    // The ZIP-skin front end shows the skin's windows here and the classic
-    // window stays hidden; without it the classic window stands in.
-    Log("!TCore.ShowGUI: no front end for ZIP skins, the classic window is shown");
+  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP")) {
+    // The skin's own window; the classic window stays hidden.
+    Nice = std::make_unique<TNICE>(ModelManager.get());
+    Nice->LoadFromSkinsDir(skin);
+    AppLogic->Link();
+    Nice->Modeller().SetString("App.Title", VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+    // Closing the skin's window ends the program, so no hidden copy stays behind.
+    Nice->OnWindowClosed = [this] { AppExit(); };
+    if (Nice->LaunchSkin()) {
+      Log("-TCore.ShowGUI");
+      return;
+    }
+    Log("!TCore.ShowGUI: the ZIP skin has no window \"Main\", the classic window is shown");
+  }
   frMain->LoadSkin(skin);
   frMain->SetVisible(true);
   frMain->RepaintAll();
@@ -148,6 +159,10 @@ void TCore::ShowGUI() {
 
 void TCore::HideGUI() {
   if (frMain) frMain->SetVisible(false);
+  if (Nice) {
+    AppLogic->Unlink();
+    Nice.reset();
+  }
 }
 
 void TCore::ReapplySkin() {

@@ -271,7 +271,9 @@ TEST(KZRun, PostedCommandsRunOnTheMainThread) {
   PostMessageA(exitButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   PostMessageA(exitButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(process.Wait(), 0);
-  ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TCore.ShowGUI: no front end for ZIP skins",
+  // No such ZIP skin: the classic window stands in.
+  ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TNICE.LoadSkinFromFile:ERROR",
+                                "!TCore.ShowGUI: the ZIP skin has no window \"Main\", the classic window is shown",
                                 "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
   // A skin from the command line stays stored.
   EXPECT_NE(ReadFile(kz.dir / "KZ.xml").find("Skin=\"Night.zip\""), std::string::npos);
