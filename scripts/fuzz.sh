@@ -62,7 +62,10 @@ done
 [ ${#chosen[@]} -gt 0 ] || { echo "fuzz.sh: no such fuzzer (see -l)" >&2; exit 2; }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVEL_FUZZ_COVERAGE=ON >/dev/null
+else
+  cmake -S "$root" -B "$build" -DTARVEL_FUZZ_COVERAGE=ON >/dev/null
 fi
 targets=()
 for f in "${chosen[@]}"; do
