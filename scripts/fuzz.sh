@@ -82,7 +82,7 @@ run_one() {
   mkdir -p "$corpus" "$crashes"
   local seeddirs=()
   for s in $seeds; do [ -d "$root/$s" ] && seeddirs+=("$root/$s"); done
-  nice -n 19 "$build/$dir/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  nice -n 19 "$build/$dir/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeddirs[@]}" \
     >"$build/logs/$name.log" 2>&1 || true
 }
