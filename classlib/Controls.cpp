@@ -249,12 +249,14 @@ const TFont& TWinControl::Font() const { return parentFont_ && parent_ ? parent_
 void TWinControl::SetFont(const TFont& font) {
   font_ = font;
   parentFont_ = false;
+  FontChanged();
   InvalidateAll();
 }
 
 void TWinControl::SetParentFont(bool parentFont) {
   if (!parentFont) font_ = Font();
   parentFont_ = parentFont;
+  FontChanged();
   InvalidateAll();
 }
 
@@ -426,6 +428,11 @@ void TWinControl::DefaultHandler(TMessage& message) {
   case WM_NOTIFY:
   case WM_HSCROLL:
   case WM_VSCROLL:
+  case WM_DRAWITEM:
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORLISTBOX:
+  case WM_CTLCOLORBTN:
     if (ReflectNotification(message)) return;
     break;
   }
@@ -434,8 +441,10 @@ void TWinControl::DefaultHandler(TMessage& message) {
 
 bool TWinControl::ReflectNotification(TMessage& message) {
   if (!message.LParam) return false;
-  HWND child = message.Msg == WM_NOTIFY ? reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom
-                                        : reinterpret_cast<HWND>(message.LParam);
+  HWND child = message.Msg == WM_NOTIFY     ? reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom
+               : message.Msg == WM_DRAWITEM ? reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam)->hwndItem
+                                            : reinterpret_cast<HWND>(message.LParam);
+  if (message.Msg == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam)->CtlType == ODT_MENU) return false;
   if (!child || child == message.Wnd || !FindControl(child)) return false;
   message.Result = SendMessageA(child, CN_BASE + message.Msg, message.WParam, message.LParam);
   return true;

@@ -181,6 +181,8 @@ protected:
   void UpdateWindowStyle();
   // The window has just been created, before the windows of the children.
   virtual void HandleCreated() {}
+  // The font in effect was set anew (SetFont, SetParentFont).
+  virtual void FontChanged() {}
 
   // Draws the control on Canvas after it was filled with Color; calls OnPaint.
   virtual void Paint();

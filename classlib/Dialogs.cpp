@@ -47,4 +47,50 @@ bool TOpenDialog::Run(HWND owner, bool save) {
 
 void ShowMessage(const std::string& text) { Application.MessageBox(text, Application.Title(), MB_OK); }
 
+namespace {
+HWND DialogOwner(HWND owner) {
+  if (owner) return owner;
+  if (HWND active = GetActiveWindow()) return active;
+  TForm* mainForm = Application.MainForm();
+  return mainForm && mainForm->HandleAllocated() ? mainForm->Handle() : nullptr;
+}
+} // namespace
+
+bool TColorDialog::Execute(HWND owner) {
+  CHOOSECOLORA cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = DialogOwner(owner);
+  cc.rgbResult = ColorToRGB(Color);
+  cc.lpCustColors = CustomColors;
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (!ChooseColorA(&cc)) return false;
+  Color = static_cast<TColor>(cc.rgbResult);
+  return true;
+}
+
+bool TFontDialog::Execute(HWND owner) {
+  LOGFONTA lf{};
+  lf.lfHeight = Font.Height;
+  lf.lfWeight = Font.Style & fsBold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = Font.Style & fsItalic ? 1 : 0;
+  lf.lfUnderline = Font.Style & fsUnderline ? 1 : 0;
+  lf.lfStrikeOut = Font.Style & fsStrikeOut ? 1 : 0;
+  lf.lfCharSet = Font.Charset;
+  Font.Name.copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = DialogOwner(owner);
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  cf.rgbColors = ColorToRGB(Font.Color);
+  if (!ChooseFontA(&cf)) return false;
+  Font.Name = lf.lfFaceName;
+  Font.Height = lf.lfHeight;
+  Font.Style = static_cast<TFontStyles>((lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
+                                        (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0));
+  Font.Charset = lf.lfCharSet;
+  Font.Color = static_cast<TColor>(cf.rgbColors);
+  return true;
+}
+
 } // namespace classlib

@@ -1,7 +1,8 @@
-// The system's open and save dialogs, and message boxes.
+// The system's open, save, colour and font dialogs, and message boxes.
 #pragma once
 
 #include "Classes.h"
+#include "Graphics.h"
 
 #include <windows.h>
 
@@ -52,6 +53,23 @@ private:
 class TSaveDialog : public TOpenDialog {
 public:
   bool Execute(HWND owner = nullptr) override;
+};
+
+// The colour dialog, starting at Color; Color is the chosen one after OK.
+class TColorDialog : public TComponent {
+public:
+  TColor Color = clBlack;
+  // The sixteen custom colours the dialog offers and keeps.
+  COLORREF CustomColors[16] = {};
+  bool Execute(HWND owner = nullptr);
+};
+
+// The font dialog, starting at Font (name, size, style, colour, character
+// set); Font is the chosen one after OK.
+class TFontDialog : public TComponent {
+public:
+  TFont Font;
+  bool Execute(HWND owner = nullptr);
 };
 
 // A message box over the main form with the application's title.

@@ -1,6 +1,10 @@
 #include "ExtCtrls.h"
 
+#include "ColorNames.h"
+
 #include "Forms.h"
+
+#include <algorithm>
 
 namespace classlib {
 
@@ -154,6 +158,101 @@ void TTimer::Update() {
         options);
   }
   if (!SetTimer(window_->Handle(), 1, interval_, nullptr)) RaiseLastOSError("SetTimer");
+}
+
+} // namespace classlib
+
+namespace classlib {
+
+// ---- TShape
+
+TShape::TShape() { SetParentColor(true); }
+
+void TShape::SetBrush(const TBrush& brush) {
+  brush_ = brush;
+  Invalidate();
+}
+
+void TShape::SetPen(const TPen& pen) {
+  pen_ = pen;
+  Invalidate();
+}
+
+void TShape::Paint() {
+  TCanvas& canvas = Canvas();
+  canvas.Pen = pen_;
+  canvas.Brush = brush_;
+  TRect r{0, 0, Width(), Height()};
+  if (Shape == stSquare) {
+    const int side = std::min(Width(), Height());
+    r = Bounds((Width() - side) / 2, (Height() - side) / 2, side, side);
+  }
+  canvas.Rectangle(r);
+  TWinControl::Paint();
+}
+
+// ---- TImage
+
+TImage::TImage() { SetParentColor(true); }
+
+void TImage::Paint() {
+  if (!picture_.Empty()) {
+    picture_.Transparent = Transparent;
+    Canvas().Draw(0, 0, picture_);
+  }
+  TWinControl::Paint();
+}
+
+// ---- TColorBox
+
+TColorBox::TColorBox() {
+  SetStyle(csOwnerDrawFixed);
+  for (const TColorName& entry : ColorNames()) {
+    if (entry.Group == cgSpecial) continue;
+    colors_.push_back(entry.Value);
+    Add(std::string(entry.Name).substr(2));
+  }
+}
+
+TColor TColorBox::Selected() const {
+  const int index = ItemIndex();
+  return index >= 0 ? colors_[static_cast<std::size_t>(index)] : clBlack;
+}
+
+void TColorBox::SetSelected(TColor color) {
+  for (std::size_t i = 0; i < colors_.size(); ++i)
+    if (colors_[i] == color) {
+      SetItemIndex(static_cast<int>(i));
+      return;
+    }
+  // A colour of its own: one custom item at the top, replaced by the next.
+  std::string name;
+  if (!colors_.empty() && !ColorToIdent(colors_[0], name)) {
+    colors_[0] = color;
+    SetItem(0, "Custom");
+  } else {
+    std::vector<std::string> items = Items();
+    items.insert(items.begin(), "Custom");
+    colors_.insert(colors_.begin(), color);
+    SetItems(items);
+  }
+  SetItemIndex(0);
+}
+
+void TColorBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+  TCanvas& canvas = Canvas();
+  if (state & odSelected) {
+    canvas.Brush.Color = clSystemColor | COLOR_HIGHLIGHT;
+    canvas.Font.Color = clSystemColor | COLOR_HIGHLIGHTTEXT;
+  }
+  canvas.FillRect(rect);
+  if (index < 0 || index >= Count()) return;
+  const int side = rect.Height() - 4;
+  canvas.Pen = TPen{clBlack};
+  canvas.Brush = TBrush{colors_[static_cast<std::size_t>(index)], bsSolid};
+  canvas.Rectangle(Bounds(rect.Left + 2, rect.Top + 2, side, side));
+  canvas.Brush.Style = bsClear;
+  canvas.TextOut(rect.Left + side + 6, rect.Top + 1, (*this)[index]);
 }
 
 } // namespace classlib

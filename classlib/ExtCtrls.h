@@ -1,7 +1,8 @@
-// Panels, splitters, paint boxes and timers.
+// Panels, splitters, paint boxes, timers, shapes, images and the colour box.
 #pragma once
 
 #include "Controls.h"
+#include "StdCtrls.h"
 
 #include <memory>
 
@@ -79,6 +80,58 @@ private:
   bool enabled_ = true;
   TNotifyEvent onTimer_;
   std::unique_ptr<TUtilWindow> window_;
+};
+
+enum TShapeType { stRectangle, stSquare };
+
+// A rectangle (or the largest centred square) outlined with Pen and filled with Brush.
+class TShape : public TWinControl {
+public:
+  TShape();
+  TShapeType Shape = stRectangle;
+  const TBrush& Brush() const { return brush_; }
+  void SetBrush(const TBrush& brush);
+  const TPen& Pen() const { return pen_; }
+  void SetPen(const TPen& pen);
+
+protected:
+  void Paint() override;
+
+private:
+  TBrush brush_;
+  TPen pen_;
+};
+
+// Shows a picture at its top-left corner; a transparent image leaves out the
+// picture's bottom-left colour, so the parent shows through.
+class TImage : public TWinControl {
+public:
+  TImage();
+  TBitmap& Picture() { return picture_; }
+  bool Transparent = false;
+
+protected:
+  void Paint() override;
+
+private:
+  TBitmap picture_;
+};
+
+// A drop-down list of the named colours (standard, extended, system), each
+// drawn with a swatch. A colour the list lacks gets an item of its own at
+// the top. OnChange runs when the user picks another colour.
+class TColorBox : public TComboBox {
+public:
+  TColorBox();
+  TColor Selected() const;
+  void SetSelected(TColor color);
+  TColor Colors(int index) const { return colors_.at(static_cast<std::size_t>(index)); }
+
+protected:
+  void DrawItem(int index, const TRect& rect, TOwnerDrawState state) override;
+
+private:
+  std::vector<TColor> colors_;
 };
 
 } // namespace classlib

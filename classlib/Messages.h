@@ -42,13 +42,19 @@ struct TCreateParams {
 };
 
 // A notification that a control sends to its parent (WM_COMMAND, WM_NOTIFY,
-// WM_HSCROLL, WM_VSCROLL), reflected back to the control of this library
+// WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_CTLCOLOR*), reflected back to the control of this library
 // that sent it, with the same parameters.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
 constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
+// WM_CTLCOLOR*: the control answers with its brush and sets its colours.
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
 
 // Receives the messages of a window made by CreateObjectWindow. An exception
 // thrown while handling one is caught in the window procedure and passed to
