@@ -8,8 +8,9 @@
 # Builds with clang in build/fuzz (address and undefined-behaviour
 # sanitizers), starts each fuzzer on a working corpus in build/fuzz/corpus/
 # seeded from its checked-in seeds, runs it under nice -n 19, and writes its
-# log to build/fuzz/logs/. Inputs that crash land in build/fuzz/crashes/;
-# copy one into the fuzzer's seed folder (named crash-...) so the tests
+# log to build/fuzz/logs/. Inputs that crash (or take over 30 s) land in
+# build/fuzz/crashes/, and the findings column counts this run's;
+# once mended, copy each into the fuzzer's seed folder so that the tests
 # replay it from then on. Prints, per fuzzer, the executions, coverage,
 # corpus size and whether it found anything.
 set -euo pipefail
@@ -76,6 +77,8 @@ done
 nice -n 10 cmake --build "$build" -j 4 --target "${targets[@]}" >/dev/null
 
 mkdir -p "$build/logs" "$build/corpus" "$build/crashes"
+stamp=$build/logs/.started
+: > "$stamp"
 run_one() {
   local name=$1 dir=$2 seeds=$3
   local corpus=$build/corpus/$name crashes=$build/crashes/$name/
@@ -106,7 +109,7 @@ for f in "${chosen[@]}"; do
   cov=$(grep -oE 'cov: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
   ft=$(grep -oE 'ft: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
   corp=$(grep -oE 'corp: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
-  found=$(find "$build/crashes/$name" -type f | wc -l)
+  found=$(find "$build/crashes/$name" -type f -newer "$stamp" | wc -l)
   [ "$found" -gt 0 ] && status=1
   printf '%-18s %12s %8s %8s %8s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$found"
 done
