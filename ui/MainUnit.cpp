@@ -6,6 +6,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "ExplInt.h"
+#include "ModelMgr.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SystemHelper.h"
@@ -82,6 +83,7 @@ TfrMain::TfrMain() {
   // 2. The playlist grid; 3. the application's events.
   PlaylistGrid.SetParent(&pnPlayList);
   PlaylistGrid.SetAlign(alClient);
+  WireLists();
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
@@ -91,6 +93,10 @@ TfrMain::TfrMain() {
   CreateControls();
   CreateButtons();
   HookControlEvents(); // the input handlers and the low-level keyboard hook
+  if (Core && Core->ModelManager) {
+    geometryModels_ = Core->ModelManager.get();
+    geometryModels_->SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
+  }
   PlaceAtStart();
   // The video geometry ("App.VideoProps.Geometry") and the subtitle
   // positions ("App.Subs.Pos") are subscribed to here.
@@ -119,7 +125,10 @@ TfrMain::TfrMain() {
 }
 
 TfrMain::~TfrMain() {
+  AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
+  if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
+    geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
   Application.OnMessage = nullptr;
@@ -289,6 +298,7 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
+  AdvPList.reset(); // stores its place and size
   // The classic skin package is unloaded here.
   if (IsFullScreen()) {
     prefs.WriteBool("FrontEnd.PanelsState", true);
@@ -356,10 +366,7 @@ bool TfrMain::IsButtonActive(std::int32_t command) const {
                      [command](const auto& b) { return b->Command == command && b->Active; });
 }
 
-int TfrMain::CursorEntry() const {
-  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  return list ? list->GetCurrentIndex() : -1;
-}
+int TfrMain::CursorEntry() const { return PlaylistGrid.Model.CursorEntry; }
 
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
@@ -383,6 +390,7 @@ void TfrMain::SkinLoaded() {
     CaptionBar.HasBitmaps = true;
     CaptionBar.UpdateBackground();
   }
+  PlaylistGrid.LoadColors();
   RepaintAll();
 }
 

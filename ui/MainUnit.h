@@ -7,10 +7,12 @@
 
 #include "BrandBrd.h"
 #include "BrandCtl.h"
+#include "AdvPList.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "FullPopupMenu.h"
 #include "HoverBt.h"
 #include "MainLayout.h"
 #include "OSDPanel.h"
@@ -25,6 +27,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class TModelManager;
+class TVideoPropsModel;
 
 class TfrMain : public classlib::TForm, public IMainWindow, public IPlayerWindow {
 public:
@@ -63,9 +68,20 @@ public:
   bool IsButtonDown(std::int32_t command) const override;
   void SetButtonDown(std::int32_t command, bool down) override;
   bool IsButtonActive(std::int32_t command) const override;
-  // Until the play grid exists its cursor stands on the current entry.
   int CursorEntry() const override;
   void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
+  int CursorBookmark() const override { return PlaylistGrid.Model.CursorBookmark; }
+  void DeleteSelected() override { PlaylistGrid.DeleteSelected(); }
+  void MoveSelected(int delta) override;
+  void RedrawPlayGrid() override { PlaylistGrid.Refresh(); }
+  void ScrollToEntry(int index) override { PlaylistGrid.ScrollToEntry(index); }
+  void HomeCursor() override { PlaylistGrid.HomeCursor(); }
+  // Creates and shows the advanced playlist window, or frees it.
+  void ToggleAdvPlayList() override;
+  // The context menu at the cursor: the playlist menu over the play grid,
+  // the full menu elsewhere.
+  void ShowPopupMenu();
+  TMenuState MenuState() const;
   bool HoverPanelsShown() const override { return hoverPanelsShown_; }
   bool UserPanelChoice() const override { return PanelsHiddenByUser; }
   void SetUserPanelChoice(bool hidden) override { PanelsHiddenByUser = hidden; }
@@ -203,6 +219,10 @@ public:
   void LoadOSDFonts() override;
   void LoadSubtitleFont() override;
   void ArrangeOSDPanels();
+  // The open file's picture geometry; nil while no file is open.
+  TVideoPropsModel* FileVideoModel() const;
+  // The attach notice of "App.VideoProps.Geometry".
+  void VideoGeometryChanged() { MapVideoWindow(); }
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -221,6 +241,8 @@ public:
   TKZCaption CaptionBar;
   TVideoPanel VideoPanelCtl;
   TPlayGrid PlaylistGrid;
+  TFullPopupMenu PopupMenu;
+  std::unique_ptr<TfrAdvPList> AdvPList; // from command 207 on
   TTimeTrackBar SeekBar;
   TVolumeTrackBar VolumeBar;
   TTimeBar ClockBar;
@@ -266,6 +288,8 @@ private:
   bool FormCanResize(int& width, int& height);
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM message, LPARAM data);
   void CreateControls();
+  // The play grid's and the context menu's links to the window.
+  void WireLists();
   void CreateButtons();
   void PlaceAtStart();
   void AppShowHint(std::string& hint, bool& canShow, classlib::THintInfo& info);
@@ -276,6 +300,7 @@ private:
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
   HHOOK keyboardHook_ = nullptr;
+  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
 };
 
 // The system's monitors in its order.
