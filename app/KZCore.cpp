@@ -109,6 +109,18 @@ private:
 };
 } // namespace
 
+std::string TCore::MediaInfoText(const std::string& fileName) {
+  if (IsStreamName(fileName)) {
+    TMediaInfo info(fileName, MediaInfoServices());
+    info.RetreiveInfo();
+    return info.GetInfoText();
+  }
+  TCachedFile file(fileName);
+  TMediaInfo info(file, MediaInfoServices());
+  info.RetreiveInfo();
+  return info.GetInfoText();
+}
+
 TMediaInfoServices TCore::MediaInfoServices() {
   TMediaInfoServices services;
   services.Text = [](std::string_view key) { return LangText(key); };

@@ -2,6 +2,8 @@
 // its entries. The program provides it to the main window.
 #pragma once
 
+#include <string>
+
 class TPlayer;
 class TPlayList;
 struct TFileModels;
@@ -21,6 +23,8 @@ public:
   // The open file's models and the program's sound object; nil when none.
   virtual TFileModels* GetFileModels() { return nullptr; }
   virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
+  // The media information of a file or stream as "name: value" lines.
+  virtual std::string MediaInfoText(const std::string& fileName) { return {}; }
 
 protected:
   ~IPlayerHost() = default;
