@@ -157,8 +157,13 @@ void OpeningEndingMark() {
 void SeekToLastPosition() {
   TDirectShowHelper* helper = Helper();
   if ((!helper || !helper->HasVideo || !helper->HasAudio) && frMain) frMain->Play();
-  // The media settings' "PlayPos" of the current file is sought here once
-  // the media settings exist.
+  TCore* program = Program();
+  if (CurrentFileHash.empty() || !program || !program->MediaSettings) return;
+  CurrentMediaNode = program->MediaSettings->Find(CurrentFileHash);
+  if (!CurrentMediaNode) return;
+  const std::string pos = CurrentMediaNode->GetAttr("PlayPos");
+  std::int64_t value = 0;
+  if (!pos.empty() && classlib::TryStrToInt(pos, value) && Helper()) Helper()->SeekTo(value);
 }
 
 void RepeatAB() {

@@ -194,13 +194,25 @@ void TCore::LoadModules() {
     if (!MediaCache) return nullptr;
     return add ? MediaCache->FindOrAdd(path) : MediaCache->Find(path);
   };
+  PlayList->FileHash = [](const std::string& path) {
+    return TMediaCache::GetFileHash(path, PrefsOrNone().ReadBool("Playlist.FastIndex"));
+  };
+  PlayList->SettingsNode = [this](const std::string& hash) -> TXMLNode* {
+    return MediaSettings ? MediaSettings->FindOrAdd(hash) : nullptr;
+  };
+  PlayList->ReadMedia = [this](const std::string& path) {
+    TMediaInfo info(path, MediaInfoServices());
+    info.RetreiveInfo();
+    return TMediaFacts{info.Info.Artist, info.Info.Title, info.Info.Duration};
+  };
   auto listModel = std::make_unique<TObjectModel>(PlayList.get());
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
-  WinIRC->OnButton = [](const std::string& button) {
+  WinIRC->OnButton = [this](const std::string& button) {
     if (CommandCenter) CommandCenter->ExecuteRemote(button);
+    if (SoundGlobal && Prefs->ReadBool("Modules.WinLIRC.Sound.Enabled")) SoundGlobal->PlayClick();
   };
   WinIRC->OnConnected = [this] {
     BringAppToFront();

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "FileModels.h"
 #include "MainRules.h"
 #include "MultiLog.h"
 #include "PlayList.h"
@@ -242,8 +243,16 @@ void TfrMain::pnMovieMouseMove(TShiftState, int, int) {
   }
   if (DragMode == 1 && !IsFullScreen())
     MoveWindowTo({DragStartWindow.X + cursor.X - DragStartCursor.X, DragStartWindow.Y + cursor.Y - DragStartCursor.Y});
-  // Panning (2) and zooming (3) move the picture through the open file's
-  // picture geometry once that exists.
+  if (TVideoPropsModel* model = DragMode == 2 || DragMode == 3 ? FileVideoModel() : nullptr) {
+    if (DragMode == 2) {
+      model->OffsetX += cursor.X - LastCursor.X;
+      model->OffsetY += cursor.Y - LastCursor.Y;
+      model->NotifyGeometry();
+    } else {
+      // Moving up zooms the height in.
+      model->ChangeZoom(cursor.X - LastCursor.X, LastCursor.Y - cursor.Y);
+    }
+  }
   LastCursor = cursor;
 }
 

@@ -6,6 +6,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "ExplInt.h"
+#include "ModelMgr.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SystemHelper.h"
@@ -91,6 +92,10 @@ TfrMain::TfrMain() {
   CreateControls();
   CreateButtons();
   HookControlEvents(); // the input handlers and the low-level keyboard hook
+  if (Core && Core->ModelManager) {
+    geometryModels_ = Core->ModelManager.get();
+    geometryModels_->SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
+  }
   PlaceAtStart();
   // The video geometry ("App.VideoProps.Geometry") and the subtitle
   // positions ("App.Subs.Pos") are subscribed to here.
@@ -120,6 +125,8 @@ TfrMain::TfrMain() {
 
 TfrMain::~TfrMain() {
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
+  if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
+    geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
   Application.OnMessage = nullptr;

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+class TModelManager;
+class TVideoPropsModel;
+
 class TfrMain : public classlib::TForm, public IMainWindow, public IPlayerWindow {
 public:
   TfrMain(); // builds and places everything (FormCreate)
@@ -220,6 +223,10 @@ public:
   void LoadOSDFonts() override;
   void LoadSubtitleFont() override;
   void ArrangeOSDPanels();
+  // The open file's picture geometry; nil while no file is open.
+  TVideoPropsModel* FileVideoModel() const;
+  // The attach notice of "App.VideoProps.Geometry".
+  void VideoGeometryChanged() { MapVideoWindow(); }
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -293,6 +300,7 @@ private:
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
   HHOOK keyboardHook_ = nullptr;
+  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
 };
 
 // The system's monitors in its order.
