@@ -262,7 +262,7 @@ void Shuffle() {
   ToggleButton(cmd::ShufflePlaylist, "Playlist.ShuffleOn", "PList.Shuffle");
   ShuffleOn = PrefsOrNone().ReadBool("Playlist.ShuffleOn");
   if (TPlayList* list = List()) list->UpdateShuffle();
-  // The advanced playlist window's shuffle action follows here once it exists.
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->AdvPList) main->AdvPList->SetShuffleChecked(ShuffleOn);
 }
 
 void RepeatOneFile() {
@@ -322,7 +322,8 @@ void SubtitleShift(TExecState& state, int step) {
 void Mute() {
   ToggleButton(cmd::Mute, "FrontEnd.Mute", "Audio.Mute");
   if (PlayerWindow) PlayerWindow->ApplyVolume();
-  // The advanced playlist window's mute action follows here once it exists.
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->AdvPList)
+    main->AdvPList->SetMuteChecked(main->IsButtonDown(cmd::Mute));
 }
 
 void ToggleListEndAction(bool& toggled, bool& other, const char* key) {

@@ -121,6 +121,27 @@ std::string TCore::MediaInfoText(const std::string& fileName) {
   return info.GetInfoText();
 }
 
+std::function<std::int64_t(const std::string&)> TCore::DurationProbe() {
+  // Made here on the main thread; the probe itself reads no preference or
+  // language text, so that it may run on another thread.
+  TMediaInfoServices services = MediaInfoServices();
+  services.Text = nullptr;
+  services.CurrentEntry = nullptr;
+  services.EntryCount = nullptr;
+  services.EntryIndex = nullptr;
+  services.NetStream = nullptr;
+  return [services](const std::string& fileName) -> std::int64_t {
+    try {
+      TCachedFile file(fileName);
+      TMediaInfo info(file, services);
+      info.RetreiveInfo();
+      return info.Info.Duration;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+}
+
 TMediaInfoServices TCore::MediaInfoServices() {
   TMediaInfoServices services;
   services.Text = [](std::string_view key) { return LangText(key); };

@@ -17,6 +17,7 @@
 #include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
+#include "PlayerWindow.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
 
@@ -157,7 +158,7 @@ void TCore::ReapplySkin() {
     return;
   }
   frMain->LoadSkin(skin);
-  // The idle picture is chosen anew here once the main window has one.
+  if (PlayerWindow) PlayerWindow->LoadCover("");
   frMain->RepaintAll();
 }
 
@@ -260,7 +261,9 @@ void TCore::LoadModules() {
     Log("Core.LoadModules: CheckUpdates");
     StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
-  // The tray icon ("FrontEnd.MinimizeToTray") and the idle picture follow.
+  // The tray icon ("FrontEnd.MinimizeToTray") follows.
+  Log("Core.LoadModules: LoadCover");
+  if (PlayerWindow) PlayerWindow->LoadCover("empty");
   Log("-Core.LoadModules");
 }
 

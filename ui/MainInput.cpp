@@ -58,7 +58,10 @@ void TfrMain::HookControlEvents() {
   VideoPanelCtl.InnerPanel.OnResize = [this](TObject*) { MapVideoWindow(); };
 
   auto controlDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) { pnControlMouseDown(b, s, x, y); };
-  auto controlUp = [this](TObject*, TMouseButton, TShiftState, int, int) { pnControlMouseUp(); };
+  auto controlUp = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+    pnControlMouseUp();
+    if (b == mbRight) ShowPopupMenu();
+  };
   for (TWinControl* c : {static_cast<TWinControl*>(this), static_cast<TWinControl*>(&pnControl),
                          static_cast<TWinControl*>(&pnStandard), static_cast<TWinControl*>(&pnAdvanced),
                          static_cast<TWinControl*>(&CaptionBar), static_cast<TWinControl*>(&PosBar)}) {
@@ -223,7 +226,7 @@ void TfrMain::pnMovieMouseUp(TMouseButton button, TShiftState, int, int) {
     if (const std::int32_t command = MouseLeftDblCommand(PrefsOrNone().ReadInteger("Mouse.LeftDbl"))) Post(command);
   } else if (button == mbRight && PrefsOrNone().ReadInteger("Mouse.Right") == 1) {
     MenuShown = false;
-    // The context menu pops up here at the cursor once it exists.
+    ShowPopupMenu();
   }
   DragMode = 0;
 }

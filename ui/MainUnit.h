@@ -7,13 +7,16 @@
 
 #include "BrandBrd.h"
 #include "BrandCtl.h"
+#include "AdvPList.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "FullPopupMenu.h"
 #include "HoverBt.h"
 #include "MainLayout.h"
 #include "OSDPanel.h"
+#include "OptiBuilder.h"
 #include "PlayGrid.h"
 #include "PlayerHost.h"
 #include "PlayerWindow.h"
@@ -66,9 +69,20 @@ public:
   bool IsButtonDown(std::int32_t command) const override;
   void SetButtonDown(std::int32_t command, bool down) override;
   bool IsButtonActive(std::int32_t command) const override;
-  // Until the play grid exists its cursor stands on the current entry.
   int CursorEntry() const override;
   void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
+  int CursorBookmark() const override { return PlaylistGrid.Model.CursorBookmark; }
+  void DeleteSelected() override { PlaylistGrid.DeleteSelected(); }
+  void MoveSelected(int delta) override;
+  void RedrawPlayGrid() override { PlaylistGrid.Refresh(); }
+  void ScrollToEntry(int index) override { PlaylistGrid.ScrollToEntry(index); }
+  void HomeCursor() override { PlaylistGrid.HomeCursor(); }
+  // Creates and shows the advanced playlist window, or frees it.
+  void ToggleAdvPlayList() override;
+  // The context menu at the cursor: the playlist menu over the play grid,
+  // the full menu elsewhere.
+  void ShowPopupMenu();
+  TMenuState MenuState() const;
   bool HoverPanelsShown() const override { return hoverPanelsShown_; }
   bool UserPanelChoice() const override { return PanelsHiddenByUser; }
   void SetUserPanelChoice(bool hidden) override { PanelsHiddenByUser = hidden; }
@@ -122,7 +136,9 @@ public:
   // The operations of the window's pictures (LoadCover) and tray icon
   // (SetTrayTip) join here with the code of those parts of the window.
   void SetTrayTip(const std::string&) override {}
-  void LoadCover(const std::string&) override {}
+  // The idle picture: a cover beside the file ("empty": none; "/empty/"
+  // after unloading), else a random picture of "Logo\", else the logo.
+  void LoadCover(const std::string& fileName) override;
 
   // The usable look of the controls that need an open file.
   void EnableControls(bool enabled) override;
@@ -210,6 +226,15 @@ public:
   std::string BuildOpenFilter() const override;
   void CloseWindow() override { Close(); }
 
+  // ---- skins, hue and idle pictures
+  // A skin package (a folder or a file; "-" the built-in one) in place of
+  // the caption bar, the control panel and the playlist's button bar.
+  void LoadOptiSkin(const std::string& path);
+  void UnloadOptiSkin();
+  // Turns the hue of the skin image by percent of a full turn.
+  void ApplyHue(int hue);
+  void FormResize();
+
   // ---- video area and OSD panels
   void HideLogo() override;
   // Places the renderer's picture in the video panel.
@@ -245,6 +270,8 @@ public:
   TKZCaption CaptionBar;
   TVideoPanel VideoPanelCtl;
   TPlayGrid PlaylistGrid;
+  TFullPopupMenu PopupMenu;
+  std::unique_ptr<TfrAdvPList> AdvPList; // from command 207 on
   TTimeTrackBar SeekBar;
   TVolumeTrackBar VolumeBar;
   TTimeBar ClockBar;
@@ -274,6 +301,16 @@ public:
     int Frequency = 0;
   } SavedDisplayMode;
   bool PanelsHiddenByUser = false; // the full-screen hover panels stay away
+  classlib::TColor SkinBaseColor = classlib::clBlack; // control-panel colour before the hue shift
+  // The parts of a skin package; nil without one.
+  std::unique_ptr<TOptiWrapper> SkinBorderPart;
+  std::unique_ptr<TOptiWrapper> SkinCaptionPart;
+  std::unique_ptr<TOptiWrapper> SkinControlPart;
+  std::unique_ptr<TOptiWrapper> SkinPlaylistPart;
+  std::unique_ptr<TOptiBuilder> OptiBuilder; // reached by others through Core->OptiBuilder
+  // The package's pictures "Menu.BG" and "Menu.Pics" for the context menu.
+  std::unique_ptr<classlib::TBitmap> MenuBG;
+  std::unique_ptr<classlib::TBitmap> MenuPics;
 
 protected:
   void CreateParams(classlib::TCreateParams& params) const override;
@@ -290,6 +327,8 @@ private:
   bool FormCanResize(int& width, int& height);
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM message, LPARAM data);
   void CreateControls();
+  // The play grid's and the context menu's links to the window.
+  void WireLists();
   void CreateButtons();
   void PlaceAtStart();
   void AppShowHint(std::string& hint, bool& canShow, classlib::THintInfo& info);
@@ -303,6 +342,9 @@ private:
   TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
 };
 
+// A pixel of the built-in bitmap skin; black outside it.
+classlib::TColor BuiltInSkinPixel(int x, int y);
+
 // The system's monitors in its order.
 std::vector<TMonitorArea> SystemMonitors();
 
@@ -314,6 +356,9 @@ extern bool FullScreenOnOpenPending; // "OnOpen.FullScreen" not yet applied
 extern bool HoverPanelsWanted;
 extern bool MainInitialized;
 extern bool PanelsToggleParity;
+extern bool SkinIsPackage;     // the current skin name is a package
+extern bool SkinPackageLoaded; // the package parts are built
+extern bool CoverFileShown;    // the idle picture is a "Cover.jpg" or "Cover.bmp"
 
 // State of the play operations and the timer.
 extern std::int64_t JumpUndoPosition; // start of the last relative seek; 0: nothing to undo

@@ -2,6 +2,8 @@
 // its entries. The program provides it to the main window.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class TPlayer;
@@ -25,6 +27,10 @@ public:
   virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
   // The media information of a file or stream as "name: value" lines.
   virtual std::string MediaInfoText(const std::string& fileName) { return {}; }
+  // Measures a file's duration (100-ns units, -1 unknown) from its media
+  // information; callable on any thread that initialised COM. Empty when
+  // the program cannot measure.
+  virtual std::function<std::int64_t(const std::string& fileName)> DurationProbe() { return {}; }
 
 protected:
   ~IPlayerHost() = default;
