@@ -337,10 +337,12 @@ void BossKey(TExecState& state) {
   if (frMain) frMain->ToggleMinimize();
 }
 
-// Commands whose windows or models are not built yet: they have their
-// number and do nothing until their part exists.
-constexpr std::array WaitingCommands{
-    cmd::AddURL, cmd::DirectShowFilters, cmd::JumpToFile, cmd::SubtitleSettings};
+// The tool windows that the main window opens.
+constexpr std::pair<std::int32_t, void (TfrMain::*)()> ToolWindowCommands[] = {
+    {cmd::AddURL, &TfrMain::ShowOpenURL},
+    {cmd::DirectShowFilters, &TfrMain::ShowFilterGraph},
+    {cmd::JumpToFile, &TfrMain::ShowJumpToFile},
+    {cmd::SubtitleSettings, &TfrMain::ShowSubtitles}};
 
 // The commands of the application logic; nothing while it does not exist.
 constexpr std::pair<std::int32_t, void (TAppLogic::*)()> LogicCommands[] = {
@@ -374,7 +376,11 @@ bool ExecCommand(std::int32_t id) {
   if (!program) return false;
   TExecState& state = program->Exec;
   TPlayList* list = List();
-  if (std::find(WaitingCommands.begin(), WaitingCommands.end(), id) != WaitingCommands.end()) return true;
+  for (const auto& [number, show] : ToolWindowCommands)
+    if (number == id) {
+      if (auto* main = dynamic_cast<TfrMain*>(frMain)) (main->*show)();
+      return true;
+    }
   for (const auto& [number, action] : LogicCommands)
     if (number == id) {
       if (program->AppLogic) (program->AppLogic.get()->*action)();

@@ -111,6 +111,18 @@ private:
 };
 } // namespace
 
+std::string TCore::MediaInfoText(const std::string& fileName) {
+  if (IsStreamName(fileName)) {
+    TMediaInfo info(fileName, MediaInfoServices());
+    info.RetreiveInfo();
+    return info.GetInfoText();
+  }
+  TCachedFile file(fileName);
+  TMediaInfo info(file, MediaInfoServices());
+  info.RetreiveInfo();
+  return info.GetInfoText();
+}
+
 std::function<std::int64_t(const std::string&)> TCore::DurationProbe() {
   // Made here on the main thread; the probe itself reads no preference or
   // language text, so that it may run on another thread.

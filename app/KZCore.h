@@ -103,6 +103,7 @@ public:
   // The open file's models, made and freed by the player.
   TFileModels FileModels;
   TFileModels* GetFileModels() override { return &FileModels; }
+  std::string MediaInfoText(const std::string& fileName) override;
   // From LoadModules to FreeModules.
   std::unique_ptr<TSoundGlobal> SoundGlobal;
   TSoundGlobal* GetSoundGlobal() override { return SoundGlobal.get(); }

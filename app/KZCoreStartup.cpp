@@ -130,6 +130,7 @@ void TCore::CheckSingleInstance() {
 void TCore::ShowInfoAndExit() {
   if (!CmdParams->Has("/INFO")) return;
   // The media-information window shows the first file named here.
+  if (const std::vector<std::string> files = CmdParams->Files(); frMain && !files.empty()) frMain->ShowFileInfo(files.front());
   EndProcessNow();
 }
 

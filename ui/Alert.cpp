@@ -1,12 +1,15 @@
 #include "Alert.h"
 
+#include "CoreServices.h"
+#include "OtherGlobalVars.h"
 #include "SysUtils.h"
 #include "WinUtils.h"
 
 using namespace classlib;
 
 namespace {
-constexpr int kLabelLeft = 40, kLabelTop = 24;
+constexpr int kSignLeft = 6, kSignTop = 20, kSignSize = 37;
+constexpr int kLabelLeft = 48, kLabelTop = 24;
 constexpr int kButtonWidth = 75, kButtonHeight = 25;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -20,19 +23,35 @@ TfrAlert::TfrAlert() {
   SetBorderStyle(bsDialog);
   SetBorderIcons(biSystemMenu);
   SetPosition(poScreenCenter);
-  SetCaption("Tarvel");
+  SetCaption("Tarvel message");
   SetKeyPreview(true);
-  label_.SetParent(this);
-  label_.SetLeft(kLabelLeft);
-  label_.SetTop(kLabelTop);
-  label_.OnPaint = [this](TObject*) { PaintMessage(); };
-  okButton_.SetParent(this);
-  okButton_.SetCaption("OK");
-  okButton_.SetBounds(0, 0, kButtonWidth, kButtonHeight);
-  okButton_.OnClick = [this](TObject*) { SetModalResult(mrOk); };
-  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_RETURN || key == VK_ESCAPE) SetModalResult(mrOk);
+  SetClientSize(269, 112);
+  imSign.SetParent(this);
+  imSign.SetBounds(kSignLeft, kSignTop, kSignSize, kSignSize);
+  imSign.OnPaint = [this](TObject*) { PaintSign(); };
+  lbText.SetParent(this);
+  lbText.SetBounds(kLabelLeft, kLabelTop, 0, 0);
+  lbText.OnPaint = [this](TObject*) { PaintMessage(); };
+  bbOk.SetParent(this);
+  bbOk.SetCaption("OK");
+  bbOk.OnClick = [this](TObject*) { OkClick(); };
+  OnRestartExit = [] {
+    if (Core) Core->AppExit();
   };
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_RETURN) {
+      key = 0;
+      OkClick();
+    } else if (key == VK_ESCAPE) {
+      key = 0;
+      SetModalResult(mrCancel);
+    }
+  };
+}
+
+void TfrAlert::OkClick() {
+  if (RestartRequested && OnRestartExit) OnRestartExit();
+  SetModalResult(mrOk);
 }
 
 void TfrAlert::SetMessage(const std::string& text) {
@@ -49,15 +68,19 @@ void TfrAlert::SetMessage(const std::string& text) {
       height += extent.cy;
     }
   }
-  label_.SetBounds(kLabelLeft, kLabelTop, width, height);
+  lbText.SetBounds(kLabelLeft, kLabelTop, width, height);
   SetBounds(Left(), Top(), width + 80, height + 120);
-  okButton_.SetBounds((ClientWidth() - kButtonWidth) / 2, ClientHeight() - kButtonHeight - 16, kButtonWidth,
-                      kButtonHeight);
-  label_.Invalidate();
+  bbOk.SetBounds((ClientWidth() - kButtonWidth) / 2, ClientHeight() - kButtonHeight - 16, kButtonWidth, kButtonHeight);
+  lbText.Invalidate();
+}
+
+void TfrAlert::PaintSign() {
+  DrawIconEx(imSign.Canvas().Handle(), 2, 2, LoadIconA(nullptr, MAKEINTRESOURCEA(32516)), 32, 32, 0, nullptr,
+             DI_NORMAL);
 }
 
 void TfrAlert::PaintMessage() {
-  TCanvas& canvas = label_.Canvas();
+  TCanvas& canvas = lbText.Canvas();
   canvas.Brush.Style = bsClear;
   canvas.Font = Font();
   int y = 0;

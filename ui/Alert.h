@@ -1,9 +1,13 @@
-// The alert window: a message and an OK button, shown modally.
+// The program's message box "Tarvel message": a sign, the message and an OK
+// button, shown modally. OK ends the program when a restart is pending; Esc
+// only closes.
 #pragma once
 
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "StdCtrls.h"
 
+#include <functional>
 #include <string>
 
 class TfrAlert : public classlib::TForm {
@@ -15,10 +19,17 @@ public:
   void SetMessage(const std::string& text);
   const std::string& Message() const { return message_; }
 
+  // OK: ends the program through this when a restart is pending (by
+  // default the core's AppExit).
+  std::function<void()> OnRestartExit;
+
 private:
   void PaintMessage();
+  void PaintSign();
+  void OkClick();
 
   std::string message_;
-  classlib::TPaintBox label_;
-  classlib::TPanel okButton_;
+  classlib::TPaintBox imSign;
+  classlib::TPaintBox lbText;
+  classlib::TButton bbOk;
 };

@@ -76,10 +76,12 @@ void TfrMain::MinimizeWindow() {
     }
     // The boss key leaves nothing of the program on the screen.
     if (bossHidden) {
+      GatherToolWindows();
       ToolWindows.Hide();
       RemoveTrayIcon();
     }
   } else if (bossHidden) {
+    GatherToolWindows();
     ToolWindows.Hide();
     Hide();
   } else {
@@ -210,43 +212,3 @@ void TToolWindows::Restore() {
   }
 }
 
-void TfrMain::ShowToolWindow(TForm& form) {
-  form.Hide();
-  const bool onTop = IsFullScreen() || Buttons[btStayOnTop]->Down;
-  SetWindowPos(form.Handle(), onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  form.Show();
-  BringWindowToTop(form.Handle());
-  SetForegroundWindow(form.Handle());
-}
-
-void TfrMain::ShowAudioProps() {
-  if (!Buttons[btSoundSettings]->Active) return;
-  TForm* window = ToolWindows.Window[TToolWindows::AudioProps];
-  if (!window && ToolWindows.Create[TToolWindows::AudioProps])
-    window = ToolWindows.Create[TToolWindows::AudioProps]();
-  if (window) ShowToolWindow(*window);
-}
-
-void TfrMain::ShowVideoProps() {
-  if (!Buttons[btVideoSettings]->Active) return;
-  TForm* window = ToolWindows.Window[TToolWindows::VideoProps];
-  if (!window && ToolWindows.Create[TToolWindows::VideoProps])
-    window = ToolWindows.Create[TToolWindows::VideoProps]();
-  if (window) ShowToolWindow(*window);
-}
-
-void TfrMain::ShowFileInfo(const std::string& fileName) {
-  if (fileName.empty()) return;
-  std::string name = fileName;
-  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  if (!pnPlayList.Visible() && !GetCurrentFileName().empty() && list && list->Count() > 0) name = GetCurrentFileName();
-  TMediaInfo info(name, PlayerHost ? PlayerHost->GetMediaInfoServices() : TMediaInfoServices{});
-  info.RetreiveInfo();
-  const bool infoStart = Core && Core->CmdParams && Core->CmdParams->Has("/INFO");
-  const bool onTop = !infoStart && (IsFullScreen() || Buttons[btStayOnTop]->Down);
-  if (ToolWindows.ShowInfo)
-    ToolWindows.ShowInfo(info.GetInfoText(), onTop);
-  else
-    Log("TfrMain.ShowFileInfo: no information window");
-}

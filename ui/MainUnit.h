@@ -181,6 +181,23 @@ public:
   // in the program the name is only logged.
   std::function<void(const std::string& fileName)> LoadSubtitleFile;
 
+  // ---- tool windows: the sound, video and subtitles windows are made once
+  // and kept; the filter graph, jump and URL windows anew for each use.
+  void ShowAudioProps() override;
+  void ShowVideoProps() override;
+  void ShowSubtitles();
+  void ShowFilterGraph();
+  void ShowJumpToFile();
+  void ShowOpenURL();
+  // Shows the form in front, topmost while the window is full screen or
+  // stays on top.
+  void ShowToolWindow(classlib::TForm& form);
+  // The information window of a file, modal; the open file's instead while
+  // the playlist panel is hidden.
+  void ShowFileInfo(const std::string& fileName) override;
+  // The about window, modal; Help runs command 451.
+  void ShowAboutWindow() override;
+
   // ---- geometry, full screen and panels
   // The saved window position is the video area: the window less the
   // visible caption bar and control panel.
@@ -249,10 +266,8 @@ public:
   void CopyTip(const std::string& tip); // into TrayIconData
   void WMTrayIcon(classlib::TMessage& m);
   static HWND FindTrayWindow();
-  void ShowToolWindow(classlib::TForm& form);
-  void ShowAudioProps() override;
-  void ShowVideoProps() override;
-  void ShowFileInfo(const std::string& fileName) override;
+  // Puts the tool windows that exist into their slots of ToolWindows.
+  void GatherToolWindows();
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
   void LoadSubtitleFont() override;

@@ -27,6 +27,8 @@ public:
   // The open file's models and the program's sound object; nil when none.
   virtual TFileModels* GetFileModels() { return nullptr; }
   virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
+  // The media information of a file or stream as "name: value" lines.
+  virtual std::string MediaInfoText(const std::string& fileName) { return {}; }
   // Measures a file's duration (100-ns units, -1 unknown) from its media
   // information; callable on any thread that initialised COM. Empty when
   // the program cannot measure.

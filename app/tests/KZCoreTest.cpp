@@ -100,7 +100,7 @@ void AlertAndClose(TCore& core, const std::string& text) {
       if (!alert || !alert->Visible()) continue;
       alertSeen.text = alert->Message();
       GetWindowRect(alert->Handle(), &alertSeen.window);
-      GetWindowRect(ChildWindowFromPoint(alert->Handle(), POINT{41, 25}), &alertSeen.label);
+      GetWindowRect(ChildWindowFromPoint(alert->Handle(), POINT{49, 25}), &alertSeen.label);
       alertSeen.topmost = (GetWindowLongA(alert->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
       alert->SetModalResult(classlib::mrOk);
     }

@@ -305,6 +305,12 @@ TEST(KZRun, EarlyEndsSaveNothing) {
                         Case{"/UNINSTALL", false}}) {
     TInstallation kz("kz_early");
     TProcess process(kz.Exe(), c.args, kz.dir.Path());
+    // "/INFO" with a file shows that file's information window first.
+    if (std::string(c.args).find('"') != std::string::npos) {
+      HWND info = process.WaitForWindow("TfrInfo");
+      ASSERT_NE(info, nullptr) << c.args;
+      PostMessageA(info, WM_CLOSE, 0, 0);
+    }
     EXPECT_EQ(process.Wait(), 0) << c.args;
     EXPECT_FALSE(classlib::FileExists(kz.dir / "KZ.xml")) << c.args;
     EXPECT_TRUE(kz.Logged("+Core.Create")) << c.args;

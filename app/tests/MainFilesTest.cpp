@@ -249,7 +249,7 @@ TEST_F(MainFiles, TrayRoundTripAndBossKey) {
   Main.Timer.SetEnabled(false);
   classlib::TForm tool;
   tool.Show();
-  Main.ToolWindows.Window[TToolWindows::Subtitles] = &tool;
+  Main.ToolWindows.Window[TToolWindows::Codecs] = &tool;
   ExecCommand(cmd::BossKey);
   EXPECT_FALSE(Main.Visible());
   EXPECT_FALSE(tool.Visible());
@@ -277,7 +277,7 @@ TEST_F(MainFiles, TrayRoundTripAndBossKey) {
   EXPECT_TRUE(Main.IsMinimized());
   ExecCommand(cmd::Minimize);
   EXPECT_FALSE(IsIconic(Main.Handle()));
-  Main.ToolWindows.Window[TToolWindows::Subtitles] = nullptr;
+  Main.ToolWindows.Window[TToolWindows::Codecs] = nullptr;
 }
 
 TEST_F(MainFiles, CountdownTicksToTheFrontAndPowersOffOnTheTickAfterShutdownNow) {

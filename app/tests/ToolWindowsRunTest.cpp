@@ -1,0 +1,166 @@
+// The real KZ.exe with its tool windows under the virtual display, driven
+// by real keys: the jump window plays the entry found by typing, the
+// open-URL window adds only addresses, the about window closes with Esc and
+// "/INFO" shows the information window alone.
+#include "KZProcess.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+using namespace kzrun;
+using testsupport::ReadFile;
+
+namespace {
+
+std::string Media(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
+
+std::string PrefsWith(const std::string& more) {
+  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
+}
+
+void Key(WORD key) {
+  INPUT input[2]{};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+// Types the text as characters, whatever the keyboard layout.
+void Type(const std::string& text) {
+  for (char c : text) {
+    INPUT input[2]{};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wScan = input[1].ki.wScan = static_cast<unsigned char>(c);
+    input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+  }
+}
+
+// Waits until the window is the foreground window, so that keys reach it.
+bool WaitForeground(HWND wnd) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (GetForegroundWindow() == wnd) return true;
+    SetForegroundWindow(wnd);
+    Sleep(50);
+  }
+  return false;
+}
+
+bool WaitGone(HWND wnd) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (!IsWindow(wnd) || !IsWindowVisible(wnd)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+std::string WindowText(HWND wnd) {
+  char text[256] = {};
+  GetWindowTextA(wnd, text, sizeof text);
+  return text;
+}
+
+} // namespace
+
+TEST(ToolWindowsRun, JumpPlaysTheEntryFoundByTypingAndNothingOnceTheListChanged) {
+  TInstallation kz("kz_jump", true, PrefsWith(""));
+  const std::string alpha = kz.dir / "alpha.wav", beta = kz.dir / "beta.wav";
+  std::filesystem::copy_file(Media("tone.wav"), alpha);
+  std::filesystem::copy_file(Media("tone.wav"), beta);
+  testsupport::WriteFile(kz.dir / "KZ.kzp", alpha + "\r\n>N alpha\r\n\r\n" + beta + "\r\n>N beta\r\n\r\n");
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+
+  Post(main, 265);
+  HWND jump = process.WaitForWindow("TfrJumpToFile");
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(WindowText(jump), "Jump to file");
+  ASSERT_TRUE(WaitForeground(jump));
+  Type("ETA");
+  Key(VK_RETURN);
+  ASSERT_TRUE(kz.WaitForLog("+TPlayer.PlayFile(" + beta + ")")) << kz.Log();
+  EXPECT_TRUE(WaitGone(jump));
+  EXPECT_EQ(Count(kz.Messages(), "+TPlayer.PlayFile("), 1);
+
+  // The list is emptied while the window shows "beta": Enter plays nothing.
+  Post(main, 265);
+  jump = process.WaitForWindow("TfrJumpToFile");
+  ASSERT_NE(jump, nullptr);
+  ASSERT_TRUE(WaitForeground(jump));
+  Type("ETA");
+  // Sent, so the list is empty before the keys below arrive.
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, WM_PLAYERCOMMAND, 256, 0, SMTO_NORMAL, Timeout, &result));
+  ASSERT_TRUE(WaitForeground(jump));
+  Key(VK_RETURN);
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(WaitGone(jump));
+  Post(main, 453);
+  ASSERT_EQ(process.Wait(), 0) << kz.Log();
+  EXPECT_EQ(Count(kz.Messages(), "+TPlayer.PlayFile("), 1);
+}
+
+TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
+  TInstallation kz("kz_url", true, PrefsWith(""));
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  for (const char* text : {"example.org", "http://127.0.0.1:9/x.mp3"}) {
+    Post(main, 53);
+    HWND url = process.WaitForWindow("TfrOpenURL");
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(WindowText(url), "Open URL...");
+    ASSERT_TRUE(WaitForeground(url));
+    Type(text);
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitGone(url)) << text;
+  }
+  Post(main, 453);
+  ASSERT_EQ(process.Wait(), 0) << kz.Log();
+  const std::string list = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_NE(list.find("http://127.0.0.1:9/x.mp3"), std::string::npos) << list;
+  EXPECT_EQ(list.find("example.org"), std::string::npos) << list;
+}
+
+TEST(ToolWindowsRun, AboutClosesWithEsc) {
+  TInstallation kz("kz_about", true, PrefsWith(""));
+  TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+
+  Post(main, 452);
+  HWND about = process.WaitForWindow("TfrAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(WindowText(about).rfind("Tarvel ", 0), 0u) << WindowText(about);
+  EXPECT_NE(WindowText(about).find("(build "), std::string::npos) << WindowText(about);
+  ASSERT_TRUE(WaitForeground(about));
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(WaitGone(about));
+
+  Post(main, 453);
+  ASSERT_EQ(process.Wait(), 0) << kz.Log();
+}
+
+// "/INFO" shows only the information window of the file and ends with it.
+TEST(ToolWindowsRun, InfoSwitchShowsTheInformationWindowAlone) {
+  TInstallation kz("kz_info", true, PrefsWith(""));
+  TProcess process(kz.Exe(), "/INFO \"" + Media("tone.wav") + "\"", kz.dir.Path());
+  HWND info = process.WaitForWindow("TfrInfo");
+  ASSERT_NE(info, nullptr) << kz.Log();
+  EXPECT_EQ(WindowText(info), "File information");
+  EXPECT_FALSE(kz.Logged("=== Application has been shown"));
+  ASSERT_TRUE(WaitForeground(info));
+  Key(VK_ESCAPE);
+  EXPECT_EQ(process.Wait(), 0) << kz.Log();
+}
