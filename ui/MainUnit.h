@@ -189,6 +189,9 @@ public:
   void ApplyStayOnTop(bool onTop) override;
   std::string BuildOpenFilter() const override;
   void CloseWindow() override { Close(); }
+  // The configuration dialog (Config.cpp).
+  bool ShowConfigDialog() override;
+  void FreeConfigDialog() override;
 
   // ---- video area and OSD panels
   void HideLogo() override;
