@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+class TOptiBuilder;
+
 class TCoreServices {
 public:
   TCoreServices();
@@ -37,6 +39,9 @@ public:
   std::unique_ptr<TBlindNotifier> Notifier; // called on every core tick
   // The processor-load sampler; only with "Plugins.CPUUsage.Enabled".
   std::unique_ptr<TCPU> CPU;
+  // The classic skin builder of the main window, which owns it; nil while
+  // no skin package is loaded.
+  TOptiBuilder* OptiBuilder = nullptr;
 
   std::unique_ptr<TFileVersionInfo> VersionInfo;
   std::unique_ptr<TSystemHelper> SystemHelper;

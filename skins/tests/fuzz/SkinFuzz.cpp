@@ -1,7 +1,9 @@
-// libFuzzer entry of the skin resource reader: the bytes before the first
-// zero are the skin description, the rest is every member's content (a
-// picture). Everything loaded is drawn and shaped once.
+// libFuzzer entry of the skin resource readers (ZIP skins and classic skin
+// packages): the bytes before the first zero are the skin description, the
+// rest is every member's content (a picture). Everything loaded is drawn and
+// shaped once.
 #include "NiceRes.h"
+#include "OptiRes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,41 @@ private:
   TImageCanvas& images_;
 };
 
+// The classic package: its description and one picture for every other name.
+class TClassicPack : public TStreamPack {
+public:
+  TClassicPack(std::string xml, std::string picture) : xml_(std::move(xml)), picture_(std::move(picture)) {}
+  std::unique_ptr<classlib::TStream> GetStream(const std::string& name) override {
+    return std::make_unique<classlib::TMemoryStream>(name == "interface.xml" ? xml_ : picture_);
+  }
+
+private:
+  std::string xml_, picture_;
+};
+
+void ClassicSkin(const std::string& xmlText, const std::string& member) {
+  TClassicPack pack(xmlText, member);
+  TOptiResource res;
+  try {
+    res.Load(pack);
+  } catch (const std::exception&) {
+    return;
+  }
+  TBitmap32 target(64, 48);
+  TBitmapCanvas canvas(target);
+  for (const auto& node : res.Root()->Children()) {
+    const std::string id = node->GetAttr("id");
+    if (auto font = res.GetFont(id)) font->DrawText("0123:ab", canvas, {0, 0, 64, 8});
+    for (const auto& area : node->Children()) {
+      TOptiArea a;
+      res.GetArea(id + "." + area->GetAttr("id"), a);
+      (void)AreaBitmap(a);
+      DrawSplitArea(a, canvas, {0, 0, 64, 48}, {7, 9});
+      DrawArea(a, canvas, {-3, 5});
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto zero = all.find('\0');
   const std::string xmlText = all.substr(0, zero);
   const std::string member = zero == std::string::npos ? std::string() : all.substr(zero + 1);
+
+  ClassicSkin(xmlText, member);
 
   classlib::TMemoryStream picture(member);
   try {

@@ -79,6 +79,7 @@ private:
 };
 
 // A Windows bitmap file ("BM", uncompressed 1, 4, 8, 16, 24 or 32 bits, or
-// bit fields) read from the stream's position as 32 bits per pixel. Raises
-// EInvalidGraphic on anything else or on data the stream does not hold.
+// bit fields) read from the stream's position as 32 bits per pixel; nothing
+// left in the stream gives a 0 x 0 picture. Raises EInvalidGraphic on
+// anything else or on data the stream does not hold.
 TBitmap32 ReadBitmap32(classlib::TStream& stream);

@@ -114,6 +114,7 @@ std::uint32_t Field(std::uint32_t v, std::uint32_t mask) {
 TBitmap32 ReadBitmap32(classlib::TStream& stream) {
   const std::int64_t start = stream.Position();
   const std::int64_t size = stream.Size() - start;
+  if (size <= 0) return {};
   std::uint8_t fh[14];
   if (size < 14 + 12 || stream.Read(fh, 14) != 14 || fh[0] != 'B' || fh[1] != 'M')
     Bad("Bitmap image is not valid");
