@@ -1,4 +1,5 @@
 #include "CfgPages.h"
+#include "CfgPgModules.h"
 #include "Config.h"
 
 std::unique_ptr<TConfigPageForm> CreateConfigPage(int index) {
@@ -11,8 +12,14 @@ std::unique_ptr<TConfigPageForm> CreateConfigPage(int index) {
   case 5: return std::make_unique<TCPSound>();
   case 6: return std::make_unique<TCPSystem>();
   case 7: return std::make_unique<TCPOSD>();
+  case 8: return std::make_unique<TCPFileTypes>();
   case 9: return std::make_unique<TCPKeyboard>();
-  default: return nullptr; // the module pages join here
+  case 10: return std::make_unique<TCPWinLIRC>();
+  case 11: return std::make_unique<TCPWinAMP>();
+  case 12: return std::make_unique<TCPDirectShow>();
+  case 13: return std::make_unique<TCPGlobalKeys>();
+  case 14: return std::make_unique<TCPAviSynth>();
+  default: return nullptr;
   }
 }
 
