@@ -171,6 +171,12 @@ struct TRun {
     HWND tree = Child(dialog, "SysTreeView32");
     const int h = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
     ClickAt(tree, 30, index * h + h / 2);
+    // Selected (and its page made, in the same step) once the tree says so.
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (int i = 0; i < index && item; ++i)
+      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item); }, 5000))
+        << "category " << index;
   }
   // Presses the button and waits until the dialog is closed.
   bool Close(HWND dialog, const std::string& button) {
@@ -247,8 +253,12 @@ std::vector<std::string> ListItems(HWND list) {
   std::vector<std::string> items;
   const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
+    // Asked for in UTF-16, which the system passes between processes alike
+    // for ANSI and Unicode windows.
+    wchar_t wide[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
     char text[256] = {};
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
     items.push_back(text);
   }
   return items;
@@ -390,8 +400,10 @@ TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
   ASSERT_NE(renderer, nullptr);
   ASSERT_EQ(SendMessageA(renderer, CB_GETCURSEL, 0, 0), 1);
   Click(renderer);
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 5000));
   Keys({VK_DOWN});
   Keys({VK_RETURN});
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETCURSEL, 0, 0) == 2; }, 5000));
   run.SelectCategory(dialog, 6);
   ClickBox(Child(dialog, "Button", "Show CPU usage"));
   ASSERT_TRUE(run.Close(dialog, "OK"));
