@@ -157,8 +157,13 @@ void OpeningEndingMark() {
 void SeekToLastPosition() {
   TDirectShowHelper* helper = Helper();
   if ((!helper || !helper->HasVideo || !helper->HasAudio) && frMain) frMain->Play();
-  // The media settings' "PlayPos" of the current file is sought here once
-  // the media settings exist.
+  TCore* program = Program();
+  if (CurrentFileHash.empty() || !program || !program->MediaSettings) return;
+  CurrentMediaNode = program->MediaSettings->Find(CurrentFileHash);
+  if (!CurrentMediaNode) return;
+  const std::string pos = CurrentMediaNode->GetAttr("PlayPos");
+  std::int64_t value = 0;
+  if (!pos.empty() && classlib::TryStrToInt(pos, value) && Helper()) Helper()->SeekTo(value);
 }
 
 void RepeatAB() {
@@ -257,7 +262,7 @@ void Shuffle() {
   ToggleButton(cmd::ShufflePlaylist, "Playlist.ShuffleOn", "PList.Shuffle");
   ShuffleOn = PrefsOrNone().ReadBool("Playlist.ShuffleOn");
   if (TPlayList* list = List()) list->UpdateShuffle();
-  // The advanced playlist window's shuffle action follows here once it exists.
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->AdvPList) main->AdvPList->SetShuffleChecked(ShuffleOn);
 }
 
 void RepeatOneFile() {
@@ -317,7 +322,8 @@ void SubtitleShift(TExecState& state, int step) {
 void Mute() {
   ToggleButton(cmd::Mute, "FrontEnd.Mute", "Audio.Mute");
   if (PlayerWindow) PlayerWindow->ApplyVolume();
-  // The advanced playlist window's mute action follows here once it exists.
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->AdvPList)
+    main->AdvPList->SetMuteChecked(main->IsButtonDown(cmd::Mute));
 }
 
 void ToggleListEndAction(bool& toggled, bool& other, const char* key) {

@@ -14,7 +14,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   classlib::Application.Initialize();
   classlib::Application.ShowMainForm = false; // shown by ShowGUI
-  classlib::Application.CreateForm<TfrMain>().PlayerHost = core.get();
+  TfrMain& main = classlib::Application.CreateForm<TfrMain>();
+  main.PlayerHost = core.get();
+  main.BossKeyState = &core->Exec.BossKeyState;
 
   core->ShowInfoAndExit();
   core->ShowGUI();

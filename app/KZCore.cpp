@@ -1,5 +1,7 @@
 #include "KZCore.h"
 
+#include "NICE.h"
+
 #include "AVIParser.h"
 #include "Alert.h"
 #include "CachedFile.h"
@@ -108,6 +110,27 @@ private:
   std::unique_ptr<TMediaInfo> info_;
 };
 } // namespace
+
+std::function<std::int64_t(const std::string&)> TCore::DurationProbe() {
+  // Made here on the main thread; the probe itself reads no preference or
+  // language text, so that it may run on another thread.
+  TMediaInfoServices services = MediaInfoServices();
+  services.Text = nullptr;
+  services.CurrentEntry = nullptr;
+  services.EntryCount = nullptr;
+  services.EntryIndex = nullptr;
+  services.NetStream = nullptr;
+  return [services](const std::string& fileName) -> std::int64_t {
+    try {
+      TCachedFile file(fileName);
+      TMediaInfo info(file, services);
+      info.RetreiveInfo();
+      return info.Info.Duration;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+}
 
 TMediaInfoServices TCore::MediaInfoServices() {
   TMediaInfoServices services;

@@ -23,6 +23,7 @@
 
 class TDirectShowHelper;
 class TMainOSDPanels;
+class TNICE;
 class TOSDManager;
 class TPlayer;
 class TSubtitlesModel;
@@ -73,11 +74,14 @@ public:
   std::unique_ptr<TMainOSDPanels> OSDPanels;
   std::unique_ptr<TOSDManager> OSDManager;
   std::unique_ptr<TSubtitlesModel> SubtitlesModel;
+  // The ZIP-skin front end, while a ".zip" skin is shown.
+  std::unique_ptr<TNICE> Nice;
   // What a new player reaches of the media cache and settings.
   TPlayerServices PlayerServices();
   // What a media information reaches of the program: language texts, the
   // system's probes, the open stream and the current entry.
   TMediaInfoServices MediaInfoServices();
+  TMediaInfoServices GetMediaInfoServices() override { return MediaInfoServices(); }
 
   void Alert(const std::string& text) override;
   // Logged as ever; shown by the OSD manager once it exists.
@@ -102,6 +106,7 @@ public:
   // From LoadModules to FreeModules.
   std::unique_ptr<TSoundGlobal> SoundGlobal;
   TSoundGlobal* GetSoundGlobal() override { return SoundGlobal.get(); }
+  std::function<std::int64_t(const std::string& fileName)> DurationProbe() override;
   // Writes the playlist to "KZ.kzp" in the user's data folder and the
   // last entry's keys.
   void SavePlaylist();

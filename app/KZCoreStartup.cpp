@@ -12,12 +12,15 @@
 #include "ExplInt.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MainUnit.h"
 #include "MultiLog.h"
+#include "NICE.h"
 #include "OSDWiring.h"
 #include "OtherGlobalVars.h"
 #include "OwnFilters.h"
 #include "PlayList.h"
 #include "Player.h"
+#include "PlayerWindow.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
 
@@ -135,10 +138,20 @@ void TCore::ShowGUI() {
   Log("+TCore.ShowGUI");
   const std::string skin = Prefs->ReadString("FrontEnd.Skin");
   Log("Skin=<" + skin + ">");
-  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP"))
-    // The ZIP-skin front end shows the skin's windows here and the classic
-    // window stays hidden; without it the classic window stands in.
-    Log("!TCore.ShowGUI: no front end for ZIP skins, the classic window is shown");
+  if (classlib::SameText(classlib::ExtractFileExt(skin), ".ZIP")) {
+    // The skin's own window; the classic window stays hidden.
+    Nice = std::make_unique<TNICE>(ModelManager.get());
+    Nice->LoadFromSkinsDir(skin);
+    AppLogic->Link();
+    Nice->Modeller().SetString("App.Title", VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+    // Closing the skin's window ends the program, so no hidden copy stays behind.
+    Nice->OnWindowClosed = [this] { AppExit(); };
+    if (Nice->LaunchSkin()) {
+      Log("-TCore.ShowGUI");
+      return;
+    }
+    Log("!TCore.ShowGUI: the ZIP skin has no window \"Main\", the classic window is shown");
+  }
   frMain->LoadSkin(skin);
   frMain->SetVisible(true);
   frMain->RepaintAll();
@@ -147,6 +160,10 @@ void TCore::ShowGUI() {
 
 void TCore::HideGUI() {
   if (frMain) frMain->SetVisible(false);
+  if (Nice) {
+    AppLogic->Unlink();
+    Nice.reset();
+  }
 }
 
 void TCore::ReapplySkin() {
@@ -157,7 +174,7 @@ void TCore::ReapplySkin() {
     return;
   }
   frMain->LoadSkin(skin);
-  // The idle picture is chosen anew here once the main window has one.
+  if (PlayerWindow) PlayerWindow->LoadCover("");
   frMain->RepaintAll();
 }
 
@@ -194,13 +211,25 @@ void TCore::LoadModules() {
     if (!MediaCache) return nullptr;
     return add ? MediaCache->FindOrAdd(path) : MediaCache->Find(path);
   };
+  PlayList->FileHash = [](const std::string& path) {
+    return TMediaCache::GetFileHash(path, PrefsOrNone().ReadBool("Playlist.FastIndex"));
+  };
+  PlayList->SettingsNode = [this](const std::string& hash) -> TXMLNode* {
+    return MediaSettings ? MediaSettings->FindOrAdd(hash) : nullptr;
+  };
+  PlayList->ReadMedia = [this](const std::string& path) {
+    TMediaInfo info(path, MediaInfoServices());
+    info.RetreiveInfo();
+    return TMediaFacts{info.Info.Artist, info.Info.Title, info.Info.Duration};
+  };
   auto listModel = std::make_unique<TObjectModel>(PlayList.get());
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
-  WinIRC->OnButton = [](const std::string& button) {
+  WinIRC->OnButton = [this](const std::string& button) {
     if (CommandCenter) CommandCenter->ExecuteRemote(button);
+    if (SoundGlobal && Prefs->ReadBool("Modules.WinLIRC.Sound.Enabled")) SoundGlobal->PlayClick();
   };
   WinIRC->OnConnected = [this] {
     BringAppToFront();
@@ -249,7 +278,10 @@ void TCore::LoadModules() {
     Log("Core.LoadModules: CheckUpdates");
     StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
-  // The tray icon ("FrontEnd.MinimizeToTray") and the idle picture follow.
+  Log("Core.LoadModules: AddTrayIcon");
+  if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
+  Log("Core.LoadModules: LoadCover");
+  if (PlayerWindow) PlayerWindow->LoadCover("empty");
   Log("-Core.LoadModules");
 }
 

@@ -69,6 +69,10 @@ public:
   virtual void MoveSelected(int delta) {}
   virtual void SetShowBookmarks(bool show) {}
   virtual void RedrawPlayGrid() {}
+  // The play grid brings an entry (-1: the current one) into view, or puts
+  // its cursor on the first row.
+  virtual void ScrollToEntry(int index) {}
+  virtual void HomeCursor() {}
   // The window's operations whose parts are not built yet: each does
   // nothing until its part exists.
   virtual void ShowFileInfo(const std::string& fileName) {}

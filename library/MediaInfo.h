@@ -173,7 +173,10 @@ public:
 
   // Texts.
   std::string GetInfoText();
-  std::string ReplaceTAGs(const std::string& templ);
+  // Every value passes through valueFilter (when set) before it is put in;
+  // values are never expanded again.
+  std::string ReplaceTAGs(const std::string& templ,
+                          const std::function<std::string(const std::string&)>& valueFilter = {});
   std::string ReplaceOSDTags(const std::string& templ);
   std::string GetCodecsText();
   std::string DurationToText(std::int64_t duration);
@@ -198,6 +201,11 @@ private:
 // A byte count as "%.2f GB", "%.2f MB", "%.2f KB" or "N Byte(s)", with the
 // given decimal separator.
 std::string FormatFileSize(std::int64_t size, char decimalSeparator = '.');
+
+// A duration (100-ns units) as hours, minutes and seconds in words:
+// "1 h 2 min 5 sec" with the English texts of "Info.Hour", "Info.Min" and
+// "Info.Sec"; hours and minutes only when the duration reaches them.
+std::string DurationToText(std::int64_t duration, const std::function<std::string(std::string_view key)>& text);
 
 // Seconds as 100-ns units, rounded; 0 when not finite or out of range.
 std::int64_t SecondsToTime(double seconds);

@@ -44,8 +44,10 @@ struct TTag {
 };
 
 // One pass over the template: each tag (any case) is replaced by its value,
-// computed once at its first occurrence; values are inserted as they are.
-std::string ExpandTags(const std::string& templ, const std::vector<TTag>& tags) {
+// computed once at its first occurrence and passed through the filter when
+// there is one; values are never expanded themselves.
+std::string ExpandTags(const std::string& templ, const std::vector<TTag>& tags,
+                       const std::function<std::string(const std::string&)>& filter = {}) {
   std::vector<std::optional<std::string>> values(tags.size());
   std::string out;
   out.reserve(templ.size());
@@ -57,7 +59,7 @@ std::string ExpandTags(const std::string& templ, const std::vector<TTag>& tags) 
       for (std::size_t k = 0; k < tags.size(); ++k) {
         const std::string_view name = tags[k].Name;
         if (rest.size() < name.size() || !classlib::SameText(rest.substr(0, name.size()), name)) continue;
-        if (!values[k]) values[k] = tags[k].Value();
+        if (!values[k]) values[k] = filter ? filter(tags[k].Value()) : tags[k].Value();
         out += *values[k];
         i += name.size();
         hit = true;
@@ -86,13 +88,17 @@ std::string TMediaInfo::Fixed(const char* fmt, double value) const {
   return WithSeparator(Format(fmt, value), services_.DecimalSeparator);
 }
 
-std::string TMediaInfo::DurationToText(std::int64_t duration) {
+std::string DurationToText(std::int64_t duration, const std::function<std::string(std::string_view key)>& text) {
   const double s = double(duration) / 1e7;
   const std::int64_t t = static_cast<std::int64_t>(s);
-  std::string text;
-  if (s >= 3600) text += IntToStr(t / 3600) + " " + Text("Info.Hour") + " ";
-  if (s >= 60) text += IntToStr((t / 60) % 60) + " " + Text("Info.Min") + " ";
-  return text + IntToStr(t % 60) + " " + Text("Info.Sec");
+  std::string out;
+  if (s >= 3600) out += IntToStr(t / 3600) + " " + text("Info.Hour") + " ";
+  if (s >= 60) out += IntToStr((t / 60) % 60) + " " + text("Info.Min") + " ";
+  return out + IntToStr(t % 60) + " " + text("Info.Sec");
+}
+
+std::string TMediaInfo::DurationToText(std::int64_t duration) {
+  return ::DurationToText(duration, [this](std::string_view key) { return Text(key); });
 }
 
 std::string TMediaInfo::DurationToTime(std::int64_t duration) {
@@ -256,7 +262,8 @@ std::string TMediaInfo::GetInfoText() {
   return text;
 }
 
-std::string TMediaInfo::ReplaceTAGs(const std::string& templ) {
+std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
+                                    const std::function<std::string(const std::string&)>& valueFilter) {
   Log("+TMediaInfo.ReplaceTAGs");
   const std::string hz = Text("Info.Hz");
   const auto video = [&](auto value) { return [this, value] { return Info.Video.empty() ? kNA : value(Info.Video[0]); }; };
@@ -307,7 +314,7 @@ std::string TMediaInfo::ReplaceTAGs(const std::string& templ) {
          return std::string(hasV && hasA ? "V+A" : hasA ? "A" : hasV ? "V-A" : "Unknown");
        }},
   };
-  std::string text = ExpandTags(templ, tags);
+  std::string text = ExpandTags(templ, tags, valueFilter);
   Log("-TMediaInfo.ReplaceTAGs");
   return text;
 }

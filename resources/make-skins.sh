@@ -88,6 +88,19 @@ digit() {
   return 0
 }
 
+# A digit of three by five pixels at (x, y): one row of three bits per line.
+TINY=(7,5,5,5,7 2,6,2,2,7 7,1,7,4,7 7,1,3,1,7 5,5,7,1,1 7,4,7,1,7 7,4,7,5,7 7,1,1,2,2 7,5,7,5,7 7,5,7,1,7)
+tiny() {
+  local x=$1 y=$2 c=$4 row=0 bits
+  for bits in ${TINY[$3]//,/ }; do
+    for col in 0 1 2; do
+      (( bits & (4 >> col) )) && echo "fill '$c' point $((x + col)),$((y + row))"
+    done
+    row=$((row + 1))
+  done
+  return 0
+}
+
 # ================= the bitmap skin
 SYMBOLS=(open stop step play speed full orig prev list next mute sound video shot subs filters info prefs
          plplay repeat add adddir remove clear up down shuffle report marks save about ontop min max exit)
@@ -235,7 +248,7 @@ pmvg=$work/package.mvg
   for g in " " 0 1 2 3 4 5 6 7 8 9 ":"; do
     case $g in " ") w=3 ;; ":") w=2 ;; *) w=4 ;; esac
     case $g in
-    [0-9]) echo "fill '#C0C8D8' rectangle $x,46 $((x + 2)),50 fill '#242A36' rectangle $((x + 1)),47 $((x + 1)),49" ;;
+    [0-9]) tiny "$x" 46 "$g" '#C0C8D8' ;;
     ":") echo "fill '#C0C8D8' point $x,47 point $x,49" ;;
     esac
     c='#E0E4EC'; [ $((n % 2)) -eq 1 ] && c='#8890A0'
@@ -289,7 +302,7 @@ btn() { echo "$1<CONTROL type=\"GfxBtn\" pos=\"$2\" size=\"19,19\" img=\"$3\" li
   echo '  <AUTHOR name="Tarvel"/>'
   echo '  <WNDDEF id="Main" min="380,200"/>'
   echo '  <IMAGE id="CP" file="skin.bmp">'
-  area bg 0,0 300,100; area PosBG 300,23 170,21; area SeekBG 362,0 60,21; area SeekFill 424,0 60,21
+  area bg 0,0 300,100; area PosBG 300,23 170,21; area LCD 302,25 10,10; area SeekBG 362,0 60,21; area SeekFill 424,0 60,21
   area Thumb 486,0 9,9; area LoTick 497,0 1,3; area HiTick 500,0 1,5; area Digits 300,46 100,17
   area SeekDgts 414,46 45,6; area VolBG 414,54 55,10; area VolFill 300,66 55,10; area VolThumb 472,54 5,10
   buttons_of CP
@@ -339,7 +352,7 @@ btn() { echo "$1<CONTROL type=\"GfxBtn\" pos=\"$2\" size=\"19,19\" img=\"$3\" li
   echo '  </CTLDEF>'
   echo '  <CTLDEF id="CtlPanel" type="Panel" size="400,100" bg="CP.bg" bgsplit="235,50">'
   echo '    <CONTROL type="Panel" pos="96,4" size="170,21" bg="CP.PosBG" bgsplit="85,10">'
-  echo '      <CONTROL type="Text" pos="4,3" size="120,15" font="Digits" text="{POS} &gt; {DUR} " bg="CP.PosBG" bgsplit="85,10"/>'
+  echo '      <CONTROL type="Text" pos="4,3" size="120,15" font="Digits" text="{POS} &gt; {DUR} " bg="CP.LCD" bgsplit="5,5"/>'
   btn '      ' 127,1 CP.FullScreen Window.FullScreen
   btn '      ' 148,1 CP.Original Window.Original
   echo '    </CONTROL>'

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include "Forms.h"
+#include "LanguageManager.h"
 #include "ModelMgr.h"
 #include "NiceUtil.h"
 #include "SkinGdi.h"
@@ -188,6 +189,15 @@ void TNiceControl::PaintParentBackground() {
     RestoreDC(dc, inner);
   }
   RestoreDC(dc, saved);
+}
+
+void TNiceControl::DrawImage(TAlphaImage& image, const classlib::TRect& r) {
+  TGdiImageCanvas canvas(Canvas().Handle());
+  DrawAlphaImage(image, canvas, r);
+}
+
+std::string TNiceControl::LangText(const std::string& key) {
+  return Resources.Language ? Resources.Language->GetText(key) : "<" + key + ">";
 }
 
 classlib::TForm* TNiceControl::SkinForm() {

@@ -34,6 +34,12 @@ public:
   void DragForm();
   // Paints the parent and the siblings before this control into the canvas.
   void PaintParentBackground();
+  // Runs the resize step again, for the regions once the windows exist.
+  void Reshape() { Resize(); }
+  // Draws the picture into the rectangle of the canvas being painted.
+  void DrawImage(TAlphaImage& image, const classlib::TRect& r);
+  // The language text of the key from the skin's language manager.
+  std::string LangText(const std::string& key);
 
   TSkinResManager& Resources;
   const TXMLNode* Node = nullptr;

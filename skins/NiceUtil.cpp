@@ -1,5 +1,4 @@
 #include "NiceUtil.h"
-#include "OptiUtils.h"
 
 #include <limits>
 
@@ -37,14 +36,4 @@ classlib::TColor HTMLToColor(std::string_view text) {
     v = v << 4 | static_cast<std::uint32_t>(d);
   }
   return static_cast<classlib::TColor>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
-}
-
-classlib::TPoint StrToPoint(std::string_view text) {
-  const auto comma = text.find(',');
-  constexpr std::int64_t bad = std::numeric_limits<std::int64_t>::min();
-  if (comma == std::string_view::npos) return {};
-  const std::int64_t x = StrToIntDefault(text.substr(0, comma), bad);
-  const std::int64_t y = StrToIntDefault(text.substr(comma + 1), bad);
-  if (x == bad || y == bad) return {};
-  return {static_cast<int>(x), static_cast<int>(y)};
 }

@@ -120,11 +120,13 @@ TOptiButton::~TOptiButton() {
 }
 
 void TOptiButton::AttachModel() {
-  if (!Model && Core && Core->ModelManager) {
-    if (TModel* model = Core->ModelManager->GetModel(Link)) {
-      Model = model;
-      Model->Subscribe(MakeHandler<&TOptiButton::ModelChanged>(this));
-    }
+  // Follows the name's slot: a model unregistered later (its notice comes
+  // before it is freed) is let go, so no freed model is ever read.
+  TModel* current = Core && Core->ModelManager ? Core->ModelManager->GetModel(Link) : nullptr;
+  if (current != Model) {
+    if (Model) Model->Unsubscribe(MakeHandler<&TOptiButton::ModelChanged>(this));
+    Model = current;
+    if (Model) Model->Subscribe(MakeHandler<&TOptiButton::ModelChanged>(this));
   }
   Invalidate();
 }

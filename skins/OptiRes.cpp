@@ -69,7 +69,7 @@ void TOptiFont::MeasureGlyphs() {
   }
 }
 
-void TOptiFont::DrawText(std::string_view text, TImageCanvas& canvas, const TRect& rect) const {
+void TOptiFont::DrawGlyphs(std::string_view text, TImageCanvas& canvas, const TRect& rect) const {
   if (!Strip.Bitmap) return;
   std::int64_t x = rect.Left;
   for (unsigned char c : text) {

@@ -55,7 +55,12 @@ public:
   // One run of equal colour per character on the strip's bottom row.
   void MeasureGlyphs();
   // Glyph by glyph from the rectangle's left, stretched to its height.
-  void DrawText(std::string_view text, TImageCanvas& canvas, const classlib::TRect& rect) const;
+  // (Inline, so that the name Windows headers turn into a macro links
+  // either way.)
+  void DrawText(std::string_view text, TImageCanvas& canvas, const classlib::TRect& rect) const {
+    DrawGlyphs(text, canvas, rect);
+  }
+  void DrawGlyphs(std::string_view text, TImageCanvas& canvas, const classlib::TRect& rect) const;
   const TGlyph& Glyph(unsigned char c) const { return glyphs_[c]; }
 
   std::string Chars;

@@ -1,9 +1,5 @@
-// Points in skin descriptions.
+// Points in skin descriptions: "x,y" read by the core's StrToPoint ((0, 0)
+// when either part is not a number or there is no ",").
 #pragma once
 
-#include <string_view>
-
-#include "Types.h"
-
-// "x,y"; (0, 0) when either part is not a number or there is no ",".
-classlib::TPoint StrToPoint(std::string_view text);
+#include "SystemHelper.h"

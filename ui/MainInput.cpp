@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "FileModels.h"
 #include "MainRules.h"
 #include "MultiLog.h"
 #include "PlayList.h"
@@ -58,7 +59,10 @@ void TfrMain::HookControlEvents() {
   VideoPanelCtl.InnerPanel.OnResize = [this](TObject*) { MapVideoWindow(); };
 
   auto controlDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) { pnControlMouseDown(b, s, x, y); };
-  auto controlUp = [this](TObject*, TMouseButton, TShiftState, int, int) { pnControlMouseUp(); };
+  auto controlUp = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+    pnControlMouseUp();
+    if (b == mbRight) ShowPopupMenu();
+  };
   for (TWinControl* c : {static_cast<TWinControl*>(this), static_cast<TWinControl*>(&pnControl),
                          static_cast<TWinControl*>(&pnStandard), static_cast<TWinControl*>(&pnAdvanced),
                          static_cast<TWinControl*>(&CaptionBar), static_cast<TWinControl*>(&PosBar)}) {
@@ -222,7 +226,7 @@ void TfrMain::pnMovieMouseUp(TMouseButton button, TShiftState, int, int) {
     if (const std::int32_t command = MouseLeftDblCommand(PrefsOrNone().ReadInteger("Mouse.LeftDbl"))) Post(command);
   } else if (button == mbRight && PrefsOrNone().ReadInteger("Mouse.Right") == 1) {
     MenuShown = false;
-    // The context menu pops up here at the cursor once it exists.
+    ShowPopupMenu();
   }
   DragMode = 0;
 }
@@ -242,8 +246,16 @@ void TfrMain::pnMovieMouseMove(TShiftState, int, int) {
   }
   if (DragMode == 1 && !IsFullScreen())
     MoveWindowTo({DragStartWindow.X + cursor.X - DragStartCursor.X, DragStartWindow.Y + cursor.Y - DragStartCursor.Y});
-  // Panning (2) and zooming (3) move the picture through the open file's
-  // picture geometry once that exists.
+  if (TVideoPropsModel* model = DragMode == 2 || DragMode == 3 ? FileVideoModel() : nullptr) {
+    if (DragMode == 2) {
+      model->OffsetX += cursor.X - LastCursor.X;
+      model->OffsetY += cursor.Y - LastCursor.Y;
+      model->NotifyGeometry();
+    } else {
+      // Moving up zooms the height in.
+      model->ChangeZoom(cursor.X - LastCursor.X, LastCursor.Y - cursor.Y);
+    }
+  }
   LastCursor = cursor;
 }
 

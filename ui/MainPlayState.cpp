@@ -144,11 +144,15 @@ void TfrMain::UnloadFile() {
   PlayState = 0;
   // Nothing plays any more: the screen saver may run again.
   BlockScreenSaver(false);
-  // The idle picture comes back: the logo, on its own with "FrontEnd.HideLogo"
-  // (in place of the cover "/empty/" until covers exist), else under the
-  // plainly painted panel.
-  VideoPanelCtl.ShowLogo();
-  VideoPanelCtl.ShowPicture = PrefsOrNone().ReadBool("FrontEnd.HideLogo");
+  // The idle picture comes back with "FrontEnd.HideLogo"; else the panel
+  // paints plainly over the logo.
+  if (PrefsOrNone().ReadBool("FrontEnd.HideLogo")) {
+    VideoPanelCtl.ShowPicture = true;
+    LoadCover("/empty/");
+  } else {
+    VideoPanelCtl.ShowPicture = false;
+    VideoPanelCtl.ShowLogo();
+  }
   VideoPanelCtl.Invalidate();
   VideoPanelCtl.InnerPanel.SetBounds(VideoPanelCtl.InnerPanel.Left(), VideoPanelCtl.InnerPanel.Top(), 0, 0);
   if (Core) SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));

@@ -241,17 +241,6 @@ std::optional<classlib::TColor> ColorFromText(const std::string& text) {
 
 // ---- video area
 
-TRect FitVideoRect(TSize area, TSize native) {
-  if (native.cx <= 0 || native.cy <= 0 || area.cx <= 0 || area.cy <= 0) return {};
-  int w = area.cx, h = static_cast<int>(static_cast<long long>(area.cx) * native.cy / native.cx);
-  if (h > area.cy) {
-    h = area.cy;
-    w = static_cast<int>(static_cast<long long>(area.cy) * native.cx / native.cy);
-  }
-  const int left = (area.cx - w) / 2, top = (area.cy - h) / 2;
-  return {left, top, left + w, top + h};
-}
-
 TSize CoverPictureSize(TSize cover, TSize panel, bool fullScreen, bool coverResize) {
   if ((cover.cx <= panel.cx && cover.cy <= panel.cy) || coverResize || cover.cx <= 0 || cover.cy <= 0) return cover;
   const int m = fullScreen ? 99 : 0;

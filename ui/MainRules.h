@@ -131,9 +131,6 @@ std::optional<classlib::TColor> ColorFromText(const std::string& text);
 
 // ---- video area
 
-// The picture at its own aspect, as large as fits and centred; empty for a
-// video of unknown size.
-classlib::TRect FitVideoRect(classlib::TSize area, classlib::TSize native);
 // The size a cover picture is shown at: scaled when larger than the panel
 // and "OnOpen.CoverResize" is off, else its own.
 classlib::TSize CoverPictureSize(classlib::TSize cover, classlib::TSize panel, bool fullScreen, bool coverResize);

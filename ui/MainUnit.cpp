@@ -6,6 +6,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "ExplInt.h"
+#include "ModelMgr.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SystemHelper.h"
@@ -82,15 +83,21 @@ TfrMain::TfrMain() {
   // 2. The playlist grid; 3. the application's events.
   PlaylistGrid.SetParent(&pnPlayList);
   PlaylistGrid.SetAlign(alClient);
+  WireLists();
   Application.OnShowHint = [this](std::string& hint, bool& canShow, THintInfo& info) {
     AppShowHint(hint, canShow, info);
   };
   Application.OnMessage = [this](MSG& msg, bool& handled) { AppMessage(msg, handled); };
-  // Minimising and restoring are hooked here with the tray handling.
+  Application.OnMinimize = [this](TObject*) { AppMinimize(); };
+  Application.OnRestore = [this](TObject*) { AppRestore(); };
 
   CreateControls();
   CreateButtons();
   HookControlEvents(); // the input handlers and the low-level keyboard hook
+  if (Core && Core->ModelManager) {
+    geometryModels_ = Core->ModelManager.get();
+    geometryModels_->SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
+  }
   PlaceAtStart();
   // The video geometry ("App.VideoProps.Geometry") and the subtitle
   // positions ("App.Subs.Pos") are subscribed to here.
@@ -104,11 +111,13 @@ TfrMain::TfrMain() {
   SetDoubleBuffered(true);
 
   OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+  OnResize = [this](TObject*) { FormResize(); };
   SkinLoaded();
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
     if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
   });
+  SetMessageHandler(WM_TRAYICON, [this](TMessage& m) { WMTrayIcon(m); });
   SetMessageHandler(WM_CHECKUPDATE, [](TMessage&) {
     if (!Core) return;
     for (const std::string& text :
@@ -119,10 +128,17 @@ TfrMain::TfrMain() {
 }
 
 TfrMain::~TfrMain() {
+  AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
+  UnloadOptiSkin();
+  if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
+    geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
   Application.OnMessage = nullptr;
+  Application.OnMinimize = nullptr;
+  Application.OnRestore = nullptr;
+  if (TrayIconShown) RemoveTrayIcon();
   if (frMain == this) frMain = nullptr;
   if (PlayerWindow == this) PlayerWindow = nullptr;
 }
@@ -289,7 +305,10 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
-  // The classic skin package is unloaded here.
+  AdvPList.reset(); // stores its place and size
+  const bool packageLoaded = SkinPackageLoaded;
+  UnloadOptiSkin();
+  const bool fullScreen = IsFullScreen();
   if (IsFullScreen()) {
     prefs.WriteBool("FrontEnd.PanelsState", true);
     LeaveFullScreen();
@@ -297,19 +316,16 @@ void TfrMain::Finalize() {
     prefs.WriteBool("FrontEnd.PanelsState", pnControl.Visible());
   }
   WindowedVideoRect = GetVideoAreaRect();
+  if (fullScreen && packageLoaded) {
+    WindowedVideoRect.Top -= 1;
+    WindowedVideoRect.Bottom += 20;
+  }
   prefs.WriteInteger("FrontEnd.Pos.Left", WindowedVideoRect.Left);
   prefs.WriteInteger("FrontEnd.Pos.Top", WindowedVideoRect.Top);
   prefs.WriteInteger("FrontEnd.Pos.Right", WindowedVideoRect.Right);
   prefs.WriteInteger("FrontEnd.Pos.Bottom", WindowedVideoRect.Bottom);
-  // The tray icon is removed here.
+  if (TrayIconShown) RemoveTrayIcon();
   BlockScreenSaver(false);
-}
-
-void TfrMain::LoadSkin(const std::string&) {
-  // The bitmap skin or the skin package of that name is loaded here into
-  // SkinImage and the panels' colours; until then the window keeps its
-  // built-in colours.
-  SkinLoaded();
 }
 
 void TfrMain::RepaintAll() {
@@ -318,10 +334,6 @@ void TfrMain::RepaintAll() {
   CaptionBar.Repaint();
   Repaint();
 }
-
-bool TfrMain::IsMinimized() { return HandleAllocated() && IsIconic(Handle()); }
-
-void TfrMain::RestoreWindow() { Application.Restore(); }
 
 // ---- shared operations
 
@@ -356,10 +368,7 @@ bool TfrMain::IsButtonActive(std::int32_t command) const {
                      [command](const auto& b) { return b->Command == command && b->Active; });
 }
 
-int TfrMain::CursorEntry() const {
-  const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  return list ? list->GetCurrentIndex() : -1;
-}
+int TfrMain::CursorEntry() const { return PlaylistGrid.Model.CursorEntry; }
 
 void TfrMain::SetFormTitle(const std::string& title) {
   TForm::SetCaption(title);
@@ -383,11 +392,14 @@ void TfrMain::SkinLoaded() {
     CaptionBar.HasBitmaps = true;
     CaptionBar.UpdateBackground();
   }
+  PlaylistGrid.LoadColors();
   RepaintAll();
 }
 
 TColor TfrMain::SkinPixel(int x, int y) const {
-  if (SkinImage.Empty() || x < 0 || y < 0 || x >= SkinImage.Width() || y >= SkinImage.Height()) return clBlack;
+  if (SkinImage.Empty()) return clBlack;
+  // Places a small bitmap skin does not reach keep the built-in skin's colours.
+  if (x < 0 || y < 0 || x >= SkinImage.Width() || y >= SkinImage.Height()) return BuiltInSkinPixel(x, y);
   const std::uint8_t* p = SkinImage.ScanLine(y) + x * (SkinImage.PixelFormat() == pf32bit ? 4 : 3);
   return RGBColor(p[2], p[1], p[0]);
 }

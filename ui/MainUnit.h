@@ -5,19 +5,27 @@
 // the core, and saves its state in "Main.Finalize".
 #pragma once
 
+#include "AppLogic.h"
 #include "BrandBrd.h"
 #include "BrandCtl.h"
+#include "AdvPList.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "FullPopupMenu.h"
 #include "HoverBt.h"
 #include "MainLayout.h"
 #include "OSDPanel.h"
+#include "OptiBuilder.h"
 #include "PlayGrid.h"
 #include "PlayerHost.h"
 #include "PlayerWindow.h"
+#include "ShutDownForm.h"
+#include "ToolWindows.h"
 #include "VideoPanel.h"
+
+#include <shellapi.h>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +33,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class TModelManager;
+class TVideoPropsModel;
 
 class TfrMain : public classlib::TForm, public IMainWindow, public IPlayerWindow {
 public:
@@ -63,9 +74,20 @@ public:
   bool IsButtonDown(std::int32_t command) const override;
   void SetButtonDown(std::int32_t command, bool down) override;
   bool IsButtonActive(std::int32_t command) const override;
-  // Until the play grid exists its cursor stands on the current entry.
   int CursorEntry() const override;
   void SetShowBookmarks(bool show) override { PlaylistGrid.SetShowBookmarks(show); }
+  int CursorBookmark() const override { return PlaylistGrid.Model.CursorBookmark; }
+  void DeleteSelected() override { PlaylistGrid.DeleteSelected(); }
+  void MoveSelected(int delta) override;
+  void RedrawPlayGrid() override { PlaylistGrid.Refresh(); }
+  void ScrollToEntry(int index) override { PlaylistGrid.ScrollToEntry(index); }
+  void HomeCursor() override { PlaylistGrid.HomeCursor(); }
+  // Creates and shows the advanced playlist window, or frees it.
+  void ToggleAdvPlayList() override;
+  // The context menu at the cursor: the playlist menu over the play grid,
+  // the full menu elsewhere.
+  void ShowPopupMenu();
+  TMenuState MenuState() const;
   bool HoverPanelsShown() const override { return hoverPanelsShown_; }
   bool UserPanelChoice() const override { return PanelsHiddenByUser; }
   void SetUserPanelChoice(bool hidden) override { PanelsHiddenByUser = hidden; }
@@ -116,10 +138,11 @@ public:
   HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
   bool MinimizedByProgram() override;
   bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
-  // The operations of the window's pictures (LoadCover) and tray icon
-  // (SetTrayTip) join here with the code of those parts of the window.
-  void SetTrayTip(const std::string&) override {}
-  void LoadCover(const std::string&) override {}
+  // The tray icon's tip: the title, cut to 63 characters.
+  void SetTrayTip(const std::string& tip) override;
+  // The idle picture: a cover beside the file ("empty": none; "/empty/"
+  // after unloading), else a random picture of "Logo\", else the logo.
+  void LoadCover(const std::string& fileName) override;
 
   // The usable look of the controls that need an open file.
   void EnableControls(bool enabled) override;
@@ -193,6 +216,15 @@ public:
   bool ShowConfigDialog() override;
   void FreeConfigDialog() override;
 
+  // ---- skins, hue and idle pictures
+  // A skin package (a folder or a file; "-" the built-in one) in place of
+  // the caption bar, the control panel and the playlist's button bar.
+  void LoadOptiSkin(const std::string& path);
+  void UnloadOptiSkin();
+  // Turns the hue of the skin image by percent of a full turn.
+  void ApplyHue(int hue);
+  void FormResize();
+
   // ---- video area and OSD panels
   void HideLogo() override;
   // Places the renderer's picture in the video panel.
@@ -202,10 +234,36 @@ public:
   void SetCustomAspectRatio() override;
   void Zoom(int dx, int dy) override;
   void ShowOSDInfo(const std::string& fileName) override;
+  // ---- screenshots, clipboard and reports
+  // The frame as "<base>.{H}-{M}-{S}.{MS}.bmp" (or .jpg) in the screenshot folder.
+  void TakeScreenShot() override;
+  void CopyFrameToClipboard() override;
+  // Asks for the report's file and template and writes it.
+  void MakeReport() override;
+  void ShowShutdownCountdown() override;
+  void CloseShutdownCountdown() override;
+  // ---- minimising, tray icon and tool windows
+  void MinimizeWindow();
+  void ToggleMinimize() override;
+  void AppMinimize();
+  void AppRestore();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void CopyTip(const std::string& tip); // into TrayIconData
+  void WMTrayIcon(classlib::TMessage& m);
+  static HWND FindTrayWindow();
+  void ShowToolWindow(classlib::TForm& form);
+  void ShowAudioProps() override;
+  void ShowVideoProps() override;
+  void ShowFileInfo(const std::string& fileName) override;
   // Fonts of the subtitle and information panels from the preferences.
   void LoadOSDFonts() override;
   void LoadSubtitleFont() override;
   void ArrangeOSDPanels();
+  // The open file's picture geometry; nil while no file is open.
+  TVideoPropsModel* FileVideoModel() const;
+  // The attach notice of "App.VideoProps.Geometry".
+  void VideoGeometryChanged() { MapVideoWindow(); }
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -224,6 +282,8 @@ public:
   TKZCaption CaptionBar;
   TVideoPanel VideoPanelCtl;
   TPlayGrid PlaylistGrid;
+  TFullPopupMenu PopupMenu;
+  std::unique_ptr<TfrAdvPList> AdvPList; // from command 207 on
   TTimeTrackBar SeekBar;
   TVolumeTrackBar VolumeBar;
   TTimeBar ClockBar;
@@ -253,6 +313,26 @@ public:
     int Frequency = 0;
   } SavedDisplayMode;
   bool PanelsHiddenByUser = false; // the full-screen hover panels stay away
+  classlib::TColor SkinBaseColor = classlib::clBlack; // control-panel colour before the hue shift
+  // The parts of a skin package; nil without one.
+  std::unique_ptr<TOptiWrapper> SkinBorderPart;
+  std::unique_ptr<TOptiWrapper> SkinCaptionPart;
+  std::unique_ptr<TOptiWrapper> SkinControlPart;
+  std::unique_ptr<TOptiWrapper> SkinPlaylistPart;
+  std::unique_ptr<TOptiBuilder> OptiBuilder; // reached by others through Core->OptiBuilder
+  // The package's pictures "Menu.BG" and "Menu.Pics" for the context menu.
+  std::unique_ptr<classlib::TBitmap> MenuBG;
+  std::unique_ptr<classlib::TBitmap> MenuPics;
+  bool Minimizing = false; // the last transition was MinimizeWindow
+  bool Restoring = false;  // ... or RestoreWindow
+  NOTIFYICONDATAA TrayIconData{};
+  // The command executor's boss-key state (0 never used, 1 hidden by it, 2
+  // shown again); set by the program.
+  std::uint16_t* BossKeyState = nullptr;
+  TToolWindows ToolWindows;
+  std::unique_ptr<TfrShutdown> frShutdown; // while the countdown is shown
+  // Opens a written report; tests put a recorder in its place.
+  std::unique_ptr<TShellOpener> ReportOpener = std::make_unique<TShellOpener>();
 
 protected:
   void CreateParams(classlib::TCreateParams& params) const override;
@@ -269,6 +349,8 @@ private:
   bool FormCanResize(int& width, int& height);
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM message, LPARAM data);
   void CreateControls();
+  // The play grid's and the context menu's links to the window.
+  void WireLists();
   void CreateButtons();
   void PlaceAtStart();
   void AppShowHint(std::string& hint, bool& canShow, classlib::THintInfo& info);
@@ -279,7 +361,11 @@ private:
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
   HHOOK keyboardHook_ = nullptr;
+  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
 };
+
+// A pixel of the built-in bitmap skin; black outside it.
+classlib::TColor BuiltInSkinPixel(int x, int y);
 
 // The system's monitors in its order.
 std::vector<TMonitorArea> SystemMonitors();
@@ -292,6 +378,9 @@ extern bool FullScreenOnOpenPending; // "OnOpen.FullScreen" not yet applied
 extern bool HoverPanelsWanted;
 extern bool MainInitialized;
 extern bool PanelsToggleParity;
+extern bool SkinIsPackage;     // the current skin name is a package
+extern bool SkinPackageLoaded; // the package parts are built
+extern bool CoverFileShown;    // the idle picture is a "Cover.jpg" or "Cover.bmp"
 
 // State of the play operations and the timer.
 extern std::int64_t JumpUndoPosition; // start of the last relative seek; 0: nothing to undo
@@ -305,6 +394,8 @@ extern std::int64_t EndingMarkedDuration;
 extern bool DivXCheckDone;            // the DivX monitor check acted for this file
 extern bool AfterUnloadKeys;          // a file was just unloaded by a key
 extern bool MinimizedToTray;          // the window hides in the notification area
+extern bool PlayingBeforeMinimize;    // playing or fast playing when last minimised
+constexpr UINT WM_TRAYICON = 0x8000;  // the tray icon's callback message
 
 // State of the input and geometry.
 extern bool MenuShown;          // the context menu keeps the cursor shown

@@ -5,6 +5,7 @@
 
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "FileModels.h"
 #include "KnownFilters.h"
 #include "MainRules.h"
 #include "Player.h"
@@ -48,25 +49,26 @@ void TfrMain::HideLogo() {
   VideoPanelCtl.Invalidate();
 }
 
+TVideoPropsModel* TfrMain::FileVideoModel() const {
+  TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr;
+  return models ? models->Video.get() : nullptr;
+}
+
 void TfrMain::MapVideoWindow() {
   TDirectShowHelper* helper = Helper();
-  if (helper && helper->Graph && helper->HasVideo && helper->VideoWindow) {
-    // The picture fitted into the panel at its own aspect and centred; the
-    // open file's picture geometry (aspect, zoom, offset) takes its place
-    // once that exists.
-    const TRect dest = FitVideoRect({VideoPanelCtl.Width(), VideoPanelCtl.Height()},
-                                    {helper->VideoWidth, helper->VideoHeight});
-    if (dest.Right != 0 && dest.Bottom != 0) {
-      helper->VideoWindow->SetWindowPosition(dest.Left, dest.Top, dest.Width(), dest.Height());
-      if (helper->EVRDisplayControl && helper->IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID)) {
-        VideoPanelCtl.InnerPanel.SetBounds(dest.Left, dest.Top, dest.Width(), dest.Height());
-        RECT client{0, 0, dest.Width(), dest.Height()};
-        helper->EVRDisplayControl->SetAspectRatioMode(MFVideoARMode_None);
-        helper->EVRDisplayControl->SetVideoPosition(nullptr, &client);
+  TVideoPropsModel* model = FileVideoModel();
+  if (helper && helper->Graph && helper->HasVideo && helper->VideoWindow && model) {
+    const TVideoRect r = model->GetVideoRect(VideoPanelCtl.Width(), VideoPanelCtl.Height());
+    if (r.Right != 0 && r.Bottom != 0) {
+      helper->VideoWindow->SetWindowPosition(r.Left, r.Top, r.Width(), r.Height());
+      if (helper->IsFilterConnected(KnownVideoRenderers[vrEVR].CLSID)) {
+        VideoPanelCtl.InnerPanel.SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        helper->SetVideoPosition(
+            RECT{0, 0, VideoPanelCtl.InnerPanel.ClientWidth(), VideoPanelCtl.InnerPanel.ClientHeight()});
       } else {
         VideoPanelCtl.InnerPanel.SetBounds(0, 0, 0, 0);
       }
-      VideoRect = dest;
+      VideoRect = TRect{r.Left, r.Top, r.Right, r.Bottom};
     }
   }
   ArrangeOSDPanels();
@@ -81,10 +83,18 @@ void TfrMain::RepaintVideo() {
 }
 
 void TfrMain::SetAspectRatio(int x, int y) {
-  // The aspect pair belongs to the open file's picture geometry, which
-  // takes it and shows its text once that exists.
-  (void)x;
-  (void)y;
+  TVideoPropsModel* model = FileVideoModel();
+  if (!model) return;
+  model->AspectW = x;
+  model->AspectH = y;
+  model->NotifyGeometry();
+  std::string text;
+  if (x == 0 && y == 0) text = LangText("OSD.AspectRatioAsIs");
+  else if (x > 0 && y > 0) text = LangText("OSD.AspectRatio") + " " + std::to_string(x) + ":" + std::to_string(y);
+  else if (x == 1 && y == 0) text = LangText("OSD.AspectRatioByWidth");
+  else if (x == 0 && y == 1) text = LangText("OSD.AspectRatioByHeight");
+  else if (x == -1 && y == -1) text = LangText("OSD.AspectRatioFree");
+  ShowOSD(text);
 }
 
 void TfrMain::SetCustomAspectRatio() {
@@ -97,10 +107,7 @@ void TfrMain::SetCustomAspectRatio() {
 }
 
 void TfrMain::Zoom(int dx, int dy) {
-  // The zooms belong to the open file's picture geometry, which changes
-  // them once it exists; the text shows the models' values.
-  (void)dx;
-  (void)dy;
+  if (TVideoPropsModel* model = FileVideoModel()) model->ChangeZoom(dx, dy);
   if (!Core || !Core->ModelManager) return;
   char text[64];
   std::snprintf(text, sizeof text, "%d%% x %d%%", Core->ModelManager->GetInt("App.VideoProps.ZoomX"),

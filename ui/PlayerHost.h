@@ -2,6 +2,12 @@
 // its entries. The program provides it to the main window.
 #pragma once
 
+#include "MediaInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
 class TPlayer;
 class TPlayList;
 struct TFileModels;
@@ -21,6 +27,12 @@ public:
   // The open file's models and the program's sound object; nil when none.
   virtual TFileModels* GetFileModels() { return nullptr; }
   virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
+  // Measures a file's duration (100-ns units, -1 unknown) from its media
+  // information; callable on any thread that initialised COM. Empty when
+  // the program cannot measure.
+  virtual std::function<std::int64_t(const std::string& fileName)> DurationProbe() { return {}; }
+  // What the media information needs of the program.
+  virtual TMediaInfoServices GetMediaInfoServices() { return {}; }
 
 protected:
   ~IPlayerHost() = default;

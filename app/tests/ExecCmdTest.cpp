@@ -211,6 +211,32 @@ TEST_F(ExecCmd, PlaylistCommandsOnARealPlayer) {
   EXPECT_EQ(List().Entries[0]->BookmarkCount(), 1);
 }
 
+// 159 seeks to the "PlayPos" the media settings keep for the open file's
+// hash; a text that is no number seeks nowhere.
+TEST_F(ExecCmd, SeekToTheRememberedPosition) {
+  PlayTwoFiles();
+  DirectShowHelper->Pause();
+  Host.core.MediaSettings = std::make_unique<TMediaSettings>();
+  CurrentFileHash = "00112233445566778899aabbccddeeff";
+  TXMLNode* node = Host.core.MediaSettings->FindOrAdd(CurrentFileHash);
+  const std::int64_t before = DirectShowHelper->GetPosition();
+  ASSERT_LT(before, 5000000);
+  node->SetAttr("PlayPos", "half");
+  CurrentMediaNode = nullptr;
+  ExecCommand(cmd::SeekToLastPosition);
+  EXPECT_EQ(CurrentMediaNode, node);
+  EXPECT_LT(DirectShowHelper->GetPosition(), 5000000);
+  node->SetAttr("PlayPos", "7500000");
+  ExecCommand(cmd::SeekToLastPosition);
+  EXPECT_TRUE(PumpUntil([] { return DirectShowHelper->GetPosition() == 7500000; }))
+      << DirectShowHelper->GetPosition();
+  // A hash the settings do not know leaves no node.
+  CurrentFileHash = "ffeeddccbbaa99887766554433221100";
+  ExecCommand(cmd::SeekToLastPosition);
+  EXPECT_EQ(CurrentMediaNode, nullptr);
+  CurrentFileHash.clear();
+}
+
 TEST_F(ExecCmd, ExplorerAndTheRecycleBinTakeOnlyPlainFiles) {
   PlayTwoFiles();
   List().AddFile("http://h/\"quoted\"");

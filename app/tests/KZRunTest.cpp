@@ -58,10 +58,9 @@ RECT Find(const std::vector<TChild>& children, const std::string& cls) {
   return {};
 }
 // The picture buttons of a panel from left to right.
-std::vector<HWND> ButtonsOf(HWND panel) {
+std::vector<HWND> ButtonsOf(HWND panel, const char* cls = "THoverButton") {
   std::vector<std::pair<LONG, HWND>> found;
-  for (HWND b = FindWindowExA(panel, nullptr, "THoverButton", nullptr); b;
-       b = FindWindowExA(panel, b, "THoverButton", nullptr)) {
+  for (HWND b = FindWindowExA(panel, nullptr, cls, nullptr); b; b = FindWindowExA(panel, b, cls, nullptr)) {
     RECT r{};
     GetWindowRect(b, &r);
     found.emplace_back(r.left, b);
@@ -130,15 +129,16 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   char title[64] = {};
   GetWindowTextA(main, title, sizeof title);
   EXPECT_STREQ(title, "Tarvel");
-  // Everything lies inside the branded border's 5-pixel frame.
+  // The built-in skin package: everything lies inside its frame (4, 3, 4
+  // and 5 pixels), the caption bar is 21 high, the control panel 100 with
+  // the seek bar 7 pixels in from either side.
   const std::vector<TChild> children = Children(main);
-  EXPECT_EQ(Find(children, "TKZCaption"), (RECT{5, 5, 375, 25}));
-  EXPECT_EQ(Find(children, "TVideoPanel"), (RECT{5, 25, 375, 236}));
-  EXPECT_EQ(Find(children, "TTimeTrackBar"), (RECT{5, 265, 375, 286})); // between the two rows
-  EXPECT_EQ(Find(children, "TPosBar"), (RECT{137, 240, 243, 261}));
-  EXPECT_EQ(Find(children, "TTimeBar"), (RECT{294, 290, 347, 311}));
-  EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const TChild& c) { return c.cls == "THoverButton"; }),
-            23); // the playlist panel's 12 stay hidden
+  EXPECT_EQ(Find(children, "TKZCaption"), (RECT{4, 3, 376, 24}));
+  EXPECT_EQ(Find(children, "TVideoPanel"), (RECT{4, 24, 376, 215}));
+  EXPECT_EQ(Find(children, "TOptiSeeker"), (RECT{11, 260, 369, 281}));
+  EXPECT_EQ(Find(children, "TTimeTrackBar"), (RECT{})); // the classic bar is hidden
+  EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const TChild& c) { return c.cls == "TOptiButton"; }),
+            22); // the playlist panel's 12 stay hidden
 
   // Widening the window keeps the right-anchored buttons at their distance
   // from the right edge and the others where they are.
@@ -147,12 +147,12 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   ASSERT_EQ(wide.size(), children.size());
   int moved = 0;
   for (std::size_t i = 0; i < wide.size(); ++i) {
-    if (wide[i].cls != "THoverButton") continue;
+    if (wide[i].cls != "TOptiButton") continue;
     const int shift = wide[i].rect.left - children[i].rect.left;
     EXPECT_TRUE(shift == 0 || shift == 220) << i;
     moved += shift == 220;
   }
-  EXPECT_EQ(moved, 9);
+  EXPECT_EQ(moved, 6); // three on the caption bar, three on the control panel
   SetWindowPos(main, nullptr, 0, 0, 380, 320, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   PostMessageA(main, WM_CLOSE, 0, 0);
@@ -257,28 +257,33 @@ TEST(KZRun, PostedCommandsRunOnTheMainThread) {
   PostMessageA(main, WM_KEYDOWN, 'Q', 0);
   Sleep(300);
   EXPECT_TRUE(IsWindowVisible(main));
-  // The caption bar's buttons from left to right: About, Stay on top,
-  // Minimize, Maximize, Exit.
+  // The caption bar's buttons of the built-in skin package from left to
+  // right: About, Stay on top, Minimize, Full screen, Exit.
   HWND frame = FindWindowExA(main, nullptr, "TPanel", nullptr); // the branded border's inset panel
-  const std::vector<HWND> captionButtons = ButtonsOf(FindWindowExA(frame, nullptr, "TKZCaption", nullptr));
+  HWND caption = FindWindowExA(FindWindowExA(frame, nullptr, "TKZCaption", nullptr), nullptr, "TOptiPanel", nullptr);
+  const std::vector<HWND> captionButtons = ButtonsOf(caption, "TOptiButton");
   ASSERT_EQ(captionButtons.size(), 5u);
   // A button's hint is its command's name and the key bound to it.
   EXPECT_EQ(HintOver(captionButtons[1]), "Stay on top (A)");
-  EXPECT_EQ(HintOver(captionButtons[3]), "Maximize"); // no key
-  // Exit posts 453: the whole shutdown runs.
+  EXPECT_EQ(HintOver(captionButtons[2]), "Minimize (End)");
+  // Exit runs App.Exit: the whole shutdown runs.
   HWND exitButton = captionButtons[4];
   PostMessageA(exitButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   PostMessageA(exitButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(process.Wait(), 0);
-  ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TCore.ShowGUI: no front end for ZIP skins",
+  // No such ZIP skin: the classic window stands in.
+  ExpectInOrder(kz.Messages(), {"Skin=<Night.zip>", "!TNICE.LoadSkinFromFile:ERROR",
+                                "!TCore.ShowGUI: the ZIP skin has no window \"Main\", the classic window is shown",
                                 "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
   // A skin from the command line stays stored.
   EXPECT_NE(ReadFile(kz.dir / "KZ.xml").find("Skin=\"Night.zip\""), std::string::npos);
 }
 
 TEST(KZRun, TheProcessorMeterRunsWhenEnabled) {
+  // The built-in bitmap skin alone keeps the classic panels.
   TInstallation kz("kz_cpu", true,
-                   "<?xml version=\"1.0\"?>\r\n<APP><Plugins><CPUUsage enabled=\"1\"/></Plugins></APP>\r\n");
+                   "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Skin=\" &lt;XP.Blue&gt; \"/>"
+                   "<Plugins><CPUUsage enabled=\"1\"/></Plugins></APP>\r\n");
   TProcess process(kz.Exe(), "", kz.dir.Path());
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);

@@ -8,6 +8,7 @@
 #include "PlaybackTestHost.h"
 #include "PlayList.h"
 #include "Player.h"
+#include "VideoPropsModel.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,9 @@ protected:
                               {"FrontEnd.BrandBorder", "1"}, {"FrontEnd.Sticky", "1"}, {"Mouse.HoverCPanel", "1"},
                               {"Video.StayOnTopInFullScreenMode", "1"}})
       Host.SetPref(key, value);
+    Host.core.ModelManager = std::make_unique<TModelManager>();
     Host.core.PlayList = std::make_unique<TPlayList>();
+    Host.core.PlayList->Services = Host.core.PlayerServices();
     Host.core.PlayList->AddFile(Fixture("pattern.avi"));
     Main = std::make_unique<TfrMain>();
     Main->PlayerHost = &Host.core;
@@ -162,6 +165,55 @@ TEST_F(MainWindow, PictureFillsTheVideoAreaAtItsAspectAndFullScreenComesBack) {
   EXPECT_TRUE(SameRect(WindowRect(), windowed));
   EXPECT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
   EXPECT_EQ(GetWindowLongA(Main->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+// The file's picture geometry places the picture: the aspect and zoom
+// commands, and dragging with Ctrl (pan) or Alt (zoom) on the video.
+TEST_F(MainWindow, AspectZoomAndDragsPlaceThePicture) {
+  for (auto [key, text] : {std::pair{"OSD.AspectRatio", "Aspect"}, {"OSD.AspectRatioAsIs", "As is"}})
+    Host.SetText(key, text);
+  OpenPaused();
+  ASSERT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
+  const classlib::TPoint band = Main->VideoPanelCtl.ClientToScreen({40, 200});
+  const auto drag = [&](WORD key, int dx, int dy) {
+    MouseAt(band.X, band.Y);
+    Keys({{key, false}});
+    MouseAt(band.X, band.Y, MOUSEEVENTF_LEFTDOWN);
+    Pump();
+    MouseAt(band.X + dx, band.Y + dy);
+    Pump();
+    MouseAt(band.X + dx, band.Y + dy, MOUSEEVENTF_LEFTUP);
+    Keys({{key, true}});
+  };
+  // Ctrl: the picture follows the mouse.
+  drag(VK_CONTROL, 30, 20);
+  EXPECT_TRUE(PumpUntil([&] { return SameRect(PictureRect(), RECT{110, 20, 590, 380}); }));
+  // Alt: moving up zooms in, both ways at a fixed aspect: 528 x 396 about
+  // the centre, still shifted.
+  drag(VK_MENU, 0, -10);
+  EXPECT_TRUE(PumpUntil([&] { return SameRect(PictureRect(), RECT{86, 2, 614, 398}); }));
+  EXPECT_EQ(Main->VideoRect, (classlib::TRect{86, 2, 614, 398}));
+  TVideoPropsModel* model = Main->FileVideoModel();
+  ASSERT_NE(model, nullptr);
+  model->OffsetX = model->OffsetY = 0;
+  model->SetZoom(100, 100);
+
+  // 306: 16:9 fills the 640 x 360 area; 312 zooms 5 % about the centre.
+  Host.core.ExecCommand(cmd::Aspect16x9);
+  EXPECT_TRUE(SameRect(PictureRect(), RECT{0, 0, 640, 360}));
+  Host.core.ExecCommand(cmd::ZoomIn);
+  EXPECT_TRUE(SameRect(PictureRect(), RECT{-16, -9, 656, 369}));
+  Host.core.ExecCommand(cmd::ZoomOut);
+  Host.core.ExecCommand(cmd::AspectAsIs);
+  EXPECT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
+  const std::vector<std::string> osd = Host.OSD();
+  ASSERT_GE(osd.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(osd.end() - 4, osd.end()),
+            (std::vector<std::string>{"Aspect 16:9", "105% x 105%", "100% x 100%", "As is"}));
+  // A pair of no kind shows an empty text but is applied.
+  Main->SetAspectRatio(2, 0);
+  EXPECT_EQ(Host.OSD().back(), "");
+  EXPECT_EQ(model->AspectW, 2);
 }
 
 TEST_F(MainWindow, SeekBarClickSeeksToItsPlace) {

@@ -28,6 +28,8 @@ public:
 
 protected:
   void ProcessMessages() override;
+  void ScrollToEntry(int index) override;
+  void HomeCursor() override;
   std::int64_t PlayerPosition() override;
   void SeekPlayer(std::int64_t position) override;
   void ApplyForcedAspect() override;

@@ -147,13 +147,71 @@ void TPlayListBase::AddFile(const std::string& name) {
     if (const TXMLNode* cached = CacheNode ? CacheNode(entry->FileName, false) : nullptr;
         cached && TryStrToInt(cached->GetAttr("dur"), duration))
       entry->Duration = duration;
-    // The names from stored settings or tags join here with the media
-    // information.
-    entry->Name = BaseName(entry->FileName);
+    if (Settings().ReadBool("PlayList.GetNamesFromFileTags") && IsTaggedAudioFile(entry->FileName))
+      NameFromTags(*entry);
+    else
+      entry->Name = BaseName(entry->FileName);
   }
   Entries.push_back(std::move(entry));
   Changed();
   if (Count() == 1 && Settings().ReadInteger("Last.PlayListIdx") == GetCurrentIndex()) Entries[0]->Selected = true;
+}
+
+namespace {
+// Artist + separator + title when both are there, else the one that is.
+std::string JoinNames(const std::string& artist, const std::string& title) {
+  if (!artist.empty() && !title.empty()) return artist + NameSeparator + title;
+  return artist.empty() ? title : artist;
+}
+} // namespace
+
+void TPlayListBase::NameFromTags(TPlayEntry& entry) {
+  const std::string& path = entry.FileName;
+  const std::string hash = FileHash ? FileHash(path) : std::string();
+  TXMLNode* settings = SettingsNode && !hash.empty() ? SettingsNode(hash) : nullptr;
+  if (settings) {
+    const std::string artist = settings->GetAttr("Artist"), title = settings->GetAttr("Title");
+    if (!artist.empty() || !title.empty()) {
+      entry.Artist = artist;
+      entry.Title = title;
+      entry.Name = JoinNames(artist, title);
+      return;
+    }
+  }
+  TMediaFacts facts;
+  bool read = false;
+  if (ReadMedia) {
+    try {
+      facts = ReadMedia(path);
+      read = true;
+    } catch (const std::exception&) {
+      // Named after the file.
+    }
+  }
+  const bool tagged = !facts.Artist.empty() || !facts.Title.empty();
+  entry.Name = tagged ? JoinNames(facts.Artist, facts.Title) : BaseName(path);
+  if (!read) return;
+  if (Settings().ReadBool("PlayList.ShowDuration") && entry.Duration == -1) entry.Duration = facts.Duration;
+  if (!FileExists(path)) return;
+  if (TXMLNode* cached = CacheNode ? CacheNode(path, true) : nullptr) {
+    cached->SetAttr("dur", std::to_string(facts.Duration));
+    cached->SetAttr("hash64k", hash);
+  }
+  if (settings) {
+    settings->SetAttr("Artist", tagged ? facts.Artist : entry.Name);
+    settings->SetAttr("Title", facts.Title);
+  }
+}
+
+void TPlayListBase::MeasureDurations() {
+  if (!ReadMedia) return;
+  for (auto& e : Entries) {
+    try {
+      e->Duration = ReadMedia(e->FileName).Duration;
+    } catch (const std::exception&) {
+      e->Duration = 0;
+    }
+  }
 }
 
 void TPlayListBase::AddList(const std::vector<std::string>& names) {

@@ -42,6 +42,12 @@ public:
   int BookmarkAtPosition(std::int64_t position) const;
 };
 
+// What the media information reads of a file.
+struct TMediaFacts {
+  std::string Artist, Title;
+  std::int64_t Duration = 0; // 100-ns units
+};
+
 class TPlayListBase {
 public:
   TPlayListBase();
@@ -55,6 +61,14 @@ public:
   // The media cache's entry of an expanded path, made when add is true; nil
   // without a cache or when there is none.
   std::function<TXMLNode*(const std::string& path, bool add)> CacheNode;
+  // Names of tagged audio files and measured durations: the content hash
+  // of a file ("" when unreadable), the media-settings entry of a hash
+  // (made when missing) and what the media information reads of a file.
+  // Without them entries are named after their files and keep their
+  // durations.
+  std::function<std::string(const std::string& path)> FileHash;
+  std::function<TXMLNode*(const std::string& hash)> SettingsNode;
+  std::function<TMediaFacts(const std::string& path)> ReadMedia;
   // Set by the user's next and previous commands, so that a step moves on
   // in repeat-one mode too; cleared by every step that plays.
   bool UserSkip = false;
@@ -182,6 +196,10 @@ private:
   void AddFolderAt(const std::string& folder, int depth, std::vector<std::string>& entered);
   std::string FileType(const std::string& fileName) const;
   template <class Less> void SortBy(Less less);
+  // The display name from the stored settings or the file's tags.
+  void NameFromTags(TPlayEntry& entry);
+  // Every entry measured again, for the writers.
+  void MeasureDurations();
 };
 
 // Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).

@@ -184,14 +184,16 @@ void TPlayListBase::ReadM3U(const std::string& text, const std::string& folder) 
 std::string TPlayListBase::M3UText() const {
   std::string text = "#EXTM3U\r\n";
   for (const auto& e : Entries) {
-    // The duration is measured again here once the media information exists.
     text += "#EXTINF:" + IntToStr(Seconds(e->Duration)) + "," + e->Name + "\r\n";
     text += e->FileName + "\r\n";
   }
   return text;
 }
 
-bool TPlayListBase::SaveToM3U(const std::string& fileName) { return WriteList("SaveToM3U", fileName, M3UText()); }
+bool TPlayListBase::SaveToM3U(const std::string& fileName) {
+  MeasureDurations();
+  return WriteList("SaveToM3U", fileName, M3UText());
+}
 
 // ---- PLS and LST
 
@@ -235,7 +237,10 @@ std::string TPlayListBase::PLSText() const {
   return text;
 }
 
-bool TPlayListBase::SaveToPLS(const std::string& fileName) { return WriteList("SaveToPLS", fileName, PLSText()); }
+bool TPlayListBase::SaveToPLS(const std::string& fileName) {
+  MeasureDurations();
+  return WriteList("SaveToPLS", fileName, PLSText());
+}
 
 void TPlayListBase::AddFromLST(const std::string& fileName) {
   std::string text;

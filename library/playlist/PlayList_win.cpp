@@ -50,6 +50,14 @@ void TPlayList::StartPlayer() {
 
 void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }
 
+void TPlayList::ScrollToEntry(int index) {
+  if (frMain) frMain->ScrollToEntry(index);
+}
+
+void TPlayList::HomeCursor() {
+  if (frMain) frMain->HomeCursor();
+}
+
 std::int64_t TPlayList::PlayerPosition() {
   if (!Player) return -1;
   try {

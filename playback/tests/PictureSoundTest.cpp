@@ -259,3 +259,19 @@ TEST_F(PictureSound, FilterCommanderReadsTheRegistration) {
   EXPECT_EQ(TFilterCommander::GetCompanyName(self), "Tarvel Fixture Works");
   EXPECT_EQ(TFilterCommander::GetCompanyName("C:\\no\\such.dll"), "?");
 }
+
+// The click is the program's sox-made WAV past its first 48 bytes, played
+// through DirectSound.
+TEST_F(PictureSound, ClickComesFromTheResourceAndPlays) {
+  const std::string wav = testsupport::ReadFile(testsupport::HostPath(CLICK_WAV));
+  ASSERT_GT(wav.size(), 48u + 1000u);
+  TSoundGlobal sound;
+  sound.LoadClick();
+  ASSERT_EQ(sound.ClickSamples.size(), (wav.size() - 48) / 2);
+  EXPECT_EQ(std::memcmp(sound.ClickSamples.data(), wav.data() + 48, sound.ClickSamples.size() * 2), 0);
+  Host.SetPref("Modules.WinLIRC.Sound.Volume", "100");
+  const auto start = std::chrono::steady_clock::now();
+  sound.PlayClick();
+  EXPECT_TRUE(sound.SoundAvailable);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45)) << "played for its 50 ms";
+}

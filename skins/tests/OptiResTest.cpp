@@ -1,8 +1,11 @@
 // The classic skin resources: attribute parsers, areas, bitmap fonts from
 // colour runs, nine-part drawing, and loading a package from its members.
+// First: on Windows it brings the system headers, whose DrawText macro
+// must see the font's method too.
+#include "OptiUtils.h"
+
 #include "NiceUtil.h"
 #include "OptiRes.h"
-#include "OptiUtils.h"
 
 #include <gtest/gtest.h>
 

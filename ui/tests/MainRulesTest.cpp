@@ -188,10 +188,6 @@ TEST(MainGeometry, CentringAndPanelsComingBack) {
 }
 
 TEST(MainVideoArea, PictureCoversAndTexts) {
-  EXPECT_EQ(FitVideoRect({640, 360}, {320, 240}), (TRect{80, 0, 560, 360}));
-  EXPECT_EQ(FitVideoRect({640, 480}, {320, 180}), (TRect{0, 60, 640, 420}));
-  EXPECT_EQ(FitVideoRect({640, 480}, {0, 180}), TRect{});
-
   EXPECT_EQ(CoverPictureSize({200, 100}, {400, 300}, false, false), (TSize{200, 100})) << "smaller: 1:1";
   EXPECT_EQ(CoverPictureSize({800, 400}, {400, 300}, false, false), (TSize{400, 200})) << "fits the width";
   EXPECT_EQ(CoverPictureSize({400, 800}, {400, 300}, false, false), (TSize{150, 300})) << "fits the height";

@@ -1,0 +1,75 @@
+// The real KZ.exe: a right click on the video area opens the context menu,
+// and its last item, Exit, ends the program.
+#include "KZProcess.h"
+
+#include <gtest/gtest.h>
+
+using namespace kzrun;
+
+namespace {
+
+void Mouse(POINT p, DWORD buttons) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(p.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+  input.mi.dy = MulDiv(p.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(1, &input, sizeof input);
+}
+
+// The shown popup menu of the process, or null.
+HWND MenuWindow(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{pid, nullptr};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[16] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        if (owner == s->pid && IsWindowVisible(wnd) && std::string(name) == "#32768") s->found = wnd;
+        return s->found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
+  TInstallation kz("kz_menu_run", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Mouse Right=\"1\"/></APP>\r\n");
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_TRUE(main);
+  // Placed and ready for input.
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  SetForegroundWindow(main);
+  RECT r{};
+  GetWindowRect(main, &r);
+  const POINT video{(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 3};
+  Mouse(video, 0);
+  Mouse(video, MOUSEEVENTF_RIGHTDOWN);
+  Mouse(video, MOUSEEVENTF_RIGHTUP);
+
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+  HWND menu = nullptr;
+  for (int waited = 0; !menu && waited < Timeout; waited += 50) {
+    menu = MenuWindow(pid);
+    if (!menu) Sleep(50);
+  }
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(kz.Logged("+TfrMain.ShowPopupMenu"));
+  RECT m{};
+  GetWindowRect(menu, &m);
+  EXPECT_GT(m.bottom - m.top, 200); // sixteen items
+  const POINT exit{m.left + 40, m.bottom - 10};
+  Mouse(exit, 0);
+  Mouse(exit, MOUSEEVENTF_LEFTDOWN);
+  Mouse(exit, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(process.Wait(), 0);
+}
+
+} // namespace

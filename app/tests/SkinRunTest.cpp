@@ -1,0 +1,283 @@
+// The real KZ.exe in its skins: the built-in look of a first start, skin
+// packages (a file and a folder) made by the test, a bitmap skin turned in
+// hue, a cover beside a file, and packages built to break the builder.
+#include "ColorSpace.h"
+#include "KZProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+using namespace kzrun;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::HostPath(SKIN_RUN_FIXTURES_DIR "/" + name); }
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int waited = 0; waited < Timeout; waited += 20) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// The screen under a rectangle, 0x00RRGGBB per pixel.
+struct TShot {
+  RECT Rect{};
+  std::vector<std::uint32_t> Pixels;
+  int Width() const { return Rect.right - Rect.left; }
+  std::uint32_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y - Rect.top) * Width() + (x - Rect.left)]; }
+  int Count(std::uint32_t rgb, int tolerance = 0) const {
+    int n = 0;
+    for (std::uint32_t p : Pixels) {
+      bool close = true;
+      for (int shift : {0, 8, 16})
+        close &= std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= tolerance;
+      n += close;
+    }
+    return n;
+  }
+};
+
+TShot Shoot(RECT r) {
+  TShot shot{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top))};
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = r.right - r.left;
+  bi.bmiHeader.biHeight = -(r.bottom - r.top);
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::memcpy(shot.Pixels.data(), bits, shot.Pixels.size() * 4);
+  for (auto& p : shot.Pixels) p &= 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+RECT WindowRect(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  return r;
+}
+
+// The child windows of the class below the window, in creation order.
+std::vector<HWND> Children(HWND parent, const std::string& className) {
+  struct Search {
+    const std::string& name;
+    std::vector<HWND> found;
+  } search{className, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (name == s->name && IsWindowVisible(wnd)) s->found.push_back(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void Press();
+
+void MouseTo(int x, int y) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+void Click(int x, int y) {
+  MouseTo(x, y);
+  Press();
+}
+
+void Press() {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof in[0]);
+}
+
+// Preferences of a start with the skin, the window on top in a corner of
+// its own.
+std::string Prefs(const std::string& skin, int hue = 0) {
+  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\" Skin=\"" + skin + "\" StayOnTop=\"1\">"
+         "<Skin Hue=\"" + std::to_string(hue) + "\"/><Pos Left=\"820\" Top=\"560\" Right=\"1200\" Bottom=\"760\"/>"
+         "</FrontEnd><Video VideoRenderer=\"1\"/></APP>\r\n";
+}
+
+void InstallSkins(const TInstallation& kz) {
+  std::filesystem::create_directory(kz.dir / "Skins");
+  for (const char* name : {"pkg.kzs", "noxml.kzs", "png.kzs", "hugearea.kzs", "deep.kzs", "slider10.kzs", "plain.bmp"})
+    std::filesystem::copy_file(Fixture(name), kz.dir / ("Skins\\" + std::string(name)));
+  std::filesystem::copy(Fixture("pkg"), kz.dir / "Skins\\pkg", std::filesystem::copy_options::recursive);
+}
+
+bool HasError(const TInstallation& kz, const std::string& start) {
+  for (const std::string& m : kz.Messages())
+    if (m.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+constexpr std::uint32_t Red = 0xFF0000, Navy = 0x000080;
+
+} // namespace
+
+TEST(SkinRun, FirstStartShowsTheBuiltInPackage) {
+  TInstallation kz("kz_skin_first");
+  TProcess app(kz.Exe(), "", kz.dir.Path());
+  const HWND main = app.WaitForMainWindow();
+  ASSERT_TRUE(main);
+  // The control panel's package part: 100 high, its seek bar 14 narrower.
+  std::vector<HWND> seekers;
+  ASSERT_TRUE(WaitFor([&] { return !(seekers = Children(main, "TOptiSeeker")).empty(); }));
+  ASSERT_EQ(seekers.size(), 1u);
+  HWND panel = GetParent(seekers[0]);
+  const RECT p = WindowRect(panel), s = WindowRect(seekers[0]);
+  EXPECT_EQ(p.bottom - p.top, 100);
+  EXPECT_EQ((p.right - p.left) - (s.right - s.left), 14);
+  // The playlist's button bar is built too but hidden with the playlist.
+  EXPECT_EQ(Children(main, "TOptiButton").size(), 17u + 5u);
+  ASSERT_TRUE(WaitFor([&] { return kz.Logged("-Core.LoadModules"); }));
+  // Every place is covered by a picture: no placeholder red, no navy text field.
+  TShot shot;
+  const bool painted = WaitFor([&] {
+    shot = Shoot(WindowRect(main));
+    return shot.Count(Red) == 0 && shot.Count(Navy) == 0 && shot.Count(0x7CA8E0) > 0;
+  });
+  EXPECT_TRUE(painted) << "red " << shot.Count(Red) << ", navy " << shot.Count(Navy);
+  Post(main, 453);
+  EXPECT_EQ(app.Wait(), 0);
+}
+
+TEST(SkinRun, PackageFileAndFolderBuildTheirControls) {
+  for (const char* skin : {"pkg.kzs", "pkg"}) {
+    SCOPED_TRACE(skin);
+    TInstallation kz(std::string("kz_skin_") + (skin[3] ? "file" : "dir"), true, Prefs(skin));
+    InstallSkins(kz);
+    TProcess app(kz.Exe(), "", kz.dir.Path());
+    const HWND main = app.WaitForMainWindow();
+    ASSERT_TRUE(main);
+    std::vector<HWND> buttons;
+    ASSERT_TRUE(WaitFor([&] { return (buttons = Children(main, "TOptiButton")).size() == 2; }));
+    // The caption's button (the upper one) stays 20 pixels from the
+    // caption's right edge.
+    if (WindowRect(buttons[0]).top > WindowRect(buttons[1]).top) std::swap(buttons[0], buttons[1]);
+    HWND right = buttons[0];
+    const RECT caption = WindowRect(GetParent(right)), b = WindowRect(right);
+    EXPECT_EQ(caption.right - b.left, 20);
+    // An unknown type builds the captioned placeholder.
+    bool placeholder = false;
+    for (HWND wnd : Children(main, "TPanel")) {
+      char text[32] = {};
+      GetWindowTextA(wnd, text, sizeof text);
+      placeholder |= std::string(text) == "PNL:x";
+    }
+    EXPECT_TRUE(placeholder);
+    // The button shows its normal cell, then its hover row under the pointer.
+    EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0x20C020) > 300; }));
+    MouseTo((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0xC0C020) > 300; }));
+    // A click on the button linked to App.Exit ends the program; the
+    // press waits until the button shows the pointer over it.
+    const RECT exit = WindowRect(buttons[1]);
+    MouseTo((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2);
+    EXPECT_TRUE(WaitFor([&] { return Shoot(exit).Count(0xC0C020) > 300; }));
+    Press();
+    EXPECT_EQ(app.Wait(), 0) << kz.Log();
+    EXPECT_FALSE(HasError(kz, "!TfrMain.LoadOptiSkin"));
+  }
+}
+
+TEST(SkinRun, BitmapSkinColoursTurnWithTheHue) {
+  const std::uint32_t plain = 0x3070B0;
+  // The colour turned by percent of a full turn of 255 steps, wrapped into 0..255.
+  const auto turn = [](int percent) {
+    TColorSpace cs;
+    cs.Red = 0x30, cs.Green = 0x70, cs.Blue = 0xB0;
+    cs.RGBToHSL();
+    cs.Hue = ((cs.Hue + percent * 255 / 100) % 256 + 256) % 256;
+    cs.HSLToRGB();
+    return static_cast<std::uint32_t>(cs.Red << 16 | cs.Green << 8 | cs.Blue);
+  };
+  for (const auto& [hue, want, not_] :
+       {std::tuple{0, plain, turn(50)}, std::tuple{50, turn(50), plain}, std::tuple{-50, turn(-50), plain}}) {
+    SCOPED_TRACE(hue);
+    TInstallation kz("kz_skin_hue" + std::to_string(hue), true, Prefs("plain", hue));
+    InstallSkins(kz);
+    TProcess app(kz.Exe(), "", kz.dir.Path());
+    const HWND main = app.WaitForMainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitFor([&] { return kz.Logged("-Core.LoadModules"); }));
+    // A bitmap skin alone: no package controls, its colour everywhere.
+    EXPECT_TRUE(Children(main, "TOptiSeeker").empty());
+    TShot shot;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = Shoot(WindowRect(main));
+      return shot.Count(want) > 2000;
+    }));
+    EXPECT_EQ(shot.Count(not_), 0);
+    Post(main, 453);
+    EXPECT_EQ(app.Wait(), 0);
+  }
+}
+
+TEST(SkinRun, CoverBesideTheFileShows) {
+  TInstallation kz("kz_skin_cover", true, Prefs(""));
+  std::filesystem::copy_file(Fixture("tone.wav"), kz.dir / "tone.wav");
+  std::filesystem::copy_file(Fixture("Cover.jpg"), kz.dir / "Cover.jpg");
+  TProcess app(kz.Exe(), "\"" + (kz.dir / "tone.wav") + "\"", kz.dir.Path());
+  const HWND main = app.WaitForMainWindow();
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(main)).Count(0xC08040, 6) > 64 * 48 / 2; }));
+  Post(main, 453);
+  EXPECT_EQ(app.Wait(), 0);
+}
+
+TEST(SkinRun, HostilePackagesLeaveAUsableWindow) {
+  struct Case {
+    const char* Skin;
+    const char* Logged; // the beginning of the "!" line
+  };
+  const Case cases[] = {
+      {"noxml.kzs", "!TfrMain.LoadOptiSkin"},  {"png.kzs", "!TfrMain.LoadOptiSkin"},
+      {"deep.kzs", "!TOptiBuilder.BuildNode"}, {"missing.kzs", "!TfrMain.LoadOptiSkin"},
+      {"hugearea.kzs", nullptr},               {"slider10.kzs", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Skin);
+    TInstallation kz(std::string("kz_skin_h_") + c.Skin, true, Prefs(c.Skin));
+    InstallSkins(kz);
+    TProcess app(kz.Exe(), "", kz.dir.Path());
+    const HWND main = app.WaitForMainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitFor([&] { return kz.Logged("-Core.LoadModules"); }));
+    EXPECT_EQ(Children(main, "TOptiSeeker").size(), 1u);
+    if (c.Logged) EXPECT_TRUE(HasError(kz, c.Logged));
+    else EXPECT_FALSE(HasError(kz, "!TfrMain.LoadOptiSkin"));
+    // Clicks on every slider change nothing that breaks.
+    for (HWND slider : Children(main, "TOptiSlider")) {
+      const RECT r = WindowRect(slider);
+      Click(r.left + 2, (r.top + r.bottom) / 2);
+    }
+    Post(main, 453);
+    EXPECT_EQ(app.Wait(), 0);
+  }
+}

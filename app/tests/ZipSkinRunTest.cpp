@@ -1,0 +1,146 @@
+// The real KZ.exe with a ZIP skin from its "Skins" folder: the skin's own
+// window instead of the classic one, its exit button and closing, and
+// hostile skins that leave the program a window.
+#include "KZProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+using namespace kzrun;
+
+namespace {
+
+// A copy of KZ.exe with the front-end skins in its "Skins" folder.
+struct TSkinnedInstallation : TInstallation {
+  explicit TSkinnedInstallation(const std::string& name) : TInstallation(name) {
+    std::filesystem::create_directory(dir / "Skins");
+    for (const char* skin : {"test.ZIP", "noxml.zip", "nomain.zip", "hostile.zip"})
+      std::filesystem::copy_file(std::string(FRONT_SKINS_DIR) + "\\" + skin, dir / "Skins" + "\\" + skin);
+  }
+};
+
+// The process's top-level window of the class, shown or not.
+HWND WindowOf(TProcess& process, const char* className) {
+  struct Search {
+    DWORD pid;
+    const char* name;
+    HWND found;
+  } search{GetProcessId(process.Handle()), className, nullptr};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (pid != s->pid || std::string(name) != s->name) return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+void Click(int x, int y) {
+  INPUT in[3]{};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = static_cast<LONG>((x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+  in[0].mi.dy = static_cast<LONG>((y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+bool WaitForPixel(int x, int y, COLORREF colour) {
+  for (int waited = 0; waited < Timeout; waited += 50) {
+    if (ScreenPixel(x, y) == colour) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+} // namespace
+
+TEST(ZipSkinRun, TheSkinWindowRunsTheProgramAndItsExitButtonEndsIt) {
+  TSkinnedInstallation kz("kz_zipskin");
+  TProcess process(kz.Exe(), "/SKIN=test.ZIP", kz.dir.Path());
+  HWND form = process.WaitForWindow("TSkinForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  ExpectInOrder(kz.Messages(),
+                {"+TCore.ShowGUI", "Skin=<test.ZIP>", "+TNICE.Create", "-TNICE.Create", "+TNICE.LoadSkinFromFile(",
+                 "+TSkin.LoadFromZIP", "+TSkinResManager.Load", "-TSkin.LoadFromZIP", "-TNICE.LoadSkinFromFile",
+                 "+TNICE.LaunchSkin", "+TNICE.ShowWindow(Main)", "+TSkinWindow.Create", "-TNICE.ShowWindow(Main)",
+                 "-TNICE.LaunchSkin", "-TCore.ShowGUI", "=== Application has been shown"});
+  // The classic window stays hidden; the skin's form is centred.
+  HWND classic = WindowOf(process, "TarvelFront");
+  ASSERT_NE(classic, nullptr);
+  EXPECT_FALSE(IsWindowVisible(classic));
+  RECT r{};
+  GetWindowRect(form, &r);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 400) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 300) / 2);
+  EXPECT_EQ(r.right - r.left, 400);
+  // The exit button is enabled by the program's "App.Exit"; the unknown tag
+  // shows its colour; the title text is drawn in white.
+  EXPECT_TRUE(WaitForPixel(r.left + 370, r.top + 16, RGB(0, 0xC0, 0)));
+  EXPECT_TRUE(WaitForPixel(r.left + 355, r.top + 125, RGB(0x80, 0x40, 0xC0)));
+  auto whitePixels = [&] {
+    int white = 0;
+    for (int y = r.top + 26; y < r.top + 42; ++y)
+      for (int x = r.left + 8; x < r.left + 208; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
+    return white;
+  };
+  int white = whitePixels();
+  for (int waited = 0; white <= 20 && waited < Timeout; waited += 50) Sleep(50), white = whitePixels();
+  EXPECT_GT(white, 20);
+
+  Click(r.left + 370, r.top + 16);
+  EXPECT_EQ(process.Wait(), 0);
+  ExpectInOrder(kz.Messages(), {"=== Application is responsible", "TEntityManager.Execute(App.Exit)", "+TNICE.Destroy",
+                                "+TSkinWindow.Destroy", "-TNICE.Destroy", "=== Application has been hidden", "-Core.Destroy"});
+}
+
+TEST(ZipSkinRun, ClosingTheSkinWindowEndsTheProgram) {
+  TSkinnedInstallation kz("kz_zipclose");
+  TProcess process(kz.Exe(), "/SKIN=test.zip", kz.dir.Path()); // any case of ".zip"
+  HWND form = process.WaitForWindow("TSkinForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_TRUE(kz.Logged("-TNICE.Destroy"));
+}
+
+TEST(ZipSkinRun, HostileSkinsLeaveAWindowAndEndWell) {
+  struct Case {
+    const char* skin;
+    const char* windowClass; // the skin's own window or the classic one
+    const char* logged;
+  };
+  const char* noMain = "!TCore.ShowGUI: the ZIP skin has no window \"Main\", the classic window is shown";
+  for (const Case& c : {Case{"missing.zip", "TarvelFront", noMain}, Case{"noxml.zip", "TarvelFront", noMain},
+                        Case{"nomain.zip", "TarvelFront", noMain},
+                        Case{"hostile.zip", "TSkinForm", "!TNiceSkin.BuildControl: the template loop includes itself"}}) {
+    TSkinnedInstallation kz(std::string("kz_hostile_") + c.skin);
+    TProcess process(kz.Exe(), std::string("/SKIN=") + c.skin, kz.dir.Path());
+    HWND window = process.WaitForWindow(c.windowClass);
+    ASSERT_NE(window, nullptr) << c.skin;
+    ASSERT_TRUE(kz.WaitForLog("=== Application is responsible")) << c.skin;
+    EXPECT_EQ(Count(kz.Messages(), c.logged), 1) << c.skin;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.Wait(), 0) << c.skin;
+  }
+}

@@ -1,0 +1,21 @@
+// libFuzzer entry of the report templates: the input is a template file's
+// text, split and written for an empty playlist, plain and as HTML.
+#include "ReportWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  TReportTemplate templ = SplitReportTemplate(text);
+  const std::size_t pieces = templ.Header.size() + templ.Entry.size() + templ.Footer.size();
+  if (pieces > text.size()) return 1;
+  TReportContext context;
+  context.DateText = text;
+  (void)BuildReport(templ, {}, context);
+  templ.Html = true;
+  (void)BuildReport(templ, {}, context);
+  (void)ReportValue(text, true);
+  return 0;
+}
