@@ -176,7 +176,9 @@ TEST(ConfigModulePages, ScriptsListedWhateverTheExtensionsCaseAndOnlyAChosenRowI
   EXPECT_EQ(ListItems(list), (std::vector<std::string>{"a.avs", "b.AVS"}));
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(Text(Child(page, "Edit")), "DirectShowSource(\"{SOURCE}\")\r\nSharpen(0.3)");
-  ClickBox(Child(page, "Button", "Open files through Avisynth script"));
+  HWND use = Child(page, "Button", "Open files through Avisynth script");
+  ClickBox(use);
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
   ASSERT_TRUE(run.Close(dialog, "OK"));
   const std::string saved = run.Saved();
   EXPECT_EQ(Attr(saved, "AviSynth", "Script"), "a.avs");
@@ -212,7 +214,7 @@ TEST(ConfigModulePages, UseWinLIRCConnectsAtOnceAndCancelClosesTheConnection) {
 
   HWND use = Child(page, "Button", "Use WinLIRC");
   ClickBox(use);
-  ASSERT_EQ(SendMessageA(use, BM_GETCHECK, 0, 0), BST_CHECKED);
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
   fd_set ready;
   FD_ZERO(&ready);
   FD_SET(server, &ready);
