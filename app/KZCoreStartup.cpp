@@ -5,6 +5,7 @@
 #include "AppProxyText.h"
 #include "AutoUpdate.h"
 #include "CmdC.h"
+#include "ConfigWiring.h"
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "ExecCmd.h"
@@ -265,6 +266,7 @@ void TCore::LoadModules() {
   WinAMPBridge = std::make_unique<TWinAMP>(std::move(host), GetExeDir(), Prefs->ReadBool("WinAMP.Emulate"),
                                            Application.Handle());
   WinAMPBridge->LoadPlugins();
+  WireConfigPages(*this);
   Log("Core.LoadModules: Models Linkage");
   AppLogic->Link();
   Log("Core.LoadModules: Timer");

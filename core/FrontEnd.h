@@ -110,6 +110,8 @@ public:
   // The configuration dialog: true when a saved page asked for the open
   // file to be reopened.
   virtual bool ShowConfigDialog() { return false; }
+  // Frees the dialog after the opener's replay (its restart alert comes then).
+  virtual void FreeConfigDialog() {}
   virtual void ShowAboutWindow() {}
   // The power-off count-down, which powers off through the application
   // logic when it runs out; Close ends it without powering off.

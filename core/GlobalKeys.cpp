@@ -129,6 +129,11 @@ void ParseKey(std::string_view text, unsigned& modifiers, unsigned& virtualKey) 
   if (CutPrefix(text, "Alt+")) modifiers |= ModAlt;
   if (CutPrefix(text, "Shift+")) modifiers |= ModShift;
   virtualKey = 0;
+  // The key tables write Backspace so.
+  if (text == "BkSp") {
+    virtualKey = 8;
+    return;
+  }
   for (unsigned key = 256; key-- > 0;)
     if (BareKeyName(key) == text) {
       virtualKey = key;

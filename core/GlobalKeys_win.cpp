@@ -14,6 +14,7 @@ constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
 
 struct TSysHotKey {
   ATOM Atom;
+  std::string Text;
   std::string Name;
 };
 
@@ -27,22 +28,35 @@ public:
     if (!keys) return;
     for (const auto& child : keys->Children())
       if (classlib::SameText(child->Name, "Keys"))
-        RegisterKey(child->GetAttr("Key"), globalkeys::HotKeyCommandName(child->GetAttr("Name")));
+        Keys.push_back({GlobalAddAtomA(child->GetAttr("Key").c_str()), child->GetAttr("Key"),
+                        globalkeys::HotKeyCommandName(child->GetAttr("Name"))});
+    // A registered key never reaches the window that records one: the keys
+    // stay unregistered while they are suspended.
+    SyncRegistration();
+    SetTimer(Window->Handle(), 1, 100, nullptr);
   }
   ~TGlobalKeys() override {
     const HWND window = Window->Handle();
+    KillTimer(window, 1);
     Window.reset();
     UnregisterAll(window);
   }
 
 private:
-  void RegisterKey(const std::string& text, const std::string& name) {
-    const ATOM atom = GlobalAddAtomA(text.c_str());
-    unsigned modifiers = 0, key = 0;
-    globalkeys::ParseKey(text, modifiers, key);
-    // A bare modifier (or nothing) would take that key from every program.
-    if (key != 0 && (key < 16 || key > 18)) RegisterHotKey(Window->Handle(), atom, modifiers, key);
-    Keys.push_back({atom, name});
+  void SyncRegistration() {
+    const bool wanted = !GlobalKeysSuspended;
+    if (wanted == Registered) return;
+    Registered = wanted;
+    for (const TSysHotKey& k : Keys) {
+      if (!wanted) {
+        UnregisterHotKey(Window->Handle(), k.Atom);
+        continue;
+      }
+      unsigned modifiers = 0, key = 0;
+      globalkeys::ParseKey(k.Text, modifiers, key);
+      // A bare modifier (or nothing) would take that key from every program.
+      if (key != 0 && (key < 16 || key > 18)) RegisterHotKey(Window->Handle(), k.Atom, modifiers, key);
+    }
   }
   void UnregisterAll(HWND window) {
     for (const TSysHotKey& k : Keys) {
@@ -52,6 +66,10 @@ private:
     Keys.clear();
   }
   bool WndProc(classlib::TMessage& m) {
+    if (m.Msg == WM_TIMER) {
+      SyncRegistration();
+      return true;
+    }
     if (m.Msg != WM_HOTKEY) return false;
     for (const TSysHotKey& k : Keys)
       if (k.Atom == m.WParam) PostNamedCommand(k.Name);
@@ -64,6 +82,7 @@ private:
   }
 
   std::vector<TSysHotKey> Keys;
+  bool Registered = false;
   std::unique_ptr<classlib::TUtilWindow> Window;
 };
 } // namespace

@@ -237,10 +237,13 @@ void TAppLogic::ShowPreferences() {
     frConfig->BringDialogToFront();
     return;
   }
-  if (!frMain || !frMain->ShowConfigDialog() || !Host.GetPlayer()) return;
-  ReplayAtLastPos = true;
-  if (frMain->GetPlayState() == 2) ReplayPaused = true;
-  Replay();
+  if (!frMain) return;
+  if (frMain->ShowConfigDialog() && Host.GetPlayer()) {
+    ReplayAtLastPos = true;
+    if (frMain->GetPlayState() == 2) ReplayPaused = true;
+    Replay();
+  }
+  frMain->FreeConfigDialog();
 }
 
 void TAppLogic::OpenFiles() {

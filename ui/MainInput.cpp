@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 
 #include "CmdC.h"
+#include "Config.h"
 #include "Commands.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
@@ -141,9 +142,8 @@ void TfrMain::FormKeyDown(WORD key, TShiftState shift) {
 }
 
 LRESULT CALLBACK TfrMain::LowLevelKeyboardProc(int code, WPARAM message, LPARAM data) {
-  // The keyboard page of the configuration dialog takes Esc and Tab here
-  // once that dialog exists.
   TfrMain* main = HookOwner;
+  if (code == HC_ACTION && ConfigDialogTakesKey(message, reinterpret_cast<const KBDLLHOOKSTRUCT*>(data)->vkCode)) return 1;
   if (code == HC_ACTION && main && main->Buttons[btFullScreen]->Down &&
       (PrefsOrNone().ReadBool("Video.StayOnTopInFullScreenMode") || main->Buttons[btStayOnTop]->Down)) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);

@@ -2,10 +2,14 @@
 #include "About.h"
 #include "AudioProps.h"
 #include "Commands.h"
+#include "Config.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "FileModels.h"
+#include "Error.h"
+#include "FilterChooser.h"
 #include "Filters.h"
+#include "MultiLog.h"
 #include "Info.h"
 #include "JumpToFile.h"
 #include "MainUnit.h"
@@ -38,6 +42,7 @@ void TfrMain::GatherToolWindows() {
   ToolWindows.Window[TToolWindows::AudioProps] = frAudioProps;
   ToolWindows.Window[TToolWindows::VideoProps] = frVideoProps;
   ToolWindows.Window[TToolWindows::Subtitles] = frSubtitles;
+  ToolWindows.Window[TToolWindows::Config] = ConfigDialog();
   ToolWindows.Window[TToolWindows::Filters] = frFilters;
   ToolWindows.Window[TToolWindows::AdvPList] = AdvPList.get();
   ToolWindows.Window[TToolWindows::JumpToFile] = frJumpToFile;

@@ -229,6 +229,9 @@ public:
   void ApplyStayOnTop(bool onTop) override;
   std::string BuildOpenFilter() const override;
   void CloseWindow() override { Close(); }
+  // The configuration dialog (Config.cpp).
+  bool ShowConfigDialog() override;
+  void FreeConfigDialog() override;
 
   // ---- skins, hue and idle pictures
   // A skin package (a folder or a file; "-" the built-in one) in place of

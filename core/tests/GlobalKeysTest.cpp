@@ -17,7 +17,8 @@ TEST(GlobalKeys, ParseKeyTakesPrefixesOnlyInTheOrderCtrlAltShift) {
                         Case{"Alt+Ctrl+X", ModAlt, 0},      // "Ctrl+X" is no key name
                         Case{"Ctrl+Alt+space", ModControl | ModAlt, 0}, // names are exact
                         Case{"Ctrl+<200>", ModControl, 200}, Case{"NP7", 0, 103}, Case{"\\", 0, 220},
-                        Case{"Zilch", 0, 0}, Case{"<256>", 0, 0}}) {
+                        Case{"Zilch", 0, 0}, Case{"<256>", 0, 0},
+                        Case{"Ctrl+Alt+BkSp", ModControl | ModAlt, 8}}) { // the key tables' Backspace
     unsigned modifiers = 99, key = 99;
     ParseKey(c.text, modifiers, key);
     EXPECT_EQ(modifiers, c.modifiers) << c.text;

@@ -1,0 +1,421 @@
+// The configuration dialog of the real KZ.exe under real clicks and keys:
+// pages made on selection and saved on OK, Cancel keeping the preferences,
+// the key table, replay and restart requests, the top-most band, and
+// hostile preferences.
+#include "KZProcess.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+using namespace kzrun;
+
+namespace {
+
+std::string Media(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
+
+std::string PrefsWith(const std::string& more) {
+  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/>" + more +
+         "</APP>\r\n";
+}
+
+// Keys compare without regard to case, as the program's do.
+struct TNoCase {
+  bool operator()(const std::string& a, const std::string& b) const { return classlib::CompareText(a, b) < 0; }
+};
+using TPrefsMap = std::map<std::string, std::string, TNoCase>;
+
+// The preferences file as dotted keys ("OSD.Info.Pos") and their raw texts.
+TPrefsMap ReadPrefs(const TInstallation& kz) {
+  TPrefsMap keys;
+  const std::string xml = testsupport::ReadFile(kz.dir / "KZ.xml");
+  std::vector<std::string> path;
+  std::size_t at = 0;
+  while ((at = xml.find('<', at)) != std::string::npos) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string::npos) break;
+    std::string tag = xml.substr(at + 1, end - at - 1);
+    at = end + 1;
+    if (tag.empty() || tag[0] == '?' || tag[0] == '!') continue;
+    if (tag[0] == '/') {
+      if (!path.empty()) path.pop_back();
+      continue;
+    }
+    const bool closed = tag.back() == '/';
+    if (closed) tag.pop_back();
+    const std::size_t space = tag.find_first_of(" \t\r\n");
+    path.push_back(tag.substr(0, space));
+    std::string prefix;
+    for (std::size_t i = 1; i < path.size(); ++i) prefix += path[i] + ".";
+    for (std::size_t p = space; p != std::string::npos && p < tag.size();) {
+      const std::size_t eq = tag.find('=', p);
+      if (eq == std::string::npos) break;
+      const std::string name = classlib::Trim(tag.substr(p, eq - p));
+      const std::size_t open = tag.find('"', eq);
+      const std::size_t close = tag.find('"', open + 1);
+      keys[prefix + name] = tag.substr(open + 1, close - open - 1);
+      p = close + 1;
+    }
+    if (closed) path.pop_back();
+  }
+  return keys;
+}
+
+// Every descendant window of the class (and caption, when one is given).
+std::vector<HWND> Descendants(HWND parent, const std::string& cls, const std::string& text = "") {
+  struct Search {
+    const std::string& cls;
+    const std::string& text;
+    std::vector<HWND> found;
+  } search{cls, text, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[64] = {}, caption[256] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        GetWindowTextA(wnd, caption, sizeof caption);
+        if (std::string(name).rfind(s->cls, 0) == 0 && (s->text.empty() || s->text == caption)) s->found.push_back(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND Child(HWND parent, const std::string& cls, const std::string& text = "") {
+  const std::vector<HWND> found = Descendants(parent, cls, text);
+  return found.empty() ? nullptr : found.front();
+}
+
+void ClickAt(HWND wnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(wnd, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  Sleep(150);
+}
+
+void Click(HWND wnd) {
+  ASSERT_NE(wnd, nullptr);
+  RECT r{};
+  GetClientRect(wnd, &r);
+  ClickAt(wnd, r.right / 2, r.bottom / 2);
+}
+
+// A check box is clicked on its box.
+void ClickBox(HWND wnd) {
+  ASSERT_NE(wnd, nullptr);
+  RECT r{};
+  GetClientRect(wnd, &r);
+  ClickAt(wnd, 6, r.bottom / 2);
+}
+
+void Keys(std::initializer_list<WORD> down) {
+  std::vector<INPUT> in;
+  for (WORD k : down) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = down.end(); it != down.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  Sleep(150);
+}
+
+template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (done()) return true;
+    Sleep(20);
+  }
+  return done();
+}
+
+bool Checked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// A running KZ.exe with its main window.
+struct TRun {
+  explicit TRun(const std::string& name, const std::string& prefs, const std::string& args = "")
+      : kz(name, true, prefs), process(kz.Exe(), args, kz.dir.Path()) {
+    main = process.WaitForMainWindow();
+  }
+  // Posts command 450 and waits for the dialog in front.
+  HWND OpenDialog() {
+    Post(main, 450);
+    HWND dialog = process.WaitForWindow("TfrConfig");
+    if (dialog) {
+      SetForegroundWindow(dialog);
+      WaitFor([&] { return GetForegroundWindow() == dialog; }, 3000);
+    }
+    return dialog;
+  }
+  void SelectCategory(HWND dialog, int index) {
+    HWND tree = Child(dialog, "SysTreeView32");
+    const int h = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
+    ClickAt(tree, 30, index * h + h / 2);
+    // Selected (and its page made, in the same step) once the tree says so.
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (int i = 0; i < index && item; ++i)
+      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item); }, 5000))
+        << "category " << index;
+  }
+  // Presses the button and waits until the dialog is closed.
+  bool Close(HWND dialog, const std::string& button) {
+    Click(Child(dialog, "Button", button));
+    return WaitFor([&] { return !IsWindowVisible(dialog); });
+  }
+  TInstallation kz;
+  TProcess process;
+  HWND main = nullptr;
+};
+
+const char* const PageClasses[] = {"TCPInterface", "TCPMouse", "TCPPlayList", "TCPEvents", "TCPVideo",
+                                   "TCPSound",     "TCPSystem", "TCPOSD"};
+} // namespace
+
+TEST(ConfigRun, ChoicesTheListsLackAreKept) {
+  TRun run("config_unlisted", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"german\"/><Video VideoRenderer=\"1\"/>"
+                              "<Sound OutDevice=\"Gone Device\"/><Config ActivePage=\"5\"/></APP>\r\n");
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  run.SelectCategory(dialog, 0);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  TPrefsMap saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["FrontEnd.Language"], "german");
+  EXPECT_EQ(saved["Sound.OutDevice"], "Gone Device");
+}
+
+TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
+  for (const char* active : {"-3", "99", "x"}) {
+    SCOPED_TRACE(active);
+    TRun bad(std::string("config_active_") + (active[0] == '-' ? "neg" : active),
+             PrefsWith(std::string("<Config ActivePage=\"") + active + "\"/>"));
+    HWND d = bad.OpenDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(Child(d, "TCPInterface"), nullptr) << "the first category instead";
+    EXPECT_EQ(Descendants(d, "TCP").size(), 1u);
+  }
+
+  const std::string longTemplate = std::string(10000, 'a').replace(100, 4, "&amp;&lt;&gt;&quot;");
+  TRun run("config_hostile", PrefsWith("<Config ActivePage=\"7\"/><Mouse Wheel=\"9\"/>"
+                                       "<PlayList SelectionColor=\"zzz\"/><OSD InfoStr=\"" + longTemplate +
+                                       "\"><Info Pos=\"9\"><Font Size=\"5000\"/></Info></OSD>"
+                                       "<Subtitles Size=\"0\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Descendants(dialog, "TCP").size(), 1u);
+  EXPECT_NE(Child(dialog, "TCPOSD"), nullptr) << "Config.ActivePage 7 makes the OSD page";
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+
+  TPrefsMap saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["Mouse.Wheel"], "9") << "the mouse page was never made";
+  EXPECT_EQ(saved["PlayList.SelectionColor"], "zzz");
+  EXPECT_EQ(saved["OSD.Info.Pos"], "0") << "a position outside the buttons is written as 0";
+  EXPECT_EQ(saved["OSD.InfoStr"], longTemplate) << "the template survives with its markup";
+  EXPECT_EQ(saved["Subtitles.Size"], "0");
+
+  // The mouse and playlist pages normalise what they cannot show.
+  dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  run.SelectCategory(dialog, 1);
+  run.SelectCategory(dialog, 2);
+  EXPECT_NE(Child(dialog, "TCPMouse"), nullptr);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["Mouse.Wheel"], "-1");
+  EXPECT_EQ(saved["PlayList.SelectionColor"], "clBlack") << "not a number: black";
+  EXPECT_EQ(saved["Config.ActivePage"], "2");
+}
+
+// The items of a list box of another process.
+std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> items;
+  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    // Asked for in UTF-16, which the system passes between processes alike
+    // for ANSI and Unicode windows.
+    wchar_t wide[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+    char text[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    items.push_back(text);
+  }
+  return items;
+}
+
+TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
+  TRun run("config_cancel", PrefsWith("<Config ActivePage=\"0\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  for (const char* file : {"Skins/Blue.bmp", "Skins/Night.kzs", "Skins/Pack.ksz", "Skins/Glass/interface.xml",
+                           "Skins/Empty/readme.txt", "Langs/Deutsch.txt"}) {
+    std::filesystem::create_directories(std::filesystem::path(run.kz.dir / file).parent_path());
+    testsupport::WriteFile(run.kz.dir / file, "x");
+  }
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<HWND> lists = Descendants(dialog, "ListBox");
+  ASSERT_EQ(lists.size(), 2u);
+  std::vector<std::vector<std::string>> items{ListItems(lists[0]), ListItems(lists[1])};
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  EXPECT_EQ(items[0], (std::vector<std::string>{"Russian", "English", "Deutsch"}));
+  EXPECT_EQ(items[1], (std::vector<std::string>{" <GI> ", " <XP.Blue> ", "Blue", "Glass", "Night.kzs"}));
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  const TPrefsMap before = ReadPrefs(run.kz);
+
+  dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND area = nullptr;
+  for (HWND panel : Descendants(dialog, "TPanel"))
+    if (IsChild(panel, Child(dialog, "TCPInterface"))) area = panel;
+  ASSERT_NE(area, nullptr);
+  RECT areaRect{};
+  GetWindowRect(area, &areaRect);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(PageClasses[i]);
+    run.SelectCategory(dialog, i);
+    HWND page = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (page = Child(dialog, PageClasses[i])) && IsWindowVisible(page); }, 5000));
+    for (HWND control : Descendants(page, "")) {
+      RECT r{};
+      GetWindowRect(control, &r);
+      char cls[64] = {};
+      GetClassNameA(control, cls, sizeof cls);
+      if (!IsWindowVisible(control) || std::string(cls) == "ComboLBox") continue;
+      EXPECT_TRUE(r.left >= areaRect.left && r.top >= areaRect.top && r.right <= areaRect.right && r.bottom <= areaRect.bottom)
+          << cls << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+  }
+  // Edits on three pages.
+  run.SelectCategory(dialog, 0);
+  HWND multi = Child(dialog, "Button", "Allow multiple instances");
+  const bool multiBefore = Checked(multi);
+  ClickBox(multi);
+  EXPECT_NE(Checked(multi), multiBefore);
+  run.SelectCategory(dialog, 3);
+  ClickBox(Child(dialog, "Button", "Switch to fullscreen"));
+  run.SelectCategory(dialog, 6);
+  ClickBox(Child(dialog, "Button", "Check new stable version"));
+  run.SelectCategory(dialog, 0);
+  EXPECT_NE(Checked(Child(dialog, "Button", "Allow multiple instances")), multiBefore) << "a page keeps what the user left";
+  ASSERT_TRUE(run.Close(dialog, "Cancel"));
+  EXPECT_EQ(ReadPrefs(run.kz), before) << "Cancel writes nothing";
+
+  // Pages made anew read the preferences the cancelled edits never reached.
+  dialog = run.OpenDialog();
+  for (int i : {3, 6, 0}) run.SelectCategory(dialog, i);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  TPrefsMap after = ReadPrefs(run.kz);
+  EXPECT_EQ(after, before);
+}
+
+TEST(ConfigRun, KeyTableTakesKeysAndDefaultThenCancelRestores) {
+  TRun run("config_keys", PrefsWith("<Config ActivePage=\"9\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND grid = Child(dialog, "TStringGrid");
+  ASSERT_NE(grid, nullptr);
+  // Rows are 16 pixels and a line: "Open file" is row 2, "Open folder" row 3.
+  ClickAt(grid, 190, 2 * 17 + 8);
+  Keys({VK_CONTROL, 'O'});
+  Keys({VK_CONTROL});
+  ClickAt(grid, 190, 3 * 17 + 8);
+  Keys({VK_ESCAPE});
+  EXPECT_TRUE(IsWindowVisible(dialog)) << "Esc is captured for the key table";
+  Keys({VK_TAB});
+  ClickAt(grid, 190, 4 * 17 + 8);
+  Keys({VK_SPACE});
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  TPrefsMap saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["Command.c050"].substr(0, saved["Command.c050"].find('|')), "Ctrl+O") << "Ctrl alone stores nothing";
+  EXPECT_EQ(saved["Command.c051"].substr(0, saved["Command.c051"].find('|')), "Tab");
+  EXPECT_EQ(saved["Command.c052"].substr(0, saved["Command.c052"].find('|')), "Space");
+
+  dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  Click(Child(dialog, "Button", "Default"));
+  ASSERT_TRUE(run.Close(dialog, "Cancel"));
+  dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  EXPECT_EQ(ReadPrefs(run.kz)["Command.c050"], saved["Command.c050"]) << "the table is the stored one again";
+
+  // Elsewhere Esc closes the dialog.
+  dialog = run.OpenDialog();
+  run.SelectCategory(dialog, 1);
+  Keys({VK_ESCAPE});
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+}
+
+TEST(ConfigRun, StayOnTopLeavesTheBandOnSomePages) {
+  TRun run("config_topmost", PrefsWith("<Config ActivePage=\"0\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  Post(run.main, 204);
+  ASSERT_TRUE(WaitFor([&] { return (GetWindowLongA(run.main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto topmost = [&] { return (GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+  EXPECT_TRUE(WaitFor(topmost, 2000));
+  run.SelectCategory(dialog, 1);
+  EXPECT_TRUE(WaitFor([&] { return !topmost(); }, 2000)) << "Mouse leaves the band";
+  run.SelectCategory(dialog, 0);
+  EXPECT_TRUE(WaitFor(topmost, 2000)) << "Interface takes it back";
+}
+
+TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
+  // seek.avi (picture only) shows its position on the OSD at every pause.
+  TRun run("config_replay", PrefsWith("<Config ActivePage=\"4\"/><OSD ShowPositionOnPause=\"1\"/>"),
+           "\"" + Media("seek.avi") + "\"");
+  ASSERT_NE(run.main, nullptr);
+  ASSERT_TRUE(run.kz.WaitForLog("-TPlayer.PlayFile")) << run.kz.Log();
+  Sleep(300);
+  Post(run.main, 105);
+  ASSERT_TRUE(WaitForCount(run.kz, "Core.ShowOSDText(0:00:0", 2)) << "opening pauses once, then 105";
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND renderer = nullptr; // the list of six renderers
+  for (HWND combo : Descendants(dialog, "ComboBox"))
+    if (SendMessageA(combo, CB_GETCOUNT, 0, 0) == 6) renderer = combo;
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(SendMessageA(renderer, CB_GETCURSEL, 0, 0), 1);
+  Click(renderer);
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 5000));
+  Keys({VK_DOWN});
+  Keys({VK_RETURN});
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETCURSEL, 0, 0) == 2; }, 5000));
+  run.SelectCategory(dialog, 6);
+  ClickBox(Child(dialog, "Button", "Show CPU usage"));
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  HWND alert = run.process.WaitForWindow("TfrAlert");
+  ASSERT_NE(alert, nullptr);
+  const std::vector<std::string> log = run.kz.Messages();
+  ExpectInOrder(log, {"TfrConfig.ApplyPages", "+TPlayer.PlayFile", "-TPlayer.PlayFile", "TfrConfig.FormDestroy",
+                      "Core.Alert(You have changed one or several options requiring restart of the program."});
+  EXPECT_EQ(Count(log, "+TPlayer.PlayFile("), 2) << "replayed once";
+  // Paused again near its position once the file is open again.
+  const auto replay = std::find_if(log.rbegin(), log.rend(), [](const std::string& m) { return m.starts_with("+TPlayer.PlayFile("); });
+  EXPECT_TRUE(std::any_of(log.rbegin(), replay, [](const std::string& m) { return m.starts_with("Core.ShowOSDText(0:00:0"); }));
+  EXPECT_EQ(ReadPrefs(run.kz)["Video.VideoRenderer"], "2");
+  PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0); // leaves the program running
+}

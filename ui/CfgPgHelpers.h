@@ -1,0 +1,22 @@
+// What the configuration pages share: the main window, lending the top-most
+// band around common dialogs, and a check box bound to a preference.
+#pragma once
+
+#include "StdCtrls.h"
+
+#include <string_view>
+
+class TfrMain;
+
+// The classic main window, or null.
+TfrMain* MainWindow();
+// The main window's stay-on-top button is down.
+bool MainStaysOnTop();
+// The skin picture's pixel, or the given colour outside the picture.
+classlib::TColor SkinColor(int x, int y, classlib::TColor fallback);
+// Around a common dialog opened from a page (while the dialog's top-most
+// timer runs): lend before, take back after.
+void LendTopmostForDialog(bool lend);
+
+void LoadCheck(classlib::TCheckBox& box, std::string_view key);
+void SaveCheck(const classlib::TCheckBox& box, std::string_view key);
