@@ -44,12 +44,10 @@ struct ChromaTerms {
   __m256i e, d2, rf, gf, bf;
 };
 
-TARVEL_AVX2 ChromaTerms ChromaOf(__m256i uv) {
-  const __m256i de = _mm256_sub_epi16(uv, Words(128));
-  const __m256i d =
-      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(de, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
-  const __m256i e =
-      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(de, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+// u, v: each pixel's U and V in its 16-bit lane.
+TARVEL_AVX2 ChromaTerms ChromaOf(__m256i u, __m256i v) {
+  const __m256i d = _mm256_sub_epi16(u, Words(128));
+  const __m256i e = _mm256_sub_epi16(v, Words(128));
   return {e, _mm256_add_epi16(d, d), _mm256_mullo_epi16(e, Factor(153)),
           _mm256_sub_epi16(_mm256_mullo_epi16(e, Factor(48)), _mm256_mullo_epi16(d, Factor(100))),
           _mm256_slli_epi16(d, 2)};
@@ -64,32 +62,42 @@ TARVEL_AVX2 Bgr16 YuvToBgr(__m256i y, const ChromaTerms& t) {
   return {b, g, r};
 }
 
-// 16 pixels (8 per half) -> 64 bytes of B G R 0 in pixel order.
-TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
+// 16 pixels -> B G R 0: `lo` holds the first 4 pixels of each half, `hi` the last 4.
+TARVEL_AVX2 void PackRgb32(const Bgr16& p, __m256i& lo, __m256i& hi) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i br = _mm256_packus_epi16(p.b, p.r);
   const __m256i bg = _mm256_unpacklo_epi8(br, _mm256_packus_epi16(p.g, zero));
   const __m256i r0 = _mm256_unpackhi_epi8(br, zero);
-  const __m256i lo = _mm256_unpacklo_epi16(bg, r0);  // pixels 0-3 | 8-11
-  const __m256i hi = _mm256_unpackhi_epi16(bg, r0);  // pixels 4-7 | 12-15
+  lo = _mm256_unpacklo_epi16(bg, r0);
+  hi = _mm256_unpackhi_epi16(bg, r0);
+}
+
+// 16 pixels (8 per half) -> 64 bytes of B G R 0 in pixel order.
+TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
+  __m256i lo, hi;  // pixels 0-3 | 8-11 and 4-7 | 12-15
+  PackRgb32(p, lo, hi);
   Store32(d, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
   Store32(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
 }
 
+// Byte `at` of each packed pixel pair, zero-extended, to both of its pixels.
+template <int At>
+TARVEL_AVX2 __m256i SpreadPairByte(__m256i v) {
+  const __m256i m = _mm256_setr_epi8(At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1, At + 12, -1,
+                                     At + 12, -1, At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1,
+                                     At + 12, -1, At + 12, -1);
+  return _mm256_shuffle_epi8(v, m);
+}
+
+// 16-bit lanes of each pixel's luma, U and V from 16 packed pixels.
 template <const PackedOrder& O>
-TARVEL_AVX2 void SplitPacked(__m256i v, __m256i& y, __m256i& uv) {
-  const __m256i low = _mm256_and_si256(v, Words(0x00FF));
-  const __m256i high = _mm256_srli_epi16(v, 8);
-  if constexpr (O.y0 == kUYVY.y0) {
-    y = high;
-    uv = low;
-  } else if constexpr (O.v == kYVYU.v) {
-    y = low;
-    uv = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(high, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-  } else {
-    y = low;
-    uv = high;
-  }
+TARVEL_AVX2 void SplitPacked(__m256i p, __m256i& y, __m256i& u, __m256i& v) {
+  if constexpr (O.y0 == kUYVY.y0)
+    y = _mm256_srli_epi16(p, 8);
+  else
+    y = _mm256_and_si256(p, Words(0x00FF));
+  u = SpreadPairByte<O.u>(p);
+  v = SpreadPairByte<O.v>(p);
 }
 
 template <const PackedOrder& O>
@@ -109,11 +117,23 @@ template <const PackedOrder& O>
 __attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
-    __m256i y, uv;
-    SplitPacked<O>(Load32(s + 2 * x), y, uv);
-    StoreRgb32(d + 4 * x, YuvToBgr(y, ChromaOf(uv)), stream);
+    // Pixels 0-3 and 8-11 to the low half, 4-7 and 12-15 to the high one,
+    // so that the packed results come out in pixel order.
+    const __m256i p = _mm256_permute4x64_epi64(Load32(s + 2 * x), _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i y, u, v, lo, hi;
+    SplitPacked<O>(p, y, u, v);
+    PackRgb32(YuvToBgr(y, ChromaOf(u, v)), lo, hi);
+    Store32(d + 4 * x, lo, stream);
+    Store32(d + 4 * x + 32, hi, stream);
   }
   sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, stream);
+}
+
+// 8 chroma samples -> each in both 16-bit lanes of a 32-bit lane, for the
+// pixel pair it belongs to.
+TARVEL_AVX2 __m256i LoadChroma8(const uint8_t* c) {
+  const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+  return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
 // 16 luma samples -> 16-bit lanes, 8 per half.
@@ -127,10 +147,8 @@ __attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* 
                                                                  uint8_t* d1, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
-    const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
-    const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
-    const ChromaTerms lo = ChromaOf(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(uu, vv)));
-    const ChromaTerms hi = ChromaOf(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(uu, vv)));
+    const ChromaTerms lo = ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2));
+    const ChromaTerms hi = ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8));
     StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), lo), stream);
     StoreRgb32(d0 + 4 * x + 64, YuvToBgr(LoadLuma16(y0 + x + 16), hi), stream);
     StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), lo), stream);
@@ -143,12 +161,11 @@ __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, c
                                                              uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
-    const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
-    const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
-    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(uu, vv)))),
+    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2))),
                stream);
     StoreRgb32(d + 4 * x + 64,
-               YuvToBgr(LoadLuma16(y + x + 16), ChromaOf(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(uu, vv)))), stream);
+               YuvToBgr(LoadLuma16(y + x + 16), ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8))),
+               stream);
   }
   sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, stream);
 }
