@@ -5,25 +5,37 @@
 #include "KZCore.h"
 #include "MainUnit.h"
 #include "MultiLog.h"
+#include "StartupGuard.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DetectCPUCaps();
   OpenLogSession();
-  std::unique_ptr<TCore> core = TCore::Create();
-  Core = core.get();
+  std::unique_ptr<TCore> core;
+  const int failed = GuardStartUp(
+      [&] {
+        core = TCore::Create();
+        Core = core.get();
 
-  classlib::Application.Initialize();
-  classlib::Application.ShowMainForm = false; // shown by ShowGUI
-  TfrMain& main = classlib::Application.CreateForm<TfrMain>();
-  main.PlayerHost = core.get();
-  main.BossKeyState = &core->Exec.BossKeyState;
+        classlib::Application.Initialize();
+        classlib::Application.ShowMainForm = false; // shown by ShowGUI
+        TfrMain& main = classlib::Application.CreateForm<TfrMain>();
+        main.PlayerHost = core.get();
+        main.BossKeyState = &core->Exec.BossKeyState;
 
-  core->ShowInfoAndExit();
-  core->ShowGUI();
-  Log("=== Application has been shown");
-  core->LoadModules();
-  core->ProcessCmdLine(GetCommandLineA());
-  Log("=== Application is responsible");
+        core->ShowInfoAndExit();
+        core->ShowGUI();
+        Log("=== Application has been shown");
+        core->LoadModules();
+        core->ProcessCmdLine(GetCommandLineA());
+        Log("=== Application is responsible");
+      },
+      ShowStartUpError);
+  if (failed) {
+    // Ends here, before the core could save a half-made state over the
+    // user's files.
+    CloseLogSession();
+    ExitProcess(static_cast<UINT>(failed));
+  }
 
   classlib::Application.Run();
 

@@ -116,6 +116,13 @@ if(TARVEL_FUZZ AND NOT TARVEL_WINDOWS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }" TARVEL_HAVE_LIBFUZZER)
   unset(CMAKE_REQUIRED_FLAGS)
 endif()
+# TARVEL_FUZZ_COVERAGE (scripts/fuzz.sh turns it on in its own build
+# folder): every library is built with libFuzzer's coverage, so the fuzzers
+# are guided by the code they test and not only by their entry points.
+option(TARVEL_FUZZ_COVERAGE "Instrument every library for libFuzzer (fuzzing builds only)" OFF)
+if(TARVEL_FUZZ_COVERAGE AND TARVEL_HAVE_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(tarvel_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT TARVEL_HAVE_LIBFUZZER)
@@ -125,4 +132,16 @@ function(tarvel_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# tarvel_fuzz_entry(<fuzzer> SOURCE <entry.cpp> SEEDS <folder> [LIBS ...])
+# One fuzz entry point: its seed folder (seeds made by tools, and past
+# crashes kept there) replays as the test <fuzzer>_seeds in both
+# configurations; with clang's libFuzzer the entry also builds as <fuzzer>.
+function(tarvel_fuzz_entry name)
+  cmake_parse_arguments(F "" "SOURCE;SEEDS" "LIBS" ${ARGN})
+  tarvel_test(${name}_seeds SOURCES ${F_SOURCE} ${PROJECT_SOURCE_DIR}/classlib/testing/FuzzSeedReplayTest.cpp
+    LIBS ${F_LIBS} testsupport TIMEOUT 120)
+  target_compile_definitions(${name}_seeds PRIVATE FUZZ_SEEDS_DIR="${F_SEEDS}")
+  tarvel_fuzzer(${name} SOURCES ${F_SOURCE} LIBS ${F_LIBS})
 endfunction()

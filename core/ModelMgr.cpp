@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 using classlib::IInterface;
 using classlib::ResultNoInterface;
@@ -20,12 +21,30 @@ void TBlindNotifier::Remove(TBlindHandler handler) {
     if (slot == handler) slot = {};
 }
 
+TBlindNotifier& TBlindNotifier::operator=(const TBlindNotifier& other) {
+  handlers_ = other.handlers_;
+  return *this;
+}
+
+TBlindNotifier::~TBlindNotifier() {
+  if (alive_) *alive_ = false;
+}
+
 void TBlindNotifier::Notify() {
-  // By index and by copy: a handler may add slots while we run.
+  // By index and by copy: a handler may add slots while we run. A handler
+  // that destroys the notifier clears the flag; every running walk, the
+  // nested ones first, then stops without touching it again.
+  bool alive = true;
+  bool* const outer = std::exchange(alive_, &alive);
   for (std::size_t i = 0; i < handlers_.size(); ++i) {
     const TBlindHandler h = handlers_[i];
     if (h) h();
+    if (!alive) {
+      if (outer) *outer = false;
+      return;
+    }
   }
+  alive_ = outer;
 }
 
 // ---- models
@@ -51,8 +70,12 @@ TResult TModel::QueryInterface(const TGUID& iid, void** object) {
 }
 
 void TModel::Changed() {
+  ++changing_;
   Notifier.Notify();
   if (Proxy) Proxy->ChangeNotifier.Notify();
+  if (--changing_ == 0 && self_) {
+    const std::unique_ptr<TModel> doomed = std::move(self_);  // frees this
+  }
 }
 
 TResult TCommandModel::QueryInterface(const TGUID& iid, void** object) {
@@ -127,9 +150,14 @@ void TBasicModelManager::Unregister(std::string_view name) {
   TModel* model = proxy.Model;
   if (!model) return;
   proxy.Attach(nullptr);
+  if (model->Proxy == &proxy) model->Proxy = nullptr;
   auto owned = std::find_if(models_.begin(), models_.end(),
                             [model](const auto& m) { return m.get() == model; });
-  if (owned != models_.end()) models_.erase(owned);
+  if (owned == models_.end()) return;
+  // A model whose change notice is running (a handler unregistered it) is
+  // freed when the notice ends.
+  if (model->changing_ > 0) model->self_ = std::move(*owned);
+  models_.erase(owned);
 }
 
 // ---- typed access
@@ -204,8 +232,16 @@ void TLazyModeller::AddString(std::string_view name, const std::string& value) {
 }
 
 void TLazyModeller::UnregisterAll() {
-  for (const auto& name : names_) Manager.Unregister(name);
-  names_.clear();
+  // Subscribers may register models through this modeller while we walk:
+  // walk a snapshot, then whatever they added, a bounded number of times.
+  constexpr int kMaxPasses = 16;
+  for (int pass = 0; pass < kMaxPasses && !names_.empty(); ++pass) {
+    const std::vector<std::string> names = std::exchange(names_, {});
+    for (const auto& name : names) Manager.Unregister(name);
+  }
+  if (!names_.empty()) {
+    Log("!TLazyModeller.UnregisterAll: models still registering, left=" + classlib::IntToStr(names_.size()));
+  }
 }
 
 TLazyProxy& TLazyModeller::Proxy(std::string_view name) {

@@ -39,9 +39,15 @@ TBlindHandler MakeHandler(T* object) {
 
 // Handlers called in slot order. Removing a handler clears its slots in
 // place; slots are never taken out, so handlers may add and remove
-// subscriptions while a notification runs.
+// subscriptions while a notification runs. A handler may even destroy the
+// notifier: the walk then ends.
 class TBlindNotifier {
 public:
+  TBlindNotifier() = default;
+  TBlindNotifier(const TBlindNotifier& other) : handlers_(other.handlers_) {}
+  TBlindNotifier& operator=(const TBlindNotifier& other);
+  ~TBlindNotifier();
+
   void Add(TBlindHandler handler);
   void Remove(TBlindHandler handler);
   void Notify();
@@ -49,6 +55,7 @@ public:
 
 private:
   std::vector<TBlindHandler> handlers_;
+  bool* alive_ = nullptr;  // flag of the innermost running Notify
 };
 
 class TModelProxy;
@@ -77,7 +84,12 @@ public:
   TModelProxy* Proxy = nullptr; // the slot it is registered in
 
 private:
+  friend class TBasicModelManager;
   std::uint32_t refCount_ = 1;
+  // While Changed runs, an unregistered model is handed to itself here and
+  // freed when the outermost Changed returns.
+  int changing_ = 0;
+  std::unique_ptr<TModel> self_;
 };
 
 class ICommandModel : public virtual classlib::IInterface {

@@ -63,6 +63,9 @@ TPerfWalk WalkProcessorTimes(const std::uint8_t* block, std::size_t size, int in
   for (std::uint32_t i = 0; i < objectTypes; ++i) {
     if (!r.Fits(object, ObjectSize, SIZE_MAX)) return TPerfWalk::Damaged;
     const std::uint32_t total = r.U32(object + ObjectTotalByteLength);
+    // Every step moves on by at least its header, so the walk ends however
+    // large the counts are.
+    if (total < ObjectSize) return TPerfWalk::Damaged;
     objectEnd = Add(object, total);
     if (objectEnd > size) return TPerfWalk::Damaged;
     if (r.U32(object + ObjectNameTitleIndex) == ProcessorObject) {
@@ -85,7 +88,9 @@ TPerfWalk WalkProcessorTimes(const std::uint8_t* block, std::size_t size, int in
       found = true;
       break;
     }
-    counter = Add(counter, r.U32(counter + CounterByteLength));
+    const std::uint32_t length = r.U32(counter + CounterByteLength);
+    if (length < CounterSize) return TPerfWalk::Damaged;
+    counter = Add(counter, length);
   }
   if (!found) return TPerfWalk::NoCounter;
 
@@ -97,12 +102,16 @@ TPerfWalk WalkProcessorTimes(const std::uint8_t* block, std::size_t size, int in
   std::size_t instance = Add(object, r.U32(object + ObjectDefinitionLength));
   for (int i = 0; i < count; ++i) {
     if (!r.Fits(instance, InstanceSize, objectEnd)) return TPerfWalk::Damaged;
-    const std::size_t counterBlock = Add(instance, r.U32(instance + InstanceByteLength));
+    const std::uint32_t instanceLength = r.U32(instance + InstanceByteLength);
+    if (instanceLength < InstanceSize) return TPerfWalk::Damaged;
+    const std::size_t counterBlock = Add(instance, instanceLength);
     if (!r.Fits(counterBlock, 4, objectEnd)) return TPerfWalk::Damaged;
     const std::size_t value = Add(counterBlock, offset);
     if (!r.Fits(value, 8, objectEnd)) return TPerfWalk::Damaged;
     out.Counters.push_back(r.I64(value));
-    instance = Add(counterBlock, r.U32(counterBlock + CounterBlockByteLength));
+    const std::uint32_t blockLength = r.U32(counterBlock + CounterBlockByteLength);
+    if (blockLength < 4) return TPerfWalk::Damaged;
+    instance = Add(counterBlock, blockLength);
   }
 
   const std::size_t t = BlockSystemTime;

@@ -247,18 +247,39 @@ void TXMLTree::LoadFromFile(const std::string& fileName) {
 namespace {
 void Indent(std::string& out, std::size_t depth) { out.append(std::min(depth, TXMLTree::MaxIndent), ' '); }
 
+bool IsReadableName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return TXMLTree::IsNameChar(static_cast<unsigned char>(c)); });
+}
+
+// Only what the reader reads back is written: a name of name characters
+// (the root's first one above '@', as the reader looks for the root that
+// way); an empty name gets a blank so that "<>" is not taken for an end
+// tag. An element that cannot be read back is left out with its
+// descendants, an attribute whose name cannot be read back is left out.
+bool IsWritable(const TXMLNode& node, bool root) {
+  if (root) return !node.Name.empty() && static_cast<unsigned char>(node.Name[0]) > 0x40 && IsReadableName(node.Name);
+  return IsReadableName(node.Name);
+}
+
+bool HasWritableChild(const TXMLNode& node) {
+  return std::any_of(node.Children().begin(), node.Children().end(), [](const auto& c) { return IsWritable(*c, false); });
+}
+
 void WriteStartTag(std::string& out, const TXMLNode& node, std::size_t depth) {
   Indent(out, depth);
   out += '<';
   out += node.Name;
+  const std::size_t afterName = out.size();
   for (const TXMLAttr& a : node.Attrs) {
+    if (a.Name.empty() || !IsReadableName(a.Name)) continue;
     out += ' ';
     out += a.Name;
     out += "=\"";
     out += XMLEncode(a.Value);
     out += '"';
   }
-  out += node.ChildCount() == 0 ? "/>\r\n" : ">\r\n";
+  if (node.Name.empty() && out.size() == afterName) out += ' ';
+  out += HasWritableChild(node) ? ">\r\n" : "/>\r\n";
 }
 
 // Writes the element and its descendants, one blank of indentation per
@@ -269,14 +290,16 @@ void WriteNode(std::string& out, const TXMLNode& root) {
     std::size_t next;
   };
   std::vector<Frame> open;
+  if (!IsWritable(root, true)) return;
   WriteStartTag(out, root, 0);
-  if (root.ChildCount() > 0) open.push_back({&root, 0});
+  if (HasWritableChild(root)) open.push_back({&root, 0});
   while (!open.empty()) {
     Frame& f = open.back();
     if (f.next < f.node->ChildCount()) {
       const TXMLNode* child = f.node->Child(f.next++);
+      if (!IsWritable(*child, false)) continue;
       WriteStartTag(out, *child, open.size());
-      if (child->ChildCount() > 0) open.push_back({child, 0});
+      if (HasWritableChild(*child)) open.push_back({child, 0});
       continue;
     }
     Indent(out, open.size() - 1);

@@ -39,11 +39,15 @@ DWORD WINAPI TAMThread::ThreadEntry(LPVOID self) {
 
 HRESULT TAMThread::CallWorker(DWORD command) {
   std::lock_guard lock(access_);
-  if (!ThreadExists()) return E_FAIL;
+  const HANDLE thread = thread_.load();
+  if (!thread) return E_FAIL;
   command_ = command;
   request_.Signal();
-  reply_.Wait(INFINITE);
-  return reply_value_;
+  // The reply, or the end of a worker that will never give it.
+  const HANDLE waits[2] = {reply_.Handle(), thread};
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) return reply_value_;
+  request_.Reset();
+  return E_FAIL;
 }
 
 DWORD TAMThread::GetRequest() {
@@ -64,6 +68,8 @@ void TAMThread::Reply(HRESULT value) {
 }
 
 void TAMThread::Close() {
+  // Not while a caller waits on the handle.
+  std::lock_guard lock(access_);
   HANDLE h = thread_.exchange(nullptr);
   if (!h) return;
   WaitForSingleObject(h, INFINITE);

@@ -43,7 +43,7 @@ public:
   bool CreateThread();
   bool ThreadExists() const { return thread_.load() != nullptr; }
   // Caller side, never from the worker: posts the command and waits for
-  // the reply; E_FAIL when there is no worker.
+  // the reply; E_FAIL when there is no worker or it ends without replying.
   HRESULT CallWorker(DWORD command);
   // Waits for the time the worker takes to end and frees its handle.
   void Close();

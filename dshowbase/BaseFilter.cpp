@@ -120,8 +120,16 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Pause() {
       CBasePin* pin = GetPin(i);
       if (pin && pin->IsConnected()) {
         HRESULT hr = pin->Active();
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+          // The pins made active before go back, so the filter stays
+          // wholly stopped.
+          for (int j = i - 1; j >= 0; --j) {
+            CBasePin* earlier = GetPin(j);
+            if (earlier && earlier->IsConnected())
+              earlier->Inactive();
+          }
           return hr;
+        }
       }
     }
   }

@@ -95,7 +95,12 @@ bool IsPartiallySpecified(const AM_MEDIA_TYPE& type) {
 CBasePin::CBasePin(CBaseFilter* filter, CCritSec* lock, HRESULT* result, const wchar_t* name,
                    PIN_DIRECTION direction)
     : CUnknown(nullptr), filter_(filter), lock_(lock), name_(name ? name : L""),
-      direction_(direction) {}
+      direction_(direction) {
+  // The result says whether the pin can be used; a failure already there
+  // (from a derived part) stays.
+  if (result && SUCCEEDED(*result))
+    *result = filter && lock ? S_OK : E_POINTER;
+}
 
 CBasePin::~CBasePin() = default;
 

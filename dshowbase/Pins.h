@@ -127,6 +127,8 @@ public:
   HRESULT CheckStreaming();
   // Upstream's allocator said its samples must not be written.
   bool IsReadOnly() const { return readOnly_; }
+  // Between Active and Inactive.
+  bool IsActive() const { return active_; }
 
 protected:
   ComPtr<IMemAllocator> allocator_;

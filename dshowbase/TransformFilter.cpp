@@ -188,13 +188,21 @@ CTransformOutputPin* CTransformFilter::OutputPin() {
 }
 
 CBasePin* CTransformFilter::GetPin(int index) {
+  // Made on first use, once, whichever thread asks first; a pin whose
+  // construction failed is not kept. A lock of its own, taken last: the
+  // streaming thread asks for pins while it holds the receive lock.
+  CAutoLock lock(&pinsLock_);
   if (!input_) {
     HRESULT hr = S_OK;
     input_.reset(new (std::nothrow) CTransformInputPin(this, &hr, L"Input"));
+    if (FAILED(hr))
+      input_.reset();
   }
   if (!output_) {
     HRESULT hr = S_OK;
     output_.reset(new (std::nothrow) CTransformOutputPin(this, &hr, L"Output"));
+    if (FAILED(hr))
+      output_.reset();
   }
   if (index == 0)
     return input_.get();

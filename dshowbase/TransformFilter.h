@@ -116,6 +116,7 @@ public:
 protected:
   CCritSec filterLock_;
   CCritSec receiveLock_;
+  CCritSec pinsLock_;  // guards making the pins only
   std::unique_ptr<CTransformInputPin> input_;
   std::unique_ptr<CTransformOutputPin> output_;
 

@@ -116,6 +116,8 @@ DVDenoiser::DVDenoiser(IUnknown* outer, HRESULT* result)
   output_.reset(new (std::nothrow) CIPOutputPin(this, &pinResult, L"Output"));
   if (!input_ || !output_)
     *result = E_OUTOFMEMORY;
+  else if (FAILED(pinResult))
+    *result = pinResult;
   LoadSettings();
   // Keeps the current text and picture for the renderer until the input
   // size is known.

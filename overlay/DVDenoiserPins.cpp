@@ -48,7 +48,9 @@ HRESULT STDMETHODCALLTYPE CIPInputPin::ReceiveConnection(IPin* connector,
   if (!wasConnected)
     return AcceptConnection(connector, type);
 
-  // A format change pushed by the upstream filter.
+  // A format change pushed by the upstream filter: not while Receive on the
+  // streaming thread uses the work frame and converters it replaces.
+  CAutoLock streaming(denoiser_->ReceiveLock());
   CMediaType previous = mt_;
   SetMediaType(type);
   if (SUCCEEDED(denoiser_->ReconnectOutput()))
@@ -121,10 +123,13 @@ HRESULT CIPOutputPin::ReconnectAndRenegotiate(const AM_MEDIA_TYPE* type) {
     request.cbAlign = 1;
   if (!allocator_)
     return VFW_E_NO_ALLOCATOR;
-  if (FAILED(hr = allocator_->Decommit()) ||
-      FAILED(hr = DecideBufferSize(allocator_.Get(), &request)) ||
-      FAILED(hr = allocator_->Commit()))
+  if (FAILED(hr = allocator_->Decommit()))
     return hr;
+  if (FAILED(hr = DecideBufferSize(allocator_.Get(), &request)) || FAILED(hr = allocator_->Commit())) {
+    // No buffers: streaming cannot go on, and the graph must hear of it.
+    denoiser_->NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+  }
   return memory->NotifyAllocator(allocator_.Get(), FALSE);
 }
 

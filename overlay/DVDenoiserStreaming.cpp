@@ -16,16 +16,25 @@ int64_t FileTimeValue(const FILETIME& time) {
                               time.dwLowDateTime);
 }
 
-// Bytes a frame of a colour code needs: every row but the last at its
-// pitch, and the last one's pixels.
+// Bytes a frame of a colour code needs: for packed formats every row but
+// the last at its pitch, and the last one's pixels; for planar ones the
+// luma plane and two chroma planes of half the pitch (every second row for
+// 4:2:0), as the converter lays them out.
 size_t FrameBytes(int32_t code, int32_t width, int32_t height, int32_t pitch) {
-  int bytesPerPixel = code == int32_t(ColourCode::RGB32)   ? 4
-                      : code == int32_t(ColourCode::RGB24) ? 3
-                                                           : 2;
   if (width <= 0 || height <= 0)
     return 0;
-  return static_cast<size_t>(height - 1) * static_cast<size_t>(std::max(pitch, 0)) +
-         static_cast<size_t>(width) * bytesPerPixel;
+  const size_t rows = static_cast<size_t>(height), stride = static_cast<size_t>(std::max(pitch, 0));
+  switch (static_cast<ColourCode>(code)) {
+  case ColourCode::YV12:
+  case ColourCode::I420:
+  case ColourCode::IYUV: return stride * rows + 2 * (rows >> 1) * (stride / 2);
+  case ColourCode::Planar422: return stride * rows + 2 * rows * (stride / 2);
+  default: break;
+  }
+  const int bytesPerPixel = code == int32_t(ColourCode::RGB32)   ? 4
+                            : code == int32_t(ColourCode::RGB24) ? 3
+                                                                 : 2;
+  return (rows - 1) * stride + static_cast<size_t>(width) * bytesPerPixel;
 }
 
 } // namespace
@@ -113,15 +122,25 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
   if (FAILED(hr))
     return hr;
 
+  // A type carried by either sample takes effect only when the transform
+  // takes it; a frame in a type it does not is refused.
   AM_MEDIA_TYPE* type = nullptr;
   if (sample->GetMediaType(&type) == S_OK && type) {
-    Input()->SetMediaType(type);
+    const bool accepted = CheckInputType(type) == S_OK;
+    if (accepted)
+      Input()->SetMediaType(type);
     dshowbase::DeleteMediaType(type);
+    if (!accepted)
+      return VFW_E_INVALIDMEDIATYPE;
   }
   type = nullptr;
   if (output->GetMediaType(&type) == S_OK && type) {
-    Output()->SetMediaType(type);
+    const bool accepted = CheckTransform(&Input()->CurrentMediaType(), type) == S_OK;
+    if (accepted)
+      Output()->SetMediaType(type);
     dshowbase::DeleteMediaType(type);
+    if (!accepted)
+      return VFW_E_INVALIDMEDIATYPE;
     RefreshOverlay();
   }
 

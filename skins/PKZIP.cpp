@@ -80,6 +80,7 @@ void TPKZIP::Extract(std::size_t index) {
     if (entry.UncompressedSize > kAlwaysAllowedSize &&
         entry.UncompressedSize > kMaxExpansion * present)
       return;
+    if (entry.UncompressedSize > kMaxMemberSize) return;
 
     entry.Data.assign(entry.UncompressedSize, '?');
     stream_->SetPosition(entry.DataOffset);

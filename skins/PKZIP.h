@@ -41,6 +41,9 @@ public:
   // kAlwaysAllowedSize, cannot be genuine and extracts as empty.
   static constexpr std::uint64_t kMaxExpansion = 1032;
   static constexpr std::uint64_t kAlwaysAllowedSize = 64 * 1024;
+  // No member of a skin is larger (a picture of 8192 x 4096 at 32 bits); one
+  // that states more extracts as empty, however much data it has.
+  static constexpr std::uint64_t kMaxMemberSize = 128 * 1024 * 1024;
 
   // Forgets any earlier archive, keeps the stream (not owned) and lists its
   // members from the stream's current position. False for a nil stream or

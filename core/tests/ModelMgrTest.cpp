@@ -248,3 +248,99 @@ TEST(LazyModeller, AddsOnceSetsAlwaysAndFreesWhatItAdded) {
   EXPECT_EQ(mm.GetModel("App.Title"), nullptr);
   EXPECT_EQ(mm.GetInt("Shared"), 7);
 }
+
+// A change handler that unregisters the model it was called for: the
+// model's own subscribers after it and the name's subscribers still run
+// safely, and the model is freed when the notice ends (the sanitizer run
+// catches a use after free or a leak).
+TEST(ModelManager, HandlerMayUnregisterTheModelItIsToldAbout) {
+  struct Unregisterer {
+    TModelManager* manager;
+    int calls = 0;
+    void Heard() {
+      ++calls;
+      manager->Unregister("Volume");
+    }
+  };
+  TModelManager mm;
+  Unregisterer u{&mm};
+  Listener afterOnModel, onName;
+  auto* model = new TSInt32Model(0);
+  mm.Register("Volume", std::unique_ptr<TModel>(model));
+  model->Subscribe(MakeHandler<&Unregisterer::Heard>(&u));
+  for (int i = 0; i < 64; ++i) model->Subscribe(afterOnModel.Handler());
+  mm.Subscribe("Volume", onName.Handler());
+  onName.calls = 0;
+
+  mm.SetInt("Volume", 5);
+  EXPECT_EQ(u.calls, 1);
+  EXPECT_EQ(afterOnModel.calls, 64);
+  EXPECT_EQ(onName.calls, 2);  // the detach notice on both lists; no change notice after it
+  EXPECT_EQ(mm.GetModel("Volume"), nullptr);
+
+  // Within nested notices the model lives until the outermost one ends.
+  struct Nester {
+    TModelManager* manager;
+    int depth = 0;
+    void Heard() {
+      if (++depth == 1) manager->SetInt("Nested", 2);
+      else manager->Unregister("Nested");
+    }
+  };
+  Nester nest{&mm};
+  mm.Register("Nested", std::make_unique<TSInt32Model>(0));
+  mm.GetModel("Nested")->Subscribe(MakeHandler<&Nester::Heard>(&nest));
+  mm.SetInt("Nested", 1);
+  EXPECT_EQ(nest.depth, 2);
+  EXPECT_EQ(mm.GetModel("Nested"), nullptr);
+}
+
+// A handler that destroys the notifier ends the walk, nested walks too.
+TEST(BlindNotifier, HandlerMayDestroyTheNotifier) {
+  struct Owner {
+    std::unique_ptr<TBlindNotifier> n = std::make_unique<TBlindNotifier>();
+    int nested = 0;
+    void Destroy() { n.reset(); }
+    void Renotify() {
+      if (++nested == 1) n->Notify();
+    }
+  };
+  Owner o;
+  Listener later;
+  o.n->Add(MakeHandler<&Owner::Renotify>(&o));
+  o.n->Add(MakeHandler<&Owner::Destroy>(&o));
+  o.n->Add(later.Handler());
+  o.n->Notify();
+  EXPECT_EQ(o.n, nullptr);
+  EXPECT_EQ(later.calls, 0);
+
+  // A copy has its own slots and no running walk.
+  TBlindNotifier a;
+  a.Add(later.Handler());
+  TBlindNotifier b = a;
+  b.Notify();
+  EXPECT_EQ(later.calls, 1);
+}
+
+// A subscriber that registers through the modeller while it unregisters
+// everything: the new model is unregistered (and freed) as well.
+TEST(LazyModeller, RegistrationsDuringUnregisterAllAreUnregisteredToo) {
+  struct Registrar {
+    TLazyModeller* modeller;
+    int detaches = 0;
+    void Heard() {
+      if (++detaches == 1)
+        for (int i = 0; i < 40; ++i) modeller->AddInt("Late" + std::to_string(i), i);  // grows the names
+    }
+  };
+  TModelManager mm;
+  auto lm = std::make_unique<TLazyModeller>(mm);
+  Registrar r{lm.get()};
+  lm->AddInt("First", 1);
+  lm->AddInt("Second", 2);
+  mm.SubscribeAttach("First", MakeHandler<&Registrar::Heard>(&r));
+  lm.reset();
+  EXPECT_EQ(mm.GetModel("First"), nullptr);
+  EXPECT_EQ(mm.GetModel("Second"), nullptr);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(mm.GetModel("Late" + std::to_string(i)), nullptr) << i;
+}

@@ -136,6 +136,38 @@ TEST(XMLTree, FileRoundTripAndErrors) {
   fs::remove_all(dir);
 }
 
+// Whatever the reader produced reads back the same; an element with an
+// empty name is written so that it is not taken for an end tag, and names
+// the reader could not read back are left out.
+TEST(XMLTree, WrittenTreesReadBackTheSame) {
+  // "< >" is an element without a name: written as "<>" it was an end tag
+  // and everything under it was lost.
+  const std::string read = "<root>< ><kept a=\"1\"/></>< x=\"2\"/></root>";
+  TXMLTree t = Parse(read);
+  ASSERT_TRUE(t.Root);
+  ASSERT_EQ(t.Root->ChildCount(), 2u);
+  EXPECT_EQ(t.Root->Child(0)->Name, "");
+  const std::string saved = t.SaveToString();
+  EXPECT_EQ(saved, std::string(kDecl) + "<root>\r\n < >\r\n  <kept a=\"1\"/>\r\n </>\r\n < x=\"2\"/>\r\n</root>\r\n");
+  EXPECT_EQ(Reparse(saved), saved);
+  EXPECT_EQ(Parse(saved).Root->Child(0)->Child(0)->GetAttr("a"), "1");
+
+  // Built in code: names outside the reader's characters are not written.
+  TXMLTree built;
+  built.Root = std::make_unique<TXMLNode>("APP");
+  built.Root->AddChild("bad name")->AddChild("lost");
+  built.Root->AddChild("ok")->AddAttr("bad attr", "v");
+  built.Root->AddChild("");
+  EXPECT_EQ(built.SaveToString(), std::string(kDecl) + "<APP>\r\n <ok/>\r\n < />\r\n</APP>\r\n");
+  // A root the reader would not find (empty, or starting with a digit).
+  for (const char* root : {"", "1st", "a b"}) {
+    TXMLTree r;
+    r.Root = std::make_unique<TXMLNode>(root);
+    r.Root->AddChild("child");
+    EXPECT_EQ(r.SaveToString(), kDecl) << root;
+  }
+}
+
 TEST(XMLTree, DeepDocumentsAreWrittenInLinearSize) {
   // Indentation stops growing at MaxIndent, so the text stays linear in the
   // number of elements; the nesting itself is kept by the tags.

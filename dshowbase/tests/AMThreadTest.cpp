@@ -116,3 +116,25 @@ TEST(AMThread, ConcurrentCallersEachGetTheirOwnReply) {
   EXPECT_EQ(wrong, std::vector<int>(callers, 0));
   EXPECT_EQ(w.CallWorker(cmdExit), S_OK);
 }
+
+// A worker that ends without replying: the caller is not left waiting.
+TEST(AMThread, WorkerThatEndsWithoutReplyingFailsTheCall) {
+  class Quitter : public TAMThread {
+  public:
+    ~Quitter() override { Close(); }
+    using TAMThread::CheckRequest;
+
+  protected:
+    DWORD ThreadProc() override {
+      GetRequest();
+      return 1;  // gone without a reply
+    }
+  };
+  Quitter q;
+  ASSERT_TRUE(q.CreateThread());
+  EXPECT_EQ(q.CallWorker(3), E_FAIL);
+  EXPECT_FALSE(q.CheckRequest(nullptr));  // the request is withdrawn
+  EXPECT_EQ(q.CallWorker(4), E_FAIL);     // and it stays so until Close
+  q.Close();
+  EXPECT_FALSE(q.ThreadExists());
+}

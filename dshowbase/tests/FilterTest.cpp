@@ -3,6 +3,8 @@
 #include "LayerTestSupport.h"
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace layer_test;
 
@@ -144,6 +146,45 @@ TEST_F(IMediaFilterTest, ConnectedPinsStreamOnlyWhileNotStopped) {
   EXPECT_EQ(VFW_E_NOT_COMMITTED, bufferAvailable());
   EXPECT_EQ(VFW_E_WRONG_STATE, source.Push());
   EXPECT_EQ(2u, sink.samples.size());
+}
+
+// A pin that cannot become active (here the output, whose allocator has
+// no buffers to commit) leaves the filter stopped with no pin active.
+TEST_F(IMediaFilterTest, PauseThatFailsLeavesEveryPinInactive) {
+  ConnectBoth();
+  ASSERT_TRUE(sink.allocator);
+  ALLOCATOR_PROPERTIES none{0, 100, 1, 0}, actual{};
+  ASSERT_EQ(S_OK, sink.allocator->SetProperties(&none, &actual));
+  EXPECT_TRUE(FAILED(f.base->Pause()));
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(S_OK, f.base->GetState(0, &state));
+  EXPECT_EQ(State_Stopped, state);
+  EXPECT_FALSE(f.filter->InputPin()->IsActive());
+
+  ALLOCATOR_PROPERTIES some{2, 1000, 1, 0};
+  ASSERT_EQ(S_OK, sink.allocator->SetProperties(&some, &actual));
+  ASSERT_EQ(S_OK, f.base->Pause());
+  EXPECT_TRUE(f.filter->InputPin()->IsActive());
+  EXPECT_EQ(S_OK, f.base->Stop());
+}
+
+// Pins are made once however many threads ask first; a pin writes its
+// construction result and keeps a failure it finds there.
+TEST_F(IMediaFilterTest, PinsAreMadeOnceAndWriteTheirResult) {
+  FilterRef fresh;
+  std::vector<std::thread> threads;
+  std::vector<dshowbase::CBasePin*> seen(16);
+  for (int t = 0; t < 16; ++t)
+    threads.emplace_back([&, t] { seen[t] = fresh.filter->GetPin(t % 2); });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < 16; ++t) EXPECT_EQ(fresh.filter->GetPin(t % 2), seen[t]) << t;
+
+  HRESULT hr = S_FALSE;
+  { dshowbase::CTransformInputPin pin(fresh.filter, &hr, L"Probe"); }
+  EXPECT_EQ(S_OK, hr);
+  hr = E_ABORT;
+  { dshowbase::CTransformInputPin pin(fresh.filter, &hr, L"Probe"); }
+  EXPECT_EQ(E_ABORT, hr);
 }
 
 TEST_F(IMediaFilterTest, WithoutAnInputEachStartEndsTheStreamDownstreamOnce) {

@@ -55,7 +55,9 @@ std::uint8_t kxAACTag::RecognizeHeaderType(classlib::TStream& source) {
   if (!SeekTo(source, ID3v2.Size)) return aacHeaderUnknown;
   ReadUpTo(source, b, 4);
   if (std::memcmp(b, "ADIF", 4) == 0) return aacHeaderADIF;
-  if (b[0] == 0xFF && (b[1] & 0xF0) == 0xF0) return aacHeaderADTS;
+  // The ADTS sync word is followed by the ID bit and a layer of 00; MPEG
+  // audio frames share the sync bits but carry a layer of 01 to 11.
+  if (b[0] == 0xFF && (b[1] & 0xF6) == 0xF0) return aacHeaderADTS;
   return aacHeaderUnknown;
 }
 
@@ -84,7 +86,8 @@ void kxAACTag::ReadADTS(classlib::TStream& source) {
     MPEGVersionID = ReadBits(source, p + 12, 1) ? 1 : 2;
     ProfileID = static_cast<std::uint8_t>(ReadBits(source, p + 16, 2) + 1);
     SampleRate = kSampleRates[ReadBits(source, p + 18, 4)];
-    Channels = static_cast<std::uint8_t>(ReadBits(source, p + 23, 3));
+    const std::uint32_t configuration = ReadBits(source, p + 23, 3);
+    Channels = static_cast<std::uint8_t>(configuration == 7 ? 8 : configuration);  // 7 is 7.1
     // The frame length stands at bit 30 for both MPEG versions.
     const std::uint32_t frameLength = ReadBits(source, p + 30, 13);
     total += frameLength;

@@ -19,6 +19,31 @@ constexpr std::array<std::string_view, 16> kFrameIDsOld = {
     "TT2", "TP1", "TAL", "TRK", "TYE", "TCO", "COM", "TCM",
     "TEN", "TCR", "TLA", "WXX", "TOR", "TOA", "TT1", "TOT"};
 
+std::uint32_t SyncsafeSize(const std::uint8_t* b) {
+  return std::uint32_t(b[0] & 0x7F) << 21 | std::uint32_t(b[1] & 0x7F) << 14 | std::uint32_t(b[2] & 0x7F) << 7 |
+         (b[3] & 0x7F);
+}
+
+// UTF-16 units from the bytes; a leading byte-order mark picks the order and
+// is dropped, otherwise the given order holds. A unit of 0 ends the text.
+std::u16string UTF16Units(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() >= 2) {
+    const auto b0 = static_cast<std::uint8_t>(bytes[0]), b1 = static_cast<std::uint8_t>(bytes[1]);
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+      bigEndian = b0 == 0xFE;
+      bytes.remove_prefix(2);
+    }
+  }
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<std::uint8_t>(bytes[i]), second = static_cast<std::uint8_t>(bytes[i + 1]);
+    const char16_t unit = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    if (unit == 0) break;
+    units += unit;
+  }
+  return units;
+}
+
 } // namespace
 
 kxID3v2Tag::kxID3v2Tag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
@@ -85,7 +110,10 @@ void kxID3v2Tag::ReadFrames(TID3v2Tag& tag, bool oldLayout) {
     std::uint8_t header[10] = {};
     if (!file.Read(header, static_cast<std::int64_t>(headerSize))) break;
     if (header[0] < 'A' || header[0] > 'Z') break;  // padding reached
-    const std::uint32_t size = oldLayout ? GetBE24(header + 3) : GetBE32(header + 4);
+    // Version 4 stores frame sizes syncsafe (7 bits a byte), as the tag size.
+    const std::uint32_t size = oldLayout ? GetBE24(header + 3)
+                               : tag.Version == 4 ? SyncsafeSize(header + 4)
+                                                  : GetBE32(header + 4);
     const std::int64_t dataStart = file.Position();
     file.Read(data.data(), std::min<std::int64_t>(size, kFrameBufferSize));
     const bool compressed = !oldLayout && (header[9] & 0x80) != 0;
@@ -97,21 +125,21 @@ void kxID3v2Tag::ReadFrames(TID3v2Tag& tag, bool oldLayout) {
 void kxID3v2Tag::SetFrameValue(std::string_view frameID, const std::string& text, TID3v2Tag& tag) {
   const auto& ids = tag.Version == 2 ? kFrameIDsOld : kFrameIDsNew;
   const auto slot = std::find(ids.begin(), ids.end(), frameID);
-  if (slot == ids.end() || text.empty() || (text[0] != 0 && text[0] != 1)) return;
+  if (slot == ids.end() || text.empty() || static_cast<std::uint8_t>(text[0]) > 3) return;
   tag.Frames[static_cast<std::size_t>(slot - ids.begin())] = text;
 }
 
 std::string kxID3v2Tag::DecodeFrameText(std::string_view text) {
-  if (text.empty() || text[0] != 1) return classlib::Trim(text);
-  std::u16string units;
-  const std::size_t count = (text.size() - 1) / 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto lo = static_cast<std::uint8_t>(text[1 + 2 * i]);
-    const auto hi = static_cast<std::uint8_t>(text[2 + 2 * i]);
-    const char16_t unit = static_cast<char16_t>(hi << 8 | lo);
-    if (unit == 0) break;
-    if (lo == 0xFF) continue;  // the byte-order mark FF FE
-    units += unit;
+  if (text.empty()) return {};
+  switch (text[0]) {
+  case 1:  // UTF-16 with a byte-order mark
+  case 2:  // UTF-16BE
+    return classlib::Trim(classlib::WideToAnsi(UTF16Units(text.substr(1), text[0] == 2)));
+  case 3: {  // UTF-8
+    std::string_view bytes = text.substr(1);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return classlib::Trim(UTF8ToSystem(bytes));
   }
-  return classlib::Trim(classlib::WideToAnsi(units));
+  default: return classlib::Trim(text);
+  }
 }

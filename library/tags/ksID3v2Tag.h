@@ -1,5 +1,6 @@
 // ID3v2.2, 2.3 and 2.4 tags at the start of a file: the tag's length (where the
-// audio begins) and the title and artist frames in ISO-8859-1 or UTF-16.
+// audio begins) and the title and artist frames in ISO-8859-1, UTF-16 or
+// UTF-8.
 #pragma once
 
 #include <array>

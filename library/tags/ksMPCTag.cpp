@@ -62,6 +62,9 @@ bool kxMPCTag::ReadHeader(TMPCHeader& header) {
 std::uint8_t kxMPCTag::GetStreamVersion(const TMPCHeader& header) {
   if (header.IntegerArray[0] == kSV7) return 7;
   if (header.IntegerArray[0] == kSV71) return 71;
+  // Versions 4 to 6 have no signature: a file that carries another
+  // format's is not one of them.
+  if (HasForeignSignature(header.ByteArray.data(), header.ByteArray.size())) return 0;
   switch ((header.ByteArray[1] >> 1) & 0x0F) {
   case 3: return 4;
   case 7: return 5;

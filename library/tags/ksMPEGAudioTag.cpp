@@ -38,6 +38,7 @@ void kxMPEGAudioTag::ResetFrameData() {
   VBR = {};
   Frame = {};
   FileLength = 0;
+  DataStart = 0;
   Frame.VersionID = mpvReserved;
   Frame.SampleRateID = 3;
   Frame.ModeID = 4;
@@ -166,7 +167,14 @@ bool kxMPEGAudioTag::LoadFromFile() {
     FindFrame(window.data(), static_cast<std::size_t>(file.LastCount));
     return file.LastCount;
   };
-  if (search(ID3v2.Size) == std::int64_t(kWindowSize) && !Frame.Found) search((FileLength - ID3v2.Size) / 2);
+  DataStart = ID3v2.Size;
+  for (std::uint8_t header[10]; DataStart > 0 && file.Seek(DataStart) && file.Read(header, 10) &&
+                                file.LastCount == 10 && std::memcmp(header, "ID3", 3) == 0;) {
+    const std::int64_t length = ID3v2TagLength(header, FileLength - DataStart);
+    if (length == 0) break;
+    DataStart += length;
+  }
+  if (search(DataStart) == std::int64_t(kWindowSize) && !Frame.Found) search((FileLength - ID3v2.Size) / 2);
   if (!Frame.Found) {
     Clear();
     return false;
@@ -180,7 +188,7 @@ bool kxMPEGAudioTag::LoadFromFile() {
 }
 
 std::int64_t kxMPEGAudioTag::AudioSize() const {
-  return FileLength - ID3v2.Size - (ID3v1.Exists() ? 128 : 0) - Frame.Position;
+  return FileLength - DataStart - (ID3v1.Exists() ? 128 : 0) - Frame.Position;
 }
 
 std::uint16_t kxMPEGAudioTag::GetBitRate() const {

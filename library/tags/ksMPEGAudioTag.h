@@ -71,6 +71,9 @@ public:
 
   std::string FileName;
   std::int64_t FileLength = 0;
+  // Where the audio data begins: behind the first ID3v2 tag and every
+  // ID3v2 tag that follows it directly.
+  std::int64_t DataStart = 0;
   TMPEGVBRData VBR;
   TMPEGFrameData Frame;
   kxID3v1Tag ID3v1;

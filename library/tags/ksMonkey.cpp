@@ -11,6 +11,8 @@ namespace {
 constexpr std::int64_t kDescriptorSize = 52;
 constexpr std::int64_t kNewHeaderSize = 24;
 constexpr std::int64_t kFirstDescriptorVersion = 3980;
+// More samples than any file can hold (a year of 384 kHz audio).
+constexpr std::int64_t kMaxSamples = std::int64_t(384000) * 3600 * 24 * 366;
 enum : std::uint16_t { mfFlag8Bit = 0x01, mfFlag24Bit = 0x08 };
 constexpr const char* kCompressionNames[7] = {"Unknown", "Fast", "Normal", "High", "Extra High", "Insane", "BrainDead"};
 
@@ -88,7 +90,13 @@ bool kxMonkey::LoadFromFile() {
   Channels = channels;
   SampleRate = sampleRate;
   Bits = bits;
-  if (totalFrames > 0) TotalSamples = (totalFrames - 1) * blocksPerFrame + finalFrameBlocks;
+  // All three counts are 32-bit; their product can pass 2^63 only for
+  // counts no real file holds, and such a header is not valid.
+  if (totalFrames > 0 && blocksPerFrame >= 0 && finalFrameBlocks >= 0) {
+    const std::uint64_t samples =
+        std::uint64_t(totalFrames - 1) * std::uint64_t(blocksPerFrame) + std::uint64_t(finalFrameBlocks);
+    if (samples <= std::uint64_t(kMaxSamples)) TotalSamples = std::int64_t(samples);
+  }
   CompressionModeText = CompressionName(CompressionMode);
   if (SampleRate > 0) Duration = double(TotalSamples) / double(SampleRate);
   if (Duration > 0) BitRate = double(FileSize - tagBytes) * 8 / Duration;

@@ -70,10 +70,34 @@ bool kxOggTag::GetInfo(TOggFileInfo& info) {
 
   info.SPagePos = source.Position();
   ReadUpTo(source, info.SPage.data(), info.SPage.size());
-  if (SeekTo(source, info.SPagePos + 27 + info.SPage[26])) {
-    ReadUpTo(source, info.Tag.ID.data(), info.Tag.ID.size());
+  // The comment packet may run over several pages: gather its segments
+  // until a lacing value below 255 ends it.
+  std::string packet;
+  std::int64_t page = info.SPagePos;
+  for (bool done = false; !done && page + 27 <= info.FileSize;) {
+    TOggHeader header{};
+    if (!SeekTo(source, page) || ReadUpTo(source, header.data(), 27) != 27 || !BeginsWith(header.data(), "OggS")) break;
+    const std::size_t segments = header[26];
+    if (ReadUpTo(source, header.data() + 27, segments) != segments) break;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < segments && !done; ++i) {
+      bytes += header[27 + i];
+      done = header[27 + i] < 255;
+    }
+    const std::size_t had = packet.size();
+    packet.resize(had + bytes);
+    packet.resize(had + ReadUpTo(source, packet.data() + had, bytes));
+    if (packet.size() != had + bytes) break;
+    std::int64_t pageBytes = 27 + std::int64_t(segments);
+    for (std::size_t i = 0; i < segments; ++i) pageBytes += header[27 + i];
+    page += pageBytes;
+  }
+  info.TagEndPos = page;
+  if (packet.size() >= info.Tag.ID.size()) {
+    std::memcpy(info.Tag.ID.data(), packet.data(), info.Tag.ID.size());
     if (info.Tag.ID[0] == 3 && BeginsWith(reinterpret_cast<std::uint8_t*>(&info.Tag.ID[1]), "vorbis")) {
-      ReadTag(source, info);
+      classlib::TMemoryStream comments(packet.substr(info.Tag.ID.size()));
+      ReadTag(comments, info);
     }
   }
   info.Samples = GetSamples(source);
@@ -96,14 +120,13 @@ void kxOggTag::ReadTag(classlib::TStream& source, TOggFileInfo& info) {
     const std::int64_t start = source.Position();
     ReadUpTo(source, buffer.data(), std::min<std::size_t>(length, kCommentBufferSize));
     SetTagItem(classlib::Trim(buffer), info);
-    if (!SeekTo(source, start + length)) break;
+    if (start + std::int64_t(length) > source.Size() || !SeekTo(source, start + length)) break;
     if (i == 0) {
       std::uint32_t count;
       if (!ReadLE32(source, count)) break;
       info.Tag.Fields = count;
     }
   }
-  info.TagEndPos = source.Position();
 }
 
 void kxOggTag::SetTagItem(const std::string& text, TOggFileInfo& info) {

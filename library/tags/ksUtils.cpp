@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <cmath>
+#include <cstring>
 
 std::u16string DecodeUTF8(std::string_view bytes) {
   std::u16string result;
@@ -42,6 +43,18 @@ std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize) {
                       std::int64_t(header[8]) * (1 << 7) + header[9] + 10;
   if (header[5] & 0x10) size += 10;
   return size > fileSize ? 0 : size;
+}
+
+bool HasForeignSignature(const std::uint8_t* bytes, std::size_t count) {
+  const auto begins = [&](std::string_view magic, std::size_t at = 0) {
+    return count >= at + magic.size() && std::memcmp(bytes + at, magic.data(), magic.size()) == 0;
+  };
+  for (std::string_view magic : {"OggS", "RIFF", "fLaC", "MAC ", "ID3", "ADIF", "MP+", "MPCK", "FORM",
+                                 "\x30\x26\xB2\x75", "\x1A\x45\xDF\xA3", "\x0B\x77"}) {
+    if (begins(magic)) return true;
+  }
+  if (begins("ftyp", 4)) return true;
+  return count >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
 }
 
 bool TagFileExists(const std::u16string& fileName) {

@@ -32,6 +32,13 @@ using classlib::GetLE32;
 // and, with the footer flag, the footer; 0 when longer than the file.
 std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize);
 
+// The bytes begin with the signature of a container or stream format that
+// has a reader of its own (Ogg, RIFF, FLAC, Monkey's Audio, ID3v2, ADIF,
+// Musepack SV7/SV8, AIFF, ASF, Matroska, MP4, AC-3) or with an MPEG audio
+// or ADTS sync word; a reader of a format without a signature of its own
+// must not claim such a file.
+bool HasForeignSignature(const std::uint8_t* bytes, std::size_t count);
+
 // The name is not empty and names an existing file (under its conversion to
 // the system code page).
 bool TagFileExists(const std::u16string& fileName);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// The canonical 44-byte WAVE header.
+// The fields of a WAVE file's header chunks.
 struct TWAVHeader {
   char RIFFHeader[4] = {};
   std::uint32_t FileSize = 0;
@@ -19,8 +19,11 @@ struct TWAVHeader {
   std::uint16_t BitsPerSample = 0;
   char DataHeader[4] = {};
   std::uint32_t DataSize = 0;
-  // Offset of the audio data (not part of the stored header).
+  // Not part of the stored header: offset of the audio data, end of the
+  // "fmt " chunk, and the sample count of a "fact" chunk.
   std::int64_t DataOffset = 0;
+  std::int64_t FormatEnd = 0;
+  std::uint32_t FactSamples = 0;
 };
 
 class kxWAV {
@@ -44,6 +47,7 @@ public:
   std::uint8_t BitsPerSample = 0;
   std::int64_t Samples = 0;
   std::int64_t HeaderSize = 0;
+  std::int64_t DataSize = 0;  // size of the "data" chunk; 0 when there is none
   std::int64_t FileSize = 0;  // the RIFF size + 8, as the header declares
   double BitRate = 0;         // kbit/s
 };

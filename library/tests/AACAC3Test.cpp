@@ -87,6 +87,14 @@ TEST(kxAACTag, ADTSMadeByFFmpeg) {
   EXPECT_EQ(tagged.TotalFrames, kxAACTag(Wide(Fixture("adts.aac"))).TotalFrames);
 }
 
+// Channel configuration 7 is 7.1: eight channels.
+TEST(kxAACTag, SevenPointOneHasEightChannels) {
+  kxAACTag aac(Wide(Fixture("surround71.aac")));
+  EXPECT_EQ(aac.HeaderTypeID, kxAACTag::aacHeaderADTS);
+  EXPECT_EQ(aac.Channels, 8);
+  EXPECT_EQ(MediaInfo("surround71.aac").Channels, 8);
+}
+
 TEST(kxAACTag, ADTSFrameWalk) {
   std::string fourFrames;
   for (int i = 0; i < 4; ++i) fourFrames += ADTSFrame(300, 0x7FF);
@@ -145,6 +153,11 @@ TEST(kxAACTag, UnknownHeader) {
   TTempFile file(std::string("\xFF\x00", 2) + std::string(100, '\xFF'), ".aac");
   kxAACTag aac(file.WidePath());
   EXPECT_EQ(aac.HeaderTypeID, kxAACTag::aacHeaderUnknown);
+  // MPEG audio frames share the sync bits but not the layer 00.
+  for (const char* mp3 : {"cbr128.mp3", "mpeg2.mp3", "layer2.mp2"}) {
+    SCOPED_TRACE(mp3);
+    EXPECT_EQ(kxAACTag(Wide(Fixture(mp3))).HeaderTypeID, kxAACTag::aacHeaderUnknown);
+  }
   EXPECT_EQ(aac.GetProfile(), "Unknown");
   EXPECT_DOUBLE_EQ(aac.GetDuration(), 0);
   EXPECT_EQ(kxAACTag(Wide(Fixture("no-such-file.aac"))).FileSize, 0);

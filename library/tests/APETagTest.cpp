@@ -135,6 +135,33 @@ TEST(kxMonkey, HeadersOfEveryLayout) {
   EXPECT_EQ(kxMonkey(TTempFile(MonkeyNew(2000, 52, 24)).WidePath()).VersionText, "3.99");
 }
 
+// The 3.98+ header's three 32-bit counts: a product no file can hold makes
+// the header not valid (and is computed without overflow).
+TEST(kxMonkey, HostileCountsAreNotValid) {
+  const auto header = [](std::uint32_t blocksPerFrame, std::uint32_t finalBlocks, std::uint32_t totalFrames) {
+    std::string h = MonkeyNew(2000, 52, 24);
+    h.replace(52 + 4, 12, LE32(blocksPerFrame) + LE32(finalBlocks) + LE32(totalFrames));
+    return h + kAudio;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    std::int64_t totalSamples;
+  } cases[] = {
+      {"all counts at their maximum", header(UINT32_MAX, UINT32_MAX, UINT32_MAX), false, 0},
+      {"frames and blocks at 2^31", header(0x80000000u, 7, 0x80000001u), false, 0},
+      {"large but possible", header(294912, 5, 100000), true, std::int64_t(99999) * 294912 + 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile file(c.bytes, ".ape");
+    kxMonkey monkey(file.WidePath());
+    EXPECT_EQ(monkey.Valid, c.valid);
+    EXPECT_EQ(monkey.TotalSamples, c.totalSamples);
+  }
+}
+
 TEST(kxMonkey, TagsAroundTheStream) {
   const std::string stream = MonkeyOld(3950, 2000, 0, 10, 1000) + kAudio;
   const std::string id3Title = ID3v2Tag(3, {{"TIT2", std::string("\0Monkey", 7)}}, 20);
@@ -221,4 +248,13 @@ TEST(kxMPCTag, UnknownStreamVersion) {
   EXPECT_EQ(sv8.APE.Size, 0);
   EXPECT_FALSE(sv8.ID3v1.Exists());
   EXPECT_FALSE(kxMPCTag(Wide(Fixture("no-such-file.mpc"))).Valid);
+  // Versions 4 to 6 have no signature of their own; files whose first bytes
+  // are another format's (Ogg's "gg", AC-3's 0x77 looked like 4 and 6) are
+  // not claimed.
+  for (const char* other : {"stereo.ogg", "stereo48.ac3", "tags.flac", "canonical.wav", "cbr128.mp3"}) {
+    SCOPED_TRACE(other);
+    kxMPCTag mpc(Wide(Fixture(other)));
+    EXPECT_FALSE(mpc.Valid);
+    EXPECT_EQ(mpc.StreamVersion, 0);
+  }
 }

@@ -78,7 +78,9 @@ TEST(kxID3v2Tag, TagsWrittenByTools) {
   } cases[] = {
       {"id3v23.mp3", "Title23", "Artist23"},
       {"id3v23_utf16.mp3", "Caf\xE9 \xDC" "ber", "\xC4rtist"},  // UTF-16 with the mark FF FE
-      {"id3v24_utf8.mp3", "", ""},                              // UTF-8 frames are not read
+      {"id3v24_utf8.mp3", "Caf\xE9 \xDC" "ber", "Plain"},          // UTF-8
+      {"id3v24_long.mp3", "After Album", "Syncsafe"},           // a syncsafe 302-byte frame before
+      {"id3v23_yuml.mp3", "Na\xEFve \xFF", ""},                  // the unit 0x00FF is a character
       {"cbr128.mp3", "", ""},
   };
   for (const auto& c : cases) {
@@ -116,8 +118,8 @@ TEST(kxID3v2Tag, FrameLayoutsAndTheirLimits) {
   } cases[] = {
       {"version 2.2 ids", ID3v2Tag(2, {{"TT2", latin + "Old"}, {"TP1", latin + "Older"}}, 20), 10 + 6 + 4 + 6 + 6 + 20,
        "Old", "Older"},
-      {"big-endian mark taken as little-endian",
-       ID3v2Tag(3, {{"TIT2", utf16 + "\xFE\xFF" + std::string("\0A", 2)}}), 10 + 10 + 5, "??", ""},
+      {"big-endian mark picks the order",
+       ID3v2Tag(3, {{"TIT2", utf16 + "\xFE\xFF" + std::string("\0A\0\xFF", 4)}}), 10 + 10 + 7, "A\xFF", ""},
       {"UTF-16 without mark, zero unit ends",
        ID3v2Tag(3, {{"TPE1", utf16 + utf16le(u"Ab\u00E7") + std::string("\0\0Zz", 4)}}), 10 + 10 + 11, "",
        "Ab\xE7"},
@@ -126,8 +128,13 @@ TEST(kxID3v2Tag, FrameLayoutsAndTheirLimits) {
        std::string(499, 'L'), "Next"},
       {"later frame replaces earlier", ID3v2Tag(4, {{"TIT2", latin + "One"}, {"TIT2", latin + "Two"}}),
        10 + 10 + 4 + 10 + 4, "Two", ""},
-      {"UTF-8 and UTF-16BE encodings ignored",
-       ID3v2Tag(4, {{"TIT2", "\x03Utf8"}, {"TPE1", std::string("\x02\0B", 3)}}), 10 + 10 + 5 + 10 + 3, "", ""},
+      {"UTF-8 and UTF-16BE encodings",
+       ID3v2Tag(4, {{"TIT2", "\x03Utf\xC3\xA9"}, {"TPE1", std::string("\x02\0B\0\xE7", 5)}}), 10 + 10 + 6 + 10 + 5,
+       "Utf\xE9", "B\xE7"},
+      {"encoding above 3 ignored", ID3v2Tag(3, {{"TIT2", "\x04" "Four"}}), 10 + 10 + 5, "", ""},
+      {"version 4 frame sizes are syncsafe",
+       ID3v2Tag(4, {{"TALB", latin + std::string(200, 'a')}, {"TIT2", latin + "Four"}}), 10 + 10 + 201 + 10 + 5,
+       "Four", ""},
       {"compressed frame not stored", ID3v2Tag(3, {{"TIT2", latin + "Packed", 0x0080}}), 10 + 10 + 7, "", ""},
       {"extended header stops the walk",
        // (a 10-byte extended header: its size 6, flags and padding size, all but the size zero)

@@ -87,6 +87,21 @@ TEST(kxMPEGAudioTag, TagsMoveAndShortenTheAudio) {
   EXPECT_EQ(behind.Frames, 3);
 }
 
+// A tag put in front of another one: the audio and its Xing header begin
+// behind both, and the title is the first tag's.
+TEST(kxMPEGAudioTag, EveryTagInARowIsSkipped) {
+  kxMPEGAudioTag two(Fixture("two_id3v2.mp3"));
+  kxMPEGAudioTag one(Fixture("vbr_xing.mp3"));
+  ASSERT_TRUE(two.Frame.Found);
+  EXPECT_EQ(two.ID3v2.Title, "Outer");
+  EXPECT_GT(two.DataStart, two.ID3v2.Size + 4000);
+  EXPECT_EQ(two.Frame.Position, 0);
+  EXPECT_EQ(two.VBR.ID, "Xing");
+  EXPECT_EQ(two.Frames, one.Frames);
+  EXPECT_EQ(two.Duration, one.Duration);
+  EXPECT_EQ(MediaInfo("two_id3v2.mp3").DurationMs, two.Duration);
+}
+
 TEST(kxMPEGAudioTag, VBRHeaders) {
   // A Xing header of 1000 frames gives the duration whatever the file size.
   const std::string xing = std::string(32, '\0') + "Xing" + BE32(15) + BE32(1000) + BE32(417000);

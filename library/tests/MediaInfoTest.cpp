@@ -191,7 +191,9 @@ TEST(MediaInfoGather, ReadersAgainstMediainfoAndFFprobe) {
       {"id3v1.mp3", "MP3", 0x55, false},
       {"id3v23.mp3", "MP3", 0x55, false},
       {"id3v23_utf16.mp3", "MP3", 0x55, false},
-      {"id3v24_utf8.mp3", "MP3", 0x55, false, true, none}, // UTF-8 frames are not read
+      {"id3v24_utf8.mp3", "MP3", 0x55, false},
+      {"id3v24_long.mp3", "MP3", 0x55, false},  // a syncsafe frame size above 127 before the title
+      {"two_id3v2.mp3", "MP3", 0x55, false, true, TNames{"Outer", ""}},  // the first of two tags
       {"stereo.ogg", "OGG", 0x674F, true},
       {"mono_performer.ogg", "OGG", 0x674F, true, true, TNames{"mono", "Only Performer"}}, // PERFORMER stands in
       {"long_comment.ogg", "OGG", 0x674F, true, true, TNames{"", std::string(243, 'x')}}, // 250 bytes of "ARTIST=x..."
@@ -204,7 +206,9 @@ TEST(MediaInfoGather, ReadersAgainstMediainfoAndFFprobe) {
       {"info.wav", "WAV", 1, true, true, none}, // the WAVE reader reads no names
       {"mono8.wav", "WAV", 1, true},
       {"float.wav", "WAV", 0, true},
-      {"adpcm.wav", "WAV", 0x17, true, false, {}, false}, // the WAVE reader counts blocks as samples
+      {"adpcm.wav", "WAV", 0x17, true, true, {}, false},
+      {"junk_first.wav", "WAV", 1, true},  // "fmt " behind a JUNK chunk
+      {"two_page_comments.ogg", "OGG", 0x674F, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

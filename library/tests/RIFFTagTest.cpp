@@ -111,6 +111,41 @@ TEST(kxWAV, FilesWrittenByFFmpeg) {
   }
 }
 
+// "fmt " behind another chunk, and formats whose blocks hold many samples:
+// their duration comes from the "fact" chunk, not from the block count.
+TEST(kxWAV, ChunkOrderAndCompressedFormats) {
+  const struct {
+    const char* file;
+    int formatTag;
+    int blockAlign;
+    double duration;
+    double tolerance;  // ADPCM fills its last block
+  } cases[] = {
+      {"junk_first.wav", 1, 4, 1.5, 0},
+      {"ima_adpcm.wav", 0x11, 1024, 1.5, 0.03},
+      {"ms_adpcm.wav", 2, 1024, 1.5, 0.03},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = ReadBytes(Fixture(c.file));
+    kxWAV wav(Wide(Fixture(c.file)));
+    ASSERT_TRUE(wav.Valid);
+    EXPECT_EQ(wav.FormatTag, c.formatTag);
+    EXPECT_EQ(wav.Channels, 2);
+    EXPECT_EQ(wav.SampleRate, 44100);
+    EXPECT_EQ(wav.BlockAlign, c.blockAlign);
+    EXPECT_EQ(wav.HeaderSize, std::int64_t(bytes.find("data") + 8));
+    EXPECT_NEAR(wav.GetDuration(), c.duration, c.tolerance);
+  }
+  // Without a "fact" chunk a compressed format takes the byte rate.
+  const std::string fmt = LE16(2) + LE16(1) + LE32(8000) + LE32(4100) + LE16(256) + LE16(4);
+  const std::string body = "WAVE" + Chunk("fmt ", fmt) + "data" + LE32(8200) + std::string(8200, '\0');
+  TTempFile noFact("RIFF" + LE32(std::uint32_t(body.size())) + body, ".wav");
+  kxWAV wav(noFact.WidePath());
+  EXPECT_EQ(wav.Samples, 0);
+  EXPECT_DOUBLE_EQ(wav.GetDuration(), 2.0);
+}
+
 TEST(kxWAV, HeaderLayouts) {
   const auto wave = [](std::uint16_t channels, std::uint16_t blockAlign, std::uint32_t dataSize, int fmtSize,
                        std::size_t audioBytes) {

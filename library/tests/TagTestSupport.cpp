@@ -95,7 +95,12 @@ std::string ID3v2Tag(int version, const std::vector<TID3Frame>& frames, std::siz
     if (version == 2) {
       body += f.ID + BE24(std::uint32_t(f.Data.size())) + f.Data;
     } else {
-      body += f.ID + BE32(std::uint32_t(f.Data.size())) + char(f.Flags >> 8) + char(f.Flags & 0xFF) + f.Data;
+      // Version 4 stores frame sizes syncsafe.
+      const std::uint32_t n = std::uint32_t(f.Data.size());
+      const std::string size = version == 4 ? std::string{char((n >> 21) & 0x7F), char((n >> 14) & 0x7F),
+                                                          char((n >> 7) & 0x7F), char(n & 0x7F)}
+                                            : BE32(n);
+      body += f.ID + size + char(f.Flags >> 8) + char(f.Flags & 0xFF) + f.Data;
     }
   }
   body.append(padding, '\0');

@@ -17,6 +17,7 @@ TEST(kxOggTag, FilesMadeByTheEncoder) {
       {"stereo.ogg", 2, "Ogg Title", "Ogg \xC4rtist"},          // comment names in lower case
       {"mono_performer.ogg", 1, "mono", "Only Performer"},     // PERFORMER stands in for ARTIST
       {"long_comment.ogg", 1, "", std::string(250 - 7, 'x')},  // the first 250 bytes of "ARTIST=x..."
+      {"two_page_comments.ogg", 1, "Late Title", "Late Artist"},  // behind a page boundary
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -32,11 +32,26 @@ cp cbr128.mp3 id3v23.mp3
 id3v2 -2 -t "Title23" -a "Artist23" -A "Album23" id3v23.mp3
 ff -i cbr128.mp3 -c copy -id3v2_version 3 -metadata title="Café Über" -metadata artist="Ärtist" id3v23_utf16.mp3
 ff -i cbr128.mp3 -c copy -id3v2_version 4 -metadata title="Café Über" -metadata artist="Plain" id3v24_utf8.mp3
+# Version 2.4 frame sizes are syncsafe: a 302-byte album frame before the title.
+ff -i cbr128.mp3 -c copy -id3v2_version 4 -metadata album="$(printf 'x%.0s' $(seq 300))" \
+  -metadata title="After Album" -metadata artist="Syncsafe" id3v24_long.mp3
+# UTF-16 with the mark FF FE; "ÿ" is the unit 0x00FF.
+ff -i cbr128.mp3 -c copy -id3v2_version 3 -metadata title="Naïve ÿ" id3v23_yuml.mp3
+# A new tag put in front of an old one; the old one is padded past the
+# frame-search window, and a Xing header follows it.
+lame --quiet -V 4 --tt "Inner" --pad-id3v2-size 4000 src44.wav inner.tmp
+: > outer.tmp
+id3v2 -2 -t "Outer" outer.tmp
+cat outer.tmp inner.tmp > two_id3v2.mp3
+rm -f inner.tmp outer.tmp
 
 # Ogg Vorbis: comment names in lower case (as oggenc writes them).
 oggenc -Q -q 2 -t "Ogg Title" -a "Ogg Ärtist" src44.wav -o stereo.ogg
 oggenc -Q -q 2 -c "PERFORMER=Only Performer" -c "title=mono" mono44.wav -o mono_performer.ogg
 oggenc -Q -q 0 -c "ARTIST=$(printf 'x%.0s' $(seq 300))" mono44.wav -o long_comment.ogg
+# A comment packet of 70 000 bytes runs over two pages; the title follows.
+oggenc -Q -q 0 -c "DESCRIPTION=$(head -c 70000 /dev/zero | tr '\0' d)" -t "Late Title" -a "Late Artist" \
+  mono44.wav -o two_page_comments.ogg
 
 # FLAC.
 flac -s -f -T "TITLE=First" -T "TITLE=Second" -T "ARTIST=Flac Ärtist" src44.wav -o tags.flac
@@ -55,6 +70,8 @@ mpcenc --silent --overwrite src44.wav sv8.mpc
 ff -i src44.wav -c:a aac -b:a 96k adts.aac
 cp adts.aac adts_id3.aac
 id3v2 -2 -A "Only Album" adts_id3.aac
+ff -f lavfi -i "$(sine 44100)" -af "pan=7.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0" \
+  -c:a aac -b:a 256k surround71.aac
 ff -i src44.wav -ar 48000 -c:a ac3 -b:a 192k stereo48.ac3
 ff -i src44.wav -c:a ac3 -b:a 384k stereo44.ac3
 ff -f lavfi -i "$(sine 48000)" -af "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" -c:a ac3 -b:a 384k surround51.ac3
@@ -64,6 +81,11 @@ ff -i src44.wav -metadata title="Wave Title" -metadata artist="Wave Artist" info
 ff -i src44.wav -fflags +bitexact canonical.wav
 ff -f lavfi -i "$(sine 22050)" -c:a pcm_u8 -fflags +bitexact mono8.wav
 ff -i src44.wav -c:a pcm_f32le -fflags +bitexact float.wav
+# A JUNK chunk before "fmt " (room for an RF64 header); compressed formats
+# whose blocks hold many samples.
+ff -i src44.wav -rf64 auto -fflags +bitexact junk_first.wav
+ff -i src44.wav -c:a adpcm_ima_wav -fflags +bitexact ima_adpcm.wav
+ff -i src44.wav -c:a adpcm_ms -fflags +bitexact ms_adpcm.wav
 
 # AVI with INFO texts (the artist's text has an odd length).
 ff -f lavfi -i testsrc=size=16x16:rate=10:duration=1 -f lavfi -i "sine=duration=1" \

@@ -124,8 +124,11 @@ public:
     ++allocatorsNotified;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override {
+    if (requirements.cbBuffer == 0)
+      return E_NOTIMPL;
+    *props = requirements;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
     BYTE* data = nullptr;
@@ -139,10 +142,31 @@ public:
   HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
 
   bool accept = true;
+  ALLOCATOR_PROPERTIES requirements{};  // answered when cbBuffer is set
   std::vector<CMediaType> offered;
   ComPtr<IMemAllocator> allocator;
   int allocatorsNotified = 0;
   std::vector<std::vector<BYTE>> samples;
+};
+
+// The event sink of a graph: the filter finds it through the graph it
+// joins, which here is the sink itself.
+class EventSink : public IMediaEventSink {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_IMediaEventSink)
+      return E_NOINTERFACE;
+    *object = static_cast<IMediaEventSink*>(this);
+    return S_OK;
+  }
+  LUMAVEIL_TEST_UNKNOWN
+  HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR param1, LONG_PTR) override {
+    events.push_back({code, param1});
+    return S_OK;
+  }
+  IFilterGraph* AsGraph() { return reinterpret_cast<IFilterGraph*>(static_cast<IUnknown*>(this)); }
+
+  std::vector<std::pair<long, LONG_PTR>> events;
 };
 
 class Harness {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace lumaveil_test;
 using namespace DENOISER;
 
@@ -297,4 +300,68 @@ TEST_F(FilterObject, OnlyTheConnectedPeerMayChangeTheFormat) {
   EXPECT_EQ(VFW_E_ALREADY_CONNECTED, h.filter->Input()->ReceiveConnection(&stranger, &smaller));
   EXPECT_EQ(720, Header(h.filter->Input()->CurrentMediaType()).biWidth);
   EXPECT_EQ(static_cast<IPin*>(&h.upstream), h.filter->Input()->GetConnected());
+}
+
+// A new frame size whose buffers cannot be committed: the connection falls
+// back and the graph hears that streaming cannot go on.
+TEST_F(FilterObject, ReconnectWithoutBuffersRaisesAnErrorEvent) {
+  Harness h;
+  EventSink sink;
+  ASSERT_EQ(S_OK, h.base->JoinFilterGraph(sink.AsGraph(), L"Lumaveil"));
+  ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 720, 576)));
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  ASSERT_EQ(S_OK, h.base->Run(0));
+  h.downstream.requirements = {100000, 0x7FFFFFF0, 1, 0};  // far more than memory holds
+  CMediaType smaller = VideoType(MEDIASUBTYPE_YUY2, 640, 480);
+  EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, h.filter->Input()->ReceiveConnection(&h.upstream, &smaller));
+  ASSERT_FALSE(sink.events.empty());
+  EXPECT_EQ(EC_ERRORABORT, sink.events.back().first);
+  EXPECT_TRUE(FAILED(static_cast<HRESULT>(sink.events.back().second)));
+  h.base->JoinFilterGraph(nullptr, nullptr);
+}
+
+// A sample that carries a format the filter does not take is refused, and
+// the format in force stays.
+TEST_F(FilterObject, SampleInAFormatItDoesNotTakeIsRefused) {
+  Harness h;
+  ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 64, 48)));
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  ASSERT_EQ(S_OK, h.base->Run(0));
+  ComPtr<IMediaSample> sample;
+  ASSERT_EQ(S_OK, h.upstreamAllocator->GetBuffer(&sample, nullptr, nullptr, 0));
+  CMediaType uyvy = VideoType(MEDIASUBTYPE_UYVY, 64, 48);
+  ASSERT_EQ(S_OK, sample->SetMediaType(&uyvy));
+  sample->SetActualDataLength(sample->GetSize());
+  EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, h.filter->Input()->Receive(sample.Get()));
+  sample.Reset();
+  EXPECT_TRUE(h.downstream.samples.empty());
+  EXPECT_EQ(int32_t(ColourCode::YUY2), h.filter->FilterRecord().inputCode);
+  EXPECT_EQ(S_OK, h.Push());
+  EXPECT_EQ(64u * 48u * 4u, h.downstream.samples.back().size());
+}
+
+// Format changes while the upstream thread delivers: every frame that
+// comes out has one of the two sizes whole (the work frame is not replaced
+// under a running Receive).
+TEST_F(FilterObject, FormatChangesWhileStreaming) {
+  Harness h;
+  ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 720, 576)));
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  ASSERT_EQ(S_OK, h.base->Run(0));
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread pusher([&] {
+    while (!done)
+      if (h.Push() != S_OK)
+        ++failures;
+  });
+  const CMediaType sizes[] = {VideoType(MEDIASUBTYPE_YUY2, 640, 480), VideoType(MEDIASUBTYPE_YUY2, 720, 576)};
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(S_OK, h.filter->Input()->ReceiveConnection(&h.upstream, &sizes[i % 2])) << i;
+  done = true;
+  pusher.join();
+  EXPECT_EQ(0, failures.load());
+  ASSERT_FALSE(h.downstream.samples.empty());
+  for (const auto& frame : h.downstream.samples)
+    EXPECT_TRUE(frame.size() == 720u * 576u * 4u || frame.size() == 640u * 480u * 4u) << frame.size();
 }

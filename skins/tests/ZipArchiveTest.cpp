@@ -182,6 +182,27 @@ TEST(ZipArchive, TruncatedArchivesKeepTheirCompleteMembers) {
   }
 }
 
+// A member stating 200 MiB from 250 000 bytes of data stays within the
+// expansion bound, but not within the absolute one: it is not extracted.
+// Stating its true size, it is.
+TEST(ZipArchive, MembersAboveTheAbsoluteBoundExtractAsEmpty) {
+  std::string bytes = testsupport::ReadFile(Fixture("large.zip"));
+  ASSERT_GT(bytes.size(), 250000u);
+  const std::uint32_t stated = 200u << 20;
+  ASSERT_GT(stated, TPKZIP::kMaxMemberSize);
+  ASSERT_LT(stated, TPKZIP::kMaxExpansion * 250000);
+  for (const std::uint32_t size : {250000u, stated}) {
+    SCOPED_TRACE(size);
+    bytes.replace(22, 4, Le32(size));  // the local header's uncompressed size
+    TMemoryStream stream(bytes);
+    TPKZIP zip;
+    ASSERT_TRUE(zip.Open(&stream));
+    ASSERT_EQ(zip.Entries().size(), 1u);
+    zip.Extract(0);
+    EXPECT_EQ(zip.Entries()[0].Data.size(), size == stated ? 0u : 250000u);
+  }
+}
+
 TEST(ZipArchive, MutatedArchivesGiveMembersOfTheirStatedSizeOrNone) {
   const std::string whole = testsupport::ReadFile(Fixture("small.zip"));
   ASSERT_FALSE(whole.empty());

@@ -22,4 +22,8 @@ done
 head -c 3000 images/Big.txt > "$out/part.txt"
 zip -q -X -9 "$out/small.zip" interface.xml sub/deeper/note.txt empty.txt many/m001.txt
 (cd "$out" && zip -q -X -9 small.zip part.txt)
+# One incompressible member of 250 000 bytes: enough data to state 200 MiB
+# within the expansion bound.
+head -c 250000 /dev/urandom > "$out/noise.bin"
+(cd "$out" && zip -q -X -9 large.zip noise.bin && rm noise.bin)
 touch "$out/stamp"
