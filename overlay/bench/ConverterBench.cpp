@@ -1,7 +1,9 @@
 // Prints how long the colour converter takes for 1920 x 1080 frames: the row
-// converters on one core (plain and SSE2), the converter's worker pool with
-// one worker and with all workers, and, where libyuv is linked in, libyuv's
-// matching conversion on one core in the same run.
+// converters on one core (plain, SSE2 and AVX2), the memory floor (a copy of
+// as many bytes as the conversion reads and writes), the converter's worker
+// pool with one worker and with all workers, and, where libyuv is linked in,
+// libyuv's matching conversion on one core in the same run with the ratio of
+// our widest variant to libyuv's fastest path.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "PixelFormatConverter.h"
 #include "RowConverters.h"
+#include "Sse2Rows.h"
 
 #ifdef HAVE_LIBYUV
 #include <libyuv.h>
@@ -173,14 +176,18 @@ int main() {
   std::printf("warning: built with sanitizers; these figures say little\n");
 #endif
   std::printf("1920 x 1080 frames, milliseconds per frame (one core: fastest run; pool: median frame)\n");
-  std::printf("SSE2 reported by the processor: %s\n\n", PixelFormatConverter::DetectCpuFeatures() ? "yes" : "no");
+  const RowKernels widest = DetectRowKernels();
+  std::printf("SSE2 reported by the processor: %s; AVX2 usable: %s\n\n",
+              PixelFormatConverter::DetectCpuFeatures() ? "yes" : "no", widest == RowKernels::Avx2 ? "yes" : "no");
+  // "wide": the widest variant this processor runs (AVX2, else SSE2).
 #ifdef HAVE_LIBYUV
-  std::printf("%-16s %8s %8s   %-20s   %-20s\n", "", "", "", "libyuv, limited to", "SSE2 / libyuv");
-  std::printf("%-16s %8s %8s   %6s %6s %6s   %6s %6s %6s\n", "conversion", "plain", "SSE2", "all", "SSSE3",
-              "SSE2", "all", "SSSE3", "SSE2");
+  std::printf("%-16s %8s %8s %8s %8s   %-20s   %-8s %-8s\n", "", "", "", "", "", "libyuv, limited to", "wide /",
+              "wide /");
+  std::printf("%-16s %8s %8s %8s %8s   %6s %6s %6s   %-8s %-8s\n", "conversion", "plain", "SSE2", "wide", "floor",
+              "all", "SSSE3", "SSE2", "libyuv", "floor");
 #else
-  std::printf("%-16s %8s %8s   %-22s %-22s %-22s\n", "conversion", "plain", "SSE2", "pool plain 1 / all",
-              "pool SSE2 1 / all", "SSE2 settled (workers)");
+  std::printf("%-16s %8s %8s %8s %8s   %-22s %-22s %-22s\n", "conversion", "plain", "SSE2", "wide", "floor",
+              "pool plain 1 / all", "pool wide 1 / all", "wide settled (workers)");
 #endif
   const Format rgb32 = FormatOf(ColourCode::RGB32);
   for (ColourCode code : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YV12, ColourCode::I420, ColourCode::RGB24}) {
@@ -195,13 +202,19 @@ int main() {
       Planes(d, dst.data, dp);
       char name[32];
       std::snprintf(name, sizeof name, "%s > %s", s.name, d.name);
-      double rows[2];
-      for (int simd = 0; simd < 2; ++simd) {
-        const RowConverter convert = ChooseRowConverter(s.code, d.code, simd == 1);
-        rows[simd] = FastestMs([&] {
+      double rows[3];
+      const RowKernels variants[3] = {RowKernels::Plain, RowKernels::Sse2, widest};
+      for (int v = 0; v < 3; ++v) {
+        const RowConverter convert = ChooseRowConverter(s.code, d.code, variants[v]);
+        rows[v] = FastestMs([&] {
           convert(const_cast<const uint8_t* const*>(sp), dp, kWidth, kHeight, s.stride, d.stride);
         });
       }
+      // The memory floor: reading and writing as many bytes as the conversion
+      // does, half of them each way, with streaming stores.
+      const size_t copyBytes = (s.size + d.size) / 2;
+      Buffer copyFrom(copyBytes), copyTo(copyBytes);
+      const double floorMs = FastestMs([&] { rows::sse2::CopyRow(copyFrom.data, copyTo.data, copyBytes); });
 #ifdef HAVE_LIBYUV
       // libyuv with every instruction set it finds, then limited to SSSE3 and to SSE2.
       double yuv[3];
@@ -212,16 +225,18 @@ int main() {
         yuv[i] = FastestMs(Libyuv(s, d, src.data, dst.data));
       }
       libyuv::MaskCpuFlags(-1);
-      std::printf("%-16s %8.2f %8.2f   %6.2f %6.2f %6.2f   %6.2f %6.2f %6.2f\n", name, rows[0], rows[1], yuv[0],
-                  yuv[1], yuv[2], rows[1] / yuv[0], rows[1] / yuv[1], rows[1] / yuv[2]);
+      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f   %6.2f %6.2f %6.2f   %8.2f %8.2f\n", name, rows[0], rows[1],
+                  rows[2], floorMs, yuv[0], yuv[1], yuv[2], rows[2] / std::min({yuv[0], yuv[1], yuv[2]}),
+                  rows[2] / floorMs);
 #else
       const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, dst.data);
-      const PoolFigures sse2 = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, dst.data);
+      const PoolFigures wide = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, dst.data);
       char a[32], b[32], c[32];
       std::snprintf(a, sizeof a, "%.2f / %.2f (%u)", plain.oneWorker, plain.allWorkers, plain.allCount);
-      std::snprintf(b, sizeof b, "%.2f / %.2f (%u)", sse2.oneWorker, sse2.allWorkers, sse2.allCount);
-      std::snprintf(c, sizeof c, "%.2f (%u)", sse2.settled, sse2.settledCount);
-      std::printf("%-16s %8.2f %8.2f   %-22s %-22s %-22s\n", name, rows[0], rows[1], a, b, c);
+      std::snprintf(b, sizeof b, "%.2f / %.2f (%u)", wide.oneWorker, wide.allWorkers, wide.allCount);
+      std::snprintf(c, sizeof c, "%.2f (%u)", wide.settled, wide.settledCount);
+      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f   %-22s %-22s %-22s\n", name, rows[0], rows[1], rows[2], floorMs, a, b,
+                  c);
 #endif
       std::fflush(stdout);
     }

@@ -166,7 +166,8 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 }  // namespace
 
-RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, bool simd) {
-  return simd ? ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination))
+// No wider loops here: AVX2 takes the SSE2 ones.
+RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
+  return kernels != RowKernels::Plain ? ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination))
               : ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
 }

@@ -55,13 +55,13 @@ void PixelFormatConverter::Configure(const ConversionSetup& setup) {
   e.rows = smallest(setup.rows, setup.sourceHeight, setup.destinationHeight);
   if (Is420(setup.sourceCode) || Is420(setup.destinationCode)) e.rows &= ~1u;
 
-  const bool simd = e.variants == RowVariants::ByProcessor && DetectCpuFeatures();
+  const RowKernels kernels = e.variants == RowVariants::ByProcessor ? DetectRowKernels() : RowKernels::Plain;
   PlaneLayout(e.source, setup.sourceCode, setup.sourceBottomUp != 0, setup.sourceHeight,
               setup.sourceStride, setup.sourceX, setup.sourceY);
   PlaneLayout(e.destination, setup.destinationCode, setup.destinationBottomUp != 0,
               setup.destinationHeight, setup.destinationStride, setup.destinationX, setup.destinationY);
   e.interlacedPath = setup.interlaced == 1 && Is420(setup.sourceCode) != Is420(setup.destinationCode);
-  e.rowConverter = ChooseRowConverter(setup.sourceCode, setup.destinationCode, simd);
+  e.rowConverter = ChooseRowConverter(setup.sourceCode, setup.destinationCode, kernels);
   SetupBorders(setup);
   SliceRows(true);
 }

@@ -46,8 +46,8 @@ using RowConverter = void (*)(const uint8_t* const* source, uint8_t* const* dest
 
 class PixelFormatConverter {
 public:
-  // Which row converters Configure may choose: the SSE2 ones when the
-  // processor has SSE2, or always the plain ones (for measuring).
+  // Which row converters Configure may choose: the widest ones the processor
+  // runs (AVX2, SSE2), or always the plain ones (for measuring).
   enum class RowVariants { ByProcessor, PlainOnly };
 
   explicit PixelFormatConverter(RowVariants variants = RowVariants::ByProcessor);

@@ -59,7 +59,10 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 }  // namespace
 
-RowConverter RgbToYuvRowConverter(ColourCode source, ColourCode destination, bool simd) {
-  return simd ? ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination))
-              : ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+RowConverter RgbToYuvRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
+  switch (kernels) {
+    case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));
+    default: return ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+  }
 }

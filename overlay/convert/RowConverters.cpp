@@ -1,5 +1,7 @@
 #include "RowConverters.h"
 
+#include <cpuid.h>
+
 CodeFamily FamilyOf(ColourCode code) {
   switch (code) {
     case ColourCode::YUY2:
@@ -16,9 +18,22 @@ CodeFamily FamilyOf(ColourCode code) {
   return CodeFamily::Other;
 }
 
-RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, bool simd) {
+RowKernels DetectRowKernels() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & (1u << 26))) return RowKernels::Plain;
+  const bool osSavesYmm = [c] {
+    if (!(c & (1u << 27)) || !(c & (1u << 28))) return false;  // OSXSAVE, AVX
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6u) == 6u;  // XMM and YMM state
+  }();
+  if (osSavesYmm && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 5))) return RowKernels::Avx2;
+  return RowKernels::Sse2;
+}
+
+RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
   if (FamilyOf(source) == CodeFamily::Other || FamilyOf(destination) == CodeFamily::Other) return nullptr;
-  if (RowConverter c = YuvToRgbRowConverter(source, destination, simd)) return c;
-  if (RowConverter c = RgbToYuvRowConverter(source, destination, simd)) return c;
-  return LayoutRowConverter(source, destination, simd);
+  if (RowConverter c = YuvToRgbRowConverter(source, destination, kernels)) return c;
+  if (RowConverter c = RgbToYuvRowConverter(source, destination, kernels)) return c;
+  return LayoutRowConverter(source, destination, kernels);
 }

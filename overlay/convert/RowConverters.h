@@ -1,16 +1,27 @@
 #pragma once
-// The row converter of every pair of colour codes, plain or SSE2.
+// The row converter of every pair of colour codes, plain, SSE2 or AVX2.
 
 #include "PixelFormatConverter.h"
 
+// The instruction sets a row converter may use, narrowest first.
+enum class RowKernels { Plain, Sse2, Avx2 };
+
+// The widest row kernels this processor and its operating system run: SSE2
+// from CPUID leaf 1, AVX2 from leaf 7 with the YMM state enabled (XGETBV);
+// Plain without CPUID.
+RowKernels DetectRowKernels();
+
 // Null when either code is outside 1 to 10.
-RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, bool simd);
+RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels);
+inline RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, bool simd) {
+  return ChooseRowConverter(source, destination, simd ? RowKernels::Sse2 : RowKernels::Plain);
+}
 
 // The three families behind ChooseRowConverter; each answers null for a pair
 // that is not its own.
-RowConverter YuvToRgbRowConverter(ColourCode source, ColourCode destination, bool simd);
-RowConverter RgbToYuvRowConverter(ColourCode source, ColourCode destination, bool simd);
-RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, bool simd);
+RowConverter YuvToRgbRowConverter(ColourCode source, ColourCode destination, RowKernels kernels);
+RowConverter RgbToYuvRowConverter(ColourCode source, ColourCode destination, RowKernels kernels);
+RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, RowKernels kernels);
 
 // Families of codes that share row converters.
 enum class CodeFamily { Other, YUY2, UYVY, YVYU, Planar420, Planar422, RGB32, RGB24 };

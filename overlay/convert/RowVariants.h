@@ -1,13 +1,15 @@
 #pragma once
-// The two variants of every row converter. A row converter is written once
-// as a template over one of these: the plain variant runs the scalar loops,
-// the SSE2 variant the vector loops; both visit rows and planes alike.
+// The variants of every row converter. A row converter is written once as a
+// template over one of these: the plain variant runs the scalar loops, the
+// SSE2 variant the vector loops, the AVX2 variant wider loops where it has
+// them and the SSE2 ones elsewhere; all visit rows and planes alike.
 
 #include <emmintrin.h>
 
 #include <cstring>
 
 #include "RowArithmetic.h"
+#include "Avx2Rows.h"
 #include "Sse2Rows.h"
 
 namespace rows {
@@ -151,6 +153,52 @@ struct Sse2Rows {
   }
   static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb24RowTo32(s, d, columns); }
   static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb32RowTo24(s, d, columns); }
+};
+
+struct Avx2Rows : Sse2Rows {
+  // 32-byte streaming stores need 32-byte alignment.
+  static bool CanStream(const uint8_t* row, int32_t pitch) {
+    return (reinterpret_cast<uintptr_t>(row) & 31) == 0 && (pitch & 31) == 0;
+  }
+
+  template <const PackedOrder& O, int B>
+  static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    if constexpr (B == 4)
+      avx2::PackedRowToRgb32<O>(s, d, columns, stream);
+    else
+      sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
+  }
+  template <int B>
+  static void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
+                             unsigned columns, bool stream) {
+    if constexpr (B == 4)
+      avx2::PlanarRowToRgb32(y, v, u, d, columns, stream);
+    else
+      sse2::PlanarRowToRgb<B>(y, v, u, d, columns, stream);
+  }
+  template <int B>
+  static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
+                                 uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
+    if constexpr (B == 4)
+      avx2::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns, stream);
+    else
+      sse2::PlanarRowPairToRgb<B>(y0, y1, v, u, d0, d1, columns, stream);
+  }
+  template <int B, const PackedOrder& O>
+  static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
+    if constexpr (B == 4)
+      avx2::Rgb32RowToPacked<O>(s, d, columns);
+    else
+      sse2::RgbRowToPacked<B, O>(s, d, columns);
+  }
+  template <int B>
+  static void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
+                              uint8_t* v, uint8_t* u, unsigned columns) {
+    if constexpr (B == 4)
+      avx2::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
+    else
+      sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
+  }
 };
 
 // Chroma row of 4:2:0 source row r in a call of `rows` rows: rows are taken in

@@ -49,30 +49,42 @@ int ChromaRows(ColourCode c, int rows) {
   return rows;
 }
 
-// Plain and SSE2 give the same bytes for every pair, at aligned and
-// unaligned addresses and pitches.
-TEST(RowConverters, Sse2MatchesPlainForEveryPair) {
+// Plain, SSE2 and, where the processor runs it, AVX2.
+std::vector<RowKernels> RunnableVariants() {
+  std::vector<RowKernels> v = {RowKernels::Plain, RowKernels::Sse2};
+  if (DetectRowKernels() == RowKernels::Avx2) v.push_back(RowKernels::Avx2);
+  return v;
+}
+
+// Every vector variant the processor runs (SSE2, AVX2) gives the plain
+// variant's bytes for every pair, at aligned and unaligned addresses and
+// pitches, with widths that leave each wider loop a remainder for the
+// narrower ones.
+TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
   const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
-      {96, 4, 0, 0}, {134, 4, 0, 32}, {134, 2, 3, 5}, {38, 6, 1, 0}, {6, 2, 0, 0}};
+      {96, 4, 0, 0}, {134, 4, 0, 32}, {134, 2, 3, 5}, {38, 6, 1, 0}, {6, 2, 0, 0}, {250, 4, 0, 16}, {122, 2, 2, 3}};
+  const std::vector<RowKernels> variants = RunnableVariants();
+  for (RowKernels variant : std::vector<RowKernels>(variants.begin() + 1, variants.end()))
   for (ColourCode s : kAllCodes)
     for (ColourCode d : kAllCodes)
       for (const auto& shape : shapes) {
         const bool rgbOnly = BytesPerPixel(s) >= 3 && BytesPerPixel(d) >= 3;
         const int columns = rgbOnly ? shape.columns + 1 : shape.columns;
-        SCOPED_TRACE(testing::Message() << static_cast<int>(s) << "->" << static_cast<int>(d) << " " << columns
+        SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(variant) << " " << static_cast<int>(s)
+                                        << "->" << static_cast<int>(d) << " " << columns
                                         << "x" << shape.rows << " misalign " << shape.misalign);
         const int sp = ((BytesPerPixel(s) * columns + 1) & ~1) + shape.pad * 2;
         const int dp = ((BytesPerPixel(d) * columns + 1) & ~1) + shape.pad * 2;
         const Planes src(s, sp, shape.rows, ChromaRows(s, shape.rows), shape.misalign, 1);
         Planes plain(d, dp, shape.rows, ChromaRows(d, shape.rows), shape.misalign, 2);
-        Planes sse2(d, dp, shape.rows, ChromaRows(d, shape.rows), shape.misalign, 2);
+        Planes wide(d, dp, shape.rows, ChromaRows(d, shape.rows), shape.misalign, 2);
         const uint8_t* const* source = const_cast<const uint8_t* const*>(src.pointers);
-        ChooseRowConverter(s, d, false)(source, plain.pointers, columns, shape.rows, sp, dp);
-        ChooseRowConverter(s, d, true)(source, sse2.pointers, columns, shape.rows, sp, dp);
+        ChooseRowConverter(s, d, RowKernels::Plain)(source, plain.pointers, columns, shape.rows, sp, dp);
+        ChooseRowConverter(s, d, variant)(source, wide.pointers, columns, shape.rows, sp, dp);
         const bool fourthByteFree = d == ColourCode::RGB32 && BytesPerPixel(s) < 3;
         for (int p = 0; p < 3; ++p)
           for (size_t i = plain.start[p]; i < plain.storage[p].size(); ++i) {
-            const uint8_t a = plain.storage[p][i], b = sse2.storage[p][i];
+            const uint8_t a = plain.storage[p][i], b = wide.storage[p][i];
             if (fourthByteFree && (i - plain.start[p]) % dp % 4 == 3 && b == 0) continue;
             ASSERT_EQ(a, b) << "plane " << p << " byte " << i - plain.start[p];
           }
@@ -85,7 +97,7 @@ TEST(RowConverters, BottomUpPitchesVisitRowsUpwards) {
   std::vector<uint8_t> yuy2(8);
   const uint8_t* src[4] = {rgb.data() + 6};
   uint8_t* dst[4] = {yuy2.data()};
-  for (bool simd : {false, true}) {
+  for (RowKernels simd : RunnableVariants()) {
     ChooseRowConverter(ColourCode::RGB24, ColourCode::YUY2, simd)(src, dst, 2, 2, -6, 4);
     EXPECT_EQ(yuy2, (std::vector<uint8_t>{235, 128, 235, 128, 16, 128, 16, 128}));
   }
@@ -99,8 +111,8 @@ TEST(RowConverters, OddRowCountsStayInsideTheSlice) {
   const int columns = 40, rows = 3;
   for (ColourCode other : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YVYU, ColourCode::Planar422,
                            ColourCode::RGB32, ColourCode::RGB24})
-    for (bool simd : {false, true}) {
-      SCOPED_TRACE(testing::Message() << static_cast<int>(other) << (simd ? " sse2" : " plain"));
+    for (RowKernels simd : RunnableVariants()) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(other) << " variant " << static_cast<int>(simd));
       const int op = BytesPerPixel(other) * columns;
       // 4:2:0 source: one chroma row for three luma rows; the lone third row
       // borrows it.
