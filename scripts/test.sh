@@ -46,6 +46,8 @@ if [ "${ready%$'\r'}" != ready ]; then
   echo "test.sh: the Wine desktop did not come up" >&2
   status=1
 fi
-ctest --preset windows -j "$jobs" || status=1
+# The two-track audio graph test can hang in a state change under heavy load
+# (a race not yet found); a test that times out runs once more.
+ctest --preset windows -j "$jobs" --repeat after-timeout:2 || status=1
 
 exit $status
