@@ -2,6 +2,7 @@
 // band around common dialogs, and a check box bound to a preference.
 #pragma once
 
+#include "Grids.h"
 #include "StdCtrls.h"
 
 #include <string_view>
@@ -20,3 +21,7 @@ void LendTopmostForDialog(bool lend);
 
 void LoadCheck(classlib::TCheckBox& box, std::string_view key);
 void SaveCheck(const classlib::TCheckBox& box, std::string_view key);
+
+// Draws a row whose first cell starts with "@" as a bold group heading
+// ("* " and the rest) over the whole row; other rows draw as usual.
+void DrawGroupHeadingCell(classlib::TStringGrid& grid, int col, int row, const classlib::TRect& rect);

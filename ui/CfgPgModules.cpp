@@ -460,15 +460,7 @@ TCPGlobalKeys::TCPGlobalKeys() {
   sgCommands.SetDefaultRowHeight(20);
   sgCommands.OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { sgCommandsKeyDown(key, shift); };
   sgCommands.OnDrawCell = [this](TObject*, int col, int row, const TRect& rect, TGridDrawState) {
-    const std::string text = sgCommands.Cells(0, row);
-    if (!text.starts_with("@")) return;
-    TCanvas& canvas = sgCommands.Canvas();
-    canvas.Brush = TBrush{clBtnFace, bsSolid};
-    canvas.FillRect(rect);
-    if (col != 0) return;
-    canvas.Font.Style = fsBold;
-    canvas.Brush.Style = bsClear;
-    canvas.TextRect(rect, rect.Left + 10, rect.Top + 2, "* " + text.substr(1));
+    DrawGroupHeadingCell(sgCommands, col, row, rect);
   };
   cbEnabled.OnClick = [this](TObject*) { OnClick(); };
 }

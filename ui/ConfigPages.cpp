@@ -47,3 +47,16 @@ void LendTopmostForDialog(bool lend) {
 void LoadCheck(classlib::TCheckBox& box, std::string_view key) { box.SetChecked(PrefsOrNone().ReadBool(key)); }
 
 void SaveCheck(const classlib::TCheckBox& box, std::string_view key) { PrefsOrNone().WriteBool(key, box.Checked()); }
+
+void DrawGroupHeadingCell(classlib::TStringGrid& grid, int col, int row, const classlib::TRect& rect) {
+  using namespace classlib;
+  const std::string text = grid.Cells(0, row);
+  if (!text.starts_with("@")) return;
+  TCanvas& canvas = grid.Canvas();
+  canvas.Brush = TBrush{clBtnFace, bsSolid};
+  canvas.FillRect(rect);
+  if (col != 0) return;
+  canvas.Font.Style = fsBold;
+  canvas.Brush.Style = bsClear;
+  canvas.TextRect(rect, rect.Left + 10, rect.Top + 2, "* " + text.substr(1));
+}

@@ -21,6 +21,13 @@ void TfrMain::WireLists() {
   site.HasSkin = [this] { return HasSkinImage(); };
   site.SkinPixel = [this](int x, int y) { return SkinPixel(x, y); };
   site.DrawSkin = [this](TCanvas& canvas, const TRect& source, int x, int y) { DrawSkinImage(canvas, source, x, y); };
+  site.PackageSelectionColor = [this]() -> std::optional<TColor> {
+    if (!SkinPackageLoaded || !OptiBuilder) return std::nullopt;
+    TOptiArea cp;
+    OptiBuilder->Resource.GetArea("CP.bg", cp);
+    if (!cp.Bitmap || cp.Width() <= 1 || cp.Height() <= 20) return std::nullopt;
+    return ColorOfPixel(cp.Bitmap->Pixel(cp.Rect.Left + 1, cp.Rect.Top + 20));
+  };
   site.CurrentFileName = [this] { return GetCurrentFileName(); };
   site.MediaOpen = [] {
     const TDirectShowHelper* helper = DirectShowHelper.get();
@@ -45,6 +52,8 @@ void TfrMain::WireLists() {
   PopupMenu.Skin.Draw = [this](TCanvas& canvas, const TRect& source, int x, int y) {
     DrawSkinImage(canvas, source, x, y);
   };
+  PopupMenu.Skin.MenuPics = [this] { return MenuPics.get(); };
+  PopupMenu.Skin.MenuBG = [this] { return MenuBG.get(); };
   PopupMenu.OnTitle = [](int title) {
     if (DirectShowHelper) DirectShowHelper->PlayDVDTitle(title);
   };
