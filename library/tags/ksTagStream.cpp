@@ -49,8 +49,12 @@ const kxTagStream::TBlock* kxTagStream::Block(std::int64_t index) {
   if (!block.Bytes) block.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
   block.Index = -1;
   const std::int64_t start = index * std::int64_t(kBlockSize);
-  if (file_->Seek(start, classlib::TSeekOrigin::soBeginning) != start) return nullptr;
+  if (filePosition_ != start && file_->Seek(start, classlib::TSeekOrigin::soBeginning) != start) {
+    filePosition_ = -1;
+    return nullptr;
+  }
   block.Count = ReadUpTo(*file_, block.Bytes.get(), kBlockSize);
+  filePosition_ = start + std::int64_t(block.Count);
   block.Index = index;
   return &block;
 }
@@ -61,9 +65,13 @@ std::size_t kxTagStream::Read(void* buffer, std::size_t count) {
   count = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(count), size_ - position_));
   if (count > kBlockSize) {
     // Long reads go to the file as they are.
-    if (file_->Seek(position_, classlib::TSeekOrigin::soBeginning) != position_) return 0;
+    if (filePosition_ != position_ && file_->Seek(position_, classlib::TSeekOrigin::soBeginning) != position_) {
+      filePosition_ = -1;
+      return 0;
+    }
     const std::size_t n = ReadUpTo(*file_, out, count);
     position_ += std::int64_t(n);
+    filePosition_ = position_;
     return n;
   }
   std::size_t done = 0;

@@ -47,6 +47,7 @@ private:
   std::unique_ptr<classlib::TStream> file_;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
+  std::int64_t filePosition_ = 0;  // where the open file stands, -1 unknown
   std::array<TBlock, kBlocks> blocks_;
   std::size_t nextSlot_ = 0;
 };
