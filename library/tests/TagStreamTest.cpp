@@ -1,9 +1,13 @@
 #include "TagTestSupport.h"
 #include "TestSupport.h"
+#include "ksAACTag.h"
+#include "ksAPETag.h"
 #include "ksFLACTag.h"
 #include "ksID3v1Tag.h"
 #include "ksID3v2Tag.h"
+#include "ksMPCTag.h"
 #include "ksMPEGAudioTag.h"
+#include "ksMonkey.h"
 #include "ksOggTag.h"
 #include "ksTagStream.h"
 
@@ -17,6 +21,20 @@
 using namespace tagtest;
 
 namespace {
+
+template <class Reader> void ExpectSameTags(const Reader& shared, const Reader& separate) {
+  EXPECT_EQ(shared.ID3v1.Title, separate.ID3v1.Title);
+  EXPECT_EQ(shared.ID3v1.Artist, separate.ID3v1.Artist);
+  EXPECT_EQ(shared.ID3v2.Title, separate.ID3v2.Title);
+  EXPECT_EQ(shared.ID3v2.Size, separate.ID3v2.Size);
+  EXPECT_EQ(shared.APE.Exists, separate.APE.Exists);
+  EXPECT_EQ(shared.APE.Size, separate.APE.Size);
+  ASSERT_EQ(shared.APE.Items.size(), separate.APE.Items.size());
+  for (std::size_t i = 0; i < shared.APE.Items.size(); ++i) {
+    EXPECT_EQ(shared.APE.Items[i].Key, separate.APE.Items[i].Key);
+    EXPECT_EQ(shared.APE.Items[i].Value, separate.APE.Items[i].Value);
+  }
+}
 
 constexpr std::int64_t kBlock = std::int64_t(kxTagStream::kBlockSize);
 
@@ -158,6 +176,52 @@ TEST(kxTagStream, SharedReadsGiveWhatSeparateReadsGive) {
     EXPECT_EQ(flac.Vendor, separateFLAC.Vendor);
     EXPECT_EQ(flac.Title, separateFLAC.Title);
     EXPECT_EQ(flac.Artist, separateFLAC.Artist);
+
+    const std::u16string wide = classlib::AnsiToWide(path);
+    const kxAPETag ape(wide);
+    const kxMonkey monkey(wide);
+    kxMonkey separateMonkey(u"");
+    separateMonkey.FileName = path;
+    separateMonkey.ID3v1 = id3v1;
+    separateMonkey.ID3v2 = id3v2;
+    separateMonkey.APE = ape;
+    EXPECT_EQ(separateMonkey.LoadFromFile(), monkey.Valid);
+    ExpectSameTags(monkey, separateMonkey);
+    EXPECT_EQ(monkey.Version, separateMonkey.Version);
+    EXPECT_EQ(monkey.TotalSamples, separateMonkey.TotalSamples);
+    EXPECT_EQ(monkey.BitRate, separateMonkey.BitRate);
+    EXPECT_EQ(monkey.FileSize, separateMonkey.FileSize);
+
+    const kxAACTag aac(wide);
+    kxAACTag separateAAC(u"");
+    separateAAC.FileName = wide;
+    separateAAC.ID3v1 = id3v1;
+    separateAAC.ID3v2 = id3v2;
+    separateAAC.APE = ape;
+    separateAAC.LoadFromFile();
+    ExpectSameTags(aac, separateAAC);
+    EXPECT_EQ(aac.HeaderTypeID, separateAAC.HeaderTypeID);
+    EXPECT_EQ(aac.SampleRate, separateAAC.SampleRate);
+    EXPECT_EQ(aac.BitRate, separateAAC.BitRate);
+    EXPECT_EQ(aac.TotalFrames, separateAAC.TotalFrames);
+    EXPECT_EQ(aac.FileSize, separateAAC.FileSize);
+
+    // ID3v1 and APE come in with a valid header only.
+    const kxMPCTag mpc(wide);
+    kxMPCTag separateMPC(u"");
+    separateMPC.FileName = wide;
+    separateMPC.ID3v2 = id3v2;
+    separateMPC.LoadFromFile();
+    if (separateMPC.Valid) {
+      separateMPC.ID3v1 = id3v1;
+      separateMPC.APE = ape;
+    }
+    ExpectSameTags(mpc, separateMPC);
+    EXPECT_EQ(mpc.Valid, separateMPC.Valid);
+    EXPECT_EQ(mpc.StreamVersion, separateMPC.StreamVersion);
+    EXPECT_EQ(mpc.FrameCount, separateMPC.FrameCount);
+    EXPECT_EQ(mpc.SampleRate, separateMPC.SampleRate);
+    EXPECT_EQ(mpc.FileSize, separateMPC.FileSize);
   }
   // The crossing layout is read in full.
   const kxMPEGAudioTag mpeg(crossingFile.Path());
