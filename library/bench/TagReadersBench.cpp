@@ -153,7 +153,8 @@ void ComparePerFormat(const fs::path& dir) {
                  {"FLAC", {"tags.flac"}},
                  {"Ogg Vorbis", {"tags.ogg"}}};
   std::printf("\nper format, %d copies of each file, %d rounds of each reader in turn\n", kFileCopies, kPairs);
-  std::printf("%-12s %12s %12s %8s %8s %8s\n", "format", "ours f/s", "TagLib f/s", "min", "median", "max");
+  std::printf("%-12s %12s %12s %8s %8s %8s %8s\n", "format", "ours f/s", "TagLib f/s", "best", "min", "median",
+              "max");
   for (const auto& format : formats) {
     std::vector<std::string> files;
     for (const char* name : format.files) {
@@ -178,15 +179,17 @@ void ComparePerFormat(const fs::path& dir) {
       ratios.push_back(p / o);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-12s %12.0f %12.0f %8.2f %8.2f %8.2f\n", format.name, double(files.size()) / bestOurs,
-                double(files.size()) / bestPeer, ratios.front(), ratios[ratios.size() / 2], ratios.back());
+    std::printf("%-12s %12.0f %12.0f %8.2f %8.2f %8.2f %8.2f\n", format.name, double(files.size()) / bestOurs,
+                double(files.size()) / bestPeer, bestPeer / bestOurs, ratios.front(), ratios[ratios.size() / 2],
+                ratios.back());
 #else
     bestOurs = BestOf(kPairs, ours);
     std::printf("%-12s %12.0f %12s\n", format.name, double(files.size()) / bestOurs, "(no TagLib)");
 #endif
     if (sink == 0) std::printf("(no durations read)\n");
   }
-  std::printf("min/median/max: ours / TagLib in files per second over the round pairs (above 1: ours faster)\n");
+  std::printf("ours / TagLib in files per second (above 1: ours faster): best, of the fastest rounds; min, median\n"
+              "and max over the round pairs\n");
 }
 
 // Ours and TagLib return the same listing for each benchmark file.
