@@ -1,6 +1,7 @@
 #include "Inflate.h"
 
 #include <algorithm>
+#include <cpuid.h>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -11,22 +12,29 @@
 namespace {
 
 constexpr std::size_t kWindowSize = 32768;
-// A match may run up to 258 bytes past the window end, and its copy writes up
-// to 15 bytes past the match end.
-constexpr std::size_t kWindowSlack = 258 + 32;
+// Windows decoded one after another before the last 32 KiB move back to the
+// front of the buffer.
+constexpr std::size_t kWindowsPerBuffer = 4;
+// A match may run up to 258 bytes past a window end, after two literals, and
+// its copy writes up to 31 bytes past the match end.
+constexpr std::size_t kWindowSlack = 2 + 258 + 32;
 constexpr unsigned kMaxCodeBits = 15;
 
 // First-level table widths.
-constexpr unsigned kFixedLitBits = 7;
+constexpr unsigned kFixedLitBits = 9;
 constexpr unsigned kFixedDistBits = 5;
-constexpr unsigned kDynamicLitBits = 9;
-constexpr unsigned kDynamicDistBits = 6;
+constexpr unsigned kDynamicLitBits = 11;
+constexpr unsigned kDynamicDistBits = 8;
 constexpr unsigned kCodeLengthBits = 7;
 
 // Largest tables any complete code needs with the widths above (first level
 // plus sub-tables).
-constexpr std::size_t kLitTableSize = 852;
-constexpr std::size_t kDistTableSize = 592;
+constexpr std::size_t kLitTableSize = 2342;
+constexpr std::size_t kDistTableSize = 402;
+
+// The fast loop runs while this much input is left: one iteration takes at
+// most two refills of up to 7 bytes each, and a refill reads 8 bytes.
+constexpr std::size_t kFastInputMargin = 32;
 
 // Input that has run out reads as zero bytes. A stream that still comes to an
 // end reads few of them through the bit buffer: a block header (a dynamic one
@@ -226,6 +234,185 @@ const TFixedTables& FixedTables() {
   return tables;
 }
 
+// Copies a match of `length` bytes from `from`, `distance` bytes back, to
+// `to`; writes up to 31 bytes past its end.
+__attribute__((always_inline)) inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t distance,
+                      std::uint32_t length) {
+  std::uint8_t* const end = to + length;
+  if (distance >= 16) {
+    do {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+      to += 32;
+      from += 32;
+    } while (to < end);
+  } else if (distance >= 8) {
+    do {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + 8, from + 8, 8);
+      to += 16;
+      from += 16;
+    } while (to < end);
+  } else if (distance == 1 || distance == 2 || distance == 4) {
+    // A pattern that fits a word evenly: the same word throughout.
+    std::uint64_t word;
+    if (distance == 1) {
+      word = from[0] * std::uint64_t{0x0101010101010101};
+    } else if (distance == 2) {
+      std::uint16_t unit;
+      std::memcpy(&unit, from, 2);
+      word = unit * std::uint64_t{0x0001000100010001};
+    } else {
+      std::uint32_t unit;
+      std::memcpy(&unit, from, 4);
+      word = unit * std::uint64_t{0x0000000100000001};
+    }
+    do {
+      std::memcpy(to, &word, 8);
+      std::memcpy(to + 8, &word, 8);
+      to += 16;
+    } while (to < end);
+  } else {
+    // Each word read holds `distance` bytes of the pattern written last.
+    do {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      std::memcpy(to, &word, 8);
+      to += distance;
+      from += distance;
+    } while (to < end);
+  }
+}
+
+// Decoding state handed to the fast loop and back.
+struct TFastState {
+  std::uint64_t bitBuf;
+  unsigned bitCount;
+  const std::uint8_t* in;
+  std::uint8_t* pos;
+  const std::uint8_t* historyStart;
+};
+
+enum class TFastEnd { Room, EndOfBlock, Invalid };
+
+// Decodes while the input has bytes up to inFastEnd and the window has not
+// reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
+// window slack past windowEnd. Iterations take the same symbols between
+// refills as the careful loop, so the two may follow each other anywhere.
+template <unsigned LitBits, unsigned DistBits>
+__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
+                  const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  std::uint64_t bitBuf = state.bitBuf;
+  unsigned bitCount = state.bitCount;
+  const std::uint8_t* in = state.in;
+  std::uint8_t* pos = state.pos;
+  const std::uint8_t* historyStart = state.historyStart;
+  TFastEnd end = TFastEnd::Room;
+
+#define TARVEL_LOOKUP(e, table, rootBits)                                \
+  e = table[bitBuf & Mask(rootBits)];                                  \
+  TARVEL_SUBTABLE(e, table, rootBits)
+#define TARVEL_SUBTABLE(e, table, rootBits)                              \
+  if (e & kSubtable) [[unlikely]] {                                    \
+    bitBuf >>= rootBits;                                               \
+    bitCount -= rootBits;                                              \
+    e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];            \
+  }
+#define TARVEL_CONSUME(e, v)                                             \
+  {                                                                    \
+    const std::uint64_t bits = bitBuf & Mask(TotalBits(e));            \
+    bitBuf >>= TotalBits(e);                                           \
+    bitCount -= TotalBits(e);                                          \
+    v = Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e));    \
+  }
+#define TARVEL_LITERAL(e)                                                \
+  bitBuf >>= TotalBits(e);                                             \
+  bitCount -= TotalBits(e);                                            \
+  *pos++ = static_cast<std::uint8_t>(Value(e));
+
+  // Each iteration starts with a refilled bit buffer and the entry of the
+  // next code looked up (a sub-table not yet followed), taken before a match
+  // copy so that decoding goes on while it runs.
+  RefillFrom8Bytes(bitBuf, bitCount, in);
+  std::uint32_t e = lit[bitBuf & Mask(LitBits)];
+  do {
+    TARVEL_SUBTABLE(e, lit, LitBits)
+    if (e & kLiteral) {
+      TARVEL_LITERAL(e)
+      TARVEL_LOOKUP(e, lit, LitBits)
+      if (e & kLiteral) {
+        TARVEL_LITERAL(e)
+        TARVEL_LOOKUP(e, lit, LitBits)
+        if (e & kLiteral) {
+          TARVEL_LITERAL(e)
+          RefillFrom8Bytes(bitBuf, bitCount, in);
+          e = lit[bitBuf & Mask(LitBits)];
+          continue;
+        }
+      }
+    }
+    std::uint32_t length;
+    TARVEL_CONSUME(e, length)
+    if (e & kExceptional) [[unlikely]] {
+      end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
+      break;
+    }
+    RefillFrom8Bytes(bitBuf, bitCount, in);
+    std::uint32_t d;
+    TARVEL_LOOKUP(d, dist, DistBits)
+    std::uint32_t distance;
+    TARVEL_CONSUME(d, distance)
+    if (d & kExceptional) [[unlikely]] {
+      end = TFastEnd::Invalid;
+      break;
+    }
+    RefillFrom8Bytes(bitBuf, bitCount, in);
+    e = lit[bitBuf & Mask(LitBits)];
+    const std::uint8_t* from = pos - distance;
+    if (from < historyStart) [[unlikely]] {
+      std::memset(buffer, 0, kWindowSize);
+      historyStart = buffer;
+    }
+    CopyMatch(pos, from, distance, length);
+    pos += length;
+  } while (pos < windowEnd && in < inFastEnd);
+#undef TARVEL_SUBTABLE
+#undef TARVEL_LOOKUP
+#undef TARVEL_CONSUME
+#undef TARVEL_LITERAL
+
+  state = {bitBuf, bitCount, in, pos, historyStart};
+  return end;
+}
+
+using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uint32_t*, const std::uint8_t*,
+                               const std::uint8_t*, std::uint8_t*);
+
+// The same loop for processors with the BMI2 shifts, which take a shift
+// count from any register in one step.
+template <unsigned LitBits, unsigned DistBits>
+TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
+                       const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits>(state, lit, dist, inFastEnd, windowEnd, buffer);
+}
+template <unsigned LitBits, unsigned DistBits>
+__attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
+                                                      const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+                                                      const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits>(state, lit, dist, inFastEnd, windowEnd, buffer);
+}
+
+bool HasBmi2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8));
+}
+
+template <unsigned LitBits, unsigned DistBits>
+TFastLoop ChosenFastLoop() {
+  static const TFastLoop loop = HasBmi2() ? FastLoopBmi2<LitBits, DistBits> : FastLoopPlain<LitBits, DistBits>;
+  return loop;
+}
+
 } // namespace
 
 // The state of one Inflate call.
@@ -258,8 +445,7 @@ private:
   template <unsigned LitBits, unsigned DistBits>
   TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
 
-  std::uint8_t* WindowStart() { return window_ + kWindowSize; }
-  std::uint8_t* WindowEnd() { return window_ + 2 * kWindowSize; }
+  std::uint8_t* WindowEnd() { return winStart_ + kWindowSize; }
   void PutByte(std::uint8_t b) {
     *pos_++ = b;
     if (pos_ == WindowEnd()) FlushFullWindow();
@@ -278,13 +464,15 @@ private:
   std::uint32_t lit_[kLitTableSize];
   std::uint32_t dist_[kDistTableSize];
 
-  // 32 KiB of history, then the 32 KiB window being filled, then room for a
-  // match that runs past its end. pos_ is the next byte of the window.
-  std::uint8_t window_[2 * kWindowSize + kWindowSlack];
-  std::uint8_t* pos_ = WindowStart();
+  // 32 KiB of history, then the windows, then room for a match that runs
+  // past the last one's end. winStart_ is the window being filled, pos_ its
+  // next byte.
+  std::uint8_t buffer_[(1 + kWindowsPerBuffer) * kWindowSize + kWindowSlack];
+  std::uint8_t* winStart_ = buffer_ + kWindowSize;
+  std::uint8_t* pos_ = winStart_;
   // Up to the first flush the history holds nothing but what a match reaching
   // before the first byte reads: zeros, written when one first does.
-  const std::uint8_t* historyStart_ = WindowStart();
+  const std::uint8_t* historyStart_ = winStart_;
 };
 
 bool TInflateJob::Refill() {
@@ -313,13 +501,18 @@ void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
 }
 
 void TInflateJob::FlushFullWindow() {
-  Flush(WindowStart(), kWindowSize);
-  historyStart_ = window_;
+  Flush(winStart_, kWindowSize);
+  historyStart_ = buffer_;
   // The window becomes history; what a match wrote past its end starts the
   // next window.
-  const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
-  std::memmove(window_, WindowStart(), keep);
-  pos_ = window_ + keep;
+  winStart_ += kWindowSize;
+  if (winStart_ + kWindowSize > buffer_ + (1 + kWindowsPerBuffer) * kWindowSize) {
+    const std::uint8_t* const history = winStart_ - kWindowSize;
+    const std::size_t keep = static_cast<std::size_t>(pos_ - history);
+    std::memmove(buffer_, history, keep);
+    winStart_ = buffer_ + kWindowSize;
+    pos_ = buffer_ + keep;
+  }
 }
 
 TInflateResult TInflateJob::Run() {
@@ -337,7 +530,7 @@ TInflateResult TInflateJob::Run() {
     }
     if (result != TInflateResult::Success) return result;
   }
-  Flush(WindowStart(), static_cast<std::size_t>(pos_ - WindowStart()));
+  Flush(winStart_, static_cast<std::size_t>(pos_ - winStart_));
   return TInflateResult::Success;
 }
 
@@ -421,7 +614,7 @@ TInflateResult TInflateJob::DynamicBlock() {
 
 template <unsigned LitBits, unsigned DistBits>
 TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
-  std::uint8_t* const windowEnd = WindowEnd();
+  const TFastLoop fastLoop = ChosenFastLoop<LitBits, DistBits>();
   const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
@@ -429,6 +622,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
   unsigned bitCount = bitCount_;
   const std::uint8_t* in = in_;
   std::uint8_t* pos = pos_;
+  std::uint8_t* windowEnd = WindowEnd();
   const std::uint8_t* historyStart = historyStart_;
   auto store = [&] {
     bitBuf_ = bitBuf;
@@ -442,6 +636,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     bitCount = bitCount_;
     in = in_;
     pos = pos_;
+    windowEnd = WindowEnd();
     historyStart = historyStart_;
   };
   auto refill = [&]() __attribute__((always_inline)) {
@@ -460,16 +655,35 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     bitCount -= n;
     return v;
   };
-  // Looks up the next code, through its sub-table for a long one; takes the
-  // entry's bits and gives the entry with its value plus extra bits.
-  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
+  // Looks up the next code, through its sub-table for a long one (whose
+  // first-level bits it takes).
+  auto lookup = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
     std::uint32_t e = table[bitBuf & Mask(rootBits)];
-    if (e & kSubtable) {
+    if (e & kSubtable) [[unlikely]] {
       take(rootBits);
       e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
     }
+    return e;
+  };
+  // Takes an entry's bits; gives its value plus extra bits.
+  auto consume = [&](std::uint32_t e) __attribute__((always_inline)) {
     const std::uint64_t bits = take(TotalBits(e));
-    return std::pair{e, Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e))};
+    return Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e));
+  };
+  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
+    const std::uint32_t e = lookup(table, rootBits);
+    return std::pair{e, consume(e)};
+  };
+  // Overlapping copies repeat the pattern; the history before the first byte
+  // of the stream reads as zero.
+  auto copyMatch = [&](std::uint32_t distance, std::uint32_t length) __attribute__((always_inline)) {
+    const std::uint8_t* from = pos - distance;
+    if (from < historyStart) [[unlikely]] {
+      std::memset(buffer_, 0, kWindowSize);
+      historyStart = buffer_;
+    }
+    CopyMatch(pos, from, distance, length);
+    pos += length;
   };
 
   TInflateResult result = TInflateResult::Success;
@@ -479,6 +693,23 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       FlushFullWindow();
       load();
     }
+    // While input and window have room, no iteration needs a check: it reads
+    // no more than kFastInputMargin bytes and writes below the slack.
+    // Iterations take the same symbols between refills as the careful loop
+    // below, so the two may follow each other anywhere.
+    if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin) {
+      TFastState f{bitBuf, bitCount, in, pos, historyStart};
+      const TFastEnd end = fastLoop(f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
+      bitBuf = f.bitBuf;
+      bitCount = f.bitCount;
+      in = f.in;
+      pos = f.pos;
+      historyStart = f.historyStart;
+      if (end == TFastEnd::Room) continue;
+      if (end == TFastEnd::Invalid) result = TInflateResult::InvalidData;
+      break;
+    }
+
     if (!refill()) {
       result = TInflateResult::InvalidData;
       break;
@@ -513,34 +744,12 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       result = TInflateResult::InvalidData;
       break;
     }
-
-    // Overlapping copies repeat the pattern; the history before the first
-    // byte of the stream reads as zero.
-    const std::uint8_t* from = pos - distance;
-    if (from < historyStart) {
-      std::memset(window_, 0, kWindowSize);
-      historyStart = window_;
-    }
-    std::uint8_t* const end = pos + length;
-    if (distance >= 8) {
-      do {
-        std::memcpy(pos, from, 8);
-        std::memcpy(pos + 8, from + 8, 8);
-        pos += 16;
-        from += 16;
-      } while (pos < end);
-    } else if (distance == 1) {
-      std::memset(pos, pos[-1], length);
-    } else {
-      do *pos++ = *from++;
-      while (pos < end);
-    }
-    pos = end;
+    copyMatch(distance, length);
   }
   store();
   // A literal may have filled the window just before the block ended or
   // failed: it is flushed all the same, what came after it is not.
-  if (pos_ >= windowEnd) FlushFullWindow();
+  if (pos_ >= WindowEnd()) FlushFullWindow();
   return result;
 }
 
