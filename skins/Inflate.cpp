@@ -149,8 +149,14 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   if (!complete && incomplete != TIncompleteCode::Accept &&
       !(incomplete == TIncompleteCode::AcceptLoneOneBitCode && maxBits == 1))
     return TInflateResult::InvalidData;
-  // A complete code writes every entry.
-  if (!complete) std::fill(table, table + rootSize, kInvalid);
+  // The first level grows with the code length: the entries of the codes up
+  // to one length, doubled, are those of the next before its own codes are
+  // written. A complete code writes every entry.
+  std::size_t made = 2;
+  if (!complete) table[0] = table[1] = kInvalid;
+  auto grow = [&](std::size_t size) {
+    for (; made < size; made *= 2) std::memcpy(table + made, table, made * sizeof *table);
+  };
 
   // Symbols sorted by code length, then by value: canonical code order.
   unsigned offset[kMaxCodeBits + 2] = {};
@@ -171,11 +177,11 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   unsigned reversed = 0;
   unsigned next = 0;
   for (unsigned bits = 1; bits <= maxBits; ++bits) {
+    if (bits <= rootBits) grow(std::size_t{1} << bits);
     for (unsigned k = 0; k < perLength[bits]; ++k, --remaining[bits]) {
       const std::uint32_t symbolEntry = symbolEntries[sorted[next++]];
       if (bits <= rootBits) {
-        const std::uint32_t entry = Entry(symbolEntry, bits);
-        for (std::size_t i = reversed; i < rootSize; i += std::size_t{1} << bits) table[i] = entry;
+        table[reversed] = Entry(symbolEntry, bits);
       } else {
         const std::size_t prefix = reversed & (rootSize - 1);
         if (prefix != subPrefix) {
@@ -207,6 +213,7 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
       reversed = carry ? (reversed & (carry - 1)) + carry : 0;
     }
   }
+  grow(rootSize);
   return TInflateResult::Success;
 }
 
@@ -299,9 +306,11 @@ enum class TFastEnd { Room, EndOfBlock, Invalid };
 // reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
 // window slack past windowEnd. Iterations take the same symbols between
 // refills as the careful loop, so the two may follow each other anywhere.
-template <unsigned LitBits, unsigned DistBits>
-__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
-                  const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+// Without CheckHistory every match lies inside the buffer's history.
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
+                                                        const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+                                                        const std::uint8_t* windowEnd, std::uint8_t* buffer) {
   std::uint64_t bitBuf = state.bitBuf;
   unsigned bitCount = state.bitCount;
   const std::uint8_t* in = state.in;
@@ -309,77 +318,100 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   const std::uint8_t* historyStart = state.historyStart;
   TFastEnd end = TFastEnd::Room;
 
-#define TARVEL_LOOKUP(e, table, rootBits)                                \
-  e = table[bitBuf & Mask(rootBits)];                                  \
-  TARVEL_SUBTABLE(e, table, rootBits)
-#define TARVEL_SUBTABLE(e, table, rootBits)                              \
-  if (e & kSubtable) [[unlikely]] {                                    \
-    bitBuf >>= rootBits;                                               \
-    bitCount -= rootBits;                                              \
-    e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];            \
-  }
-#define TARVEL_CONSUME(e, v)                                             \
-  {                                                                    \
-    const std::uint64_t bits = bitBuf & Mask(TotalBits(e));            \
-    bitBuf >>= TotalBits(e);                                           \
-    bitCount -= TotalBits(e);                                          \
-    v = Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e));    \
-  }
-#define TARVEL_LITERAL(e)                                                \
-  bitBuf >>= TotalBits(e);                                             \
-  bitCount -= TotalBits(e);                                            \
-  *pos++ = static_cast<std::uint8_t>(Value(e));
+  auto refill = [&]() __attribute__((always_inline)) { RefillFrom8Bytes(bitBuf, bitCount, in); };
+  auto bits = [](std::uint32_t e) __attribute__((always_inline)) { return e & 63; };
+  // The bit buffer holds 64 valid bits after a refill, so a first-level
+  // lookup may come before the refill that follows it; a code with its extra
+  // bits is taken after one.
+  std::uint64_t saved;
+  auto take = [&](std::uint32_t e) __attribute__((always_inline)) {
+    saved = bitBuf;
+    bitBuf >>= bits(e);
+    bitCount -= bits(e);
+  };
+  auto extra = [&](std::uint32_t e) __attribute__((always_inline)) {
+    return Value(e) + static_cast<std::uint32_t>((saved & Mask(bits(e))) >> CodeBits(e));
+  };
+  auto subtable = [&](const std::uint32_t* table, std::uint32_t e) __attribute__((always_inline)) {
+    return table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
+  };
 
-  // Each iteration starts with a refilled bit buffer and the entry of the
-  // next code looked up (a sub-table not yet followed), taken before a match
-  // copy so that decoding goes on while it runs.
-  RefillFrom8Bytes(bitBuf, bitCount, in);
+  refill();
   std::uint32_t e = lit[bitBuf & Mask(LitBits)];
   do {
-    TARVEL_SUBTABLE(e, lit, LitBits)
-    if (e & kLiteral) {
-      TARVEL_LITERAL(e)
-      TARVEL_LOOKUP(e, lit, LitBits)
-      if (e & kLiteral) {
-        TARVEL_LITERAL(e)
-        TARVEL_LOOKUP(e, lit, LitBits)
-        if (e & kLiteral) {
-          TARVEL_LITERAL(e)
-          RefillFrom8Bytes(bitBuf, bitCount, in);
-          e = lit[bitBuf & Mask(LitBits)];
-          continue;
-        }
-      }
-    }
-    std::uint32_t length;
-    TARVEL_CONSUME(e, length)
+    // Up to three literals, or a length after up to two: the careful loop's
+    // symbols between two refills.
+#define TARVEL_POSITION(next, nonLiteral)                                \
+  take(e);                                                             \
+  if (!(e & kLiteral)) goto nonLiteral;                                \
+  {                                                                    \
+    const auto byte = static_cast<std::uint8_t>(Value(e));             \
+    e = lit[bitBuf & Mask(LitBits)];                                   \
+    *pos++ = byte;                                                     \
+  }                                                                    \
+  goto next;
+    // A sub-table entry is taken like a first-level one; a literal in it
+    // counts in its place like any other.
+#define TARVEL_NON_LITERAL(next)                                         \
+  if (e & kSubtable) {                                                 \
+    e = subtable(lit, e);                                              \
+    take(e);                                                           \
+    if (e & kLiteral) {                                                \
+      const auto byte = static_cast<std::uint8_t>(Value(e));           \
+      e = lit[bitBuf & Mask(LitBits)];                                 \
+      *pos++ = byte;                                                   \
+      goto next;                                                       \
+    }                                                                  \
+  }                                                                    \
+  goto length;
+
+    TARVEL_POSITION(second, nonLiteral1)
+  second:
+    TARVEL_POSITION(third, nonLiteral2)
+  third:
+    TARVEL_POSITION(groupEnd, nonLiteral3)
+  nonLiteral1:
+    TARVEL_NON_LITERAL(second)
+  nonLiteral2:
+    TARVEL_NON_LITERAL(third)
+  nonLiteral3:
+    TARVEL_NON_LITERAL(groupEnd)
+#undef TARVEL_POSITION
+#undef TARVEL_NON_LITERAL
+  groupEnd:
+    refill();
+    continue;
+
+  length:
     if (e & kExceptional) [[unlikely]] {
       end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
       break;
     }
-    RefillFrom8Bytes(bitBuf, bitCount, in);
-    std::uint32_t d;
-    TARVEL_LOOKUP(d, dist, DistBits)
-    std::uint32_t distance;
-    TARVEL_CONSUME(d, distance)
-    if (d & kExceptional) [[unlikely]] {
-      end = TFastEnd::Invalid;
-      break;
+    {
+      const std::uint32_t length = extra(e);
+      std::uint32_t d = dist[bitBuf & Mask(DistBits)];
+      refill();
+      if (d & kSubtable) [[unlikely]] {
+        take(d);
+        d = subtable(dist, d);
+      }
+      take(d);
+      if (d & kExceptional) [[unlikely]] {
+        end = TFastEnd::Invalid;
+        break;
+      }
+      const std::uint32_t distance = extra(d);
+      e = lit[bitBuf & Mask(LitBits)];
+      refill();
+      const std::uint8_t* from = pos - distance;
+      if (CheckHistory && from < historyStart) [[unlikely]] {
+        std::memset(buffer, 0, kWindowSize);
+        historyStart = buffer;
+      }
+      CopyMatch(pos, from, distance, length);
+      pos += length;
     }
-    RefillFrom8Bytes(bitBuf, bitCount, in);
-    e = lit[bitBuf & Mask(LitBits)];
-    const std::uint8_t* from = pos - distance;
-    if (from < historyStart) [[unlikely]] {
-      std::memset(buffer, 0, kWindowSize);
-      historyStart = buffer;
-    }
-    CopyMatch(pos, from, distance, length);
-    pos += length;
   } while (pos < windowEnd && in < inFastEnd);
-#undef TARVEL_SUBTABLE
-#undef TARVEL_LOOKUP
-#undef TARVEL_CONSUME
-#undef TARVEL_LITERAL
 
   state = {bitBuf, bitCount, in, pos, historyStart};
   return end;
@@ -390,16 +422,16 @@ using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uin
 
 // The same loop for processors with the BMI2 shifts, which take a shift
 // count from any register in one step.
-template <unsigned LitBits, unsigned DistBits>
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
 TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
                        const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, CheckHistory>(state, lit, dist, inFastEnd, windowEnd, buffer);
 }
-template <unsigned LitBits, unsigned DistBits>
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
 __attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
                                                       const std::uint32_t* dist, const std::uint8_t* inFastEnd,
                                                       const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, CheckHistory>(state, lit, dist, inFastEnd, windowEnd, buffer);
 }
 
 bool HasBmi2() {
@@ -407,10 +439,13 @@ bool HasBmi2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8));
 }
 
+// The fast loop for this processor, with and without the history check.
 template <unsigned LitBits, unsigned DistBits>
-TFastLoop ChosenFastLoop() {
-  static const TFastLoop loop = HasBmi2() ? FastLoopBmi2<LitBits, DistBits> : FastLoopPlain<LitBits, DistBits>;
-  return loop;
+const std::array<TFastLoop, 2>& ChosenFastLoops() {
+  static const std::array<TFastLoop, 2> loops =
+      HasBmi2() ? std::array<TFastLoop, 2>{FastLoopBmi2<LitBits, DistBits, false>, FastLoopBmi2<LitBits, DistBits, true>}
+                : std::array<TFastLoop, 2>{FastLoopPlain<LitBits, DistBits, false>, FastLoopPlain<LitBits, DistBits, true>};
+  return loops;
 }
 
 } // namespace
@@ -614,7 +649,7 @@ TInflateResult TInflateJob::DynamicBlock() {
 
 template <unsigned LitBits, unsigned DistBits>
 TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
-  const TFastLoop fastLoop = ChosenFastLoop<LitBits, DistBits>();
+  const std::array<TFastLoop, 2>& fastLoops = ChosenFastLoops<LitBits, DistBits>();
   const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
@@ -699,7 +734,9 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     // below, so the two may follow each other anywhere.
     if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin) {
       TFastState f{bitBuf, bitCount, in, pos, historyStart};
-      const TFastEnd end = fastLoop(f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
+      // Once the history is all in the buffer, no match reaches before it.
+      const TFastEnd end =
+          fastLoops[historyStart != buffer_](f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
       bitBuf = f.bitBuf;
       bitCount = f.bitCount;
       in = f.in;
