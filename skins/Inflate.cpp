@@ -307,18 +307,38 @@ enum class TFastEnd { Room, EndOfBlock, Invalid };
 // window slack past windowEnd. Iterations take the same symbols between
 // refills as the careful loop, so the two may follow each other anywhere.
 // Without CheckHistory every match lies inside the buffer's history.
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+// The low n bits of v; with BMI2 in one instruction.
+template <bool Bmi2>
+__attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, unsigned n) {
+  if constexpr (Bmi2) {
+    std::uint64_t low;
+    asm("bzhi %2, %1, %0" : "=r"(low) : "rm"(v), "r"(std::uint64_t{n}));
+    return low;
+  } else {
+    return v & Mask(n);
+  }
+}
+
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
 __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
                                                         const std::uint32_t* dist, const std::uint8_t* inFastEnd,
                                                         const std::uint8_t* windowEnd, std::uint8_t* buffer) {
   std::uint64_t bitBuf = state.bitBuf;
+  // Only the low 6 bits of the count matter: whole entries are subtracted,
+  // whose low 6 bits are their bit counts.
   unsigned bitCount = state.bitCount;
   const std::uint8_t* in = state.in;
   std::uint8_t* pos = state.pos;
   const std::uint8_t* historyStart = state.historyStart;
   TFastEnd end = TFastEnd::Room;
 
-  auto refill = [&]() __attribute__((always_inline)) { RefillFrom8Bytes(bitBuf, bitCount, in); };
+  auto refill = [&]() __attribute__((always_inline)) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    bitBuf |= word << (bitCount & 63);
+    in += (~bitCount & 63) >> 3;
+    bitCount |= 56;
+  };
   auto bits = [](std::uint32_t e) __attribute__((always_inline)) { return e & 63; };
   // The bit buffer holds 64 valid bits after a refill, so a first-level
   // lookup may come before the refill that follows it; a code with its extra
@@ -327,10 +347,10 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   auto take = [&](std::uint32_t e) __attribute__((always_inline)) {
     saved = bitBuf;
     bitBuf >>= bits(e);
-    bitCount -= bits(e);
+    bitCount -= e;
   };
   auto extra = [&](std::uint32_t e) __attribute__((always_inline)) {
-    return Value(e) + static_cast<std::uint32_t>((saved & Mask(bits(e))) >> CodeBits(e));
+    return Value(e) + static_cast<std::uint32_t>(LowBits<Bmi2>(saved, bits(e)) >> CodeBits(e));
   };
   auto subtable = [&](const std::uint32_t* table, std::uint32_t e) __attribute__((always_inline)) {
     return table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
@@ -413,7 +433,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     }
   } while (pos < windowEnd && in < inFastEnd);
 
-  state = {bitBuf, bitCount, in, pos, historyStart};
+  state = {bitBuf, bitCount & 63, in, pos, historyStart};
   return end;
 }
 
@@ -425,13 +445,13 @@ using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uin
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
 TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
                        const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, lit, dist, inFastEnd, windowEnd, buffer);
 }
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
 __attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
                                                       const std::uint32_t* dist, const std::uint8_t* inFastEnd,
                                                       const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, lit, dist, inFastEnd, windowEnd, buffer);
 }
 
 bool HasBmi2() {
