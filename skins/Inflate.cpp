@@ -159,11 +159,13 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   };
 
   // Symbols sorted by code length, then by value: canonical code order.
+  // Unused symbols go behind all others, where nothing reads them.
   unsigned offset[kMaxCodeBits + 2] = {};
   for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
+  offset[0] = offset[kMaxCodeBits + 1];
   std::uint16_t sorted[288];
   for (unsigned symbol = 0; symbol < count; ++symbol)
-    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+    sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
 
   unsigned remaining[kMaxCodeBits + 1];
   std::copy(std::begin(perLength), std::end(perLength), remaining);
@@ -487,7 +489,14 @@ public:
 private:
   // Fills the bit buffer to at least 56 bits; false once the input has run
   // out too long ago.
-  bool Refill();
+  bool Refill() {
+    if (inEnd_ - in_ >= 8) {
+      RefillFrom8Bytes(bitBuf_, bitCount_, in_);
+      return true;
+    }
+    return RefillNearEnd();
+  }
+  bool RefillNearEnd();
   std::uint32_t TakeBits(unsigned n) {
     const auto v = static_cast<std::uint32_t>(bitBuf_ & Mask(n));
     bitBuf_ >>= n;
@@ -530,11 +539,7 @@ private:
   const std::uint8_t* historyStart_ = winStart_;
 };
 
-bool TInflateJob::Refill() {
-  if (inEnd_ - in_ >= 8) {
-    RefillFrom8Bytes(bitBuf_, bitCount_, in_);
-    return true;
-  }
+bool TInflateJob::RefillNearEnd() {
   while (bitCount_ < 56) {
     std::uint64_t b = 0;
     if (in_ < inEnd_) {
