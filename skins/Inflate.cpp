@@ -300,6 +300,9 @@ struct TFastState {
   const std::uint8_t* in;
   std::uint8_t* pos;
   const std::uint8_t* historyStart;
+  // Added to a window address: where the window's flush will write it (zero
+  // when it will not).
+  std::uintptr_t toOutput;
 };
 
 enum class TFastEnd { Room, EndOfBlock, Invalid };
@@ -332,6 +335,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   const std::uint8_t* in = state.in;
   std::uint8_t* pos = state.pos;
   const std::uint8_t* historyStart = state.historyStart;
+  const std::uintptr_t toOutput = state.toOutput;
   TFastEnd end = TFastEnd::Room;
 
   auto refill = [&]() __attribute__((always_inline)) {
@@ -433,9 +437,12 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
       CopyMatch(pos, from, distance, length);
       pos += length;
     }
+    // Brings the output the flush writes to into the cache while decoding
+    // goes on.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pos) + toOutput));
   } while (pos < windowEnd && in < inFastEnd);
 
-  state = {bitBuf, bitCount & 63, in, pos, historyStart};
+  state = {bitBuf, bitCount & 63, in, pos, historyStart, toOutput};
   return end;
 }
 
@@ -758,7 +765,11 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     // Iterations take the same symbols between refills as the careful loop
     // below, so the two may follow each other anywhere.
     if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin) {
-      TFastState f{bitBuf, bitCount, in, pos, historyStart};
+      const std::uintptr_t toOutput =
+          job_.outLeft_ >= kWindowSize
+              ? reinterpret_cast<std::uintptr_t>(job_.outPos_) - reinterpret_cast<std::uintptr_t>(winStart_)
+              : 0;
+      TFastState f{bitBuf, bitCount, in, pos, historyStart, toOutput};
       // Once the history is all in the buffer, no match reaches before it.
       const TFastEnd end =
           fastLoops[historyStart != buffer_](f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
