@@ -1,13 +1,14 @@
 #include "Inflate.h"
 
 #include <algorithm>
-#include <cpuid.h>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <tuple>
 #include <utility>
+
+#include <cpuid.h>
 
 namespace {
 
@@ -32,8 +33,9 @@ constexpr unsigned kCodeLengthBits = 7;
 constexpr std::size_t kLitTableSize = 2342;
 constexpr std::size_t kDistTableSize = 402;
 
-// The fast loop runs while this much input is left: one iteration takes at
-// most two refills of up to 7 bytes each, and a refill reads 8 bytes.
+// The fast loop runs while this much input is left: its first iteration
+// takes at most three refills of up to 7 bytes each, and a refill reads 8
+// bytes.
 constexpr std::size_t kFastInputMargin = 32;
 
 // Input that has run out reads as zero bytes. A stream that still comes to an
@@ -307,11 +309,6 @@ struct TFastState {
 
 enum class TFastEnd { Room, EndOfBlock, Invalid };
 
-// Decodes while the input has bytes up to inFastEnd and the window has not
-// reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
-// window slack past windowEnd. Iterations take the same symbols between
-// refills as the careful loop, so the two may follow each other anywhere.
-// Without CheckHistory every match lies inside the buffer's history.
 // The low n bits of v; with BMI2 in one instruction.
 template <bool Bmi2>
 __attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, unsigned n) {
@@ -324,6 +321,11 @@ __attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, uns
   }
 }
 
+// Decodes while the input has bytes up to inFastEnd and the window has not
+// reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
+// window slack past windowEnd. Iterations take the same symbols between
+// refills as the careful loop, so the two may follow each other anywhere.
+// Without CheckHistory every match lies inside the buffer's history.
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
 __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
                                                         const std::uint32_t* dist, const std::uint8_t* inFastEnd,
@@ -449,8 +451,8 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
 using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uint32_t*, const std::uint8_t*,
                                const std::uint8_t*, std::uint8_t*);
 
-// The same loop for processors with the BMI2 shifts, which take a shift
-// count from any register in one step.
+// The loop built twice: for any processor, and for those with BMI2, whose
+// shifts take their count from any register in one step.
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
 TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
                        const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
