@@ -1,15 +1,19 @@
 #pragma once
 // AVX2 per-row loops for the busiest pairs (packed and planar YUV to 32-bit
-// RGB, 32-bit RGB to packed YUV and to 4:2:0). Each 128-bit half of a vector
-// runs the SSE2 arithmetic unchanged, so the bytes are the plain loops' own;
-// the halves are put back in pixel order before storing. Whatever a loop
-// leaves over goes to the SSE2 loop, then the plain one. Every function here
+// RGB, 32-bit RGB to packed YUV and to 4:2:0, 24-bit to and from 32-bit
+// RGB). Each 128-bit half of a vector runs the SSE2 arithmetic, unchanged or
+// rearranged into the same sums, so the bytes are the plain loops' own; the
+// halves are put back in pixel order before storing. Whatever a loop leaves
+// over goes to a narrower loop, then the plain one. Every function here
 // carries the AVX2 target attribute, so the rest of the build keeps its
 // baseline instruction set.
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "Sse2Rows.h"
+#include "Ssse3Rows.h"
 
 #define TARVEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -35,124 +39,111 @@ TARVEL_AVX2 __m256i WordPairs(int16_t low, int16_t high) {
                                                 static_cast<uint16_t>(low)));
 }
 
-// --- YUV to RGB: sse2::ChromaOf, YuvToBgr and ToRgb32 per half ----------
+// --- YUV to RGB ----------------------------------------------------------
+// The SSE2 arithmetic with its constants moved: with l = 42Y - 4640,
+//   R = Y + E + ((l + 153E) >> 8)
+//   G = Y + (26 - E) + ((l + 48V - 100U) >> 8)
+//   B = Y + 2D + ((l + 4D) >> 8)
+// are the SSE2 loops' R = C + E + ((42C + 128 + 153E) >> 8) and so on:
+// 42C + 128 = l + 16 * 256 and 48E - 100D = 48V - 100U + 26 * 256, whole
+// multiples of 256 that move out of the shift into Y's term. Every sum stays
+// within 16 bits, so the clamped bytes are the same. The chroma terms come
+// from (U, V) byte pairs with pmaddubsw.
+//
+// 16 pixels a step: the low half of a vector holds pixels 0-3 and 8-11, the
+// high half 4-7 and 12-15, so that the packed results need no lane crossing.
+
+// Bytes low, high in every 16-bit lane (as signed or unsigned bytes).
+TARVEL_AVX2 __m256i BytePairs(int low, int high) {
+  return _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint8_t>(high) << 8) |
+                                                                      static_cast<uint8_t>(low))));
+}
 
 struct Bgr16 {
   __m256i b, g, r;
 };
+// Per pixel: the term added to Y (outer) and to l (inner) for each channel.
 struct ChromaTerms {
-  __m256i e, d2, rf, gf, bf;
+  __m256i oR, oG, oB, iR, iG, iB;
 };
 
-// u, v: each pixel's U and V in its 16-bit lane.
-TARVEL_AVX2 ChromaTerms ChromaOf(__m256i u, __m256i v) {
-  const __m256i d = _mm256_sub_epi16(u, Words(128));
-  const __m256i e = _mm256_sub_epi16(v, Words(128));
-  return {e, _mm256_add_epi16(d, d), _mm256_mullo_epi16(e, Factor(153)),
-          _mm256_sub_epi16(_mm256_mullo_epi16(e, Factor(48)), _mm256_mullo_epi16(d, Factor(100))),
-          _mm256_slli_epi16(d, 2)};
+// uv: each pixel's U and V bytes in its 16-bit lane, U low.
+TARVEL_AVX2 ChromaTerms ChromaOf(__m256i uv) {
+  const __m256i de = _mm256_xor_si256(uv, _mm256_set1_epi8(static_cast<char>(0x80)));  // D, E as signed bytes
+  const __m256i e = _mm256_maddubs_epi16(BytePairs(0, 1), de);
+  const __m256i d2 = _mm256_maddubs_epi16(BytePairs(2, 0), de);
+  return {e,
+          _mm256_sub_epi16(Words(26), e),
+          d2,
+          _mm256_maddubs_epi16(BytePairs(0, 153), de),
+          _mm256_maddubs_epi16(uv, BytePairs(-100, 48)),
+          _mm256_add_epi16(d2, d2)};
 }
 
+// y: 16 luma samples in 16-bit lanes.
 TARVEL_AVX2 Bgr16 YuvToBgr(__m256i y, const ChromaTerms& t) {
-  const __m256i c = _mm256_sub_epi16(y, Words(16));
-  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(c, Factor(42)), Words(128));
-  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(c, t.e), _mm256_srai_epi16(_mm256_add_epi16(l, t.rf), 8));
-  const __m256i g = _mm256_add_epi16(_mm256_sub_epi16(c, t.e), _mm256_srai_epi16(_mm256_add_epi16(l, t.gf), 8));
-  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(c, t.d2), _mm256_srai_epi16(_mm256_add_epi16(l, t.bf), 8));
+  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(y, Factor(42)), Words(-4640));
+  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(y, t.oR), _mm256_srai_epi16(_mm256_add_epi16(l, t.iR), 8));
+  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(y, t.oG), _mm256_srai_epi16(_mm256_add_epi16(l, t.iG), 8));
+  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(y, t.oB), _mm256_srai_epi16(_mm256_add_epi16(l, t.iB), 8));
   return {b, g, r};
 }
 
-// 16 pixels -> B G R 0: `lo` holds the first 4 pixels of each half, `hi` the last 4.
-TARVEL_AVX2 void PackRgb32(const Bgr16& p, __m256i& lo, __m256i& hi) {
+// 16 pixels in the split order above -> 64 bytes of B G R 0 in pixel order.
+TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i br = _mm256_packus_epi16(p.b, p.r);
   const __m256i bg = _mm256_unpacklo_epi8(br, _mm256_packus_epi16(p.g, zero));
   const __m256i r0 = _mm256_unpackhi_epi8(br, zero);
-  lo = _mm256_unpacklo_epi16(bg, r0);
-  hi = _mm256_unpackhi_epi16(bg, r0);
+  Store32(d, _mm256_unpacklo_epi16(bg, r0), stream);
+  Store32(d + 32, _mm256_unpackhi_epi16(bg, r0), stream);
 }
 
-// 16 pixels (8 per half) -> 64 bytes of B G R 0 in pixel order.
-TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
-  __m256i lo, hi;  // pixels 0-3 | 8-11 and 4-7 | 12-15
-  PackRgb32(p, lo, hi);
-  Store32(d, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
-  Store32(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
-}
-
-// Byte `at` of each packed pixel pair, zero-extended, to both of its pixels.
-template <int At>
-TARVEL_AVX2 __m256i SpreadPairByte(__m256i v) {
-  const __m256i m = _mm256_setr_epi8(At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1, At + 12, -1,
-                                     At + 12, -1, At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1,
-                                     At + 12, -1, At + 12, -1);
-  return _mm256_shuffle_epi8(v, m);
-}
-
-// 16-bit lanes of each pixel's luma, U and V from 16 packed pixels.
-template <const PackedOrder& O>
-TARVEL_AVX2 void SplitPacked(__m256i p, __m256i& y, __m256i& u, __m256i& v) {
-  if constexpr (O.y0 == kUYVY.y0)
-    y = _mm256_srli_epi16(p, 8);
-  else
-    y = _mm256_and_si256(p, Words(0x00FF));
-  u = SpreadPairByte<O.u>(p);
-  v = SpreadPairByte<O.v>(p);
-}
-
-template <const PackedOrder& O>
-TARVEL_AVX2 __m256i JoinPacked(__m256i y, __m256i uv) {
-  if constexpr (O.y0 == kUYVY.y0) {
-    return _mm256_or_si256(uv, _mm256_slli_epi16(y, 8));
-  } else if constexpr (O.v == kYVYU.v) {
-    const __m256i vu =
-        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(uv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-    return _mm256_or_si256(y, _mm256_slli_epi16(vu, 8));
-  } else {
-    return _mm256_or_si256(y, _mm256_slli_epi16(uv, 8));
-  }
+// Bytes `At` and `At2` of each packed pixel pair to both of its pixels, as a byte pair.
+template <int At, int At2>
+TARVEL_AVX2 __m256i SpreadPairBytes(__m256i v) {
+  const __m128i m = _mm_setr_epi8(At, At2, At, At2, At + 4, At2 + 4, At + 4, At2 + 4, At + 8, At2 + 8, At + 8,
+                                  At2 + 8, At + 12, At2 + 12, At + 12, At2 + 12);
+  return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(m));
 }
 
 template <const PackedOrder& O>
 __attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
-    // Pixels 0-3 and 8-11 to the low half, 4-7 and 12-15 to the high one,
-    // so that the packed results come out in pixel order.
     const __m256i p = _mm256_permute4x64_epi64(Load32(s + 2 * x), _MM_SHUFFLE(3, 1, 2, 0));
-    __m256i y, u, v, lo, hi;
-    SplitPacked<O>(p, y, u, v);
-    PackRgb32(YuvToBgr(y, ChromaOf(u, v)), lo, hi);
-    Store32(d + 4 * x, lo, stream);
-    Store32(d + 4 * x + 32, hi, stream);
+    const __m256i y = O.y0 == kUYVY.y0 ? _mm256_srli_epi16(p, 8) : _mm256_and_si256(p, Words(0x00FF));
+    StoreRgb32(d + 4 * x, YuvToBgr(y, ChromaOf(SpreadPairBytes<O.u, O.v>(p))), stream);
   }
   sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, stream);
 }
 
-// 8 chroma samples -> each in both 16-bit lanes of a 32-bit lane, for the
-// pixel pair it belongs to.
-TARVEL_AVX2 __m256i LoadChroma8(const uint8_t* c) {
-  const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-  return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+// 8 U and 8 V samples (16 pixels) -> each pixel's (U, V) in the split order.
+TARVEL_AVX2 __m256i LoadChroma16(const uint8_t* u, const uint8_t* v) {
+  int64_t u8, v8;
+  std::memcpy(&u8, u, 8);
+  std::memcpy(&v8, v, 8);
+  const __m256i uv = _mm256_unpacklo_epi8(_mm256_set1_epi64x(u8), _mm256_set1_epi64x(v8));
+  return _mm256_shuffle_epi8(uv, _mm256_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, 8, 9, 8, 9, 10, 11, 10, 11,  //
+                                                  4, 5, 4, 5, 6, 7, 6, 7, 12, 13, 12, 13, 14, 15, 14, 15));
 }
 
-// 16 luma samples -> 16-bit lanes, 8 per half.
+// 16 luma samples -> 16-bit lanes in the split order.
 TARVEL_AVX2 __m256i LoadLuma16(const uint8_t* y) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+  const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+  return _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,  //
+                                                 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1));
 }
 
-// Two rows sharing one chroma row: 32 pixels a step, chroma terms formed once.
+// Two rows sharing one chroma row: chroma terms formed once per 16 columns.
 __attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* y0, const uint8_t* y1,
                                                                  const uint8_t* v, const uint8_t* u, uint8_t* d0,
                                                                  uint8_t* d1, unsigned columns, bool stream) {
   unsigned x = 0;
-  for (; x + 32 <= columns; x += 32) {
-    const ChromaTerms lo = ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2));
-    const ChromaTerms hi = ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8));
-    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), lo), stream);
-    StoreRgb32(d0 + 4 * x + 64, YuvToBgr(LoadLuma16(y0 + x + 16), hi), stream);
-    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), lo), stream);
-    StoreRgb32(d1 + 4 * x + 64, YuvToBgr(LoadLuma16(y1 + x + 16), hi), stream);
+  for (; x + 16 <= columns; x += 16) {
+    const ChromaTerms t = ChromaOf(LoadChroma16(u + x / 2, v + x / 2));
+    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), t), stream);
+    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), t), stream);
   }
   sse2::PlanarRowPairToRgb<4>(y0 + x, y1 + x, v + x / 2, u + x / 2, d0 + 4 * x, d1 + 4 * x, columns - x, stream);
 }
@@ -160,14 +151,39 @@ __attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* 
 __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, const uint8_t* v, const uint8_t* u,
                                                              uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
-  for (; x + 32 <= columns; x += 32) {
-    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2))),
-               stream);
-    StoreRgb32(d + 4 * x + 64,
-               YuvToBgr(LoadLuma16(y + x + 16), ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8))),
-               stream);
-  }
+  for (; x + 16 <= columns; x += 16)
+    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma16(u + x / 2, v + x / 2))), stream);
   sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, stream);
+}
+
+// --- 24-bit and 32-bit RGB ----------------------------------------------
+
+// 8 pixels a step; the second half's load starts 4 bytes early so that both
+// stay inside the 24 bytes.
+__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  unsigned x = 0;
+  for (; x + 8 <= columns; x += 8) {
+    const uint8_t* p = s + 3 * x;
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_shuffle_epi8(v, spread));
+  }
+  ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x);
+}
+
+// 8 pixels a step, squeezed to 24 bytes at the bottom of a 32-byte store that
+// the next step's store overlaps; the loop stops while a whole store still fits.
+__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  unsigned x = 0;
+  for (; x + 11 <= columns; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * x),
+                        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(s + 4 * x), squeeze), gather));
+  ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x);
 }
 
 // --- 32-bit RGB to YUV: sse2::LoadRgb8, Luma8, PairSums, ChromaFromSums
@@ -215,6 +231,19 @@ TARVEL_AVX2 __m256i ChromaFromSums(__m256i sbr, __m256i sgx) {
           round),
       Shift);
   return _mm256_or_si256(u, _mm256_slli_epi32(v, 16));
+}
+
+template <const PackedOrder& O>
+TARVEL_AVX2 __m256i JoinPacked(__m256i y, __m256i uv) {
+  if constexpr (O.y0 == kUYVY.y0) {
+    return _mm256_or_si256(uv, _mm256_slli_epi16(y, 8));
+  } else if constexpr (O.v == kYVYU.v) {
+    const __m256i vu =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(uv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm256_or_si256(y, _mm256_slli_epi16(vu, 8));
+  } else {
+    return _mm256_or_si256(y, _mm256_slli_epi16(uv, 8));
+  }
 }
 
 template <const PackedOrder& O>

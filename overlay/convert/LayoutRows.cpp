@@ -166,8 +166,11 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 }  // namespace
 
-// No wider loops here: AVX2 takes the SSE2 ones.
 RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
-  return kernels != RowKernels::Plain ? ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination))
-              : ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+  switch (kernels) {
+    case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));
+    default: return ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+  }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The variants of every row converter. A row converter is written once as a
 // template over one of these: the plain variant runs the scalar loops, the
-// SSE2 variant the vector loops, the AVX2 variant wider loops where it has
-// them and the SSE2 ones elsewhere; all visit rows and planes alike.
+// SSE2 variant the vector loops, the SSSE3 and AVX2 variants their own loops
+// where they have them and the next narrower ones elsewhere; all visit rows
+// and planes alike.
 
 #include <emmintrin.h>
 
@@ -11,6 +12,7 @@
 #include "RowArithmetic.h"
 #include "Avx2Rows.h"
 #include "Sse2Rows.h"
+#include "Ssse3Rows.h"
 
 namespace rows {
 
@@ -155,7 +157,19 @@ struct Sse2Rows {
   static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb32RowTo24(s, d, columns); }
 };
 
-struct Avx2Rows : Sse2Rows {
+struct Ssse3Rows : Sse2Rows {
+  template <const PackedOrder& O, int B>
+  static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    if constexpr (B == 4)
+      ssse3::PackedRowToRgb32<O>(s, d, columns, stream);
+    else
+      sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
+  }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { ssse3::Rgb24RowTo32(s, d, columns); }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { ssse3::Rgb32RowTo24(s, d, columns); }
+};
+
+struct Avx2Rows : Ssse3Rows {
   // 32-byte streaming stores need 32-byte alignment.
   static bool CanStream(const uint8_t* row, int32_t pitch) {
     return (reinterpret_cast<uintptr_t>(row) & 31) == 0 && (pitch & 31) == 0;
@@ -199,6 +213,8 @@ struct Avx2Rows : Sse2Rows {
     else
       sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
   }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { avx2::Rgb24RowTo32(s, d, columns); }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { avx2::Rgb32RowTo24(s, d, columns); }
 };
 
 // Chroma row of 4:2:0 source row r in a call of `rows` rows: rows are taken in

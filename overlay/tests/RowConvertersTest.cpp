@@ -49,14 +49,15 @@ int ChromaRows(ColourCode c, int rows) {
   return rows;
 }
 
-// Plain, SSE2 and, where the processor runs it, AVX2.
+// Plain, SSE2 and, where the processor runs them, SSSE3 and AVX2.
 std::vector<RowKernels> RunnableVariants() {
   std::vector<RowKernels> v = {RowKernels::Plain, RowKernels::Sse2};
+  if (DetectRowKernels() >= RowKernels::Ssse3) v.push_back(RowKernels::Ssse3);
   if (DetectRowKernels() == RowKernels::Avx2) v.push_back(RowKernels::Avx2);
   return v;
 }
 
-// Every vector variant the processor runs (SSE2, AVX2) gives the plain
+// Every vector variant the processor runs (SSE2, SSSE3, AVX2) gives the plain
 // variant's bytes for every pair, at aligned and unaligned addresses and
 // pitches, with widths that leave each wider loop a remainder for the
 // narrower ones.
