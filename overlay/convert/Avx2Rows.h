@@ -259,35 +259,68 @@ __attribute__((target("avx2"))) void Rgb32RowToPacked(const uint8_t* s, uint8_t*
   sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
 }
 
-// 32 pixels of a row pair a step: two steps of 16 pixels per row, whose
-// 32-bit groups of results come out in the order 0 2 4 6 | 1 3 5 7.
+// 8 pixels B G R x -> 66R + 129G + 25B - 28160 in 32-bit lanes: pmaddubsw
+// of the unsigned factors by the bytes less 128, then the sum of each pair.
+TARVEL_AVX2 __m256i LumaSums8(__m256i p) {
+  const __m256i centred = _mm256_xor_si256(p, _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_set1_epi32(0x00428119), centred), Words(1));  // 25, 129, 66, 0
+}
+
+// 16 pixels (two vectors of 8) -> their luma in 16-bit lanes, pixels 0-3 and
+// 8-11 in the low half: ((sum + 28160 + 128) >> 8) + 16, the sum taken as
+// unsigned once shifted into 4224..60324.
+TARVEL_AVX2 __m256i LumaOf16(__m256i p0, __m256i p1) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_packs_epi32(LumaSums8(p0), LumaSums8(p1)), Words(32384)), 8);
+}
+
+// 8 pixels -> the sums of their pixel pairs: B, G, R, x per pair in 16-bit lanes.
+TARVEL_AVX2 __m256i PairSums8(__m256i p) {
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                             0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, byChannel), _mm256_set1_epi8(1));
+}
+
+// Sums of B, G, R, x of the 2 x 2 blocks of 16 columns (two vectors of 4
+// blocks) -> U or V of the blocks in 32-bit lanes, blocks 0 1 4 5 | 2 3 6 7.
+TARVEL_AVX2 __m256i BlockChroma8(__m256i sums0, __m256i sums1, __m256i factors) {
+  const __m256i total = _mm256_hadd_epi32(_mm256_madd_epi16(sums0, factors), _mm256_madd_epi16(sums1, factors));
+  return _mm256_srai_epi32(_mm256_add_epi32(total, _mm256_set1_epi32(65792)), 9);
+}
+
+// 32 pixels of a row pair a step: luma by pmaddubsw of each pixel, chroma from
+// the block sums.
 __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                                                               uint8_t* y1, uint8_t* v, uint8_t* u,
                                                               unsigned columns) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // U bytes to the low 8 bytes of each half, V bytes to the high 8.
-  const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
-                                         12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i uFactors = _mm256_setr_epi16(56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0);
+  const __m256i vFactors = _mm256_setr_epi16(-9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0);
+  // Bytes U0 U1 U4 U5 U2 U3 U6 U7 ... after the dword permutation, in order.
+  const __m256i uvOrder = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+  const __m256i uvBytes = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,  //
+                                           0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
     __m256i luma0[2], luma1[2], uv[2];
     for (int h = 0; h < 2; ++h) {
-      const RgbWords a = LoadRgb16(s0 + 4 * (x + 16 * h));
-      const RgbWords b = LoadRgb16(s1 + 4 * (x + 16 * h));
-      luma0[h] = Luma16(a);
-      luma1[h] = Luma16(b);
-      uv[h] = ChromaFromSums<9>(PairSum(_mm256_add_epi16(a.br[0], b.br[0]), _mm256_add_epi16(a.br[1], b.br[1])),
-                                PairSum(_mm256_add_epi16(a.gx[0], b.gx[0]), _mm256_add_epi16(a.gx[1], b.gx[1])));
+      const uint8_t* a = s0 + 4 * (x + 16 * h);
+      const uint8_t* b = s1 + 4 * (x + 16 * h);
+      const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
+      luma0[h] = LumaOf16(a0, a1);
+      luma1[h] = LumaOf16(b0, b1);
+      const __m256i sums0 = _mm256_add_epi16(PairSums8(a0), PairSums8(b0));
+      const __m256i sums1 = _mm256_add_epi16(PairSums8(a1), PairSums8(b1));
+      uv[h] = _mm256_packs_epi32(BlockChroma8(sums0, sums1, uFactors), BlockChroma8(sums0, sums1, vFactors));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma0[0], luma0[1]), order));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma1[0], luma1[1]), order));
-    // U0 V0 ... U15 V15 in order, then U and V apart.
-    const __m256i chroma = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), order), split);
-    const __m256i uvHalves = _mm256_permute4x64_epi64(chroma, _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(uvHalves));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uvHalves, 1));
+    // U0..U15 in the low half, V0..V15 in the high one.
+    const __m256i chroma =
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), uvOrder), uvBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
   }
   sse2::RgbRowPairTo420<4>(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
