@@ -158,31 +158,51 @@ __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, c
 
 // --- 24-bit and 32-bit RGB ----------------------------------------------
 
-// 8 pixels a step; the second half's load starts 4 bytes early so that both
-// stay inside the 24 bytes.
+// 32 pixels a step: 96 bytes in three loads; each group of 8 pixels has its
+// dwords gathered to 3 + 3 per half (vpermd, a blend where it spans two
+// loads), then spread to B G R 0 within the halves.
 __attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // Dwords of a load to 3 + 3 per half for each group.
+  const __m256i g0 = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0), g1 = _mm256_setr_epi32(6, 7, 0, 0, 1, 2, 3, 0),
+                g2 = _mm256_setr_epi32(4, 5, 6, 0, 7, 0, 1, 0), g3 = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);
   unsigned x = 0;
-  for (; x + 8 <= columns; x += 8) {
+  for (; x + 32 <= columns; x += 32) {
     const uint8_t* p = s + 3 * x;
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_shuffle_epi8(v, spread));
+    uint8_t* q = d + 4 * x;
+    const __m256i l0 = Load32(p), l1 = Load32(p + 32), l2 = Load32(p + 64);
+    // Group 1: dwords 6, 7 of l0, then 0-3 of l1; group 2: 4-7 of l1, then 0, 1 of l2.
+    const __m256i m1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l0, g1), _mm256_permutevar8x32_epi32(l1, g1), 0xFC);
+    const __m256i m2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l1, g2), _mm256_permutevar8x32_epi32(l2, g2), 0xE0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_shuffle_epi8(m1, spread));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_shuffle_epi8(m2, spread));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 96), _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread));
   }
   ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x);
 }
 
-// 8 pixels a step, squeezed to 24 bytes at the bottom of a 32-byte store that
-// the next step's store overlaps; the loop stops while a whole store still fits.
+// 32 pixels a step: each group of 8 squeezed to 12 bytes per half, the
+// dwords gathered and blended into three whole 32-byte stores.
 __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
   const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  // Squeezed dwords 0 1 2 and 4 5 6 hold the 24 bytes of a group.
+  const __m256i ga = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0), gb = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1),
+                gc = _mm256_setr_epi32(5, 6, 0, 0, 0, 1, 2, 4), gd = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
   unsigned x = 0;
-  for (; x + 11 <= columns; x += 8)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * x),
-                        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(s + 4 * x), squeeze), gather));
+  for (; x + 32 <= columns; x += 32) {
+    const uint8_t* p = s + 4 * x;
+    uint8_t* q = d + 3 * x;
+    const __m256i a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p), squeeze), ga);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 32), squeeze), gb);
+    const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 64), squeeze), gc);
+    const __m256i e = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 96), squeeze), gd);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blend_epi32(a, b, 0xC0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_blend_epi32(b, c, 0xF0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_blend_epi32(c, e, 0xFC));
+  }
   ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x);
 }
 
