@@ -34,10 +34,6 @@ TARVEL_AVX2 __m256i Factor(int16_t v) {
   __asm__("" : "+x"(f));
   return f;
 }
-TARVEL_AVX2 __m256i WordPairs(int16_t low, int16_t high) {
-  return _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) |
-                                                static_cast<uint16_t>(low)));
-}
 
 // --- YUV to RGB ----------------------------------------------------------
 // The SSE2 arithmetic with its constants moved: with l = 42Y - 4640,
@@ -206,78 +202,12 @@ __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8
   ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x);
 }
 
-// --- 32-bit RGB to YUV: sse2::LoadRgb8, Luma8, PairSums, ChromaFromSums
-// per half. 16 pixels come in as pixels 0-3 | 4-7 and 8-11 | 12-15, so each
-// half's results cover pixels 0-3 and 8-11 (low half) or 4-7 and 12-15.
-
-struct RgbWords {
-  __m256i br[2], gx[2];
-};
-
-TARVEL_AVX2 RgbWords LoadRgb16(const uint8_t* s) {
-  const __m256i p0 = Load32(s), p1 = Load32(s + 32);
-  const __m256i m = Words(0x00FF);
-  return {{_mm256_and_si256(p0, m), _mm256_and_si256(p1, m)}, {_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)}};
-}
-
-TARVEL_AVX2 __m256i Luma16(const RgbWords& w) {
-  const __m256i cbr = WordPairs(25, 66), cg = WordPairs(129, 0);
-  const __m256i round = _mm256_set1_epi32(128 + (16 << 8));
-  __m256i y[2];
-  for (int i = 0; i < 2; ++i)
-    y[i] = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(w.br[i], cbr), _mm256_madd_epi16(w.gx[i], cg)), round), 8);
-  return _mm256_packs_epi32(y[0], y[1]);
-}
-
-TARVEL_AVX2 __m256i PairSum(__m256i a, __m256i b) {
-  const __m256i sa = _mm256_add_epi16(a, _mm256_srli_epi64(a, 32));
-  const __m256i sb = _mm256_add_epi16(b, _mm256_srli_epi64(b, 32));
-  return _mm256_castps_si256(
-      _mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-
-template <int Shift>
-TARVEL_AVX2 __m256i ChromaFromSums(__m256i sbr, __m256i sgx) {
-  const __m256i round = _mm256_set1_epi32(Shift == 8 ? 32896 : 65792);
-  const __m256i u = _mm256_srai_epi32(
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(sbr, WordPairs(56, -19)), _mm256_madd_epi16(sgx, WordPairs(-37, 0))),
-          round),
-      Shift);
-  const __m256i v = _mm256_srai_epi32(
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(sbr, WordPairs(-9, 56)), _mm256_madd_epi16(sgx, WordPairs(-47, 0))),
-          round),
-      Shift);
-  return _mm256_or_si256(u, _mm256_slli_epi32(v, 16));
-}
-
-template <const PackedOrder& O>
-TARVEL_AVX2 __m256i JoinPacked(__m256i y, __m256i uv) {
-  if constexpr (O.y0 == kUYVY.y0) {
-    return _mm256_or_si256(uv, _mm256_slli_epi16(y, 8));
-  } else if constexpr (O.v == kYVYU.v) {
-    const __m256i vu =
-        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(uv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-    return _mm256_or_si256(y, _mm256_slli_epi16(vu, 8));
-  } else {
-    return _mm256_or_si256(y, _mm256_slli_epi16(uv, 8));
-  }
-}
-
-template <const PackedOrder& O>
-__attribute__((target("avx2"))) void Rgb32RowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
-  unsigned x = 0;
-  for (; x + 16 <= columns; x += 16) {
-    const RgbWords w = LoadRgb16(s + 4 * x);
-    const __m256i uv = ChromaFromSums<8>(PairSum(w.br[0], w.br[1]), PairSum(w.gx[0], w.gx[1]));
-    // 64-bit groups hold pixels 0-3, 8-11, 4-7, 12-15.
-    const __m256i packed = JoinPacked<O>(Luma16(w), uv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
-  }
-  sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
-}
+// --- 32-bit RGB to YUV ----------------------------------------------------
+// Luma by pmaddubsw of each pixel; chroma of pixel pairs by pmaddubsw and
+// horizontal adds in 16 bits, of 2 x 2 blocks from byte-shuffled pair sums in
+// 32 bits. The sums are the plain loops' own, so are the bytes. 16 pixels come
+// in as two vectors of 8, so results cover pixels 0-3 and 8-11 in the low
+// half and 4-7 and 12-15 in the high one.
 
 // 8 pixels B G R x -> 66R + 129G + 25B - 28160 in 32-bit lanes: pmaddubsw
 // of the unsigned factors by the bytes less 128, then the sum of each pair.
@@ -305,6 +235,51 @@ TARVEL_AVX2 __m256i PairSums8(__m256i p) {
 TARVEL_AVX2 __m256i BlockChroma8(__m256i sums0, __m256i sums1, __m256i factors) {
   const __m256i total = _mm256_hadd_epi32(_mm256_madd_epi16(sums0, factors), _mm256_madd_epi16(sums1, factors));
   return _mm256_srai_epi32(_mm256_add_epi32(total, _mm256_set1_epi32(65792)), 9);
+}
+
+template <const PackedOrder& O>
+TARVEL_AVX2 __m256i JoinPacked(__m256i y, __m256i uv) {
+  if constexpr (O.y0 == kUYVY.y0) {
+    return _mm256_or_si256(uv, _mm256_slli_epi16(y, 8));
+  } else if constexpr (O.v == kYVYU.v) {
+    const __m256i vu =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(uv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm256_or_si256(y, _mm256_slli_epi16(vu, 8));
+  } else {
+    return _mm256_or_si256(y, _mm256_slli_epi16(uv, 8));
+  }
+}
+
+// Bytes b, g, r, x in every 32-bit lane.
+TARVEL_AVX2 __m256i PixelFactors(int b, int g, int r) {
+  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint8_t>(b) | static_cast<uint8_t>(g) << 8 |
+                                                static_cast<uint32_t>(static_cast<uint8_t>(r)) << 16));
+}
+
+// 16 pixels -> (U, V) of their pairs, each to both pixels of its pair as
+// U V in 16-bit lanes: 56B - 37G and -19R per pixel (pmaddubsw), summed to
+// the pixel, then the pair (within 16 bits: |sum| <= 28560), plus 32896,
+// shifted as unsigned.
+TARVEL_AVX2 __m256i PairChroma16(__m256i p0, __m256i p1) {
+  const __m256i uf = PixelFactors(56, -37, -19), vf = PixelFactors(-9, -47, 56);
+  const __m256i u = _mm256_hadd_epi16(_mm256_maddubs_epi16(p0, uf), _mm256_maddubs_epi16(p1, uf));
+  const __m256i v = _mm256_hadd_epi16(_mm256_maddubs_epi16(p0, vf), _mm256_maddubs_epi16(p1, vf));
+  // U of pairs 0 1 4 5, then V of the same | pairs 2 3 6 7.
+  const __m256i c = _mm256_srli_epi16(_mm256_add_epi16(_mm256_hadd_epi16(u, v), Words(static_cast<int16_t>(32896))), 8);
+  return _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+}
+
+template <const PackedOrder& O>
+__attribute__((target("avx2"))) void Rgb32RowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
+  unsigned x = 0;
+  for (; x + 16 <= columns; x += 16) {
+    const __m256i p0 = Load32(s + 4 * x), p1 = Load32(s + 4 * x + 32);
+    // 64-bit groups hold pixels 0-3, 8-11, 4-7, 12-15.
+    const __m256i packed = JoinPacked<O>(LumaOf16(p0, p1), PairChroma16(p0, p1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+  sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
 }
 
 // 32 pixels of a row pair a step: luma by pmaddubsw of each pixel, chroma from
