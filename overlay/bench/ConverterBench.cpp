@@ -6,6 +6,7 @@
 // our widest variant to libyuv's fastest path.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -211,18 +212,24 @@ int main() {
     for (bool toRgb : {true, false}) {
       const Format& s = toRgb ? other : rgb32;
       const Format& d = toRgb ? rgb32 : other;
-      Buffer src(s.size), dst(d.size);
+      Buffer src(s.size);
       uint8_t* sp[4];
-      uint8_t* dp[4];
       Planes(s, src.data, sp);
-      Planes(d, dst.data, dp);
+      // Each call writes a frame of its own, so that one call's stores (streaming
+      // or not) leave the others' destinations where they were in the caches.
+      std::vector<std::unique_ptr<Buffer>> destinations;
+      const auto newDestination = [&] { return destinations.emplace_back(std::make_unique<Buffer>(d.size))->data; };
       char name[32];
       std::snprintf(name, sizeof name, "%s > %s", s.name, d.name);
       // Plain alone (it is slow); the vector variants, the memory floor and
       // libyuv in turn.
       const auto rowCall = [&](RowKernels variant) -> std::function<void()> {
         const RowConverter convert = ChooseRowConverter(s.code, d.code, variant);
-        return [=] { convert(const_cast<const uint8_t* const*>(sp), dp, kWidth, kHeight, s.stride, d.stride); };
+        std::array<uint8_t*, 4> dp;
+        Planes(d, newDestination(), dp.data());
+        return [=] {
+          convert(const_cast<const uint8_t* const*>(sp), dp.data(), kWidth, kHeight, s.stride, d.stride);
+        };
       };
       const double plainMs = FastestMs(rowCall(RowKernels::Plain));
       // The memory floor: reading and writing as many bytes as the conversion
@@ -237,7 +244,7 @@ int main() {
       const int limits[3] = {-1, libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3,
                              libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2};
       for (int limit : limits)
-        calls.push_back([limit, call = Libyuv(s, d, src.data, dst.data)] {
+        calls.push_back([limit, call = Libyuv(s, d, src.data, newDestination())] {
           libyuv::MaskCpuFlags(limit);
           call();
         });
@@ -252,8 +259,8 @@ int main() {
                   rows[2], rows[3], floorMs, yuv[0], yuv[1], yuv[2], rows[3] / std::min({yuv[0], yuv[1], yuv[2]}),
                   rows[3] / floorMs);
 #else
-      const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, dst.data);
-      const PoolFigures wide = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, dst.data);
+      const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, newDestination());
+      const PoolFigures wide = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, newDestination());
       char a[32], b[32], c[32];
       std::snprintf(a, sizeof a, "%.2f / %.2f (%u)", plain.oneWorker, plain.allWorkers, plain.allCount);
       std::snprintf(b, sizeof b, "%.2f / %.2f (%u)", wide.oneWorker, wide.allWorkers, wide.allCount);

@@ -157,7 +157,8 @@ __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, c
 // 32 pixels a step: 96 bytes in three loads; each group of 8 pixels has its
 // dwords gathered to 3 + 3 per half (vpermd, a blend where it spans two
 // loads), then spread to B G R 0 within the halves.
-__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                        bool stream) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   // Dwords of a load to 3 + 3 per half for each group.
@@ -171,17 +172,18 @@ __attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8
     // Group 1: dwords 6, 7 of l0, then 0-3 of l1; group 2: 4-7 of l1, then 0, 1 of l2.
     const __m256i m1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l0, g1), _mm256_permutevar8x32_epi32(l1, g1), 0xFC);
     const __m256i m2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l1, g2), _mm256_permutevar8x32_epi32(l2, g2), 0xE0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_shuffle_epi8(m1, spread));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_shuffle_epi8(m2, spread));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 96), _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread));
+    Store32(q, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread), stream);
+    Store32(q + 32, _mm256_shuffle_epi8(m1, spread), stream);
+    Store32(q + 64, _mm256_shuffle_epi8(m2, spread), stream);
+    Store32(q + 96, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread), stream);
   }
-  ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x);
+  ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x, stream);
 }
 
 // 32 pixels a step: each group of 8 squeezed to 12 bytes per half, the
 // dwords gathered and blended into three whole 32-byte stores.
-__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                        bool stream) {
   const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   // Squeezed dwords 0 1 2 and 4 5 6 hold the 24 bytes of a group.
@@ -195,11 +197,11 @@ __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8
     const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 32), squeeze), gb);
     const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 64), squeeze), gc);
     const __m256i e = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 96), squeeze), gd);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blend_epi32(a, b, 0xC0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_blend_epi32(b, c, 0xF0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_blend_epi32(c, e, 0xFC));
+    Store32(q, _mm256_blend_epi32(a, b, 0xC0), stream);
+    Store32(q + 32, _mm256_blend_epi32(b, c, 0xF0), stream);
+    Store32(q + 64, _mm256_blend_epi32(c, e, 0xFC), stream);
   }
-  ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x);
+  ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x, stream);
 }
 
 // --- 32-bit RGB to YUV ----------------------------------------------------

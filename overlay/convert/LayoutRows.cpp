@@ -110,13 +110,17 @@ void Planar422To420(const uint8_t* const* src, uint8_t* const* dst, uint16_t col
 template <class K>
 void Rgb24To32(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
-  for (int r = 0; r < rowCount; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns);
+  const bool stream = K::CanStream(dst[0], dp);
+  for (int r = 0; r < rowCount; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  K::Fence();
 }
 
 template <class K>
 void Rgb32To24(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
-  for (int r = 0; r < rowCount; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns);
+  const bool stream = K::CanStream(dst[0], dp);
+  for (int r = 0; r < rowCount; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  K::Fence();
 }
 
 template <class K, const PackedOrder& O>

@@ -79,10 +79,10 @@ struct PlainRows {
   static void AverageRows(const uint8_t* a, const uint8_t* b, uint8_t* d, unsigned count, bool) {
     rows::AverageRows(a, b, d, 0, count);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) {
     rows::Rgb24RowTo32(s, d, 0, columns);
   }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) {
     rows::Rgb32RowTo24(s, d, 0, columns);
   }
 };
@@ -153,8 +153,12 @@ struct Sse2Rows {
   static void AverageRows(const uint8_t* a, const uint8_t* b, uint8_t* d, unsigned count, bool stream) {
     sse2::AverageRows(a, b, d, count, stream);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb32RowTo24(s, d, columns); }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    sse2::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    sse2::Rgb32RowTo24(s, d, columns, stream);
+  }
 };
 
 struct Ssse3Rows : Sse2Rows {
@@ -165,8 +169,12 @@ struct Ssse3Rows : Sse2Rows {
     else
       sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { ssse3::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { ssse3::Rgb32RowTo24(s, d, columns); }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    ssse3::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    ssse3::Rgb32RowTo24(s, d, columns, stream);
+  }
 };
 
 struct Avx2Rows : Ssse3Rows {
@@ -213,8 +221,12 @@ struct Avx2Rows : Ssse3Rows {
     else
       sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { avx2::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { avx2::Rgb32RowTo24(s, d, columns); }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    avx2::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    avx2::Rgb32RowTo24(s, d, columns, stream);
+  }
 };
 
 // Chroma row of 4:2:0 source row r in a call of `rows` rows: rows are taken in

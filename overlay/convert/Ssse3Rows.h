@@ -28,26 +28,37 @@ TARVEL_SSSE3 __m128i Squeeze3(__m128i v) {
                                            at(10), at(11), at(12), at(13), at(14), at(15)));
 }
 
-__attribute__((target("ssse3"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+__attribute__((target("ssse3"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                         bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     const uint8_t* p = s + 3 * x;
     uint8_t* q = d + 4 * x;
     // Loads stay inside the 48 bytes: the last one starts 4 bytes early.
-    sse2::Store16(q, Spread3<0>(sse2::Load16(p)), false);
-    sse2::Store16(q + 16, Spread3<0>(sse2::Load16(p + 12)), false);
-    sse2::Store16(q + 32, Spread3<0>(sse2::Load16(p + 24)), false);
-    sse2::Store16(q + 48, Spread3<4>(sse2::Load16(p + 32)), false);
+    sse2::Store16(q, Spread3<0>(sse2::Load16(p)), stream);
+    sse2::Store16(q + 16, Spread3<0>(sse2::Load16(p + 12)), stream);
+    sse2::Store16(q + 32, Spread3<0>(sse2::Load16(p + 24)), stream);
+    sse2::Store16(q + 48, Spread3<4>(sse2::Load16(p + 32)), stream);
   }
   rows::Rgb24RowTo32(s, d, x, columns);
 }
 
-__attribute__((target("ssse3"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+__attribute__((target("ssse3"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                         bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     const uint8_t* p = s + 4 * x;
     uint8_t* q = d + 3 * x;
     const __m128i c = Squeeze3<0>(sse2::Load16(p + 32));
+    if (stream) {
+      // Three whole stores.
+      const __m128i a = Squeeze3<0>(sse2::Load16(p)), b = Squeeze3<0>(sse2::Load16(p + 16));
+      const __m128i e = Squeeze3<0>(sse2::Load16(p + 48));
+      sse2::Store16(q, _mm_or_si128(a, _mm_slli_si128(b, 12)), true);
+      sse2::Store16(q + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)), true);
+      sse2::Store16(q + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)), true);
+      continue;
+    }
     // Overlapping stores, in order: each one's 4 spare bytes are written again by the next.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q), Squeeze3<0>(sse2::Load16(p)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 12), Squeeze3<0>(sse2::Load16(p + 16)));
