@@ -1,5 +1,7 @@
 #include "JPEGImage.h"
 
+#include "Classes.h"
+
 #include <windows.h>
 
 #include <csetjmp>
@@ -81,7 +83,58 @@ bool Compress(std::FILE* file, int width, int height, const std::uint8_t* pixels
   return true;
 }
 
+// Decodes the bytes into top-down rows of red, green, blue bytes; false when
+// libjpeg failed or the picture is too large. The caller owns every object
+// with a destructor, as an error leaves by longjmp.
+bool Decompress(const std::string& bytes, int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  jpeg_decompress_struct info{};
+  TErrorJump error{};
+  info.err = jpeg_std_error(&error.Manager);
+  error.Manager.error_exit = ErrorExit;
+  error.Manager.output_message = [](j_common_ptr) {};
+  if (setjmp(error.Jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (std::int64_t{info.output_width} * info.output_height > TBitmap32::MaxPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  width = static_cast<int>(info.output_width);
+  height = static_cast<int>(info.output_height);
+  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {rgb.data() + static_cast<std::size_t>(info.output_scanline) * width * 3};
+    jpeg_read_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
 } // namespace
+
+TBitmap32 ReadJPEGFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != bytes.size()) throw EInvalidGraphic("JPEG truncated");
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  if (!Decompress(bytes, width, height, rgb)) throw EInvalidGraphic("JPEG image is not valid");
+  TBitmap32 picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* line = picture.Scanline(y);
+    const std::uint8_t* source = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    for (int x = 0; line && x < width; ++x)
+      line[x] = std::uint32_t{source[x * 3]} << 16 | std::uint32_t{source[x * 3 + 1]} << 8 | source[x * 3 + 2];
+  }
+  return picture;
+}
 
 bool SaveBitmapFileAsJPEG(const std::string& bitmapFile, const std::string& jpegFile) {
   int width = 0, height = 0;

@@ -1,5 +1,8 @@
-// JPEG pictures written with libjpeg at its default settings. Windows only.
+// JPEG pictures read and written with libjpeg (written at its default
+// settings). Windows only.
 #pragma once
+
+#include "Bitmap32.h"
 
 #include <string>
 
@@ -9,5 +12,9 @@ namespace classlib {
 // baseline JPEG file. True only when every byte was written; a failed
 // attempt leaves no JPEG file behind.
 bool SaveBitmapFileAsJPEG(const std::string& bitmapFile, const std::string& jpegFile);
+
+// A JPEG file as a 32-bit picture; EInvalidGraphic when it cannot be read
+// or is larger than TBitmap32::MaxPixels.
+TBitmap32 ReadJPEGFile(const std::string& fileName);
 
 } // namespace classlib

@@ -5,16 +5,13 @@
 
 #include "ColorSpace.h"
 #include "CoreServices.h"
+#include "JPEGImage.h"
 #include "MultiLog.h"
 #include "Player.h"
 #include "SysUtils.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <random>
-
-#include <jpeglib.h>
 
 using namespace classlib;
 
@@ -71,50 +68,9 @@ TBitmap32 ReadBitmapFile(const std::string& fileName) {
   return ReadBitmap32(file);
 }
 
-struct TJpegError {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-};
-
-// A JPEG file as a 32-bit picture; EInvalidGraphic when it cannot be read.
-TBitmap32 ReadJpegFile(const std::string& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-  if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != bytes.size()) throw EInvalidGraphic("JPEG truncated");
-  jpeg_decompress_struct info{};
-  TJpegError error{};
-  info.err = jpeg_std_error(&error.Manager);
-  error.Manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<TJpegError*>(c->err)->Jump, 1); };
-  error.Manager.output_message = [](j_common_ptr) {};
-  TBitmap32 out;
-  if (setjmp(error.Jump)) {
-    jpeg_destroy_decompress(&info);
-    throw EInvalidGraphic("JPEG image is not valid");
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (std::int64_t{info.output_width} * info.output_height > TBitmap32::MaxPixels) std::longjmp(error.Jump, 1);
-  TBitmap32 picture(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-  std::vector<unsigned char> row(static_cast<std::size_t>(info.output_width) * 3);
-  while (info.output_scanline < info.output_height) {
-    unsigned char* rows[] = {row.data()};
-    const int y = static_cast<int>(info.output_scanline);
-    jpeg_read_scanlines(&info, rows, 1);
-    std::uint32_t* line = picture.Scanline(y);
-    for (std::size_t x = 0; line && x < info.output_width; ++x)
-      line[x] = std::uint32_t{row[x * 3]} << 16 | std::uint32_t{row[x * 3 + 1]} << 8 | row[x * 3 + 2];
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return picture;
-}
-
 TBitmap32 ReadPictureFile(const std::string& fileName) {
   const std::string ext = LowerCase(ExtractFileExt(fileName));
-  return ext == ".jpg" || ext == ".jpeg" ? ReadJpegFile(fileName) : ReadBitmapFile(fileName);
+  return ext == ".jpg" || ext == ".jpeg" ? ReadJPEGFile(fileName) : ReadBitmapFile(fileName);
 }
 
 TColor PixelColor(const TBitmap32& bmp, int x, int y) { return ColorOfPixel(bmp.Pixel(x, y)); }

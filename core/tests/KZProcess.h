@@ -65,7 +65,10 @@ public:
   }
   ~TProcess() {
     if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    // Termination is asynchronous: wait until the process and its windows are
+    // gone, or a program started next finds them and hands its work over.
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT && TerminateProcess(pi_.hProcess, 99))
+      WaitForSingleObject(pi_.hProcess, Timeout);
     CloseHandle(pi_.hThread);
     CloseHandle(pi_.hProcess);
   }
