@@ -1,6 +1,7 @@
 // The real KZ.exe: a right click on the video area opens the context menu,
 // and its last item, Exit, ends the program.
 #include "KZProcess.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,7 @@ using namespace kzrun;
 
 namespace {
 
-void Mouse(POINT p, DWORD buttons) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(p.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(p.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
+void Mouse(POINT p, DWORD buttons) { wininput::SendScreenMove(p.x, p.y, buttons); }
 
 // The shown popup menu of the process, or null.
 HWND MenuWindow(DWORD pid) {

@@ -13,6 +13,7 @@
 #include "TestPlayList.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void Pump() { PumpUntil([] { return false; }, std::chrono::milliseconds(150)); }
 
-void MouseTo(TPoint p, DWORD buttons = 0) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(p.X, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(p.Y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
+void MouseTo(TPoint p, DWORD buttons = 0) { wininput::SendScreenMove(p.X, p.Y, buttons); }
 
-void Key(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &input, sizeof input);
-}
+void Key(WORD key, bool up) { wininput::SendKey(key, up); }
 
 COLORREF ScreenPixel(TPoint p) {
   HDC screen = GetDC(nullptr);
