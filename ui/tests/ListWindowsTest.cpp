@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FullPopupMenu.h"
 #include "MediaInfo.h"
+#include "MessagePump.h"
 #include "PLView.h"
 #include "PlayGrid.h"
 #include "PlayList.h"
@@ -31,21 +32,6 @@ namespace {
 constexpr std::int64_t Second = 10000000;
 
 std::string Fixture(const std::string& name) { return testsupport::HostPath(LIST_FIXTURES_DIR "/" + name); }
-
-// Handles messages until done answers true or the limit passes.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
 
 void Pump() { PumpUntil([] { return false; }, std::chrono::milliseconds(150)); }
 
