@@ -11,26 +11,6 @@ namespace {
 
 void Mouse(POINT p, DWORD buttons) { wininput::SendScreenMove(p.x, p.y, buttons); }
 
-// The shown popup menu of the process, or null.
-HWND MenuWindow(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{pid, nullptr};
-  EnumWindows(
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[16] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(wnd, &owner);
-        if (owner == s->pid && IsWindowVisible(wnd) && std::string(name) == "#32768") s->found = wnd;
-        return s->found ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   TInstallation kz("kz_menu_run", true,
                    "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Mouse Right=\"1\"/></APP>\r\n");
@@ -47,11 +27,9 @@ TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   Mouse(video, MOUSEEVENTF_RIGHTDOWN);
   Mouse(video, MOUSEEVENTF_RIGHTUP);
 
-  DWORD pid = 0;
-  GetWindowThreadProcessId(main, &pid);
   HWND menu = nullptr;
   for (int waited = 0; !menu && waited < Timeout; waited += 50) {
-    menu = MenuWindow(pid);
+    menu = process.TopWindow("#32768");
     if (!menu) Sleep(50);
   }
   ASSERT_TRUE(menu);

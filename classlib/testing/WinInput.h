@@ -40,6 +40,30 @@ inline HWND Child(HWND parent, const std::string& cls, const std::string& text =
   return found.empty() ? nullptr : found.front();
 }
 
+// A top-level window of the process (never another program's on the shared
+// display) of the class, when shownOnly a visible one; or null.
+inline HWND TopWindowOf(DWORD pid, const std::string& cls, bool shownOnly = true) {
+  struct Search {
+    DWORD pid;
+    const std::string& cls;
+    bool shownOnly;
+    HWND found;
+  } search{pid, cls, shownOnly, nullptr};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (owner != s->pid || (s->shownOnly && !IsWindowVisible(wnd)) || name != s->cls) return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // A left click at a point of the window's client area; returns once sent.
 inline void SendClick(HWND wnd, int x, int y) {
   POINT p{x, y};

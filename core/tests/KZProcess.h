@@ -5,6 +5,7 @@
 
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -87,25 +88,7 @@ public:
   // A top-level window of this process (never another program's on the
   // shared display) of the class, when shownOnly a visible one; or null.
   HWND TopWindow(const std::string& className, bool shownOnly = true) const {
-    struct Search {
-      DWORD pid;
-      const std::string& className;
-      bool shownOnly;
-      HWND found;
-    } search{pi_.dwProcessId, className, shownOnly, nullptr};
-    EnumWindows(
-        [](HWND wnd, LPARAM param) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(wnd, &pid);
-          char name[64] = {};
-          GetClassNameA(wnd, name, sizeof name);
-          if (pid != s->pid || (s->shownOnly && !IsWindowVisible(wnd)) || name != s->className) return TRUE;
-          s->found = wnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return wininput::TopWindowOf(pi_.dwProcessId, className, shownOnly);
   }
   // Waits for a visible top-level window of this process of the class.
   HWND WaitForWindow(const std::string& className) {

@@ -334,25 +334,6 @@ TEST(AdvancedPlayList, SniffsDurationsWhileShownAndPlaysSearchMatches) {
 
 // ---- the context menu
 
-HWND FindMenuWindow() {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{GetCurrentProcessId(), nullptr};
-  EnumWindows(
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[16] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(wnd, &pid);
-        if (pid == s->pid && IsWindowVisible(wnd) && std::string(name) == "#32768") s->found = wnd;
-        return s->found ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   TBitmap skin;
   {
@@ -405,7 +386,7 @@ TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   std::thread checker([&] {
     HWND shown = nullptr;
     for (int waited = 0; !shown && waited < 20000; waited += 20) {
-      shown = FindMenuWindow();
+      shown = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (!shown) Sleep(20);
     }
     if (!shown) return;
