@@ -26,3 +26,18 @@ uint64_t WorkerTime(std::array<uint64_t, kTimedFrames> samples) {
   while (run < samples.size() && samples[run] <= 4 * samples[run - 1]) sum += samples[run++];
   return sum / run;
 }
+
+uint32_t WorkersForFrame(uint32_t processors, uint32_t rows, uint32_t columns, uint64_t workerPixels,
+                         uint32_t multiple) {
+  const uint64_t pixels = uint64_t{rows} * columns;
+  const uint32_t most = std::min(processors, rows / std::max(multiple, 1u));
+  uint32_t workers = 1;
+  while (workers < most && pixels / (uint64_t{workers + 1} * workers) >= workerPixels) ++workers;
+  return workers;
+}
+
+uint32_t LowestBits(uint32_t mask, uint32_t count) {
+  uint32_t chosen = 0;
+  for (; mask != 0 && count > 0; mask &= mask - 1, --count) chosen |= mask & (~mask + 1);
+  return chosen;
+}
