@@ -72,19 +72,17 @@ std::vector<uint32_t> SliceRowCounts(uint32_t rows, uint32_t workers, uint32_t m
 // the first one that is more than four times the one before it.
 uint64_t WorkerTime(std::array<uint64_t, kTimedFrames> samples);
 
-// What waking one more worker and waiting for it costs per frame, in pixels
-// the plain or the SIMD row converters convert in the same time (measured
-// under Wine, where every event call is a server round trip: SIMD frames of
-// 320 x 240 lose with two workers, 720 x 576 gain with two, 1920 x 1080 gain
-// most with four).
+// What waking a worker and waiting for it costs per frame, in pixels the
+// plain or the SIMD row converters convert in the same time (measured under
+// Wine, where every event call is a server round trip: SIMD frames of
+// 720 x 576 gain nothing from two workers, 1920 x 1080 gain most with four).
 inline constexpr uint64_t kPlainWorkerPixels = 16 * 1024;
 inline constexpr uint64_t kSimdWorkerPixels = 128 * 1024;
 
-// Workers for `rows` rows of `columns` pixels on `processors` processors.
-// Worker k takes P / (k (k - 1)) pixels off each of the others' slices, so it
-// pays only while that is at least `workerPixels`: with k workers each slice
-// must hold at least (k - 1) x `workerPixels` pixels. Slices also need
-// `multiple` rows each. At least one worker.
+// Workers for `rows` rows of `columns` pixels (P) on `processors` processors,
+// each worker's wake-up costing `workerPixels` (C): one worker converts on
+// the caller's thread in P; k >= 2 workers take P / k + k C. The fastest
+// count wins, the smaller on a tie; slices need `multiple` rows each.
 uint32_t WorkersForFrame(uint32_t processors, uint32_t rows, uint32_t columns, uint64_t workerPixels,
                          uint32_t multiple);
 

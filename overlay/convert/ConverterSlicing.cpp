@@ -30,9 +30,14 @@ uint64_t WorkerTime(std::array<uint64_t, kTimedFrames> samples) {
 uint32_t WorkersForFrame(uint32_t processors, uint32_t rows, uint32_t columns, uint64_t workerPixels,
                          uint32_t multiple) {
   const uint64_t pixels = uint64_t{rows} * columns;
+  if (workerPixels >= pixels) return 1;  // two wake-ups alone cost more than the frame
   const uint32_t most = std::min(processors, rows / std::max(multiple, 1u));
   uint32_t workers = 1;
-  while (workers < most && pixels / (uint64_t{workers + 1} * workers) >= workerPixels) ++workers;
+  uint64_t fastest = pixels;
+  for (uint32_t k = 2; k <= most; ++k) {
+    const uint64_t time = pixels / k + k * workerPixels;
+    if (time < fastest) fastest = time, workers = k;
+  }
   return workers;
 }
 

@@ -341,20 +341,20 @@ TEST(PixelFormatConverter, ConvertBeforeConfigureDoesNothing) {
 // come out the same.
 TEST(PixelFormatConverter, WorkersConvertTheSameFrameAsOne) {
   for (bool interlaced : {false, true}) {
-    Frame src(ColourCode::YV12, 514, 512, 544), one(ColourCode::RGB32, 514, 512, 2056);
+    Frame src(ColourCode::YV12, 258, 260, 288), one(ColourCode::RGB32, 258, 260, 1032);
     src.Randomise(9);
-    PixelFormatConverter converter;
+    PixelFormatConverter converter(PixelFormatConverter::RowVariants::PlainOnly);
     const uint32_t processors = converter.WorkerCount();
     converter.Configure(SetupFor(src, one, interlaced));
     EXPECT_EQ(converter.WorkerCount(), 1u);
     converter.Convert(src.bytes.data(), one.bytes.data());
     uint32_t most = 1;
-    for (int frame = 1; frame < 30; ++frame) {
-      Frame dst(ColourCode::RGB32, 514, 512, 2056);
+    for (int frame = 1; frame < 16; ++frame) {
+      Frame dst(ColourCode::RGB32, 258, 260, 1032);
       converter.Convert(src.bytes.data(), dst.bytes.data());
       most = std::max(most, converter.WorkerCount());
-      for (int y = 0; y < 512; ++y)
-        ASSERT_TRUE(std::equal(dst.Pixel(0, y), dst.Pixel(0, y) + 4 * 514, one.Pixel(0, y)))
+      for (int y = 0; y < 260; ++y)
+        ASSERT_TRUE(std::equal(dst.Pixel(0, y), dst.Pixel(0, y) + 4 * 258, one.Pixel(0, y)))
             << "frame " << frame << " with " << converter.WorkerCount() << " workers, row " << y;
     }
     EXPECT_GE(most, std::min(processors, 2u)) << "the frame is worth two workers";
