@@ -74,9 +74,10 @@ uint64_t WorkerTime(std::array<uint64_t, kTimedFrames> samples);
 
 // What waking a worker and waiting for it costs per frame, in pixels the
 // plain or the SIMD row converters convert in the same time (measured under
-// Wine, where every event call is a server round trip: SIMD frames of
-// 720 x 576 gain nothing from two workers, 1920 x 1080 gain most with four).
-inline constexpr uint64_t kPlainWorkerPixels = 16 * 1024;
+// Wine, where every event call is a server round trip: 320 x 240 frames lose
+// with two workers, plain or SIMD; SIMD frames of 720 x 576 gain little from
+// two, 1920 x 1080 gain most with four).
+inline constexpr uint64_t kPlainWorkerPixels = 24 * 1024;
 inline constexpr uint64_t kSimdWorkerPixels = 128 * 1024;
 
 // Workers for `rows` rows of `columns` pixels (P) on `processors` processors,

@@ -341,7 +341,7 @@ TEST(PixelFormatConverter, ConvertBeforeConfigureDoesNothing) {
 // come out the same.
 TEST(PixelFormatConverter, WorkersConvertTheSameFrameAsOne) {
   for (bool interlaced : {false, true}) {
-    Frame src(ColourCode::YV12, 258, 260, 288), one(ColourCode::RGB32, 258, 260, 1032);
+    Frame src(ColourCode::YV12, 330, 316, 352), one(ColourCode::RGB32, 330, 316, 1320);
     src.Randomise(9);
     PixelFormatConverter converter(PixelFormatConverter::RowVariants::PlainOnly);
     const uint32_t processors = converter.WorkerCount();
@@ -350,11 +350,11 @@ TEST(PixelFormatConverter, WorkersConvertTheSameFrameAsOne) {
     converter.Convert(src.bytes.data(), one.bytes.data());
     uint32_t most = 1;
     for (int frame = 1; frame < 16; ++frame) {
-      Frame dst(ColourCode::RGB32, 258, 260, 1032);
+      Frame dst(ColourCode::RGB32, 330, 316, 1320);
       converter.Convert(src.bytes.data(), dst.bytes.data());
       most = std::max(most, converter.WorkerCount());
-      for (int y = 0; y < 260; ++y)
-        ASSERT_TRUE(std::equal(dst.Pixel(0, y), dst.Pixel(0, y) + 4 * 258, one.Pixel(0, y)))
+      for (int y = 0; y < 316; ++y)
+        ASSERT_TRUE(std::equal(dst.Pixel(0, y), dst.Pixel(0, y) + 4 * 330, one.Pixel(0, y)))
             << "frame " << frame << " with " << converter.WorkerCount() << " workers, row " << y;
     }
     EXPECT_GE(most, std::min(processors, 2u)) << "the frame is worth two workers";
