@@ -24,8 +24,10 @@ bool IsPacked(ColourCode code) {
 
 }  // namespace
 
-PixelFormatConverter::PixelFormatConverter(RowVariants variants) : engine_(std::make_unique<Engine>()) {
+PixelFormatConverter::PixelFormatConverter(RowVariants variants, PoolSize pool)
+    : engine_(std::make_unique<Engine>()) {
   engine_->variants = variants;
+  engine_->poolSize = pool;
   engine_->affinityMask = ProcessAffinityMask();
   StartThreads(engine_->affinityMask, 0);
 }
@@ -62,6 +64,12 @@ void PixelFormatConverter::Configure(const ConversionSetup& setup) {
               setup.destinationHeight, setup.destinationStride, setup.destinationX, setup.destinationY);
   e.interlacedPath = setup.interlaced == 1 && Is420(setup.sourceCode) != Is420(setup.destinationCode);
   e.rowConverter = ChooseRowConverter(setup.sourceCode, setup.destinationCode, kernels);
+  const uint32_t processors = static_cast<uint32_t>(std::popcount(e.affinityMask));
+  e.poolWorkers = e.poolSize == PoolSize::EveryProcessor
+                      ? processors
+                      : WorkersForFrame(processors, e.rows, e.columns,
+                                        kernels == RowKernels::Plain ? kPlainWorkerPixels : kSimdWorkerPixels,
+                                        SliceMultiple());
   SetupBorders(setup);
   SliceRows(true);
 }
@@ -260,6 +268,13 @@ void PixelFormatConverter::ConvertFields(const uint8_t* const* source, uint8_t* 
   e.rowConverter(src, dst, columns, fieldRows, 2 * sourcePitch, 2 * destinationPitch);
 }
 
+uint32_t PixelFormatConverter::SliceMultiple() const {
+  const Engine& e = *engine_;
+  // 4:2:0 rows pair up, so slices are even; on the interlaced path they
+  // pair up within each field, so slices are multiples of four.
+  return e.interlacedPath ? 4 : Is420(e.sourceCode) || Is420(e.destinationCode) ? 2 : 1;
+}
+
 void PixelFormatConverter::SliceRows(bool restart) {
   Engine& e = *engine_;
   if (restart) {
@@ -268,12 +283,11 @@ void PixelFormatConverter::SliceRows(bool restart) {
       StopThreads();
       StartThreads(e.affinityMask, 1);
     }
-    e.frameCounter = std::popcount(e.affinityMask) >= 2 ? 0 : kTimedFrames + 1;
+    // Timed only where the frame is worth more than one worker.
+    e.frameCounter = std::popcount(e.affinityMask) >= 2 && e.poolWorkers >= 2 ? 0 : kTimedFrames + 1;
   }
-  // 4:2:0 rows pair up, so slices are even; on the interlaced path they
-  // pair up within each field, so slices are multiples of four.
-  const uint32_t multiple = e.interlacedPath ? 4 : Is420(e.sourceCode) || Is420(e.destinationCode) ? 2 : 1;
-  const std::vector<uint32_t> counts = SliceRowCounts(e.rows, static_cast<uint32_t>(e.slices.size()), multiple);
+  const std::vector<uint32_t> counts =
+      SliceRowCounts(e.rows, static_cast<uint32_t>(e.slices.size()), SliceMultiple());
   auto place = [](const FrameSide& side, ColourCode code, std::vector<WorkerSlice>& slices,
                   int32_t (WorkerSlice::*offsets)[4]) {
     const bool planar = Is420(code) || FamilyOf(code) == CodeFamily::Planar422;
@@ -302,13 +316,14 @@ void PixelFormatConverter::Rebalance() {
   }
   const uint32_t workers = static_cast<uint32_t>(e.slices.size());
   if (workers == 1) {
-    // One-worker pass done: time the full pool next.
+    // One-worker pass done: time the full pool next, one pinned worker per
+    // processor, as many as the frame size is worth.
     e.baseline = total;
     StopThreads();
-    StartThreads(e.affinityMask, 0);
+    StartThreads(LowestBits(e.affinityMask, e.poolWorkers), 0);
     SliceRows(false);
     e.frameCounter = 0;
-  } else if (e.baseline != 0 &&
+  } else if (e.poolSize == PoolSize::BySliceSize && e.baseline != 0 &&
              static_cast<double>(total) / static_cast<double>(e.baseline) > 1.4) {
     StopThreads();
     StartThreads(e.affinityMask, workers - 1);

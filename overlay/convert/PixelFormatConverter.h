@@ -49,8 +49,14 @@ public:
   // Which row converters Configure may choose: the widest ones the processor
   // runs (AVX2, SSE2), or always the plain ones (for measuring).
   enum class RowVariants { ByProcessor, PlainOnly };
+  // How many workers convert after the one-worker pass: one per processor,
+  // but no more than the frame has slices worth waking a worker for, and
+  // fewer when the timing says so (BySliceSize); or one per processor, kept
+  // for good (for measuring).
+  enum class PoolSize { BySliceSize, EveryProcessor };
 
-  explicit PixelFormatConverter(RowVariants variants = RowVariants::ByProcessor);
+  explicit PixelFormatConverter(RowVariants variants = RowVariants::ByProcessor,
+                                PoolSize pool = PoolSize::BySliceSize);
   ~PixelFormatConverter();
   PixelFormatConverter(const PixelFormatConverter&) = delete;
   PixelFormatConverter& operator=(const PixelFormatConverter&) = delete;
@@ -79,6 +85,7 @@ private:
   void StartThreads(uint32_t mask, uint32_t count);
   void StopThreads();
   void SliceRows(bool restart);
+  uint32_t SliceMultiple() const;
   void RunWorkers();
   uint32_t WorkerThread();
   void ConvertSlice(uint32_t worker);

@@ -1,5 +1,5 @@
 // The converter's workers on Win32 threads: one manual-reset start event and
-// one done event per worker.
+// one done event per worker. A pool of one has no thread.
 
 #include <windows.h>
 
@@ -28,12 +28,15 @@ void PixelFormatConverter::StartThreads(uint32_t mask, uint32_t count) {
   }
   if (count == 0) count = 1;
   e.slices.assign(count, WorkerSlice{});
+  e.pinnedWorkers = automatic;
+  // Waking one worker and waiting for it costs more than the caller's thread
+  // saves by waiting: a pool of one converts on the caller's thread.
+  if (count == 1) return;
   e.threadHandles.assign(count, nullptr);
   e.startEvents.assign(count, nullptr);
   e.doneEvents.assign(count, nullptr);
   e.threadIds.assign(count, 0);
   e.running = true;
-  e.pinnedWorkers = automatic;
 
   uint32_t bits = mask;
   for (uint32_t i = 0; i < count; ++i) {

@@ -337,23 +337,27 @@ TEST(PixelFormatConverter, ConvertBeforeConfigureDoesNothing) {
 }
 
 // The pool times 11 frames with one worker, then spreads slices over one
-// worker per processor: every frame must come out the same.
+// worker per processor (as many as the frame is worth): every frame must
+// come out the same.
 TEST(PixelFormatConverter, WorkersConvertTheSameFrameAsOne) {
   for (bool interlaced : {false, true}) {
-    Frame src(ColourCode::YV12, 70, 76, 96), one(ColourCode::RGB32, 70, 76, 280);
+    Frame src(ColourCode::YV12, 330, 316, 352), one(ColourCode::RGB32, 330, 316, 1320);
     src.Randomise(9);
-    PixelFormatConverter converter;
+    PixelFormatConverter converter(PixelFormatConverter::RowVariants::PlainOnly);
+    const uint32_t processors = converter.WorkerCount();
     converter.Configure(SetupFor(src, one, interlaced));
     EXPECT_EQ(converter.WorkerCount(), 1u);
     converter.Convert(src.bytes.data(), one.bytes.data());
-    for (int frame = 1; frame < 30; ++frame) {
-      Frame dst(ColourCode::RGB32, 70, 76, 280);
+    uint32_t most = 1;
+    for (int frame = 1; frame < 16; ++frame) {
+      Frame dst(ColourCode::RGB32, 330, 316, 1320);
       converter.Convert(src.bytes.data(), dst.bytes.data());
-      for (int y = 0; y < 76; ++y)
-        for (int x = 0; x < 70; ++x)
-          ASSERT_TRUE(std::equal(dst.Pixel(x, y), dst.Pixel(x, y) + 3, one.Pixel(x, y)))
-              << "frame " << frame << " with " << converter.WorkerCount() << " workers, pixel " << x << "," << y;
+      most = std::max(most, converter.WorkerCount());
+      for (int y = 0; y < 316; ++y)
+        ASSERT_TRUE(std::equal(dst.Pixel(0, y), dst.Pixel(0, y) + 4 * 330, one.Pixel(0, y)))
+            << "frame " << frame << " with " << converter.WorkerCount() << " workers, row " << y;
     }
+    EXPECT_GE(most, std::min(processors, 2u)) << "the frame is worth two workers";
     // A new configuration starts over with one worker.
     converter.Configure(SetupFor(src, one, interlaced));
     EXPECT_EQ(converter.WorkerCount(), 1u);

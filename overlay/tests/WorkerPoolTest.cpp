@@ -57,10 +57,11 @@ TEST(WorkerPool, OneProcessorKeepsOneWorker) {
 TEST(WorkerPool, TwoProcessorsAreTimedOnceEach) {
   ProcessorLimit limit(2);
   if (!limit.Applied()) GTEST_SKIP() << "fewer than two processors";
-  std::vector<uint8_t> src(320 * 240 * 2, 90), dst(320 * 240 * 4);
+  // A frame worth at least two slices.
+  std::vector<uint8_t> src(1280 * 720 * 2, 90), dst(1280 * 720 * 4);
   PixelFormatConverter converter;
   EXPECT_EQ(converter.WorkerCount(), 2u);
-  converter.Configure(Yuy2ToRgb32(320, 240));
+  converter.Configure(Yuy2ToRgb32(1280, 720));
   for (int frame = 1; frame <= 11; ++frame) {
     EXPECT_EQ(converter.WorkerCount(), 1u) << frame;
     converter.Convert(src.data(), dst.data());
@@ -76,7 +77,7 @@ TEST(WorkerPool, TwoProcessorsAreTimedOnceEach) {
     EXPECT_EQ(converter.WorkerCount(), settled) << frame;
   }
   // A new configuration starts the sequence over.
-  converter.Configure(Yuy2ToRgb32(320, 240));
+  converter.Configure(Yuy2ToRgb32(1280, 720));
   EXPECT_EQ(converter.WorkerCount(), 1u);
 }
 
