@@ -60,12 +60,29 @@ std::string Text(HWND wnd) {
 void ClickAt(HWND wnd, int x, int y) {
   POINT p{x, y};
   ClientToScreen(wnd, &p);
-  SetCursorPos(p.x, p.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(p.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    i.mi.dy = MulDiv(p.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  // The pointer goes there first, and the program takes the display's
+  // pointer motions it has not taken yet (it does so when it waits for
+  // input): a late one moves the cursor away between press and release:
+  // a tree then starts a drag, a button is released off itself.
+  SendInput(1, &in[0], sizeof(INPUT));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid)) {
+    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
+    WaitForInputIdle(process, Timeout);
+    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
+    CloseHandle(process);
+  }
+  SendInput(2, &in[1], sizeof(INPUT));
   Sleep(150);
 }
 
