@@ -91,8 +91,12 @@ HRESULT STDMETHODCALLTYPE TAudioFilter::NonDelegatingQueryInterface(REFIID iid, 
   return CTransformFilter::NonDelegatingQueryInterface(iid, object);
 }
 
+// The pins and the list of inputs are under the pins lock, never the filter
+// lock: a streaming thread asks for the output pin while it holds the
+// receive lock, and a state change holds the filter lock while it waits for
+// the receive lock.
 void TAudioFilter::EnsurePins() {
-  CAutoLock lock(&filterLock_);
+  CAutoLock lock(&pinsLock_);
   if (!input_) {
     HRESULT hr = S_OK;
     auto first = std::unique_ptr<TAudioFilterInputPin>(new (std::nothrow)
@@ -110,13 +114,13 @@ void TAudioFilter::EnsurePins() {
 
 int TAudioFilter::GetPinCount() {
   EnsurePins();
-  CAutoLock lock(&filterLock_);
+  CAutoLock lock(&pinsLock_);
   return static_cast<int>(inputs_.size()) + (output_ ? 1 : 0);
 }
 
 dshowbase::CBasePin* TAudioFilter::GetPin(int index) {
   EnsurePins();
-  CAutoLock lock(&filterLock_);
+  CAutoLock lock(&pinsLock_);
   if (index == 0)
     return inputs_.empty() ? nullptr : inputs_[0];
   if (index == 1)
@@ -304,6 +308,7 @@ HRESULT TAudioFilter::CompleteConnect(PIN_DIRECTION direction, IPin*) {
       auto spare = std::unique_ptr<TAudioFilterInputPin>(new (std::nothrow)
                                                              TAudioFilterInputPin(this, &hr, L"Input", true));
       if (spare) {
+        CAutoLock pins(&pinsLock_);
         inputs_.push_back(spare.get());
         moreInputs_.push_back(std::move(spare));
       }

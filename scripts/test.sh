@@ -46,9 +46,6 @@ if [ "${ready%$'\r'}" != ready ]; then
   echo "test.sh: the Wine desktop did not come up" >&2
   status=1
 fi
-# A few window and graph tests still fail or hang now and then under heavy
-# load (races not yet found: focus taken by a parallel test, a graph state
-# change); a test that fails runs once more.
-ctest --preset windows -j "$jobs" --repeat until-pass:2 || status=1
+ctest --preset windows -j "$jobs" || status=1
 
 exit $status

@@ -15,7 +15,23 @@ using wininput::Child;
 using wininput::Descendants;
 
 inline void ClickAt(HWND wnd, int x, int y) {
-  wininput::SendClick(wnd, x, y);
+  POINT p{x, y};
+  ClientToScreen(wnd, &p);
+  // The pointer goes there first, and the program takes the display's
+  // pointer motions it has not taken yet (it does so when it waits for
+  // input): a late one moves the cursor away between press and release:
+  // a tree then starts a drag, a button is released off itself.
+  wininput::SendScreenMove(p.x, p.y);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid)) {
+    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
+    WaitForInputIdle(process, Timeout);
+    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
+    CloseHandle(process);
+  }
+  INPUT in[2] = {wininput::ScreenMove(p.x, p.y, MOUSEEVENTF_LEFTDOWN), wininput::ScreenMove(p.x, p.y, MOUSEEVENTF_LEFTUP)};
+  SendInput(2, in, sizeof(INPUT));
   Sleep(150);
 }
 

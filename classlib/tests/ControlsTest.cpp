@@ -13,22 +13,43 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace classlib;
 
 namespace {
 void Click(TWinControl& c, int x, int y) {
-  wininput::SendClick(c.Handle(), x, y);
-  wintest::Settle(60);
+  POINT p{x, y};
+  ClientToScreen(c.Handle(), &p);
+  // The point goes with the buttons, whatever moved the cursor last.
+  std::vector<INPUT> in(2);
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(p.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    i.mi.dy = MulDiv(p.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  EXPECT_TRUE(wintest::SendInputHandled(in, VK_LBUTTON))
+      << "the click reached the test's window; " << wintest::ForegroundOwner();
 }
 
 void Key(WORD vk, WORD modifier = 0) {
-  if (modifier)
-    wininput::SendKeys({modifier, vk});
-  else
-    wininput::SendKeys({vk});
-  wintest::Settle(60);
+  std::vector<INPUT> in;
+  auto add = [&](WORD k, DWORD flags) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = flags;
+    in.push_back(i);
+  };
+  if (modifier) add(modifier, 0);
+  add(vk, 0);
+  add(vk, KEYEVENTF_KEYUP);
+  if (modifier) add(modifier, KEYEVENTF_KEYUP);
+  EXPECT_TRUE(wintest::SendInputHandled(in, modifier ? modifier : vk))
+      << "the key reached the test's window; " << wintest::ForegroundOwner();
 }
 
 // A borderless form in the foreground at a fixed place.
@@ -41,6 +62,8 @@ public:
   void ShowInFront() {
     Show();
     SetForegroundWindow(Handle());
+    EXPECT_TRUE(wintest::RunUntil([&] { return GetForegroundWindow() == Handle(); }, 10000))
+        << wintest::ForegroundOwner();
     wintest::Settle(50);
   }
 };
@@ -60,11 +83,28 @@ TColor PaintedPixel(TWinControl& c, int x, int y) {
   return bitmap.Canvas().Pixel(x, y);
 }
 
-// Waits for a window of the class on another thread's behalf.
-HWND WaitForWindow(const char* cls, int timeoutMs = 5000) {
+// Waits for a visible window of the class of this process (never another
+// program's on the shared display) on another thread's behalf.
+HWND WaitForWindow(const char* cls, int timeoutMs = 20000) {
+  struct Search {
+    const char* cls;
+    HWND found;
+  };
   for (int waited = 0; waited < timeoutMs; waited += 20) {
-    HWND wnd = FindWindowA(cls, nullptr);
-    if (wnd && IsWindowVisible(wnd)) return wnd;
+    Search search{cls, nullptr};
+    EnumWindows(
+        [](HWND wnd, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(wnd, &pid);
+          char name[64] = {};
+          GetClassNameA(wnd, name, sizeof name);
+          if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || std::strcmp(name, s->cls) != 0) return TRUE;
+          s->found = wnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
     Sleep(20);
   }
   return nullptr;
@@ -146,9 +186,9 @@ TEST(Controls, ListBoxSortsSelectsByClickAndDrawsOwnItems) {
   EXPECT_EQ(list.ItemIndex(), 3);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(drawn.ItemRect(1).Height(), 21);
-  wintest::Settle(50);
-  EXPECT_NE(std::find(painted.begin(), painted.end(), 2), painted.end());
-  EXPECT_EQ(ScreenPixel(drawn, 5, 5), clRed) << "the list's own drawing shows";
+  EXPECT_TRUE(wintest::RunUntil([&] { return std::find(painted.begin(), painted.end(), 2) != painted.end(); }, 10000));
+  EXPECT_TRUE(wintest::RunUntil([&] { return ScreenPixel(drawn, 5, 5) == clRed; }, 10000))
+      << "the list's own drawing shows";
 
   Click(checks, 6, checks.ItemRect(1).Top + 6);
   EXPECT_TRUE(checks.Checked(1));
@@ -317,8 +357,7 @@ TEST(Controls, GridDrawsCellsMovesByMouseAndLetsKeysBeConsumed) {
     if (consume) key = 0;
   };
   f.ShowInFront();
-  wintest::Settle(50);
-  EXPECT_FALSE(drawn.empty()) << "the event runs after each cell is drawn";
+  EXPECT_TRUE(wintest::RunUntil([&] { return !drawn.empty(); }, 10000)) << "the event runs after each cell is drawn";
 
   const TRect cell = grid.CellRect(1, 2);
   Click(grid, cell.Left + 5, cell.Top + 5);
@@ -365,11 +404,17 @@ TEST(Controls, PopupMenuBreaksColumnsAndRunsThePickedItem) {
       if (info.fType & MFT_MENUBARBREAK) ++count;
     }
     breaks = count;
-    // The first item, then pick it.
-    for (WORD vk : {VK_DOWN, VK_RETURN}) {
-      wininput::SendKeys({vk});
-      Sleep(100);
+    // The first item, then pick it: the menu's loop takes the keys in turn.
+    INPUT in[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      in[i].type = INPUT_KEYBOARD;
+      in[i].ki.wVk = i < 2 ? VK_DOWN : VK_RETURN;
+      in[i].ki.dwFlags = i % 2 ? KEYEVENTF_KEYUP : 0;
     }
+    SendInput(4, in, sizeof(INPUT));
+    // Keys that went elsewhere end the menu, so the test fails instead of hanging.
+    for (int waited = 0; IsWindowVisible(popup) && waited < 20000; waited += 20) Sleep(20);
+    if (IsWindowVisible(popup)) EndMenu();
   });
   TMenuItem* picked = menu.Popup(200, 200);
   driver.join();

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace wintest {
 
@@ -25,6 +27,49 @@ inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 // Lets the windows settle: handles what is queued for a short while.
 inline void Settle(int ms = 100) {
   RunUntil([] { return false; }, ms);
+}
+
+// Sends the input and runs the message loop until this thread has taken
+// the release of the last key (or VK_LBUTTON) from its queue, in this loop
+// or in a control's own: the input is handled, however slow the machine.
+// False when that did not happen within the deadline (the input went to
+// another thread's window).
+inline bool SendInputHandled(std::vector<INPUT> in, int lastKey, int timeoutMs = 10000) {
+  struct TWatch {
+    int key = 0;
+    bool released = false;
+  };
+  static thread_local TWatch watch;
+  watch = {lastKey, false};
+  HHOOK hook = SetWindowsHookExA(
+      WH_GETMESSAGE,
+      [](int code, WPARAM removed, LPARAM param) -> LRESULT {
+        const MSG& msg = *reinterpret_cast<const MSG*>(param);
+        if (code == HC_ACTION && removed == PM_REMOVE) {
+          if (watch.key == VK_LBUTTON)
+            watch.released |= msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP;
+          else
+            watch.released |= (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
+                              static_cast<int>(msg.wParam) == watch.key;
+        }
+        return CallNextHookEx(nullptr, code, removed, param);
+      },
+      nullptr, GetCurrentThreadId());
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  const bool handled = RunUntil([] { return watch.released; }, timeoutMs);
+  UnhookWindowsHookEx(hook);
+  return handled;
+}
+
+// The foreground window's class and process, for a failure's message.
+inline std::string ForegroundOwner() {
+  HWND wnd = GetForegroundWindow();
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char name[64] = {};
+  GetClassNameA(wnd, name, sizeof name);
+  return std::string("foreground: ") + name + " of process " + std::to_string(pid) + ", this is " +
+         std::to_string(GetCurrentProcessId());
 }
 
 // A window's rectangle in its parent's client coordinates, as the system has it.

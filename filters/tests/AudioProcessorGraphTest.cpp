@@ -12,8 +12,10 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace processor_test;
 
@@ -312,6 +314,31 @@ TEST_F(AudioGraph, RefusedTypesAndAC3ThatPassesUntouched) {
     std::memcpy(&last, &out[out.size() - 4], 4);
     EXPECT_NEAR(last, 0.1 * std::pow(10.0, 12 / 40.0), 1e-3);
   }
+}
+
+// A state change holds the filter lock while it waits for the sample in
+// flight: the sample's way through the processor must not need that lock.
+TEST_F(AudioGraph, SamplesPassWhileAStateChangeHoldsTheFilterLock) {
+  ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
+  Pushed pushed(WaveType(WAVE_FORMAT_PCM, 44100, 2, 16), processor.Get());
+  ASSERT_EQ(S_OK, pushed.connected);
+  ASSERT_TRUE(SUCCEEDED(pushed.g.control->Run()));
+  auto* filter = static_cast<TAudioProcessor*>(static_cast<dshowbase::CTransformFilter*>(
+      static_cast<dshowbase::CBaseFilter*>(static_cast<IBaseFilter*>(processor.Get()))));
+  std::atomic<bool> delivered{false};
+  HRESULT result = E_FAIL;
+  filter->FilterLock()->Lock();
+  std::thread streaming([&] {
+    result = pushed.source->Push(Bytes(4096, 1), 0);
+    delivered = true;
+  });
+  const bool passed = WaitFor([&] { return delivered.load(); });
+  filter->FilterLock()->Unlock();
+  streaming.join();
+  EXPECT_TRUE(passed) << "the sample waited for the filter lock";
+  EXPECT_EQ(S_OK, result);
+  EXPECT_EQ(pushed.g.collector.Joined().size(), 4096u);
+  pushed.g.control->Stop();
 }
 
 TEST_F(AudioGraph, TwoTracksChosenThroughStreamSelect) {
