@@ -140,9 +140,8 @@ void TfrMain::MakeReport() {
   if (PlayerHost) context.Services = PlayerHost->GetMediaInfoServices();
   context.DateText = date.substr(0, 255);
   if (Core) context.VersionText = Core->VersionInfo->ShortVersion() + "." + Core->VersionInfo->Format("{B}");
-  // The play grid shows the progress: its cursor moves to the entry here
-  // once the grid has one, and it repaints at once.
-  context.Progress = [this](int) { PlaylistGrid.Repaint(); };
+  // The play grid shows the progress: its row follows the entry written.
+  context.Progress = [this](int index) { PlaylistGrid.MoveRowTo(index); };
   SaveReport(dialog.FileName, templ, files, context);
   ReportOpener->OpenMaximized(dialog.FileName);
 }

@@ -354,11 +354,24 @@ TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   EXPECT_EQ(ReportTotalSize, 0);
   EXPECT_EQ(Host.core.Prefs->ReadString("Playlist.ReportDir"), shots_.Path());
 
+  // The grid's row follows the entries written, scrolled into view, and
+  // stays on the last; the cursor's entry does not move.
+  Main.ShowPlayList(true);
+  TPlayGrid& grid = Main.PlaylistGrid;
+  Host.SetPref("Playlist.AddDoublet", "1");
+  std::string expected;
+  int count = 1;
+  for (; count < grid.VisibleRows() + 3; ++count) Host.core.PlayList->AddFile(MediaFixture("red.avi"));
+  for (int i = 1; i <= count; ++i) expected += std::to_string(i) + ":red.avi;";
+  grid.Model.CursorEntry = 0;
   answer = AnswerSaveDialog(shots_ / "out", typeIndex);
   Main.MakeReport();
   answer.join();
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), "1:red.avi;n=1");
+  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), expected + "n=" + std::to_string(count));
+  EXPECT_EQ(grid.Model.CursorRow, count - 1);
+  EXPECT_EQ(grid.TopRow, count - grid.VisibleRows());
+  EXPECT_EQ(grid.Model.CursorEntry, 0);
   EXPECT_EQ(opened, std::vector<std::string>{shots_ / "out"});
   EXPECT_EQ(Host.core.Prefs->ReadString("Playlist.ReportDir"), classlib::IncludeTrailingPathDelimiter(shots_.Path()));
 }
