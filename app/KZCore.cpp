@@ -104,6 +104,11 @@ public:
   }
   std::string GetFormat() override { return info_->Info.FileFormat; }
   std::string GetCodecsText() override { return info_->GetCodecsText(); }
+  std::optional<std::array<std::int32_t, 3>> FirstAudio() override {
+    if (info_->Info.Audio.empty()) return std::nullopt;
+    const TAudioStream& audio = info_->Info.Audio.front();
+    return std::array{audio.SampleRate, audio.BitRate, audio.Channels};
+  }
 
 private:
   std::unique_ptr<TCachedFile> file_;

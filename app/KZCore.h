@@ -52,6 +52,9 @@ public:
   void StopListening(); // no more hand-overs
   void HideGUI();
   void FreeModules();
+  // A subtitle file dropped on the main window: into the first subtitle
+  // stream, with the subtitles window made (not shown) when missing.
+  void LoadDroppedSubtitles(const std::string& fileName);
 
   void ReapplySkin() override;
   void AppExit() override;
