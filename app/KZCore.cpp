@@ -239,6 +239,10 @@ TPlayerServices TCore::PlayerServices() {
   services.FreeFileModels = [this] { FileModels.Free(); };
   services.VideoModel = [this] { return FileModels.Video.get(); };
   services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  services.ShowCodecLink = [this](const std::string& failureText) {
+    if (!Codecs) Codecs = std::make_unique<TfrCodecs>(PrefsOrNone().ReadString("Core.CodecHelpAddress"));
+    Codecs->ShowCodecLink(failureText, frMain ? frMain->Handle() : nullptr);
+  };
   services.ApplyOutDevice = [](const std::string&) {
     if (DirectShowHelper) TSoundOut().ApplyOutDevice(*DirectShowHelper);
   };

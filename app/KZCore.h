@@ -6,6 +6,7 @@
 
 #include "AppLogic.h"
 #include "AppProxy.h"
+#include "Codecs.h"
 #include "CoreServices.h"
 #include "ExecCmd.h"
 #include "ExtCtrls.h"
@@ -77,6 +78,8 @@ public:
   std::unique_ptr<TMainOSDPanels> OSDPanels;
   std::unique_ptr<TOSDManager> OSDManager;
   std::unique_ptr<TSubtitlesModel> SubtitlesModel;
+  // The missing-decoder report: made at its first showing, kept to the end.
+  std::unique_ptr<TfrCodecs> Codecs;
   // The ZIP-skin front end, while a ".zip" skin is shown.
   std::unique_ptr<TNICE> Nice;
   // What a new player reaches of the media cache and settings.

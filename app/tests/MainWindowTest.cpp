@@ -353,6 +353,45 @@ TEST_F(MainWindow, VolumeCommandsMoveTheAdvancedPlaylistsBarToo) {
   Main->ToggleAdvPlayList();
 }
 
+TEST_F(MainWindow, TheMissingDecoderReportShowsOverTheWindowAndIsMadeOnce) {
+  Host.SetPref("Core.CodecHelpAddress", "http://help.example/codecs.php");
+  const TPlayerServices services = Host.core.PlayerServices();
+  ASSERT_TRUE(services.ShowCodecLink);
+  // Notes the shown report's link and owner, then closes it.
+  std::vector<std::string> links;
+  bool ownerDisabled = false;
+  classlib::TTimer closer;
+  closer.SetInterval(50);
+  closer.SetOnTimer([&](classlib::TObject*) {
+    HWND report = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND wnd, LPARAM found) -> BOOL {
+          char name[16] = {};
+          GetClassNameA(wnd, name, sizeof name);
+          if (std::string(name) == "TfrCodecs" && IsWindowVisible(wnd)) *reinterpret_cast<HWND*>(found) = wnd;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&report));
+    if (!report) return;
+    char link[256] = {};
+    GetWindowTextA(GetDlgItem(report, 100), link, sizeof link);
+    links.push_back(link);
+    ownerDisabled = GetWindow(report, GW_OWNER) == Main->Handle() && !IsWindowEnabled(Main->Handle());
+    PostMessageA(report, WM_CLOSE, 0, 0);
+  });
+  services.ShowCodecLink("vidc=XVID");
+  TfrCodecs* made = Host.core.Codecs.get();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(ownerDisabled) << "modal over the main window";
+  services.ShowCodecLink("audc=0055");
+  closer.SetEnabled(false);
+  EXPECT_EQ(Host.core.Codecs.get(), made) << "made once";
+  EXPECT_EQ(links, (std::vector<std::string>{"http://help.example/codecs.php?vidc=XVID",
+                                             "http://help.example/codecs.php?audc=0055"}));
+  EXPECT_TRUE(IsWindowEnabled(Main->Handle()));
+}
+
 TEST_F(MainWindow, DroppedFilesTheLastNameDecides) {
   std::vector<std::string> subtitles;
   Main->LoadSubtitleFile = [&](const std::string& name) { subtitles.push_back(name); };
