@@ -259,6 +259,8 @@ public:
   void CopyFrameToClipboard() override;
   // Asks for the report's file and template and writes it.
   void MakeReport() override;
+  // Asks for a sound file and renders it into the open file's graph.
+  void OpenSoundFile() override;
   void ShowShutdownCountdown() override;
   void CloseShutdownCountdown() override;
   // ---- minimising, tray icon and tool windows

@@ -334,6 +334,38 @@ TEST_F(MainFiles, ShutdownNowFromTheMainWindowsCountdownStopsAndPowersOff) {
   EXPECT_EQ(Main.frShutdown, nullptr);
 }
 
+// The filters of the program's graph.
+int FilterCount() {
+  Microsoft::WRL::ComPtr<IEnumFilters> filters;
+  if (!DirectShowHelper->Graph || FAILED(DirectShowHelper->Graph->EnumFilters(&filters))) return 0;
+  int count = 0;
+  for (Microsoft::WRL::ComPtr<IBaseFilter> f; filters->Next(1, &f, nullptr) == S_OK; f.Reset()) ++count;
+  return count;
+}
+
+TEST_F(MainFiles, AnExtraSoundFileJoinsTheOpenFilesGraph) {
+  Host.SetText("Core.Alert.OpenError", "Cannot open");
+  Main.Show();
+  OpenPaused();
+  const int videoOnly = FilterCount();
+  const std::string sound = testsupport::HostPath(MEDIA_FIXTURES_DIR "/tone.wav");
+  int typeIndex = -1;
+  std::thread answer = AnswerSaveDialog(sound, typeIndex);
+  Main.OpenSoundFile();
+  answer.join();
+  EXPECT_GT(FilterCount(), videoOnly) << "the sound's source and renderer";
+  ASSERT_NE(Host.core.FileModels.Audio, nullptr);
+  EXPECT_EQ(Host.core.Prefs->ReadString("FrontEnd.SoundDir"), classlib::ExtractFilePath(sound));
+  EXPECT_TRUE(Host.Alerts.empty());
+
+  const std::string junk = shots_ / "junk.xyz";
+  testsupport::WriteFile(junk, "not a sound");
+  answer = AnswerSaveDialog(junk, typeIndex);
+  Main.OpenSoundFile();
+  answer.join();
+  EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot open " + junk});
+}
+
 TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   const std::string folder = Host.core.GetExeDir() + "Report";
   std::filesystem::create_directories(folder);
