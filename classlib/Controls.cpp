@@ -424,6 +424,13 @@ void TWinControl::DefaultHandler(TMessage& message) {
       return;
     }
     break;
+  }
+  if (IsChildNotification(message.Msg) && ReflectNotification(message)) return;
+  DefaultWindowProc(message);
+}
+
+bool TWinControl::IsChildNotification(UINT msg) {
+  switch (msg) {
   case WM_COMMAND:
   case WM_NOTIFY:
   case WM_HSCROLL:
@@ -433,10 +440,10 @@ void TWinControl::DefaultHandler(TMessage& message) {
   case WM_CTLCOLOREDIT:
   case WM_CTLCOLORLISTBOX:
   case WM_CTLCOLORBTN:
-    if (ReflectNotification(message)) return;
-    break;
+    return true;
+  default:
+    return false;
   }
-  DefaultWindowProc(message);
 }
 
 bool TWinControl::ReflectNotification(TMessage& message) {

@@ -177,6 +177,10 @@ protected:
   virtual void WndProc(TMessage& message) { Dispatch(message); }
   void Dispatch(TMessage& message);
   virtual void DefaultHandler(TMessage& message);
+  // A message a child window sends its parent about itself (commands,
+  // notifications, scrolling, owner drawing, colours), which DefaultHandler
+  // reflects back to the child.
+  static bool IsChildNotification(UINT msg);
   // Applies the styles of CreateParams to the existing window.
   void UpdateWindowStyle();
   // The window has just been created, before the windows of the children.

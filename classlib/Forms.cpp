@@ -175,6 +175,22 @@ bool TForm::CloseQuery() {
   return canClose;
 }
 
+void TForm::CloseOnEscape() {
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) {
+      key = 0;
+      Close();
+    }
+  };
+}
+
+void TForm::SetActivationHandler(std::function<void(bool active)> handler) {
+  SetMessageHandler(WM_ACTIVATE, [this, handler = std::move(handler)](TMessage& m) {
+    DefaultHandler(m);
+    handler(LOWORD(m.WParam) != WA_INACTIVE);
+  });
+}
+
 void TForm::Close() {
   if (modal_) {
     if (modalResult_ == mrNone) modalResult_ = mrCancel;

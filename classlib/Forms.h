@@ -65,6 +65,11 @@ public:
   // Frees the form from its owner once the messages already queued for it
   // are handled; safe inside the form's own handlers.
   void Release();
+  // Escape pressed in the form closes it (sets OnKeyDown).
+  void CloseOnEscape();
+  // After the default handling of each activation change, runs the handler
+  // with true when the form becomes active and false when it stops being so.
+  void SetActivationHandler(std::function<void(bool active)> handler);
 
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;

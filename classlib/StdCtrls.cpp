@@ -26,22 +26,17 @@ void TSystemControl::FontChanged() {
 }
 
 void TSystemControl::DefaultHandler(TMessage& message) {
+  // A system window that parents controls passes their notifications on.
+  if (IsChildNotification(message.Msg)) {
+    TWinControl::DefaultHandler(message);
+    return;
+  }
   switch (message.Msg) {
-  // The library keeps track of the bounds and sees the keys first; a system
-  // window that parents controls passes their notifications on.
+  // The library keeps track of the bounds and sees the keys first.
   case WM_WINDOWPOSCHANGING:
   case WM_WINDOWPOSCHANGED:
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
-  case WM_COMMAND:
-  case WM_NOTIFY:
-  case WM_HSCROLL:
-  case WM_VSCROLL:
-  case WM_DRAWITEM:
-  case WM_CTLCOLORSTATIC:
-  case WM_CTLCOLOREDIT:
-  case WM_CTLCOLORLISTBOX:
-  case WM_CTLCOLORBTN:
     TWinControl::DefaultHandler(message);
     return;
   case CN_CTLCOLORSTATIC:

@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg sox zip unzip fonts-dejavu-core imagemagick
-  zlib1g-dev libdeflate-dev libyuv-dev
+  zlib1g-dev libdeflate-dev libyuv-dev libtag1-dev
   lame id3v2 vorbis-tools flac musepack-tools mediainfo
   dpkg-dev python3
 )

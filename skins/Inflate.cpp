@@ -8,25 +8,35 @@
 #include <tuple>
 #include <utility>
 
+#include <cpuid.h>
+
 namespace {
 
 constexpr std::size_t kWindowSize = 32768;
-// A match may run up to 258 bytes past the window end, and its copy writes up
-// to 15 bytes past the match end.
-constexpr std::size_t kWindowSlack = 258 + 32;
+// Windows decoded one after another before the last 32 KiB move back to the
+// front of the buffer.
+constexpr std::size_t kWindowsPerBuffer = 4;
+// A match may run up to 258 bytes past a window end, after two literals, and
+// its copy writes up to 31 bytes past the match end.
+constexpr std::size_t kWindowSlack = 2 + 258 + 32;
 constexpr unsigned kMaxCodeBits = 15;
 
 // First-level table widths.
-constexpr unsigned kFixedLitBits = 7;
+constexpr unsigned kFixedLitBits = 9;
 constexpr unsigned kFixedDistBits = 5;
-constexpr unsigned kDynamicLitBits = 9;
-constexpr unsigned kDynamicDistBits = 6;
+constexpr unsigned kDynamicLitBits = 11;
+constexpr unsigned kDynamicDistBits = 8;
 constexpr unsigned kCodeLengthBits = 7;
 
 // Largest tables any complete code needs with the widths above (first level
 // plus sub-tables).
-constexpr std::size_t kLitTableSize = 852;
-constexpr std::size_t kDistTableSize = 592;
+constexpr std::size_t kLitTableSize = 2342;
+constexpr std::size_t kDistTableSize = 402;
+
+// The fast loop runs while this much input is left: its first iteration
+// takes at most three refills of up to 7 bytes each, and a refill reads 8
+// bytes.
+constexpr std::size_t kFastInputMargin = 32;
 
 // Input that has run out reads as zero bytes. A stream that still comes to an
 // end reads few of them through the bit buffer: a block header (a dynamic one
@@ -141,15 +151,23 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   if (!complete && incomplete != TIncompleteCode::Accept &&
       !(incomplete == TIncompleteCode::AcceptLoneOneBitCode && maxBits == 1))
     return TInflateResult::InvalidData;
-  // A complete code writes every entry.
-  if (!complete) std::fill(table, table + rootSize, kInvalid);
+  // The first level grows with the code length: the entries of the codes up
+  // to one length, doubled, are those of the next before its own codes are
+  // written. A complete code writes every entry.
+  std::size_t made = 2;
+  if (!complete) table[0] = table[1] = kInvalid;
+  auto grow = [&](std::size_t size) {
+    for (; made < size; made *= 2) std::memcpy(table + made, table, made * sizeof *table);
+  };
 
   // Symbols sorted by code length, then by value: canonical code order.
+  // Unused symbols go behind all others, where nothing reads them.
   unsigned offset[kMaxCodeBits + 2] = {};
   for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
+  offset[0] = offset[kMaxCodeBits + 1];
   std::uint16_t sorted[288];
   for (unsigned symbol = 0; symbol < count; ++symbol)
-    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+    sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
 
   unsigned remaining[kMaxCodeBits + 1];
   std::copy(std::begin(perLength), std::end(perLength), remaining);
@@ -163,11 +181,11 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   unsigned reversed = 0;
   unsigned next = 0;
   for (unsigned bits = 1; bits <= maxBits; ++bits) {
+    if (bits <= rootBits) grow(std::size_t{1} << bits);
     for (unsigned k = 0; k < perLength[bits]; ++k, --remaining[bits]) {
       const std::uint32_t symbolEntry = symbolEntries[sorted[next++]];
       if (bits <= rootBits) {
-        const std::uint32_t entry = Entry(symbolEntry, bits);
-        for (std::size_t i = reversed; i < rootSize; i += std::size_t{1} << bits) table[i] = entry;
+        table[reversed] = Entry(symbolEntry, bits);
       } else {
         const std::size_t prefix = reversed & (rootSize - 1);
         if (prefix != subPrefix) {
@@ -199,6 +217,7 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
       reversed = carry ? (reversed & (carry - 1)) + carry : 0;
     }
   }
+  grow(rootSize);
   return TInflateResult::Success;
 }
 
@@ -226,6 +245,240 @@ const TFixedTables& FixedTables() {
   return tables;
 }
 
+// Copies a match of `length` bytes from `from`, `distance` bytes back, to
+// `to`; writes up to 31 bytes past its end.
+__attribute__((always_inline)) inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t distance,
+                      std::uint32_t length) {
+  std::uint8_t* const end = to + length;
+  if (distance >= 16) {
+    do {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+      to += 32;
+      from += 32;
+    } while (to < end);
+  } else if (distance >= 8) {
+    do {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + 8, from + 8, 8);
+      to += 16;
+      from += 16;
+    } while (to < end);
+  } else if (distance == 1 || distance == 2 || distance == 4) {
+    // A pattern that fits a word evenly: the same word throughout.
+    std::uint64_t word;
+    if (distance == 1) {
+      word = from[0] * std::uint64_t{0x0101010101010101};
+    } else if (distance == 2) {
+      std::uint16_t unit;
+      std::memcpy(&unit, from, 2);
+      word = unit * std::uint64_t{0x0001000100010001};
+    } else {
+      std::uint32_t unit;
+      std::memcpy(&unit, from, 4);
+      word = unit * std::uint64_t{0x0000000100000001};
+    }
+    do {
+      std::memcpy(to, &word, 8);
+      std::memcpy(to + 8, &word, 8);
+      to += 16;
+    } while (to < end);
+  } else {
+    // Each word read holds `distance` bytes of the pattern written last.
+    do {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      std::memcpy(to, &word, 8);
+      to += distance;
+      from += distance;
+    } while (to < end);
+  }
+}
+
+// Decoding state handed to the fast loop and back.
+struct TFastState {
+  std::uint64_t bitBuf;
+  unsigned bitCount;
+  const std::uint8_t* in;
+  std::uint8_t* pos;
+  const std::uint8_t* historyStart;
+  // Added to a window address: where the window's flush will write it (zero
+  // when it will not).
+  std::uintptr_t toOutput;
+};
+
+enum class TFastEnd { Room, EndOfBlock, Invalid };
+
+// The low n bits of v; with BMI2 in one instruction.
+template <bool Bmi2>
+__attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, unsigned n) {
+  if constexpr (Bmi2) {
+    std::uint64_t low;
+    asm("bzhi %2, %1, %0" : "=r"(low) : "rm"(v), "r"(std::uint64_t{n}));
+    return low;
+  } else {
+    return v & Mask(n);
+  }
+}
+
+// Decodes while the input has bytes up to inFastEnd and the window has not
+// reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
+// window slack past windowEnd. Iterations take the same symbols between
+// refills as the careful loop, so the two may follow each other anywhere.
+// Without CheckHistory every match lies inside the buffer's history.
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
+__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
+                                                        const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+                                                        const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  std::uint64_t bitBuf = state.bitBuf;
+  // Only the low 6 bits of the count matter: whole entries are subtracted,
+  // whose low 6 bits are their bit counts.
+  unsigned bitCount = state.bitCount;
+  const std::uint8_t* in = state.in;
+  std::uint8_t* pos = state.pos;
+  const std::uint8_t* historyStart = state.historyStart;
+  const std::uintptr_t toOutput = state.toOutput;
+  TFastEnd end = TFastEnd::Room;
+
+  auto refill = [&]() __attribute__((always_inline)) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    bitBuf |= word << (bitCount & 63);
+    in += (~bitCount & 63) >> 3;
+    bitCount |= 56;
+  };
+  auto bits = [](std::uint32_t e) __attribute__((always_inline)) { return e & 63; };
+  // The bit buffer holds 64 valid bits after a refill, so a first-level
+  // lookup may come before the refill that follows it; a code with its extra
+  // bits is taken after one.
+  std::uint64_t saved;
+  auto take = [&](std::uint32_t e) __attribute__((always_inline)) {
+    saved = bitBuf;
+    bitBuf >>= bits(e);
+    bitCount -= e;
+  };
+  auto extra = [&](std::uint32_t e) __attribute__((always_inline)) {
+    return Value(e) + static_cast<std::uint32_t>(LowBits<Bmi2>(saved, bits(e)) >> CodeBits(e));
+  };
+  auto subtable = [&](const std::uint32_t* table, std::uint32_t e) __attribute__((always_inline)) {
+    return table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
+  };
+
+  refill();
+  std::uint32_t e = lit[bitBuf & Mask(LitBits)];
+  do {
+    // Up to three literals, or a length after up to two: the careful loop's
+    // symbols between two refills.
+#define TARVEL_POSITION(next, nonLiteral)                                \
+  take(e);                                                             \
+  if (!(e & kLiteral)) goto nonLiteral;                                \
+  {                                                                    \
+    const auto byte = static_cast<std::uint8_t>(Value(e));             \
+    e = lit[bitBuf & Mask(LitBits)];                                   \
+    *pos++ = byte;                                                     \
+  }                                                                    \
+  goto next;
+    // A sub-table entry is taken like a first-level one; a literal in it
+    // counts in its place like any other.
+#define TARVEL_NON_LITERAL(next)                                         \
+  if (e & kSubtable) {                                                 \
+    e = subtable(lit, e);                                              \
+    take(e);                                                           \
+    if (e & kLiteral) {                                                \
+      const auto byte = static_cast<std::uint8_t>(Value(e));           \
+      e = lit[bitBuf & Mask(LitBits)];                                 \
+      *pos++ = byte;                                                   \
+      goto next;                                                       \
+    }                                                                  \
+  }                                                                    \
+  goto length;
+
+    TARVEL_POSITION(second, nonLiteral1)
+  second:
+    TARVEL_POSITION(third, nonLiteral2)
+  third:
+    TARVEL_POSITION(groupEnd, nonLiteral3)
+  nonLiteral1:
+    TARVEL_NON_LITERAL(second)
+  nonLiteral2:
+    TARVEL_NON_LITERAL(third)
+  nonLiteral3:
+    TARVEL_NON_LITERAL(groupEnd)
+#undef TARVEL_POSITION
+#undef TARVEL_NON_LITERAL
+  groupEnd:
+    refill();
+    continue;
+
+  length:
+    if (e & kExceptional) [[unlikely]] {
+      end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
+      break;
+    }
+    {
+      const std::uint32_t length = extra(e);
+      std::uint32_t d = dist[bitBuf & Mask(DistBits)];
+      refill();
+      if (d & kSubtable) [[unlikely]] {
+        take(d);
+        d = subtable(dist, d);
+      }
+      take(d);
+      if (d & kExceptional) [[unlikely]] {
+        end = TFastEnd::Invalid;
+        break;
+      }
+      const std::uint32_t distance = extra(d);
+      e = lit[bitBuf & Mask(LitBits)];
+      refill();
+      const std::uint8_t* from = pos - distance;
+      if (CheckHistory && from < historyStart) [[unlikely]] {
+        std::memset(buffer, 0, kWindowSize);
+        historyStart = buffer;
+      }
+      CopyMatch(pos, from, distance, length);
+      pos += length;
+    }
+    // Brings the output the flush writes to into the cache while decoding
+    // goes on.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pos) + toOutput));
+  } while (pos < windowEnd && in < inFastEnd);
+
+  state = {bitBuf, bitCount & 63, in, pos, historyStart, toOutput};
+  return end;
+}
+
+using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uint32_t*, const std::uint8_t*,
+                               const std::uint8_t*, std::uint8_t*);
+
+// The loop built twice: for any processor, and for those with BMI2, whose
+// shifts take their count from any register in one step.
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
+                       const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, lit, dist, inFastEnd, windowEnd, buffer);
+}
+template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+__attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
+                                                      const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+                                                      const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, lit, dist, inFastEnd, windowEnd, buffer);
+}
+
+bool HasBmi2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8));
+}
+
+// The fast loop for this processor, with and without the history check.
+template <unsigned LitBits, unsigned DistBits>
+const std::array<TFastLoop, 2>& ChosenFastLoops() {
+  static const std::array<TFastLoop, 2> loops =
+      HasBmi2() ? std::array<TFastLoop, 2>{FastLoopBmi2<LitBits, DistBits, false>, FastLoopBmi2<LitBits, DistBits, true>}
+                : std::array<TFastLoop, 2>{FastLoopPlain<LitBits, DistBits, false>, FastLoopPlain<LitBits, DistBits, true>};
+  return loops;
+}
+
 } // namespace
 
 // The state of one Inflate call.
@@ -245,7 +498,14 @@ public:
 private:
   // Fills the bit buffer to at least 56 bits; false once the input has run
   // out too long ago.
-  bool Refill();
+  bool Refill() {
+    if (inEnd_ - in_ >= 8) {
+      RefillFrom8Bytes(bitBuf_, bitCount_, in_);
+      return true;
+    }
+    return RefillNearEnd();
+  }
+  bool RefillNearEnd();
   std::uint32_t TakeBits(unsigned n) {
     const auto v = static_cast<std::uint32_t>(bitBuf_ & Mask(n));
     bitBuf_ >>= n;
@@ -258,8 +518,7 @@ private:
   template <unsigned LitBits, unsigned DistBits>
   TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
 
-  std::uint8_t* WindowStart() { return window_ + kWindowSize; }
-  std::uint8_t* WindowEnd() { return window_ + 2 * kWindowSize; }
+  std::uint8_t* WindowEnd() { return winStart_ + kWindowSize; }
   void PutByte(std::uint8_t b) {
     *pos_++ = b;
     if (pos_ == WindowEnd()) FlushFullWindow();
@@ -278,20 +537,18 @@ private:
   std::uint32_t lit_[kLitTableSize];
   std::uint32_t dist_[kDistTableSize];
 
-  // 32 KiB of history, then the 32 KiB window being filled, then room for a
-  // match that runs past its end. pos_ is the next byte of the window.
-  std::uint8_t window_[2 * kWindowSize + kWindowSlack];
-  std::uint8_t* pos_ = WindowStart();
+  // 32 KiB of history, then the windows, then room for a match that runs
+  // past the last one's end. winStart_ is the window being filled, pos_ its
+  // next byte.
+  std::uint8_t buffer_[(1 + kWindowsPerBuffer) * kWindowSize + kWindowSlack];
+  std::uint8_t* winStart_ = buffer_ + kWindowSize;
+  std::uint8_t* pos_ = winStart_;
   // Up to the first flush the history holds nothing but what a match reaching
   // before the first byte reads: zeros, written when one first does.
-  const std::uint8_t* historyStart_ = WindowStart();
+  const std::uint8_t* historyStart_ = winStart_;
 };
 
-bool TInflateJob::Refill() {
-  if (inEnd_ - in_ >= 8) {
-    RefillFrom8Bytes(bitBuf_, bitCount_, in_);
-    return true;
-  }
+bool TInflateJob::RefillNearEnd() {
   while (bitCount_ < 56) {
     std::uint64_t b = 0;
     if (in_ < inEnd_) {
@@ -313,13 +570,18 @@ void TInflateJob::Flush(const std::uint8_t* from, std::size_t n) {
 }
 
 void TInflateJob::FlushFullWindow() {
-  Flush(WindowStart(), kWindowSize);
-  historyStart_ = window_;
+  Flush(winStart_, kWindowSize);
+  historyStart_ = buffer_;
   // The window becomes history; what a match wrote past its end starts the
   // next window.
-  const std::size_t keep = static_cast<std::size_t>(pos_ - WindowStart());
-  std::memmove(window_, WindowStart(), keep);
-  pos_ = window_ + keep;
+  winStart_ += kWindowSize;
+  if (winStart_ + kWindowSize > buffer_ + (1 + kWindowsPerBuffer) * kWindowSize) {
+    const std::uint8_t* const history = winStart_ - kWindowSize;
+    const std::size_t keep = static_cast<std::size_t>(pos_ - history);
+    std::memmove(buffer_, history, keep);
+    winStart_ = buffer_ + kWindowSize;
+    pos_ = buffer_ + keep;
+  }
 }
 
 TInflateResult TInflateJob::Run() {
@@ -337,7 +599,7 @@ TInflateResult TInflateJob::Run() {
     }
     if (result != TInflateResult::Success) return result;
   }
-  Flush(WindowStart(), static_cast<std::size_t>(pos_ - WindowStart()));
+  Flush(winStart_, static_cast<std::size_t>(pos_ - winStart_));
   return TInflateResult::Success;
 }
 
@@ -421,7 +683,7 @@ TInflateResult TInflateJob::DynamicBlock() {
 
 template <unsigned LitBits, unsigned DistBits>
 TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
-  std::uint8_t* const windowEnd = WindowEnd();
+  const std::array<TFastLoop, 2>& fastLoops = ChosenFastLoops<LitBits, DistBits>();
   const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
@@ -429,6 +691,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
   unsigned bitCount = bitCount_;
   const std::uint8_t* in = in_;
   std::uint8_t* pos = pos_;
+  std::uint8_t* windowEnd = WindowEnd();
   const std::uint8_t* historyStart = historyStart_;
   auto store = [&] {
     bitBuf_ = bitBuf;
@@ -442,6 +705,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     bitCount = bitCount_;
     in = in_;
     pos = pos_;
+    windowEnd = WindowEnd();
     historyStart = historyStart_;
   };
   auto refill = [&]() __attribute__((always_inline)) {
@@ -460,16 +724,35 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
     bitCount -= n;
     return v;
   };
-  // Looks up the next code, through its sub-table for a long one; takes the
-  // entry's bits and gives the entry with its value plus extra bits.
-  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
+  // Looks up the next code, through its sub-table for a long one (whose
+  // first-level bits it takes).
+  auto lookup = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
     std::uint32_t e = table[bitBuf & Mask(rootBits)];
-    if (e & kSubtable) {
+    if (e & kSubtable) [[unlikely]] {
       take(rootBits);
       e = table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
     }
+    return e;
+  };
+  // Takes an entry's bits; gives its value plus extra bits.
+  auto consume = [&](std::uint32_t e) __attribute__((always_inline)) {
     const std::uint64_t bits = take(TotalBits(e));
-    return std::pair{e, Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e))};
+    return Value(e) + static_cast<std::uint32_t>(bits >> CodeBits(e));
+  };
+  auto decode = [&](const std::uint32_t* table, unsigned rootBits) __attribute__((always_inline)) {
+    const std::uint32_t e = lookup(table, rootBits);
+    return std::pair{e, consume(e)};
+  };
+  // Overlapping copies repeat the pattern; the history before the first byte
+  // of the stream reads as zero.
+  auto copyMatch = [&](std::uint32_t distance, std::uint32_t length) __attribute__((always_inline)) {
+    const std::uint8_t* from = pos - distance;
+    if (from < historyStart) [[unlikely]] {
+      std::memset(buffer_, 0, kWindowSize);
+      historyStart = buffer_;
+    }
+    CopyMatch(pos, from, distance, length);
+    pos += length;
   };
 
   TInflateResult result = TInflateResult::Success;
@@ -479,6 +762,29 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       FlushFullWindow();
       load();
     }
+    // While input and window have room, no iteration needs a check: it reads
+    // no more than kFastInputMargin bytes and writes below the slack.
+    // Iterations take the same symbols between refills as the careful loop
+    // below, so the two may follow each other anywhere.
+    if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin) {
+      const std::uintptr_t toOutput =
+          job_.outLeft_ >= kWindowSize
+              ? reinterpret_cast<std::uintptr_t>(job_.outPos_) - reinterpret_cast<std::uintptr_t>(winStart_)
+              : 0;
+      TFastState f{bitBuf, bitCount, in, pos, historyStart, toOutput};
+      // Once the history is all in the buffer, no match reaches before it.
+      const TFastEnd end =
+          fastLoops[historyStart != buffer_](f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
+      bitBuf = f.bitBuf;
+      bitCount = f.bitCount;
+      in = f.in;
+      pos = f.pos;
+      historyStart = f.historyStart;
+      if (end == TFastEnd::Room) continue;
+      if (end == TFastEnd::Invalid) result = TInflateResult::InvalidData;
+      break;
+    }
+
     if (!refill()) {
       result = TInflateResult::InvalidData;
       break;
@@ -513,34 +819,12 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       result = TInflateResult::InvalidData;
       break;
     }
-
-    // Overlapping copies repeat the pattern; the history before the first
-    // byte of the stream reads as zero.
-    const std::uint8_t* from = pos - distance;
-    if (from < historyStart) {
-      std::memset(window_, 0, kWindowSize);
-      historyStart = window_;
-    }
-    std::uint8_t* const end = pos + length;
-    if (distance >= 8) {
-      do {
-        std::memcpy(pos, from, 8);
-        std::memcpy(pos + 8, from + 8, 8);
-        pos += 16;
-        from += 16;
-      } while (pos < end);
-    } else if (distance == 1) {
-      std::memset(pos, pos[-1], length);
-    } else {
-      do *pos++ = *from++;
-      while (pos < end);
-    }
-    pos = end;
+    copyMatch(distance, length);
   }
   store();
   // A literal may have filled the window just before the block ended or
   // failed: it is flushed all the same, what came after it is not.
-  if (pos_ >= windowEnd) FlushFullWindow();
+  if (pos_ >= WindowEnd()) FlushFullWindow();
   return result;
 }
 

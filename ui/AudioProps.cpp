@@ -30,17 +30,11 @@ TfrAudioProps::TfrAudioProps(TModelManager& models, std::function<TFileModels*()
   btEqReset.OnClick = [this](TObject*) { EqResetClick(); };
   cbNormalization.OnClick = [this](TObject*) { NormalizationClick(); };
   tbDynAmp.OnChange = [this](TObject*) { DynAmpChange(); };
-  SetMessageHandler(WM_ACTIVATE, [this](TMessage& m) {
-    DefaultHandler(m);
-    if (LOWORD(m.WParam) != WA_INACTIVE) Activated();
+  SetActivationHandler([this](bool active) {
+    if (active) Activated();
     else Application.HintPause = savedHintPause_;
   });
-  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape();
 }
 
 TfrAudioProps::~TfrAudioProps() {

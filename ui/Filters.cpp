@@ -39,12 +39,7 @@ TfrFilters::TfrFilters() {
   btFilterProps.SetAnchors(akLeft | akBottom);
   cbStopBeforeProps.SetBounds(4, h - 60, memoWidth, 21);
   cbStopBeforeProps.SetAnchors(akLeft | akBottom);
-  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape();
 }
 
 TfrFilters::~TfrFilters() {

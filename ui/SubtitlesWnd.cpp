@@ -61,16 +61,10 @@ TfrSubtitles::TfrSubtitles(TModelManager& models, TSubtitlesHost host) : models_
     pnPrv[slot].OnClick = [this, slot](TObject*) { PreviewClick(slot); };
     sbColor[slot].OnMouseDown = [this, slot](TObject*, TMouseButton, TShiftState, int, int) { ColorClick(slot); };
   }
-  SetMessageHandler(WM_ACTIVATE, [this](TMessage& m) {
-    DefaultHandler(m);
-    if (LOWORD(m.WParam) != WA_INACTIVE) Activated();
+  SetActivationHandler([this](bool active) {
+    if (active) Activated();
   });
-  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape();
 }
 
 TfrSubtitles::~TfrSubtitles() {

@@ -53,16 +53,10 @@ TfrVideoProps::TfrVideoProps(TModelManager& models, TVideoPropsHost host)
     DrawZoomPreview();
     LoadValues();
   });
-  SetMessageHandler(WM_ACTIVATE, [this](TMessage& m) {
-    DefaultHandler(m);
-    if (LOWORD(m.WParam) != WA_INACTIVE) Activated();
+  SetActivationHandler([this](bool active) {
+    if (active) Activated();
   });
-  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape();
 }
 
 TfrVideoProps::~TfrVideoProps() {

@@ -1,13 +1,13 @@
 #include "WidgetRules.h"
 
+#include "NiceLogic.h"
+
 #include <algorithm>
-#include <cstdio>
 
 using classlib::TPoint;
 using classlib::TRect;
 
 namespace {
-constexpr std::int64_t OneSecond = 10000000;
 using Wide = __int128; // absurd durations times pixels stay exact
 
 // a * b / c, truncated toward zero, for c != 0.
@@ -34,13 +34,7 @@ std::optional<std::int64_t> SeekPositionFromX(int x, int clientLeft, int clientW
 }
 
 std::int64_t ScaleStep(std::int64_t max, int trackWidth, int labelWidth) {
-  const int count = trackWidth / (labelWidth + 15);
-  if (count < 2) return max;
-  std::int64_t step = std::max(max / (count - 1), OneSecond);
-  static constexpr std::int64_t ladder[] = {1, 5, 10, 15, 30, 60, 300, 600, 900, 1800, 3600, 7200, 18000};
-  for (std::size_t i = 1; i < std::size(ladder); ++i)
-    if (step > ladder[i - 1] * OneSecond && step < ladder[i] * OneSecond) return ladder[i] * OneSecond;
-  return step;
+  return nicelogic::TimeStep(max, trackWidth / (labelWidth + 15));
 }
 
 TSeekScale SeekScale(std::int64_t max, int trackLeft, int trackWidth, int labelWidth) {
@@ -59,19 +53,7 @@ TSeekScale SeekScale(std::int64_t max, int trackLeft, int trackWidth, int labelW
   return scale;
 }
 
-std::string ScaleLabel(std::int64_t time, std::int64_t max) {
-  const long long hours = time / 36000000000;
-  const long long minutes = time / 600000000 % 60;
-  const long long seconds = time / OneSecond % 60;
-  char text[64];
-  if (max > 35999999999)
-    std::snprintf(text, sizeof text, "%lld:%.2lld:%.2lld", hours, minutes, seconds);
-  else if (max > 5999999999)
-    std::snprintf(text, sizeof text, "%.2lld:%.2lld", minutes, seconds);
-  else
-    std::snprintf(text, sizeof text, "%lld:%.2lld", minutes, seconds);
-  return text;
-}
+std::string ScaleLabel(std::int64_t time, std::int64_t max) { return nicelogic::FormatTime(time, max); }
 
 int MarkX(std::int64_t mark, std::int64_t max, int trackWidth, int margin) {
   return max <= 0 ? margin : ClampToInt(margin + MulDiv(mark, trackWidth, max));

@@ -1,21 +1,13 @@
 // A general-purpose plug-in for the bridge's test: at init it records its
 // main window, subclasses it, sends "stop" and asks the bridge's queries; at
 // quit it appends its module's name to the variable WA_QUIT.
-#include <windows.h>
+#include "WinAMP.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-struct THeader {
-  int version;
-  const char* description;
-  int (*init)();
-  void (*config)();
-  void (*quit)();
-  HWND hwndParent;
-  HINSTANCE hDllInstance;
-};
+using THeader = TWinampPluginHeader;
 
 struct TResults {
   HWND Parent;

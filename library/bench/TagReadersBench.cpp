@@ -1,5 +1,7 @@
 // Files per second of the tag readers over a few hundred fixture files,
-// beside mediainfo reading the same files in one process. Prints figures.
+// beside mediainfo reading the same files in one process, and per format
+// (title, artist and duration of MP3, FLAC and Ogg Vorbis files) beside
+// TagLib reading the same files in this process. Prints figures.
 //
 // For figures without sanitizers:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF
@@ -26,6 +28,13 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#ifdef HAVE_TAGLIB
+#include <flacfile.h>
+#include <mpegfile.h>
+#include <tag.h>
+#include <vorbisfile.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -66,6 +75,47 @@ void ReadWithEveryReader(const std::string& path) {
   kxAC3 ac3(wide);
 }
 
+// What a library listing wants of a file, from our readers.
+struct TListing {
+  std::string Title, Artist;
+  std::int64_t Milliseconds = 0;
+};
+
+TListing OursByFormat(const std::string& path) {
+  const std::string ext = classlib::UpperCase(classlib::ExtractFileExt(path));
+  if (ext == ".MP3") {
+    const kxMPEGAudioTag tag(path);
+    const bool v2 = tag.ID3v2.Exists();
+    return {v2 ? tag.ID3v2.Title : tag.ID3v1.Title, v2 ? tag.ID3v2.Artist : tag.ID3v1.Artist, tag.Duration};
+  }
+  if (ext == ".FLAC") {
+    const kxFLACTag tag(Wide(path));
+    return {tag.Title, tag.Artist, std::int64_t(tag.GetDuration() * 1000)};
+  }
+  const kxOggTag tag(path);
+  return {tag.Title, tag.Artist, tag.GetDuration()};
+}
+
+#ifdef HAVE_TAGLIB
+template <class File> TListing Peer(const std::string& path) {
+  File file(path.c_str(), true, TagLib::AudioProperties::Average);
+  TListing listing;
+  if (const TagLib::Tag* tag = file.tag()) {
+    listing.Title = tag->title().to8Bit(true);
+    listing.Artist = tag->artist().to8Bit(true);
+  }
+  if (const auto* properties = file.audioProperties()) listing.Milliseconds = properties->lengthInMilliseconds();
+  return listing;
+}
+
+TListing PeerByFormat(const std::string& path) {
+  const std::string ext = classlib::UpperCase(classlib::ExtractFileExt(path));
+  if (ext == ".MP3") return Peer<TagLib::MPEG::File>(path);
+  if (ext == ".FLAC") return Peer<TagLib::FLAC::File>(path);
+  return Peer<TagLib::Ogg::Vorbis::File>(path);
+}
+#endif
+
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
@@ -76,6 +126,83 @@ double BestOf(int rounds, const std::function<void()>& work) {
   double best = 1e30;
   for (int i = 0; i < rounds; ++i) best = std::min(best, Seconds(work));
   return best;
+}
+
+std::vector<std::string> Copies(const fs::path& dir, const fs::path& original, int copies) {
+  std::vector<std::string> files;
+  for (int i = 0; i < copies; ++i) {
+    const fs::path copy =
+        dir / (original.stem().string() + "_" + std::to_string(i) + original.extension().string());
+    fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+    files.push_back(copy.string());
+  }
+  return files;
+}
+
+// Ours and TagLib in turn on the same files, several rounds; prints files/s
+// of each (fastest round) and ours / TagLib in files/s of every round pair.
+void ComparePerFormat(const fs::path& dir) {
+  constexpr int kFileCopies = 200;
+  constexpr int kPairs = 9;
+  const struct {
+    const char* name;
+    std::vector<const char*> files;
+  } formats[] = {{"MP3 CBR+VBR", {"cbr.mp3", "vbr.mp3"}},
+                 {"MP3 CBR", {"cbr.mp3"}},
+                 {"MP3 VBR", {"vbr.mp3"}},
+                 {"FLAC", {"tags.flac"}},
+                 {"Ogg Vorbis", {"tags.ogg"}}};
+  std::printf("\nper format, %d copies of each file, %d rounds of each reader in turn\n", kFileCopies, kPairs);
+  std::printf("%-12s %12s %12s %8s %8s %8s %8s\n", "format", "ours f/s", "TagLib f/s", "best", "min", "median",
+              "max");
+  for (const auto& format : formats) {
+    std::vector<std::string> files;
+    for (const char* name : format.files) {
+      const auto copies = Copies(dir, fs::path(TAG_BENCH_FIXTURES_DIR) / name, kFileCopies);
+      files.insert(files.end(), copies.begin(), copies.end());
+    }
+    std::int64_t sink = 0;
+    const auto ours = [&] {
+      for (const auto& f : files) sink += OursByFormat(f).Milliseconds;
+    };
+    double bestOurs = 1e30;
+#ifdef HAVE_TAGLIB
+    const auto peer = [&] {
+      for (const auto& f : files) sink += PeerByFormat(f).Milliseconds;
+    };
+    double bestPeer = 1e30;
+    std::vector<double> ratios;
+    for (int i = 0; i < kPairs; ++i) {
+      const double o = Seconds(ours), p = Seconds(peer);
+      bestOurs = std::min(bestOurs, o);
+      bestPeer = std::min(bestPeer, p);
+      ratios.push_back(p / o);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-12s %12.0f %12.0f %8.2f %8.2f %8.2f %8.2f\n", format.name, double(files.size()) / bestOurs,
+                double(files.size()) / bestPeer, bestPeer / bestOurs, ratios.front(), ratios[ratios.size() / 2],
+                ratios.back());
+#else
+    bestOurs = BestOf(kPairs, ours);
+    std::printf("%-12s %12.0f %12s\n", format.name, double(files.size()) / bestOurs, "(no TagLib)");
+#endif
+    if (sink == 0) std::printf("(no durations read)\n");
+  }
+  std::printf("ours / TagLib in files per second (above 1: ours faster): best, of the fastest rounds; min, median\n"
+              "and max over the round pairs\n");
+}
+
+// Ours and TagLib return the same listing for each benchmark file.
+void CheckSameListing() {
+#ifdef HAVE_TAGLIB
+  for (const char* name : {"cbr.mp3", "vbr.mp3", "tags.flac", "tags.ogg"}) {
+    const std::string path = (fs::path(TAG_BENCH_FIXTURES_DIR) / name).string();
+    const TListing ours = OursByFormat(path), peer = PeerByFormat(path);
+    std::printf("%-10s ours: %s / %s / %lld ms; TagLib: %s / %s / %lld ms\n", name, ours.Title.c_str(),
+                ours.Artist.c_str(), static_cast<long long>(ours.Milliseconds), peer.Title.c_str(),
+                peer.Artist.c_str(), static_cast<long long>(peer.Milliseconds));
+  }
+#endif
 }
 
 } // namespace
@@ -120,5 +247,10 @@ int main() {
   std::printf("mediainfo, one process:     %10.0f files/s\n", count / mediainfo);
   std::printf("ratio readers / mediainfo:  %10.1f (one per format), %.1f (all twelve)\n", mediainfo / byFormat,
               mediainfo / everyReader);
+
+  fs::create_directories(dir);
+  CheckSameListing();
+  ComparePerFormat(dir);
+  fs::remove_all(dir);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "ksAACTag.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <cstring>
@@ -18,21 +19,28 @@ constexpr std::uint32_t kVariableFullness = 0x7FF;
 } // namespace
 
 kxAACTag::kxAACTag(const std::u16string& fileName) {
-  if (!TagFileExists(fileName)) return;
+  // One open file for the stream and all three tags.
+  kxTagStream source(classlib::WideToAnsi(fileName));
+  if (!source.Opened() && !TagFileExists(fileName)) return;
   FileName = fileName;
-  ID3v1 = kxID3v1Tag(classlib::WideToAnsi(fileName));
-  ID3v2 = kxID3v2Tag(classlib::WideToAnsi(fileName));
-  APE = kxAPETag(fileName);
-  LoadFromFile();
+  ID3v1 = kxID3v1Tag(source);
+  ID3v2 = kxID3v2Tag(source);
+  APE = kxAPETag(fileName, source);
+  LoadFromStream(source);
 }
 
 bool kxAACTag::LoadFromFile() {
+  kxTagStream source(classlib::WideToAnsi(FileName));
+  return LoadFromStream(source);
+}
+
+bool kxAACTag::LoadFromStream(kxTagStream& source) {
+  if (!source.Opened()) return false;
   try {
-    auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
-    FileSize = stream->Size();
-    HeaderTypeID = RecognizeHeaderType(*stream);
-    if (HeaderTypeID == aacHeaderADIF) ReadADIF(*stream);
-    else if (HeaderTypeID == aacHeaderADTS) ReadADTS(*stream);
+    FileSize = source.Size();
+    HeaderTypeID = RecognizeHeaderType(source);
+    if (HeaderTypeID == aacHeaderADIF) ReadADIF(source);
+    else if (HeaderTypeID == aacHeaderADTS) ReadADTS(source);
     return true;
   } catch (const classlib::EStreamError&) {
     return false;

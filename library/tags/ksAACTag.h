@@ -19,6 +19,7 @@ public:
   explicit kxAACTag(const std::u16string& fileName);
 
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   std::string GetMPEGVersion() const;
   std::string GetProfile() const;
   double GetDuration() const;  // seconds

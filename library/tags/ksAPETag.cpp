@@ -1,6 +1,7 @@
 #include "ksAPETag.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -19,6 +20,13 @@ kxAPETag::kxAPETag(const std::u16string& fileName) {
   LoadFromFile();
 }
 
+kxAPETag::kxAPETag(const std::u16string& fileName, kxTagStream& source) {
+  // An open file exists; only a failed open asks again.
+  if (!source.Opened() && !TagFileExists(fileName)) return;
+  FileName = fileName;
+  LoadFromStream(source);
+}
+
 void kxAPETag::Clear() {
   Items.clear();
   Exists = false;
@@ -33,32 +41,36 @@ std::string kxAPETag::GetValue(std::string_view key) const {
 }
 
 bool kxAPETag::LoadFromFile() {
+  kxTagStream source(classlib::WideToAnsi(FileName));
+  return LoadFromStream(source);
+}
+
+bool kxAPETag::LoadFromStream(kxTagStream& source) {
   Clear();
   TAPEFooter footer;
-  if (!ReadFooter(footer)) return false;
+  if (!source.Opened() || !ReadFooter(source, footer)) return false;
   if (std::memcmp(footer.ID, "APETAGEX", 8) == 0) {
     Exists = true;
     Version = footer.Version;
     Size = footer.Size;
-    ReadItems(footer);
+    ReadItems(source, footer);
   }
   return true;
 }
 
-bool kxAPETag::ReadFooter(TAPEFooter& footer) {
+bool kxAPETag::ReadFooter(classlib::TStream& source, TAPEFooter& footer) {
   footer = {};
   try {
-    auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
-    footer.FileSize = stream->Size();
+    footer.FileSize = source.Size();
     if (footer.FileSize > 128) {
       char id3[3] = {};
-      if (SeekTo(*stream, footer.FileSize - 128) && ReadUpTo(*stream, id3, 3) == 3 && std::memcmp(id3, "TAG", 3) == 0) {
+      if (SeekTo(source, footer.FileSize - 128) && ReadUpTo(source, id3, 3) == 3 && std::memcmp(id3, "TAG", 3) == 0) {
         footer.DataShift = 128;
       }
     }
     const std::int64_t position = footer.FileSize - footer.DataShift - 32;
     std::uint8_t b[32];
-    if (position <= 0 || !SeekTo(*stream, position) || ReadUpTo(*stream, b, 32) != 32) return false;
+    if (position <= 0 || !SeekTo(source, position) || ReadUpTo(source, b, 32) != 32) return false;
     std::memcpy(footer.ID, b, 8);
     footer.Version = GetLE32(b + 8);
     footer.Size = GetLE32(b + 12);
@@ -70,10 +82,8 @@ bool kxAPETag::ReadFooter(TAPEFooter& footer) {
   }
 }
 
-void kxAPETag::ReadItems(const TAPEFooter& footer) {
+void kxAPETag::ReadItems(classlib::TStream& source, const TAPEFooter& footer) {
   try {
-    auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
-    classlib::TStream& source = *stream;
     const std::int64_t footerStart = footer.FileSize - footer.DataShift - 32;
     if (!SeekTo(source, footerStart + 32 - footer.Size)) return;
     // Every item takes at least its 8-byte head, so a count larger than the

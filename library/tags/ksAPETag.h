@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+namespace classlib {
+class TStream;
+}
+class kxTagStream;
+
 struct RField {
   std::string Key;
   std::string Value;
@@ -26,15 +31,18 @@ struct TAPEFooter {
 class kxAPETag {
 public:
   explicit kxAPETag(const std::u16string& fileName = {});
+  // Reads through a file the caller opened under that name.
+  kxAPETag(const std::u16string& fileName, kxTagStream& source);
 
   // True when the footer could be read.
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   void Clear();
   // The value of the first item whose key matches (ASCII case ignored).
   std::string GetValue(std::string_view key) const;
 
-  bool ReadFooter(TAPEFooter& footer);
-  void ReadItems(const TAPEFooter& footer);
+  static bool ReadFooter(classlib::TStream& source, TAPEFooter& footer);
+  void ReadItems(classlib::TStream& source, const TAPEFooter& footer);
 
   std::u16string FileName;
   AField Items;

@@ -1,6 +1,7 @@
 #include "ksFLACTag.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <cstring>
@@ -21,10 +22,12 @@ bool ReadCommentText(classlib::TStream& source, std::string& text) {
 
 } // namespace
 
-kxFLACTag::kxFLACTag(const std::u16string& fileName)
-    : FileName(fileName), ID3v2(classlib::WideToAnsi(fileName)) {
+kxFLACTag::kxFLACTag(const std::u16string& fileName) : FileName(fileName) {
   ResetData(true, true);
-  LoadFromFile();
+  kxTagStream source(classlib::WideToAnsi(fileName));
+  ID3v2 = kxID3v2Tag(source);
+  ResetData(false, true);
+  ReadInfo(source, true);
 }
 
 kxFLACTag::~kxFLACTag() { ResetData(true, true); }
@@ -54,12 +57,18 @@ bool kxFLACTag::LoadFromFile() {
 }
 
 bool kxFLACTag::ReadInfo(bool readComments) {
+  kxTagStream source(classlib::WideToAnsi(FileName));
+  return ReadInfo(source, readComments);
+}
+
+bool kxFLACTag::ReadInfo(kxTagStream& source, bool readComments) {
   ResetData(true, false);
-  if (!TagFileExists(FileName)) return false;
-  auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
-  classlib::TStream& source = *stream;
+  if (!source.Opened()) {
+    source.RaiseOpenError();
+    return false;
+  }
   FileLength = source.Size();
-  if (ID3v2.Exists() && !SeekTo(source, ID3v2.Size)) return false;
+  if (!SeekTo(source, ID3v2.Exists() ? ID3v2.Size : 0)) return false;
   const bool read = ReadUpTo(source, Header.data(), Header.size()) == Header.size();
   if (read && std::memcmp(Header.data(), "fLaC", 4) == 0) {
     SampleRate = std::int64_t(Header[18]) << 12 | Header[19] << 4 | Header[20] >> 4;

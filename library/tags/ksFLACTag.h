@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string>
 
+class kxTagStream;
+
 class kxFLACTag {
 public:
   // Raises classlib::EFOpenError when the file exists but cannot be opened.
+  // Opens the file once for the ID3v2 tag and the stream.
   explicit kxFLACTag(const std::u16string& fileName);
   ~kxFLACTag();
 
@@ -20,6 +23,7 @@ public:
   double GetDuration() const;  // seconds
 
   bool ReadInfo(bool readComments);
+  bool ReadInfo(kxTagStream& source, bool readComments);
   void ResetData(bool streamFields, bool commentFields);
   void ReadVorbisComments(classlib::TStream& source, bool readComments);
 

@@ -1,14 +1,34 @@
 #include "ksFile.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 
 kxFile::kxFile(std::string fileName, std::uint32_t openMode) : kxCustomFile(std::move(fileName), openMode) {
   Open();
 }
 
+kxFile::kxFile(kxTagStream& shared)
+    : kxCustomFile(shared.FileName(), classlib::fmOpenRead | classlib::fmShareDenyWrite), shared_(&shared) {
+  Open();
+}
+
 kxFile::~kxFile() { Close(); }
 
+classlib::TStream& kxFile::Stream() {
+  if (shared_) return *shared_;
+  return *stream_;
+}
+
 void kxFile::Open() {
+  if (shared_) {
+    if (shared_->Opened()) {
+      size_ = shared_->Size();
+      Opened = CheckIO(shared_->Seek(0, classlib::TSeekOrigin::soBeginning) == 0 ? 0 : ioOpenFailed);
+    } else if (!FileName.empty() && classlib::FileExists(FileName)) {
+      Opened = CheckIO(ioOpenFailed);
+    }
+    return;
+  }
   if (FileName.empty() || !classlib::FileExists(FileName)) return;
   try {
     stream_ = std::make_unique<classlib::TFileStream>(FileName, OpenMode);
@@ -31,19 +51,19 @@ bool kxFile::Read(void* buffer, std::int64_t count) {
   LastCount = 0;
   if (!Opened) return false;
   if (count < 0) return CheckIO(ioReadFailed);
-  LastCount = static_cast<std::int64_t>(classlib::ReadUpTo(*stream_, buffer, static_cast<std::size_t>(count)));
+  LastCount = static_cast<std::int64_t>(classlib::ReadUpTo(Stream(), buffer, static_cast<std::size_t>(count)));
   return CheckIO(0);
 }
 
 bool kxFile::Seek(std::int64_t position) {
   if (!Opened) return false;
   if (position < 0) return CheckIO(ioSeekFailed);
-  return CheckIO(stream_->Seek(position, classlib::TSeekOrigin::soBeginning) == position ? 0 : ioSeekFailed);
+  return CheckIO(Stream().Seek(position, classlib::TSeekOrigin::soBeginning) == position ? 0 : ioSeekFailed);
 }
 
 std::int64_t kxFile::Position() {
   if (!Opened) return 0;
-  const std::int64_t pos = stream_->Seek(0, classlib::TSeekOrigin::soCurrent);
+  const std::int64_t pos = Stream().Seek(0, classlib::TSeekOrigin::soCurrent);
   CheckIO(pos >= 0 ? 0 : ioSeekFailed);
   return pos >= 0 ? pos : 0;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class kxTagStream;
+
 class kxCustomFile {
 public:
   kxCustomFile(std::string fileName, std::uint32_t openMode)
@@ -42,6 +44,8 @@ public:
   // Opens for reading with writing by others denied (the readers' mode).
   explicit kxFile(std::string fileName,
                   std::uint32_t openMode = classlib::fmOpenRead | classlib::fmShareDenyWrite);
+  // Reads through a file another reader opened, from its start.
+  explicit kxFile(kxTagStream& shared);
   ~kxFile() override;
 
   void Open() override;
@@ -56,6 +60,9 @@ public:
   std::int64_t LastCount = 0;
 
 private:
+  classlib::TStream& Stream();
+
+  kxTagStream* shared_ = nullptr;
   std::unique_ptr<classlib::TFileStream> stream_;
   std::int64_t size_ = 0;
 };

@@ -2,11 +2,14 @@
 
 #include "SysUtils.h"
 #include "ksFile.h"
+#include "ksTagStream.h"
 
 #include <cstdint>
 #include <cstring>
 
 kxID3v1Tag::kxID3v1Tag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
+
+kxID3v1Tag::kxID3v1Tag(kxTagStream& source) : FileName(source.FileName()) { LoadFromStream(source); }
 
 void kxID3v1Tag::Clear() {
   Title.clear();
@@ -14,8 +17,17 @@ void kxID3v1Tag::Clear() {
 }
 
 bool kxID3v1Tag::LoadFromFile() {
-  Clear();
   kxFile file(FileName);
+  return Load(file);
+}
+
+bool kxID3v1Tag::LoadFromStream(kxTagStream& source) {
+  kxFile file(source);
+  return Load(file);
+}
+
+bool kxID3v1Tag::Load(kxFile& file) {
+  Clear();
   char tag[128] = {};
   if (!file.Seek(file.Size() - 128) || !file.Read(tag, 128) || file.LastCount != 128) return false;
   if (std::memcmp(tag, "TAG", 3) != 0) return false;

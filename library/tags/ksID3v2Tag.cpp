@@ -2,6 +2,7 @@
 
 #include "SysUtils.h"
 #include "ksFile.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -48,6 +49,8 @@ std::u16string UTF16Units(std::string_view bytes, bool bigEndian) {
 
 kxID3v2Tag::kxID3v2Tag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
 
+kxID3v2Tag::kxID3v2Tag(kxTagStream& source) : FileName(source.FileName()) { LoadFromStream(source); }
+
 void kxID3v2Tag::Clear() {
   Title.clear();
   Artist.clear();
@@ -59,10 +62,9 @@ std::uint32_t kxID3v2Tag::SwapInt32(std::uint32_t bigEndian) {
   return GetBE32(b);
 }
 
-bool kxID3v2Tag::ReadHeader(TID3v2Tag& tag) {
-  kxFile file(FileName);
+bool kxID3v2Tag::ReadHeader(kxFile& file, TID3v2Tag& tag) {
   std::uint8_t header[10] = {};
-  if (!file.Read(header, 10) || file.LastCount != 10) return false;
+  if (!file.Seek(0) || !file.Read(header, 10) || file.LastCount != 10) return false;
   std::memcpy(tag.ID.data(), header, 3);
   tag.Version = header[3];
   tag.Revision = header[4];
@@ -82,24 +84,34 @@ std::int64_t kxID3v2Tag::GetTagSize(const TID3v2Tag& tag) {
 bool kxID3v2Tag::LoadFromFile() {
   Clear();
   if (FileName.empty() || !classlib::FileExists(FileName)) return false;
+  kxFile file(FileName);
+  return Load(file);
+}
+
+bool kxID3v2Tag::LoadFromStream(kxTagStream& source) {
+  Clear();
+  kxFile file(source);
+  return Load(file);
+}
+
+bool kxID3v2Tag::Load(kxFile& file) {
   TID3v2Tag tag;
-  if (!ReadHeader(tag)) return false;
+  if (!ReadHeader(file, tag)) return false;
   if (std::string_view(tag.ID.data(), 3) != "ID3") return true;
   Size = GetTagSize(tag);
   if (Size > 0) {
-    if (tag.Version == 2) ReadFramesOld(tag);
-    else if (tag.Version == 3 || tag.Version == 4) ReadFramesNew(tag);
+    if (tag.Version == 2) ReadFramesOld(file, tag);
+    else if (tag.Version == 3 || tag.Version == 4) ReadFramesNew(file, tag);
   }
   Title = DecodeFrameText(tag.Frames[0]);
   Artist = DecodeFrameText(tag.Frames[1]);
   return true;
 }
 
-void kxID3v2Tag::ReadFramesNew(TID3v2Tag& tag) { ReadFrames(tag, false); }
-void kxID3v2Tag::ReadFramesOld(TID3v2Tag& tag) { ReadFrames(tag, true); }
+void kxID3v2Tag::ReadFramesNew(kxFile& file, TID3v2Tag& tag) { ReadFrames(file, tag, false); }
+void kxID3v2Tag::ReadFramesOld(kxFile& file, TID3v2Tag& tag) { ReadFrames(file, tag, true); }
 
-void kxID3v2Tag::ReadFrames(TID3v2Tag& tag, bool oldLayout) {
-  kxFile file(FileName);
+void kxID3v2Tag::ReadFrames(kxFile& file, TID3v2Tag& tag, bool oldLayout) {
   if (!file.Seek(10)) return;
   const std::size_t headerSize = oldLayout ? 6 : 10;
   const std::size_t idSize = oldLayout ? 3 : 4;

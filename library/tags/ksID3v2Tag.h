@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+class kxFile;
+class kxTagStream;
+
 // Work record of one read.
 struct TID3v2Tag {
   std::array<char, 3> ID{};
@@ -22,17 +25,20 @@ struct TID3v2Tag {
 class kxID3v2Tag {
 public:
   explicit kxID3v2Tag(std::string fileName = {});
+  // Reads through a file the caller opened for all its readers.
+  explicit kxID3v2Tag(kxTagStream& source);
 
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   // Empties the texts; Size stays.
   void Clear();
   // The tag yields a title or an artist.
   bool Exists() const { return !Title.empty() || !Artist.empty(); }
 
-  bool ReadHeader(TID3v2Tag& tag);
+  static bool ReadHeader(kxFile& file, TID3v2Tag& tag);
   static std::int64_t GetTagSize(const TID3v2Tag& tag);
-  void ReadFramesNew(TID3v2Tag& tag);
-  void ReadFramesOld(TID3v2Tag& tag);
+  static void ReadFramesNew(kxFile& file, TID3v2Tag& tag);
+  static void ReadFramesOld(kxFile& file, TID3v2Tag& tag);
   static void SetFrameValue(std::string_view frameID, const std::string& text, TID3v2Tag& tag);
   static std::string DecodeFrameText(std::string_view text);
   static std::uint32_t SwapInt32(std::uint32_t bigEndian);
@@ -45,5 +51,6 @@ public:
   std::string Artist;
 
 private:
-  void ReadFrames(TID3v2Tag& tag, bool oldLayout);
+  bool Load(kxFile& file);
+  static void ReadFrames(kxFile& file, TID3v2Tag& tag, bool oldLayout);
 };

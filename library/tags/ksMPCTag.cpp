@@ -1,6 +1,7 @@
 #include "ksMPCTag.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 namespace {
@@ -19,16 +20,23 @@ bool IsVersion7(std::uint8_t version) { return version == 7 || version == 71; }
 } // namespace
 
 kxMPCTag::kxMPCTag(const std::u16string& fileName) {
-  if (!TagFileExists(fileName)) return;
+  // One open file for the stream and all three tags.
+  kxTagStream source(classlib::WideToAnsi(fileName));
+  if (!source.Opened() && !TagFileExists(fileName)) return;
   FileName = fileName;
-  ID3v2 = kxID3v2Tag(classlib::WideToAnsi(fileName));
-  LoadFromFile();
+  ID3v2 = kxID3v2Tag(source);
+  LoadFromStream(source);
 }
 
 bool kxMPCTag::LoadFromFile() {
+  kxTagStream source(classlib::WideToAnsi(FileName));
+  return LoadFromStream(source);
+}
+
+bool kxMPCTag::LoadFromStream(kxTagStream& source) {
   TMPCHeader header;
   if (ID3v2.Exists()) header.ID3v2Size = ID3v2.Size;
-  if (!ReadHeader(header)) return false;
+  if (!ReadHeader(source, header)) return false;
   if (header.FileSize > 0 && GetStreamVersion(header) != 0) {
     Valid = true;
     FileSize = header.FileSize;
@@ -38,21 +46,21 @@ bool kxMPCTag::LoadFromFile() {
     FrameCount = GetFrameCount(header);
     BitRate = GetHeaderBitRate(header);
     ProfileID = GetProfileId(header);
-    ID3v1 = kxID3v1Tag(classlib::WideToAnsi(FileName));
-    APE = kxAPETag(FileName);
+    ID3v1 = kxID3v1Tag(source);
+    APE = kxAPETag(FileName, source);
   }
   return true;
 }
 
-bool kxMPCTag::ReadHeader(TMPCHeader& header) {
+bool kxMPCTag::ReadHeader(kxTagStream& source, TMPCHeader& header) {
+  if (!source.Opened()) return false;
   try {
-    auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
-    if (!SeekTo(*stream, header.ID3v2Size) ||
-        ReadUpTo(*stream, header.ByteArray.data(), header.ByteArray.size()) != header.ByteArray.size()) {
+    if (!SeekTo(source, header.ID3v2Size) ||
+        ReadUpTo(source, header.ByteArray.data(), header.ByteArray.size()) != header.ByteArray.size()) {
       return false;
     }
     for (std::size_t i = 0; i < header.IntegerArray.size(); ++i) header.IntegerArray[i] = GetLE32(&header.ByteArray[4 * i]);
-    header.FileSize = stream->Size();
+    header.FileSize = source.Size();
     return true;
   } catch (const classlib::EStreamError&) {
     return false;

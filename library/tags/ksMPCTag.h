@@ -27,11 +27,12 @@ public:
 
   // True when the header could be read.
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   std::uint16_t GetBitRate() const;  // kbit/s
   double GetDuration() const;        // seconds
   std::string GetProfile() const;
 
-  bool ReadHeader(TMPCHeader& header);
+  static bool ReadHeader(kxTagStream& source, TMPCHeader& header);
   static std::uint8_t GetStreamVersion(const TMPCHeader& header);
   static std::int64_t GetSampleRate(const TMPCHeader& header);
   static std::uint8_t GetChannelMode(const TMPCHeader& header);

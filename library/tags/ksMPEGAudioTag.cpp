@@ -1,6 +1,7 @@
 #include "ksMPEGAudioTag.h"
 
 #include "ksFile.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -29,9 +30,16 @@ constexpr const char* kLayerNames[4] = {"Layer ?", "Layer III", "Layer II", "Lay
 
 } // namespace
 
-kxMPEGAudioTag::kxMPEGAudioTag(std::string fileName)
-    : FileName(std::move(fileName)), ID3v1(FileName), ID3v2(FileName) {
-  LoadFromFile();
+kxMPEGAudioTag::kxMPEGAudioTag(std::string fileName) : FileName(std::move(fileName)) {
+  kxTagStream source(FileName);
+  ID3v1 = kxID3v1Tag(source);
+  ID3v2 = kxID3v2Tag(source);
+  LoadFromStream(source);
+}
+
+kxMPEGAudioTag::kxMPEGAudioTag(kxTagStream& source)
+    : FileName(source.FileName()), ID3v1(source), ID3v2(source) {
+  LoadFromStream(source);
 }
 
 void kxMPEGAudioTag::ResetFrameData() {
@@ -156,8 +164,13 @@ void kxMPEGAudioTag::ReadVBRIHeader(const std::uint8_t* header) {
 }
 
 bool kxMPEGAudioTag::LoadFromFile() {
+  kxTagStream source(FileName);
+  return LoadFromStream(source);
+}
+
+bool kxMPEGAudioTag::LoadFromStream(kxTagStream& source) {
   ResetFrameData();
-  kxFile file(FileName);
+  kxFile file(source);
   if (!file.Opened) return false;
   FileLength = file.Size();
   std::vector<std::uint8_t> window(kWindowSize);

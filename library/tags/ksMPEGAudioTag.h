@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class kxTagStream;
+
 struct TMPEGVBRData {
   bool Found = false;
   std::string ID;  // "Xing" or "VBRI"
@@ -44,10 +46,14 @@ public:
   static constexpr std::size_t kWindowSize = 3458;     // twice kSearchPositions
   static constexpr std::size_t kSearchPositions = 1729;
 
+  // Opens the file once for the frame search and both ID3 tags.
   explicit kxMPEGAudioTag(std::string fileName);
+  // Reads through a file the caller opened.
+  explicit kxMPEGAudioTag(kxTagStream& source);
 
-  // True when a frame was found.
+  // True when a frame was found. The ID3 tags must be read before.
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   void Clear();
 
   static bool IsFrameHeader(const std::uint8_t* bytes);

@@ -1,6 +1,7 @@
 #include "ksMonkey.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -29,21 +30,28 @@ std::int64_t BlocksPerFrame(std::int64_t version, std::int64_t compression) {
 
 } // namespace
 
-kxMonkey::kxMonkey(const std::u16string& fileName)
-    : FileName(classlib::WideToAnsi(fileName)), ID3v1(FileName), ID3v2(FileName), APE(fileName) {
-  LoadFromFile();
+kxMonkey::kxMonkey(const std::u16string& fileName) : FileName(classlib::WideToAnsi(fileName)) {
+  kxTagStream source(FileName);
+  ID3v1 = kxID3v1Tag(source);
+  ID3v2 = kxID3v2Tag(source);
+  APE = kxAPETag(fileName, source);
+  LoadFromStream(source);
 }
 
 bool kxMonkey::LoadFromFile() {
+  kxTagStream source(FileName);
+  return LoadFromStream(source);
+}
+
+bool kxMonkey::LoadFromStream(kxTagStream& source) {
   const std::int64_t tagBytes = (ID3v1.Exists() ? 128 : 0) + (ID3v2.Exists() ? ID3v2.Size : 0) +
                                 (APE.Exists ? APE.Size : 0);
   std::int64_t compression = 0, flags = 0, channels = 0, sampleRate = 0, bits = 0;
   std::int64_t blocksPerFrame = 0, finalFrameBlocks = 0, totalFrames = 0;
+  if (!source.Opened()) return false;
   try {
-    auto stream = OpenTagStream(FileName);
-    classlib::TStream& source = *stream;
     FileSize = source.Size();
-    if (ID3v2.Exists() && !SeekTo(source, ID3v2.Size)) return false;
+    if (!SeekTo(source, ID3v2.Exists() ? ID3v2.Size : 0)) return false;
     const auto readAll = [&](std::uint8_t* buffer, std::int64_t count) {
       return count >= 0 && ReadUpTo(source, buffer, static_cast<std::size_t>(count)) == std::size_t(count);
     };

@@ -11,9 +11,12 @@
 
 class kxMonkey {
 public:
+  // Opens the file once for the stream header and all three tags.
   explicit kxMonkey(const std::u16string& fileName);
 
+  // The tags must be read before.
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   double GetRatio() const;  // percent
 
   std::string FileName;  // system code page

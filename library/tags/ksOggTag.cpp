@@ -1,6 +1,7 @@
 #include "ksOggTag.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -41,7 +42,6 @@ void kxOggTag::Clear() {
 
 bool kxOggTag::LoadFromFile() {
   Clear();
-  if (FileName.empty() || !classlib::FileExists(FileName)) return false;
   TOggFileInfo info;
   if (!GetInfo(info)) return false;
   FileSize = info.FileSize;
@@ -56,8 +56,11 @@ bool kxOggTag::LoadFromFile() {
 }
 
 bool kxOggTag::GetInfo(TOggFileInfo& info) {
-  auto stream = OpenTagStream(FileName);
-  classlib::TStream& source = *stream;
+  kxTagStream source(FileName);
+  if (!source.Opened()) {
+    source.RaiseOpenError();
+    return false;
+  }
   info.FileSize = source.Size();
   info.ID3v2Size = GetID3v2Size(source);
 

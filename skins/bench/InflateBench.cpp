@@ -1,15 +1,16 @@
 // Inflate throughput of TInflater beside zlib's inflate and libdeflate on the
 // same raw Deflate streams (made by zlib at levels 1, 6 and 9, and with fixed
 // codes at level 6). Prints MB/s of decoded output and the ratios; checks
-// every decoder's output first.
-//   inflate_bench [file...]   (files are added to the built-in inputs)
+// every decoder's output first. Ratios are of speed: above 1 is faster.
+//   inflate_bench [--goals] [file...]   (files are added to the built-in
+//   inputs; --goals measures only the inputs marked as goals)
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -91,38 +92,56 @@ const TSetting kSettings[] = {
 
 using TDecoder = std::function<bool(const std::string& in, std::string& out)>;
 
-// MB/s of output of each decoder: the best of five rounds of at least 0.1 s,
-// the decoders taking turns so that a busy machine slows them alike.
+// Processor time of this thread: on a busy machine it leaves out the time
+// the thread waits for a processor.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// MB/s of output of each decoder from its fastest run: many short runs, the
+// decoders taking turns, so that a busy machine slows them alike, timed by
+// the thread's processor time.
 std::vector<double> Throughputs(const std::vector<const TDecoder*>& decoders, const std::string& in,
                                 std::size_t outSize) {
   std::string out(outSize, '\0');
-  std::vector<double> best(decoders.size(), 0);
-  for (int round = 0; round < 5; ++round) {
+  // Repetitions per timed run: at least about a millisecond of work.
+  const std::size_t reps = std::max<std::size_t>(1, (1 << 20) / std::max<std::size_t>(outSize, 1));
+  std::vector<double> fastest(decoders.size(), 1e30);
+  for (int round = 0; round < 40; ++round) {
     for (std::size_t d = 0; d < decoders.size(); ++d) {
-      const auto start = std::chrono::steady_clock::now();
-      std::size_t bytes = 0;
-      double seconds = 0;
-      do {
-        (*decoders[d])(in, out);
-        bytes += outSize;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      } while (seconds < 0.1);
-      best[d] = std::max(best[d], bytes / seconds / 1e6);
+      const double start = ThreadSeconds();
+      for (std::size_t r = 0; r < reps; ++r) (*decoders[d])(in, out);
+      const double seconds = ThreadSeconds() - start;
+      fastest[d] = std::min(fastest[d], seconds);
     }
   }
-  return best;
+  std::vector<double> mbs;
+  for (double s : fastest) mbs.push_back(static_cast<double>(outSize * reps) / s / 1e6);
+  return mbs;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> inputs = {
-      {"text", Text(8 << 20)},
-      {"records", Records(8 << 20)},
-      {"pixels", Pixels(8 << 20)},
+      {"text", Text(10 << 20)},
+      {"records", Records(10 << 20)},
+      {"pixels", Pixels(1 << 20)},
       {"text, 16 KB (a skin member)", Text(16 << 10)},
   };
+  // The inputs the decoder is to be at least as fast as libdeflate on.
+  auto goal = [](const std::string& name, const std::string& level) {
+    return (name == "text" && level == "6") || (name == "records" && level == "9") ||
+           (name == "pixels" && level == "6") || (name.rfind("text, 16 KB", 0) == 0 && (level == std::string("6") || level == std::string("9")));
+  };
+  bool goalsOnly = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--goals") {
+      goalsOnly = true;
+      continue;
+    }
     std::ifstream f(argv[i], std::ios::binary);
     inputs.emplace_back(argv[i], std::string(std::istreambuf_iterator<char>(f), {}));
   }
@@ -149,10 +168,12 @@ int main(int argc, char** argv) {
 
   std::printf("%-28s %5s %9s %9s %9s %11s %8s %8s\n", "input", "level", "MB", "ratio", "own MB/s",
               "zlib MB/s", "libdefl", "own/zlib");
-  double sumLog = 0;
+  double sumLog = 0, sumLogLd = 0, worstGoal = 1e30;
   int count = 0;
   for (const auto& [name, data] : inputs) {
     for (const auto& [level, zlevel, strategy] : kSettings) {
+      const bool isGoal = goal(name, level);
+      if (goalsOnly && !isGoal) continue;
       const std::string packed = RawDeflate(data, zlevel, strategy);
       const std::vector<const TDecoder*> decoders = {&own, &zlib, &libdeflate};
       for (const TDecoder* d : decoders) {
@@ -164,14 +185,17 @@ int main(int argc, char** argv) {
       }
       const std::vector<double> mbs = Throughputs(decoders, packed, data.size());
       const double o = mbs[0], zl = mbs[1], ld2 = mbs[2];
-      std::printf("%-28.28s %5s %9.2f %9.3f %9.0f %11.0f %8.0f %8.2f   own/libdeflate %.2f\n", name.c_str(),
+      std::printf("%-28.28s %5s %9.2f %9.3f %9.0f %11.0f %8.0f %8.2f   own/libdeflate %.2f%s\n", name.c_str(),
                   level, data.size() / 1e6, static_cast<double>(packed.size()) / data.size(), o, zl, ld2,
-                  o / zl, o / ld2);
+                  o / zl, o / ld2, isGoal ? "  (goal)" : "");
       sumLog += std::log(o / zl);
+      sumLogLd += std::log(o / ld2);
+      if (isGoal) worstGoal = std::min(worstGoal, o / ld2);
       ++count;
     }
   }
-  std::printf("geometric mean own/zlib: %.2f\n", std::exp(sumLog / count));
+  std::printf("geometric mean own/zlib: %.2f, own/libdeflate: %.2f; lowest own/libdeflate of the goals: %.2f\n",
+              std::exp(sumLog / count), std::exp(sumLogLd / count), worstGoal);
   libdeflate_free_decompressor(ld);
   inflateEnd(&z);
   return 0;
