@@ -12,6 +12,8 @@
 #include "PlayList.h"
 #include "PlaybackTestHost.h"
 #include "Player.h"
+#include "ShellRecorders.h"
+#include "WinInput.h"
 #include "WindowRecorder.h"
 
 #include <gtest/gtest.h>
@@ -25,56 +27,8 @@
 namespace {
 using TProgram = TAlertNoting<TCore>;
 
-class TShellRecorder : public TShellOpener {
-public:
-  explicit TShellRecorder(std::vector<std::string>& log) : log_(log) {}
-  void OpenMaximized(const std::string& target) override { log_.push_back(target); }
-
-private:
-  std::vector<std::string>& log_;
-};
-
-class TPowerRecorder : public TPowerRequests {
-public:
-  explicit TPowerRecorder(std::vector<std::string>& log) : log_(log) {}
-  void PowerOff() override { log_.push_back("power off"); }
-
-private:
-  std::vector<std::string>& log_;
-};
-
-// The visible dialog box of a thread, or null.
-HWND FindDialog(DWORD thread) {
-  HWND dialog = nullptr;
-  EnumThreadWindows(
-      thread,
-      [](HWND wnd, LPARAM param) -> BOOL {
-        char cls[16] = {};
-        GetClassNameA(wnd, cls, sizeof cls);
-        if (std::string(cls) != "#32770" || !IsWindowVisible(wnd)) return TRUE;
-        *reinterpret_cast<HWND*>(param) = wnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&dialog));
-  return dialog;
-}
-
-// Waits for the thread's file dialog, types the names into its name box and
-// presses OK, as the user would.
-std::thread AnswerFileDialog(const std::string& names) {
-  return std::thread([thread = GetCurrentThreadId(), names] {
-    for (int i = 0; i < 500; ++i) {
-      Sleep(20);
-      HWND dialog = FindDialog(thread);
-      HWND name = dialog ? GetDlgItem(dialog, 0x47C) : nullptr; // the name combo box
-      if (dialog && !name) name = GetDlgItem(dialog, 0x480);    // or edit
-      if (!name) continue;
-      SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
-      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-      return;
-    }
-  });
-}
+using wininput::AnswerFileDialog;
+using wininput::FindDialog;
 
 // Waits until the thread's folder dialog has selected the folder, then
 // presses OK.

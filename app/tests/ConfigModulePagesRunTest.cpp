@@ -1,6 +1,7 @@
 // The module pages of the configuration dialog in the real KZ.exe under real
 // clicks and keys: AviSynth scripts, the WinLIRC switch against a loopback
 // server, forced filters and recording a system-wide key.
+#include "ConfigRun.h"
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -19,36 +20,6 @@ using namespace kzrun;
 
 namespace {
 
-std::string PrefsWith(const std::string& more) {
-  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/>" + more +
-         "</APP>\r\n";
-}
-
-std::vector<HWND> Descendants(HWND parent, const std::string& cls, const std::string& text = "") {
-  struct Search {
-    const std::string& cls;
-    const std::string& text;
-    std::vector<HWND> found;
-  } search{cls, text, {}};
-  EnumChildWindows(
-      parent,
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[64] = {}, caption[256] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        GetWindowTextA(wnd, caption, sizeof caption);
-        if (std::string(name).rfind(s->cls, 0) == 0 && (s->text.empty() || s->text == caption)) s->found.push_back(wnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND Child(HWND parent, const std::string& cls, const std::string& text = "") {
-  const std::vector<HWND> found = Descendants(parent, cls, text);
-  return found.empty() ? nullptr : found.front();
-}
-
 // The control's own text (GetWindowText of another process's window reads
 // only its caption).
 std::string Text(HWND wnd) {
@@ -56,82 +27,6 @@ std::string Text(HWND wnd) {
   SendMessageA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   return text;
 }
-
-void ClickAt(HWND wnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(wnd, &p);
-  SetCursorPos(p.x, p.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Sleep(150);
-}
-
-void Click(HWND wnd) {
-  ASSERT_NE(wnd, nullptr);
-  RECT r{};
-  GetClientRect(wnd, &r);
-  ClickAt(wnd, r.right / 2, r.bottom / 2);
-}
-
-void ClickBox(HWND wnd) {
-  ASSERT_NE(wnd, nullptr);
-  RECT r{};
-  GetClientRect(wnd, &r);
-  ClickAt(wnd, 6, r.bottom / 2);
-}
-
-void Keys(std::initializer_list<WORD> down) {
-  std::vector<INPUT> in;
-  for (WORD k : down) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = down.end(); it != down.begin();) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *--it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-  Sleep(150);
-}
-
-template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
-struct TRun {
-  explicit TRun(const std::string& name, const std::string& prefs) : kz(name, true, prefs), process(kz.Exe(), "", kz.dir.Path()) {
-    main = process.WaitForMainWindow();
-  }
-  HWND OpenDialog() {
-    Post(main, 450);
-    HWND dialog = process.WaitForWindow("TfrConfig");
-    if (dialog) {
-      SetForegroundWindow(dialog);
-      WaitFor([&] { return GetForegroundWindow() == dialog; }, 3000);
-    }
-    return dialog;
-  }
-  bool Close(HWND dialog, const std::string& button) {
-    Click(Child(dialog, "Button", button));
-    return WaitFor([&] { return !IsWindowVisible(dialog); });
-  }
-  std::string Saved() const { return testsupport::ReadFile(kz.dir / "KZ.xml"); }
-  TInstallation kz;
-  TProcess process;
-  HWND main = nullptr;
-};
 
 // The attribute of the first element of the tag after from.
 std::string Attr(const std::string& xml, const std::string& tag, const std::string& name, std::size_t from = 0) {
@@ -160,7 +55,7 @@ std::vector<std::string> ListItems(HWND list) {
 } // namespace
 
 TEST(ConfigModulePages, ScriptsListedWhateverTheExtensionsCaseAndOnlyAChosenRowIsSaved) {
-  TRun run("cfgmod_avs", PrefsWith("<Config ActivePage=\"14\"/><Modules><AviSynth Enabled=\"0\" Script=\"A.AVS\"/></Modules>"));
+  TConfigRun run("cfgmod_avs", ConfigPrefsWith("<Config ActivePage=\"14\"/><Modules><AviSynth Enabled=\"0\" Script=\"A.AVS\"/></Modules>"));
   ASSERT_NE(run.main, nullptr);
   const std::string folder = run.kz.dir / "Plugins/AviSynth";
   std::filesystem::create_directories(folder);
@@ -198,7 +93,7 @@ TEST(ConfigModulePages, UseWinLIRCConnectsAtOnceAndCancelClosesTheConnection) {
   ASSERT_EQ(listen(server, 1), 0);
   const std::string port = std::to_string(ntohs(address.sin_port));
 
-  TRun run("cfgmod_wirc", PrefsWith("<Config ActivePage=\"10\"/><Modules><WinLIRC Enabled=\"0\" Server=\"127.0.0.1\" Port=\"" +
+  TConfigRun run("cfgmod_wirc", ConfigPrefsWith("<Config ActivePage=\"10\"/><Modules><WinLIRC Enabled=\"0\" Server=\"127.0.0.1\" Port=\"" +
                                     port + "\" RepeatDelay=\"0\"/></Modules>"));
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
@@ -241,7 +136,7 @@ TEST(ConfigModulePages, UseWinLIRCConnectsAtOnceAndCancelClosesTheConnection) {
 
 TEST(ConfigModulePages, ForcedFiltersKeepTheirOrderAndAnInvalidRowOpensNothing) {
   const std::string list = "{zzz},{E436EBB5-524F-11CE-9F53-0020AF0BA770}";
-  TRun run("cfgmod_ds", PrefsWith("<Config ActivePage=\"12\"/><Modules><DirectShow ForceFilters=\"" + list + "\"/></Modules>"));
+  TConfigRun run("cfgmod_ds", ConfigPrefsWith("<Config ActivePage=\"12\"/><Modules><DirectShow ForceFilters=\"" + list + "\"/></Modules>"));
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
   ASSERT_NE(dialog, nullptr);
@@ -271,8 +166,8 @@ TEST(ConfigModulePages, ForcedFiltersKeepTheirOrderAndAnInvalidRowOpensNothing) 
 }
 
 TEST(ConfigModulePages, APressedCombinationIsRecordedWhileItsHotKeyIsRegistered) {
-  TRun run("cfgmod_keys",
-           PrefsWith("<Config ActivePage=\"13\"/><Modules><GlobalKeys enabled=\"1\" MMKeys=\"0\"/></Modules>"
+  TConfigRun run("cfgmod_keys",
+           ConfigPrefsWith("<Config ActivePage=\"13\"/><Modules><GlobalKeys enabled=\"1\" MMKeys=\"0\"/></Modules>"
                      "<GlobalKeys><Keys Name=\"\xC2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xE5 / "
                      "\xCF\xE0\xF3\xE7\xE0\" Key=\"Ctrl+Alt+Space\"/></GlobalKeys>"));
   ASSERT_NE(run.main, nullptr);

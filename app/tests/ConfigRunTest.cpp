@@ -2,6 +2,7 @@
 // pages made on selection and saved on OK, Cancel keeping the preferences,
 // the key table, replay and restart requests, the top-most band, and
 // hostile preferences.
+#include "ConfigRun.h"
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -21,11 +22,6 @@ using namespace kzrun;
 namespace {
 
 std::string Media(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
-
-std::string PrefsWith(const std::string& more) {
-  return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/>" + more +
-         "</APP>\r\n";
-}
 
 // Keys compare without regard to case, as the program's do.
 struct TNoCase {
@@ -69,131 +65,14 @@ TPrefsMap ReadPrefs(const TInstallation& kz) {
   return keys;
 }
 
-// Every descendant window of the class (and caption, when one is given).
-std::vector<HWND> Descendants(HWND parent, const std::string& cls, const std::string& text = "") {
-  struct Search {
-    const std::string& cls;
-    const std::string& text;
-    std::vector<HWND> found;
-  } search{cls, text, {}};
-  EnumChildWindows(
-      parent,
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[64] = {}, caption[256] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        GetWindowTextA(wnd, caption, sizeof caption);
-        if (std::string(name).rfind(s->cls, 0) == 0 && (s->text.empty() || s->text == caption)) s->found.push_back(wnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND Child(HWND parent, const std::string& cls, const std::string& text = "") {
-  const std::vector<HWND> found = Descendants(parent, cls, text);
-  return found.empty() ? nullptr : found.front();
-}
-
-void ClickAt(HWND wnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(wnd, &p);
-  SetCursorPos(p.x, p.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  Sleep(150);
-}
-
-void Click(HWND wnd) {
-  ASSERT_NE(wnd, nullptr);
-  RECT r{};
-  GetClientRect(wnd, &r);
-  ClickAt(wnd, r.right / 2, r.bottom / 2);
-}
-
-// A check box is clicked on its box.
-void ClickBox(HWND wnd) {
-  ASSERT_NE(wnd, nullptr);
-  RECT r{};
-  GetClientRect(wnd, &r);
-  ClickAt(wnd, 6, r.bottom / 2);
-}
-
-void Keys(std::initializer_list<WORD> down) {
-  std::vector<INPUT> in;
-  for (WORD k : down) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = down.end(); it != down.begin();) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *--it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-  Sleep(150);
-}
-
-template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
 bool Checked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-// A running KZ.exe with its main window.
-struct TRun {
-  explicit TRun(const std::string& name, const std::string& prefs, const std::string& args = "")
-      : kz(name, true, prefs), process(kz.Exe(), args, kz.dir.Path()) {
-    main = process.WaitForMainWindow();
-  }
-  // Posts command 450 and waits for the dialog in front.
-  HWND OpenDialog() {
-    Post(main, 450);
-    HWND dialog = process.WaitForWindow("TfrConfig");
-    if (dialog) {
-      SetForegroundWindow(dialog);
-      WaitFor([&] { return GetForegroundWindow() == dialog; }, 3000);
-    }
-    return dialog;
-  }
-  void SelectCategory(HWND dialog, int index) {
-    HWND tree = Child(dialog, "SysTreeView32");
-    const int h = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
-    ClickAt(tree, 30, index * h + h / 2);
-    // Selected (and its page made, in the same step) once the tree says so.
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    for (int i = 0; i < index && item; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-    EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item); }, 5000))
-        << "category " << index;
-  }
-  // Presses the button and waits until the dialog is closed.
-  bool Close(HWND dialog, const std::string& button) {
-    Click(Child(dialog, "Button", button));
-    return WaitFor([&] { return !IsWindowVisible(dialog); });
-  }
-  TInstallation kz;
-  TProcess process;
-  HWND main = nullptr;
-};
 
 const char* const PageClasses[] = {"TCPInterface", "TCPMouse", "TCPPlayList", "TCPEvents", "TCPVideo",
                                    "TCPSound",     "TCPSystem", "TCPOSD"};
 } // namespace
 
 TEST(ConfigRun, ChoicesTheListsLackAreKept) {
-  TRun run("config_unlisted", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"german\"/><Video VideoRenderer=\"1\"/>"
+  TConfigRun run("config_unlisted", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"german\"/><Video VideoRenderer=\"1\"/>"
                               "<Sound OutDevice=\"Gone Device\"/><Config ActivePage=\"5\"/></APP>\r\n");
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
@@ -208,8 +87,8 @@ TEST(ConfigRun, ChoicesTheListsLackAreKept) {
 TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
   for (const char* active : {"-3", "99", "x"}) {
     SCOPED_TRACE(active);
-    TRun bad(std::string("config_active_") + (active[0] == '-' ? "neg" : active),
-             PrefsWith(std::string("<Config ActivePage=\"") + active + "\"/>"));
+    TConfigRun bad(std::string("config_active_") + (active[0] == '-' ? "neg" : active),
+                   ConfigPrefsWith(std::string("<Config ActivePage=\"") + active + "\"/>"));
     HWND d = bad.OpenDialog();
     ASSERT_NE(d, nullptr);
     EXPECT_NE(Child(d, "TCPInterface"), nullptr) << "the first category instead";
@@ -217,7 +96,7 @@ TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
   }
 
   const std::string longTemplate = std::string(10000, 'a').replace(100, 4, "&amp;&lt;&gt;&quot;");
-  TRun run("config_hostile", PrefsWith("<Config ActivePage=\"7\"/><Mouse Wheel=\"9\"/>"
+  TConfigRun run("config_hostile", ConfigPrefsWith("<Config ActivePage=\"7\"/><Mouse Wheel=\"9\"/>"
                                        "<PlayList SelectionColor=\"zzz\"/><OSD InfoStr=\"" + longTemplate +
                                        "\"><Info Pos=\"9\"><Font Size=\"5000\"/></Info></OSD>"
                                        "<Subtitles Size=\"0\"/>"));
@@ -265,7 +144,7 @@ std::vector<std::string> ListItems(HWND list) {
 }
 
 TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
-  TRun run("config_cancel", PrefsWith("<Config ActivePage=\"0\"/>"));
+  TConfigRun run("config_cancel", ConfigPrefsWith("<Config ActivePage=\"0\"/>"));
   ASSERT_NE(run.main, nullptr);
   for (const char* file : {"Skins/Blue.bmp", "Skins/Night.kzs", "Skins/Pack.ksz", "Skins/Glass/interface.xml",
                            "Skins/Empty/readme.txt", "Langs/Deutsch.txt"}) {
@@ -330,7 +209,7 @@ TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
 }
 
 TEST(ConfigRun, KeyTableTakesKeysAndDefaultThenCancelRestores) {
-  TRun run("config_keys", PrefsWith("<Config ActivePage=\"9\"/>"));
+  TConfigRun run("config_keys", ConfigPrefsWith("<Config ActivePage=\"9\"/>"));
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
   ASSERT_NE(dialog, nullptr);
@@ -369,7 +248,7 @@ TEST(ConfigRun, KeyTableTakesKeysAndDefaultThenCancelRestores) {
 }
 
 TEST(ConfigRun, StayOnTopLeavesTheBandOnSomePages) {
-  TRun run("config_topmost", PrefsWith("<Config ActivePage=\"0\"/>"));
+  TConfigRun run("config_topmost", ConfigPrefsWith("<Config ActivePage=\"0\"/>"));
   ASSERT_NE(run.main, nullptr);
   Post(run.main, 204);
   ASSERT_TRUE(WaitFor([&] { return (GetWindowLongA(run.main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
@@ -385,7 +264,7 @@ TEST(ConfigRun, StayOnTopLeavesTheBandOnSomePages) {
 
 TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
   // seek.avi (picture only) shows its position on the OSD at every pause.
-  TRun run("config_replay", PrefsWith("<Config ActivePage=\"4\"/><OSD ShowPositionOnPause=\"1\"/>"),
+  TConfigRun run("config_replay", ConfigPrefsWith("<Config ActivePage=\"4\"/><OSD ShowPositionOnPause=\"1\"/>"),
            "\"" + Media("seek.avi") + "\"");
   ASSERT_NE(run.main, nullptr);
   ASSERT_TRUE(run.kz.WaitForLog("-TPlayer.PlayFile")) << run.kz.Log();

@@ -1,6 +1,7 @@
 // The real KZ.exe: a right click on the video area opens the context menu,
 // and its last item, Exit, ends the program.
 #include "KZProcess.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -8,34 +9,7 @@ using namespace kzrun;
 
 namespace {
 
-void Mouse(POINT p, DWORD buttons) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(p.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(p.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
-
-// The shown popup menu of the process, or null.
-HWND MenuWindow(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{pid, nullptr};
-  EnumWindows(
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[16] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(wnd, &owner);
-        if (owner == s->pid && IsWindowVisible(wnd) && std::string(name) == "#32768") s->found = wnd;
-        return s->found ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+void Mouse(POINT p, DWORD buttons) { wininput::SendScreenMove(p.x, p.y, buttons); }
 
 TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   TInstallation kz("kz_menu_run", true,
@@ -53,11 +27,9 @@ TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   Mouse(video, MOUSEEVENTF_RIGHTDOWN);
   Mouse(video, MOUSEEVENTF_RIGHTUP);
 
-  DWORD pid = 0;
-  GetWindowThreadProcessId(main, &pid);
   HWND menu = nullptr;
   for (int waited = 0; !menu && waited < Timeout; waited += 50) {
-    menu = MenuWindow(pid);
+    menu = process.TopWindow("#32768");
     if (!menu) Sleep(50);
   }
   ASSERT_TRUE(menu);

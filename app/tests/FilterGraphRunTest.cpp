@@ -4,6 +4,7 @@
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,9 @@ using classlib::Format;
 
 namespace {
 
-COLORREF ScreenPixel(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return c;
-}
+using wininput::ScreenPixel;
 
-void ClickAt(int x, int y) {
-  INPUT input[3]{};
-  for (INPUT& i : input) i.type = INPUT_MOUSE;
-  input[0].mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input[0].mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, input, sizeof(INPUT));
-}
+void ClickAt(int x, int y) { wininput::SendScreenClick(x, y); }
 
 // The window's text as the window itself answers it (GetWindowText reads
 // only the caption of another process's window).

@@ -9,6 +9,7 @@
 #include "PlayList.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WindowRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,40 +42,6 @@ protected:
 
   TCore core;
   TPrefsLocations where;
-};
-
-class TMainWindowStub : public IMainWindow {
-public:
-  HWND Handle() const override { return nullptr; }
-  int VolumePosition() const override { return volume; }
-  void SetVolumePosition(int value) override { volume = value; }
-  std::string CaptionText() const override { return "movie.avi"; }
-  bool StayOnTopActive() const override { return onTop; }
-  void Initialize() override {}
-  void Finalize() override {}
-  void LoadSkin(const std::string&) override {}
-  void SetVisible(bool) override {}
-  void RepaintAll() override {}
-  bool IsMinimized() override { return false; }
-  void RestoreWindow() override {}
-  void SetPlayAfterCmdLine(bool) override {}
-  void SetForegroundAtPlay(bool) override {}
-  std::uint8_t GetPlayState() const override { return 0; }
-  void Play() override {}
-  void Pause() override {}
-  void UnloadFile() override {}
-  void ToggleSpeedPlay() override {}
-  void FrameStep() override {}
-  void FrameBack() override {}
-  void SeekRelative(const std::string&) override {}
-  int PlayListWidth() const override { return 0; }
-  void SetPlayListWidth(int) override {}
-  bool PlayListVisible() const override { return false; }
-  bool RepeatDown() const override { return false; }
-  bool ShowBookmarksDown() const override { return false; }
-  int SubtitleFontSize() const override { return 0; }
-  int volume = 40;
-  bool onTop = false;
 };
 
 class TConfigStub : public IConfigDialog {
@@ -256,7 +223,9 @@ TEST_F(TCoreFixture, MacrosVolumeAndFolders) {
   EXPECT_TRUE(std::regex_match(core.ExpandMacros("{TIME}"), std::regex(R"(\d\d[: ]\d\d)")));
   EXPECT_EQ(core.GetVolume(), 0);
   core.SetVolume(70); // no main window: nothing happens
-  TMainWindowStub window;
+  TWindowRecorder window;
+  window.caption = "movie.avi";
+  window.volume = 40;
   frMain = &window;
   EXPECT_EQ(core.ExpandMacros("[{TITLE}]"), "[movie.avi]");
   EXPECT_EQ(core.GetVolume(), 40);
@@ -313,7 +282,7 @@ TEST_F(TCoreFixture, AlertShowsTheTextModally) {
 
   // While the main window stays on top, the alert is above all windows; the
   // configuration dialog, when open, lends it its place.
-  TMainWindowStub window;
+  TWindowRecorder window;
   window.onTop = true;
   frMain = &window;
   AlertAndClose(core, "Two\r\nlines");

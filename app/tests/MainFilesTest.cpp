@@ -9,6 +9,8 @@
 #include "PlayList.h"
 #include "PlaybackTestHost.h"
 #include "Player.h"
+#include "ShellRecorders.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +25,6 @@
 std::string MediaFixture(const std::string& name) { return testsupport::HostPath(FRAME_FIXTURES_DIR "/" + name); }
 
 namespace {
-
-class TPowerRecorder : public TPowerRequests {
-public:
-  explicit TPowerRecorder(std::vector<std::string>& log) : log_(log) {}
-  void PowerOff() override { log_.push_back("power off"); }
-
-private:
-  std::vector<std::string>& log_;
-};
 
 bool IsRed(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
 
@@ -89,40 +82,11 @@ std::set<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-class TOpenRecorder : public TShellOpener {
-public:
-  explicit TOpenRecorder(std::vector<std::string>& log) : log_(log) {}
-  void OpenMaximized(const std::string& target) override { log_.push_back(target); }
-
-private:
-  std::vector<std::string>& log_;
-};
-
 // Waits for the thread's file dialog, notes the selected file type, then
 // types the name and presses OK, or cancels with an empty name.
 std::thread AnswerSaveDialog(const std::string& name, int& typeIndex) {
-  return std::thread([thread = GetCurrentThreadId(), name, &typeIndex] {
-    for (int i = 0; i < 500; ++i) {
-      Sleep(20);
-      HWND dialog = nullptr;
-      EnumThreadWindows(
-          thread,
-          [](HWND wnd, LPARAM param) -> BOOL {
-            char cls[16] = {};
-            GetClassNameA(wnd, cls, sizeof cls);
-            if (std::string(cls) != "#32770" || !IsWindowVisible(wnd)) return TRUE;
-            *reinterpret_cast<HWND*>(param) = wnd;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&dialog));
-      HWND edit = dialog ? GetDlgItem(dialog, 0x47C) : nullptr;
-      if (dialog && !edit) edit = GetDlgItem(dialog, 0x480);
-      if (!edit) continue;
-      typeIndex = static_cast<int>(SendDlgItemMessageA(dialog, 0x470, CB_GETCURSEL, 0, 0));
-      SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-      PostMessageA(dialog, WM_COMMAND, name.empty() ? IDCANCEL : IDOK, 0);
-      return;
-    }
+  return wininput::AnswerFileDialog(name, name.empty() ? IDCANCEL : IDOK, [&typeIndex](HWND dialog) {
+    typeIndex = static_cast<int>(SendDlgItemMessageA(dialog, 0x470, CB_GETCURSEL, 0, 0));
   });
 }
 
@@ -372,7 +336,7 @@ TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   testsupport::WriteFile(folder + "\\a.txt", "*.csv\r\n%EntryStart%never%EntryEnd%");
   testsupport::WriteFile(folder + "\\b.txt", "Text (*.txt)\n%EntryStart%%No%:%FileName%;%EntryEnd%n=%TotalFilesNumber%");
   std::vector<std::string> opened;
-  Main.ReportOpener = std::make_unique<TOpenRecorder>(opened);
+  Main.ReportOpener = std::make_unique<TShellRecorder>(opened);
   Main.Show();
   Host.SetPref("Playlist.ReportDir", shots_.Path());
 

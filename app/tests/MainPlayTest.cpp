@@ -5,6 +5,7 @@
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -356,14 +357,7 @@ TEST(MainPlay, GlobalHotKeyPausesFromAnotherWindow) {
                                nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
-  INPUT keys[6] = {};
-  const WORD order[3] = {VK_CONTROL, VK_MENU, VK_SPACE};
-  for (int i = 0; i < 3; ++i) {
-    keys[i].type = keys[5 - i].type = INPUT_KEYBOARD;
-    keys[i].ki.wVk = keys[5 - i].ki.wVk = order[i];
-    keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-  }
-  EXPECT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
+  EXPECT_EQ(wininput::SendKeys({VK_CONTROL, VK_MENU, VK_SPACE}), 6u);
   EXPECT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", pausesBefore + 1)) << kz.Log();
   DestroyWindow(other);
 

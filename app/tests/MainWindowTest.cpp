@@ -13,6 +13,7 @@
 #include "PlayList.h"
 #include "Player.h"
 #include "VideoPropsModel.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -46,23 +47,10 @@ std::size_t ScreenColours(const RECT& r) {
 }
 
 // Real mouse input at a screen point.
-void MouseAt(int x, int y, DWORD buttons = 0) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
+void MouseAt(int x, int y, DWORD buttons = 0) { wininput::SendScreenMove(x, y, buttons); }
 
 void Keys(std::initializer_list<std::pair<WORD, bool>> keys) {
-  for (auto [key, up] : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-  }
+  for (auto [key, up] : keys) wininput::SendKey(key, up);
 }
 
 // Handles the messages waiting now.

@@ -3,6 +3,7 @@
 // hue, a cover beside a file, and packages built to break the builder.
 #include "ColorSpace.h"
 #include "KZProcess.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +94,7 @@ std::vector<HWND> Children(HWND parent, const std::string& className) {
 
 void Press();
 
-void MouseTo(int x, int y) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
-}
+void MouseTo(int x, int y) { wininput::SendScreenMove(x, y); }
 
 void Click(int x, int y) {
   MouseTo(x, y);

@@ -5,6 +5,7 @@
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@ std::string PrefsWith(const std::string& more) {
   return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
 }
 
-void Key(WORD key) {
-  INPUT input[2]{};
-  input[0].type = input[1].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = input[1].ki.wVk = key;
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, input, sizeof(INPUT));
-}
+void Key(WORD key) { wininput::SendKeys({key}); }
 
 // Types the text as characters, whatever the keyboard layout.
 void Type(const std::string& text) {

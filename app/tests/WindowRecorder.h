@@ -17,8 +17,8 @@ public:
   HWND Handle() const override { return nullptr; }
   int VolumePosition() const override { return volume; }
   void SetVolumePosition(int value) override { volume = std::clamp(value, 0, 100); }
-  std::string CaptionText() const override { return ""; }
-  bool StayOnTopActive() const override { return false; }
+  std::string CaptionText() const override { return caption; }
+  bool StayOnTopActive() const override { return onTop; }
   void Initialize() override {}
   void Finalize() override {}
   void LoadSkin(const std::string&) override {}
@@ -64,6 +64,8 @@ public:
   std::uint8_t state = 0;
   int volume = 50;
   int cursor = -1;
+  std::string caption;
+  bool onTop = false;
   // Runs inside the count-down's modal loop.
   std::function<void()> whileCountdown;
 };

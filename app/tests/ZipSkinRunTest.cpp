@@ -3,6 +3,7 @@
 // hostile skins that leave the program a window.
 #include "KZProcess.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -24,44 +25,11 @@ struct TSkinnedInstallation : TInstallation {
 };
 
 // The process's top-level window of the class, shown or not.
-HWND WindowOf(TProcess& process, const char* className) {
-  struct Search {
-    DWORD pid;
-    const char* name;
-    HWND found;
-  } search{GetProcessId(process.Handle()), className, nullptr};
-  EnumWindows(
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(wnd, &pid);
-        char name[64] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        if (pid != s->pid || std::string(name) != s->name) return TRUE;
-        s->found = wnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND WindowOf(TProcess& process, const char* className) { return process.TopWindow(className, false); }
 
-COLORREF ScreenPixel(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return c;
-}
+using wininput::ScreenPixel;
 
-void Click(int x, int y) {
-  INPUT in[3]{};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dx = static_cast<LONG>((x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-  in[0].mi.dy = static_cast<LONG>((y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, in, sizeof(INPUT));
-}
+void Click(int x, int y) { wininput::SendScreenClick(x, y); }
 
 bool WaitForPixel(int x, int y, COLORREF colour) {
   for (int waited = 0; waited < Timeout; waited += 50) {

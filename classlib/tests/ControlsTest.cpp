@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "Grids.h"
 #include "Menus.h"
+#include "WinInput.h"
 #include "WinTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +19,15 @@ using namespace classlib;
 
 namespace {
 void Click(TWinControl& c, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(c.Handle(), &p);
-  SetCursorPos(p.x, p.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  wininput::SendClick(c.Handle(), x, y);
   wintest::Settle(60);
 }
 
 void Key(WORD vk, WORD modifier = 0) {
-  std::vector<INPUT> in;
-  auto add = [&](WORD k, DWORD flags) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    i.ki.dwFlags = flags;
-    in.push_back(i);
-  };
-  if (modifier) add(modifier, 0);
-  add(vk, 0);
-  add(vk, KEYEVENTF_KEYUP);
-  if (modifier) add(modifier, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  if (modifier)
+    wininput::SendKeys({modifier, vk});
+  else
+    wininput::SendKeys({vk});
   wintest::Settle(60);
 }
 
@@ -382,11 +367,7 @@ TEST(Controls, PopupMenuBreaksColumnsAndRunsThePickedItem) {
     breaks = count;
     // The first item, then pick it.
     for (WORD vk : {VK_DOWN, VK_RETURN}) {
-      INPUT in[2] = {};
-      in[0].type = in[1].type = INPUT_KEYBOARD;
-      in[0].ki.wVk = in[1].ki.wVk = vk;
-      in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-      SendInput(2, in, sizeof(INPUT));
+      wininput::SendKeys({vk});
       Sleep(100);
     }
   });

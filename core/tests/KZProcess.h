@@ -5,6 +5,7 @@
 
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -84,28 +85,15 @@ public:
   }
   // The process's visible window of the main window's class.
   HWND WaitForMainWindow() { return WaitForWindow("TarvelFront"); }
-  // A visible top-level window of this process (never another program's on
-  // the shared display) of the class.
+  // A top-level window of this process (never another program's on the
+  // shared display) of the class, when shownOnly a visible one; or null.
+  HWND TopWindow(const std::string& className, bool shownOnly = true) const {
+    return wininput::TopWindowOf(pi_.dwProcessId, className, shownOnly);
+  }
+  // Waits for a visible top-level window of this process of the class.
   HWND WaitForWindow(const std::string& className) {
     for (int waited = 0; started_ && waited < Timeout; waited += 50) {
-      struct Search {
-        DWORD pid;
-        const std::string& className;
-        HWND found;
-      } search{pi_.dwProcessId, className, nullptr};
-      EnumWindows(
-          [](HWND wnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(wnd, &pid);
-            char name[64] = {};
-            GetClassNameA(wnd, name, sizeof name);
-            if (pid != s->pid || !IsWindowVisible(wnd) || name != s->className) return TRUE;
-            s->found = wnd;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&search));
-      if (search.found) return search.found;
+      if (HWND found = TopWindow(className)) return found;
       if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
     }
     return nullptr;

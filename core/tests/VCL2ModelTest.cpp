@@ -7,6 +7,7 @@
 #include "ComCtrls.h"
 #include "Forms.h"
 #include "LogCapture.h"
+#include "MessagePump.h"
 #include "StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@
 using namespace classlib;
 
 namespace {
-// Dispatches messages until done() holds or the time is up.
-bool RunUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return done();
-}
-
 // Handles what is queued now, and what that sends on.
 void Drain() {
   MSG msg;
@@ -109,11 +96,11 @@ TEST_F(VCL2Model, CheckBoxFollowsItsModelAndSetsIt) {
   TCounter others;
   models.Subscribe("App.Subs.Enabled0", others.Handler());
   Click(form.check, 5, 10);
-  ASSERT_TRUE(RunUntil([&] { return model.GetValue() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return model.GetValue() == 0; }));
   EXPECT_EQ(others.Count, 1);
   EXPECT_FALSE(form.check.Checked());
   Click(form.check, 5, 10);
-  ASSERT_TRUE(RunUntil([&] { return model.GetValue() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return model.GetValue() == 1; }));
   EXPECT_EQ(others.Count, 2);
 
   model.SetValue(0);
@@ -143,7 +130,7 @@ TEST_F(VCL2Model, VerticalTrackBarCountsUpwardsAndSharesItsNameWithAnUpDown) {
   // One step down the slider: position 3 is the value 7.
   PostMessageA(form.track.Handle(), WM_KEYDOWN, VK_DOWN, 0);
   PostMessageA(form.track.Handle(), WM_KEYUP, VK_DOWN, 0);
-  ASSERT_TRUE(RunUntil([&] { return model.GetValue() == 7; })) << model.GetValue();
+  ASSERT_TRUE(PumpUntil([&] { return model.GetValue() == 7; })) << model.GetValue();
   EXPECT_EQ(form.track.Position(), 3);
   EXPECT_EQ(form.upDown.Position(), 7);
 
@@ -152,7 +139,7 @@ TEST_F(VCL2Model, VerticalTrackBarCountsUpwardsAndSharesItsNameWithAnUpDown) {
 
   // The up arrow: one more.
   Click(form.upDown, 10, 5);
-  ASSERT_TRUE(RunUntil([&] { return model.GetValue() == 11; })) << model.GetValue();
+  ASSERT_TRUE(PumpUntil([&] { return model.GetValue() == 11; })) << model.GetValue();
   EXPECT_EQ(form.upDown.Position(), 11);
   EXPECT_EQ(form.track.Position(), 0); // 11 lies beyond the slider's range
 }
@@ -164,7 +151,7 @@ TEST_F(VCL2Model, ButtonExecutesOnlyACommand) {
   models.Register("App.Prefs", std::make_unique<TCommandModel>(executed.Handler()));
   EXPECT_TRUE(IsWindowEnabled(form.button.Handle()));
   Click(form.button, 10, 10);
-  ASSERT_TRUE(RunUntil([&] { return executed.Count == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return executed.Count == 1; }));
 
   // An integer model under the name: the click changes nothing.
   TSInt32Model& model = AddInt("App.Prefs", 5);

@@ -1,11 +1,12 @@
 // Prints how long the colour converter takes for 1920 x 1080 frames: the row
-// converters on one core (plain, SSE2 and AVX2), the memory floor (a copy of
+// converters on one core (plain, SSE2, SSSE3 and AVX2), the memory floor (a copy of
 // as many bytes as the conversion reads and writes), the converter's worker
 // pool with one worker and with all workers, and, where libyuv is linked in,
 // libyuv's matching conversion on one core in the same run with the ratio of
 // our widest variant to libyuv's fastest path.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,22 @@ double FastestMs(const std::function<void()>& call) {
     call();
     fastest = std::min(fastest, (Seconds() - start) * 1000);
   }
+  return fastest;
+}
+
+// Fastest time of each call in milliseconds, the calls taken in turn for at
+// least 15 rounds and 1 s, so that a change of load on the shared machine
+// falls on all of them alike.
+std::vector<double> FastestOfEachMs(const std::vector<std::function<void()>>& calls) {
+  std::vector<double> fastest(calls.size(), 1e9);
+  for (const auto& call : calls) call();  // warm up
+  const double until = Seconds() + 1.0;
+  for (int round = 0; round < 15 || Seconds() < until; ++round)
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const double start = Seconds();
+      calls[i]();
+      fastest[i] = std::min(fastest[i], (Seconds() - start) * 1000);
+    }
   return fastest;
 }
 
@@ -179,15 +196,15 @@ int main() {
   const RowKernels widest = DetectRowKernels();
   std::printf("SSE2 reported by the processor: %s; AVX2 usable: %s\n\n",
               PixelFormatConverter::DetectCpuFeatures() ? "yes" : "no", widest == RowKernels::Avx2 ? "yes" : "no");
-  // "wide": the widest variant this processor runs (AVX2, else SSE2).
+  // "wide": the widest variant this processor runs (AVX2, else SSSE3, else SSE2).
 #ifdef HAVE_LIBYUV
-  std::printf("%-16s %8s %8s %8s %8s   %-20s   %-8s %-8s\n", "", "", "", "", "", "libyuv, limited to", "wide /",
-              "wide /");
-  std::printf("%-16s %8s %8s %8s %8s   %6s %6s %6s   %-8s %-8s\n", "conversion", "plain", "SSE2", "wide", "floor",
-              "all", "SSSE3", "SSE2", "libyuv", "floor");
+  std::printf("%-16s %8s %8s %8s %8s %8s   %-20s   %-8s %-8s\n", "", "", "", "", "", "", "libyuv, limited to",
+              "wide /", "wide /");
+  std::printf("%-16s %8s %8s %8s %8s %8s   %6s %6s %6s   %-8s %-8s\n", "conversion", "plain", "SSE2", "SSSE3", "wide",
+              "floor", "all", "SSSE3", "SSE2", "libyuv", "floor");
 #else
-  std::printf("%-16s %8s %8s %8s %8s   %-22s %-22s %-22s\n", "conversion", "plain", "SSE2", "wide", "floor",
-              "pool plain 1 / all", "pool wide 1 / all", "wide settled (workers)");
+  std::printf("%-16s %8s %8s %8s %8s %8s   %-22s %-22s %-22s\n", "conversion", "plain", "SSE2", "SSSE3", "wide",
+              "floor", "pool plain 1 / all", "pool wide 1 / all", "wide settled (workers)");
 #endif
   const Format rgb32 = FormatOf(ColourCode::RGB32);
   for (ColourCode code : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YV12, ColourCode::I420, ColourCode::RGB24}) {
@@ -195,48 +212,61 @@ int main() {
     for (bool toRgb : {true, false}) {
       const Format& s = toRgb ? other : rgb32;
       const Format& d = toRgb ? rgb32 : other;
-      Buffer src(s.size), dst(d.size);
+      Buffer src(s.size);
       uint8_t* sp[4];
-      uint8_t* dp[4];
       Planes(s, src.data, sp);
-      Planes(d, dst.data, dp);
+      // Each call writes a frame of its own, so that one call's stores (streaming
+      // or not) leave the others' destinations where they were in the caches.
+      std::vector<std::unique_ptr<Buffer>> destinations;
+      const auto newDestination = [&] { return destinations.emplace_back(std::make_unique<Buffer>(d.size))->data; };
       char name[32];
       std::snprintf(name, sizeof name, "%s > %s", s.name, d.name);
-      double rows[3];
-      const RowKernels variants[3] = {RowKernels::Plain, RowKernels::Sse2, widest};
-      for (int v = 0; v < 3; ++v) {
-        const RowConverter convert = ChooseRowConverter(s.code, d.code, variants[v]);
-        rows[v] = FastestMs([&] {
-          convert(const_cast<const uint8_t* const*>(sp), dp, kWidth, kHeight, s.stride, d.stride);
-        });
-      }
+      // Plain alone (it is slow); the vector variants, the memory floor and
+      // libyuv in turn.
+      const auto rowCall = [&](RowKernels variant) -> std::function<void()> {
+        const RowConverter convert = ChooseRowConverter(s.code, d.code, variant);
+        std::array<uint8_t*, 4> dp;
+        Planes(d, newDestination(), dp.data());
+        return [=] {
+          convert(const_cast<const uint8_t* const*>(sp), dp.data(), kWidth, kHeight, s.stride, d.stride);
+        };
+      };
+      const double plainMs = FastestMs(rowCall(RowKernels::Plain));
       // The memory floor: reading and writing as many bytes as the conversion
       // does, half of them each way, with streaming stores.
       const size_t copyBytes = (s.size + d.size) / 2;
       Buffer copyFrom(copyBytes), copyTo(copyBytes);
-      const double floorMs = FastestMs([&] { rows::sse2::CopyRow(copyFrom.data, copyTo.data, copyBytes); });
+      std::vector<std::function<void()>> calls = {
+          rowCall(RowKernels::Sse2), rowCall(std::min(widest, RowKernels::Ssse3)), rowCall(widest),
+          [&] { rows::sse2::CopyRow(copyFrom.data, copyTo.data, copyBytes); }};
 #ifdef HAVE_LIBYUV
       // libyuv with every instruction set it finds, then limited to SSSE3 and to SSE2.
-      double yuv[3];
       const int limits[3] = {-1, libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3,
                              libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2};
-      for (int i = 0; i < 3; ++i) {
-        libyuv::MaskCpuFlags(limits[i]);
-        yuv[i] = FastestMs(Libyuv(s, d, src.data, dst.data));
-      }
+      for (int limit : limits)
+        calls.push_back([limit, call = Libyuv(s, d, src.data, newDestination())] {
+          libyuv::MaskCpuFlags(limit);
+          call();
+        });
+#endif
+      const std::vector<double> ms = FastestOfEachMs(calls);
+      const double rows[4] = {plainMs, ms[0], ms[1], ms[2]};
+      const double floorMs = ms[3];
+#ifdef HAVE_LIBYUV
       libyuv::MaskCpuFlags(-1);
-      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f   %6.2f %6.2f %6.2f   %8.2f %8.2f\n", name, rows[0], rows[1],
-                  rows[2], floorMs, yuv[0], yuv[1], yuv[2], rows[2] / std::min({yuv[0], yuv[1], yuv[2]}),
-                  rows[2] / floorMs);
+      const double yuv[3] = {ms[4], ms[5], ms[6]};
+      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f   %6.2f %6.2f %6.2f   %8.2f %8.2f\n", name, rows[0], rows[1],
+                  rows[2], rows[3], floorMs, yuv[0], yuv[1], yuv[2], rows[3] / std::min({yuv[0], yuv[1], yuv[2]}),
+                  rows[3] / floorMs);
 #else
-      const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, dst.data);
-      const PoolFigures wide = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, dst.data);
+      const PoolFigures plain = MeasurePool(PixelFormatConverter::RowVariants::PlainOnly, s, d, src.data, newDestination());
+      const PoolFigures wide = MeasurePool(PixelFormatConverter::RowVariants::ByProcessor, s, d, src.data, newDestination());
       char a[32], b[32], c[32];
       std::snprintf(a, sizeof a, "%.2f / %.2f (%u)", plain.oneWorker, plain.allWorkers, plain.allCount);
       std::snprintf(b, sizeof b, "%.2f / %.2f (%u)", wide.oneWorker, wide.allWorkers, wide.allCount);
       std::snprintf(c, sizeof c, "%.2f (%u)", wide.settled, wide.settledCount);
-      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f   %-22s %-22s %-22s\n", name, rows[0], rows[1], rows[2], floorMs, a, b,
-                  c);
+      std::printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f   %-22s %-22s %-22s\n", name, rows[0], rows[1], rows[2],
+                  rows[3], floorMs, a, b, c);
 #endif
       std::fflush(stdout);
     }

@@ -1,15 +1,19 @@
 #pragma once
 // AVX2 per-row loops for the busiest pairs (packed and planar YUV to 32-bit
-// RGB, 32-bit RGB to packed YUV and to 4:2:0). Each 128-bit half of a vector
-// runs the SSE2 arithmetic unchanged, so the bytes are the plain loops' own;
-// the halves are put back in pixel order before storing. Whatever a loop
-// leaves over goes to the SSE2 loop, then the plain one. Every function here
+// RGB, 32-bit RGB to packed YUV and to 4:2:0, 24-bit to and from 32-bit
+// RGB). Each 128-bit half of a vector runs the SSE2 arithmetic, unchanged or
+// rearranged into the same sums, so the bytes are the plain loops' own; the
+// halves are put back in pixel order before storing. Whatever a loop leaves
+// over goes to a narrower loop, then the plain one. Every function here
 // carries the AVX2 target attribute, so the rest of the build keeps its
 // baseline instruction set.
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "Sse2Rows.h"
+#include "Ssse3Rows.h"
 
 #define TARVEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -30,74 +34,209 @@ TARVEL_AVX2 __m256i Factor(int16_t v) {
   __asm__("" : "+x"(f));
   return f;
 }
-TARVEL_AVX2 __m256i WordPairs(int16_t low, int16_t high) {
-  return _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) |
-                                                static_cast<uint16_t>(low)));
-}
 
-// --- YUV to RGB: sse2::ChromaOf, YuvToBgr and ToRgb32 per half ----------
+// --- YUV to RGB ----------------------------------------------------------
+// The SSE2 arithmetic with its constants moved: with l = 42Y - 4640,
+//   R = Y + E + ((l + 153E) >> 8)
+//   G = Y + (26 - E) + ((l + 48V - 100U) >> 8)
+//   B = Y + 2D + ((l + 4D) >> 8)
+// are the SSE2 loops' R = C + E + ((42C + 128 + 153E) >> 8) and so on:
+// 42C + 128 = l + 16 * 256 and 48E - 100D = 48V - 100U + 26 * 256, whole
+// multiples of 256 that move out of the shift into Y's term. Every sum stays
+// within 16 bits, so the clamped bytes are the same. The chroma terms come
+// from (U, V) byte pairs with pmaddubsw.
+//
+// 16 pixels a step: the low half of a vector holds pixels 0-3 and 8-11, the
+// high half 4-7 and 12-15, so that the packed results need no lane crossing.
+
+// Bytes low, high in every 16-bit lane (as signed or unsigned bytes).
+TARVEL_AVX2 __m256i BytePairs(int low, int high) {
+  return _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint8_t>(high) << 8) |
+                                                                      static_cast<uint8_t>(low))));
+}
 
 struct Bgr16 {
   __m256i b, g, r;
 };
+// Per pixel: the term added to Y (outer) and to l (inner) for each channel.
 struct ChromaTerms {
-  __m256i e, d2, rf, gf, bf;
+  __m256i oR, oG, oB, iR, iG, iB;
 };
 
-// u, v: each pixel's U and V in its 16-bit lane.
-TARVEL_AVX2 ChromaTerms ChromaOf(__m256i u, __m256i v) {
-  const __m256i d = _mm256_sub_epi16(u, Words(128));
-  const __m256i e = _mm256_sub_epi16(v, Words(128));
-  return {e, _mm256_add_epi16(d, d), _mm256_mullo_epi16(e, Factor(153)),
-          _mm256_sub_epi16(_mm256_mullo_epi16(e, Factor(48)), _mm256_mullo_epi16(d, Factor(100))),
-          _mm256_slli_epi16(d, 2)};
+// uv: each pixel's U and V bytes in its 16-bit lane, U low.
+TARVEL_AVX2 ChromaTerms ChromaOf(__m256i uv) {
+  const __m256i de = _mm256_xor_si256(uv, _mm256_set1_epi8(static_cast<char>(0x80)));  // D, E as signed bytes
+  const __m256i e = _mm256_maddubs_epi16(BytePairs(0, 1), de);
+  const __m256i d2 = _mm256_maddubs_epi16(BytePairs(2, 0), de);
+  return {e,
+          _mm256_sub_epi16(Words(26), e),
+          d2,
+          _mm256_maddubs_epi16(BytePairs(0, 153), de),
+          _mm256_maddubs_epi16(uv, BytePairs(-100, 48)),
+          _mm256_add_epi16(d2, d2)};
 }
 
+// y: 16 luma samples in 16-bit lanes.
 TARVEL_AVX2 Bgr16 YuvToBgr(__m256i y, const ChromaTerms& t) {
-  const __m256i c = _mm256_sub_epi16(y, Words(16));
-  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(c, Factor(42)), Words(128));
-  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(c, t.e), _mm256_srai_epi16(_mm256_add_epi16(l, t.rf), 8));
-  const __m256i g = _mm256_add_epi16(_mm256_sub_epi16(c, t.e), _mm256_srai_epi16(_mm256_add_epi16(l, t.gf), 8));
-  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(c, t.d2), _mm256_srai_epi16(_mm256_add_epi16(l, t.bf), 8));
+  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(y, Factor(42)), Words(-4640));
+  const __m256i r = _mm256_add_epi16(_mm256_add_epi16(y, t.oR), _mm256_srai_epi16(_mm256_add_epi16(l, t.iR), 8));
+  const __m256i g = _mm256_add_epi16(_mm256_add_epi16(y, t.oG), _mm256_srai_epi16(_mm256_add_epi16(l, t.iG), 8));
+  const __m256i b = _mm256_add_epi16(_mm256_add_epi16(y, t.oB), _mm256_srai_epi16(_mm256_add_epi16(l, t.iB), 8));
   return {b, g, r};
 }
 
-// 16 pixels -> B G R 0: `lo` holds the first 4 pixels of each half, `hi` the last 4.
-TARVEL_AVX2 void PackRgb32(const Bgr16& p, __m256i& lo, __m256i& hi) {
+// 16 pixels in the split order above -> 64 bytes of B G R 0 in pixel order.
+TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i br = _mm256_packus_epi16(p.b, p.r);
   const __m256i bg = _mm256_unpacklo_epi8(br, _mm256_packus_epi16(p.g, zero));
   const __m256i r0 = _mm256_unpackhi_epi8(br, zero);
-  lo = _mm256_unpacklo_epi16(bg, r0);
-  hi = _mm256_unpackhi_epi16(bg, r0);
+  Store32(d, _mm256_unpacklo_epi16(bg, r0), stream);
+  Store32(d + 32, _mm256_unpackhi_epi16(bg, r0), stream);
 }
 
-// 16 pixels (8 per half) -> 64 bytes of B G R 0 in pixel order.
-TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
-  __m256i lo, hi;  // pixels 0-3 | 8-11 and 4-7 | 12-15
-  PackRgb32(p, lo, hi);
-  Store32(d, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
-  Store32(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
+// Bytes `At` and `At2` of each packed pixel pair to both of its pixels, as a byte pair.
+template <int At, int At2>
+TARVEL_AVX2 __m256i SpreadPairBytes(__m256i v) {
+  const __m128i m = _mm_setr_epi8(At, At2, At, At2, At + 4, At2 + 4, At + 4, At2 + 4, At + 8, At2 + 8, At + 8,
+                                  At2 + 8, At + 12, At2 + 12, At + 12, At2 + 12);
+  return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(m));
 }
 
-// Byte `at` of each packed pixel pair, zero-extended, to both of its pixels.
-template <int At>
-TARVEL_AVX2 __m256i SpreadPairByte(__m256i v) {
-  const __m256i m = _mm256_setr_epi8(At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1, At + 12, -1,
-                                     At + 12, -1, At, -1, At, -1, At + 4, -1, At + 4, -1, At + 8, -1, At + 8, -1,
-                                     At + 12, -1, At + 12, -1);
-  return _mm256_shuffle_epi8(v, m);
-}
-
-// 16-bit lanes of each pixel's luma, U and V from 16 packed pixels.
 template <const PackedOrder& O>
-TARVEL_AVX2 void SplitPacked(__m256i p, __m256i& y, __m256i& u, __m256i& v) {
-  if constexpr (O.y0 == kUYVY.y0)
-    y = _mm256_srli_epi16(p, 8);
-  else
-    y = _mm256_and_si256(p, Words(0x00FF));
-  u = SpreadPairByte<O.u>(p);
-  v = SpreadPairByte<O.v>(p);
+__attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+  unsigned x = 0;
+  for (; x + 16 <= columns; x += 16) {
+    const __m256i p = _mm256_permute4x64_epi64(Load32(s + 2 * x), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i y = O.y0 == kUYVY.y0 ? _mm256_srli_epi16(p, 8) : _mm256_and_si256(p, Words(0x00FF));
+    StoreRgb32(d + 4 * x, YuvToBgr(y, ChromaOf(SpreadPairBytes<O.u, O.v>(p))), stream);
+  }
+  sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, stream);
+}
+
+// 8 U and 8 V samples (16 pixels) -> each pixel's (U, V) in the split order.
+TARVEL_AVX2 __m256i LoadChroma16(const uint8_t* u, const uint8_t* v) {
+  int64_t u8, v8;
+  std::memcpy(&u8, u, 8);
+  std::memcpy(&v8, v, 8);
+  const __m256i uv = _mm256_unpacklo_epi8(_mm256_set1_epi64x(u8), _mm256_set1_epi64x(v8));
+  return _mm256_shuffle_epi8(uv, _mm256_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, 8, 9, 8, 9, 10, 11, 10, 11,  //
+                                                  4, 5, 4, 5, 6, 7, 6, 7, 12, 13, 12, 13, 14, 15, 14, 15));
+}
+
+// 16 luma samples -> 16-bit lanes in the split order.
+TARVEL_AVX2 __m256i LoadLuma16(const uint8_t* y) {
+  const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+  return _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,  //
+                                                 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1));
+}
+
+// Two rows sharing one chroma row: chroma terms formed once per 16 columns.
+__attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* y0, const uint8_t* y1,
+                                                                 const uint8_t* v, const uint8_t* u, uint8_t* d0,
+                                                                 uint8_t* d1, unsigned columns, bool stream) {
+  unsigned x = 0;
+  for (; x + 16 <= columns; x += 16) {
+    const ChromaTerms t = ChromaOf(LoadChroma16(u + x / 2, v + x / 2));
+    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), t), stream);
+    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), t), stream);
+  }
+  sse2::PlanarRowPairToRgb<4>(y0 + x, y1 + x, v + x / 2, u + x / 2, d0 + 4 * x, d1 + 4 * x, columns - x, stream);
+}
+
+__attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, const uint8_t* v, const uint8_t* u,
+                                                             uint8_t* d, unsigned columns, bool stream) {
+  unsigned x = 0;
+  for (; x + 16 <= columns; x += 16)
+    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma16(u + x / 2, v + x / 2))), stream);
+  sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, stream);
+}
+
+// --- 24-bit and 32-bit RGB ----------------------------------------------
+
+// 32 pixels a step: 96 bytes in three loads; each group of 8 pixels has its
+// dwords gathered to 3 + 3 per half (vpermd, a blend where it spans two
+// loads), then spread to B G R 0 within the halves.
+__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                        bool stream) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // Dwords of a load to 3 + 3 per half for each group.
+  const __m256i g0 = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0), g1 = _mm256_setr_epi32(6, 7, 0, 0, 1, 2, 3, 0),
+                g2 = _mm256_setr_epi32(4, 5, 6, 0, 7, 0, 1, 0), g3 = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);
+  unsigned x = 0;
+  for (; x + 32 <= columns; x += 32) {
+    const uint8_t* p = s + 3 * x;
+    uint8_t* q = d + 4 * x;
+    const __m256i l0 = Load32(p), l1 = Load32(p + 32), l2 = Load32(p + 64);
+    // Group 1: dwords 6, 7 of l0, then 0-3 of l1; group 2: 4-7 of l1, then 0, 1 of l2.
+    const __m256i m1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l0, g1), _mm256_permutevar8x32_epi32(l1, g1), 0xFC);
+    const __m256i m2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l1, g2), _mm256_permutevar8x32_epi32(l2, g2), 0xE0);
+    Store32(q, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread), stream);
+    Store32(q + 32, _mm256_shuffle_epi8(m1, spread), stream);
+    Store32(q + 64, _mm256_shuffle_epi8(m2, spread), stream);
+    Store32(q + 96, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread), stream);
+  }
+  ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x, stream);
+}
+
+// 32 pixels a step: each group of 8 squeezed to 12 bytes per half, the
+// dwords gathered and blended into three whole 32-byte stores.
+__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns,
+                                                        bool stream) {
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  // Squeezed dwords 0 1 2 and 4 5 6 hold the 24 bytes of a group.
+  const __m256i ga = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0), gb = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1),
+                gc = _mm256_setr_epi32(5, 6, 0, 0, 0, 1, 2, 4), gd = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
+  unsigned x = 0;
+  for (; x + 32 <= columns; x += 32) {
+    const uint8_t* p = s + 4 * x;
+    uint8_t* q = d + 3 * x;
+    const __m256i a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p), squeeze), ga);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 32), squeeze), gb);
+    const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 64), squeeze), gc);
+    const __m256i e = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 96), squeeze), gd);
+    Store32(q, _mm256_blend_epi32(a, b, 0xC0), stream);
+    Store32(q + 32, _mm256_blend_epi32(b, c, 0xF0), stream);
+    Store32(q + 64, _mm256_blend_epi32(c, e, 0xFC), stream);
+  }
+  ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x, stream);
+}
+
+// --- 32-bit RGB to YUV ----------------------------------------------------
+// Luma by pmaddubsw of each pixel; chroma of pixel pairs by pmaddubsw and
+// horizontal adds in 16 bits, of 2 x 2 blocks from byte-shuffled pair sums in
+// 32 bits. The sums are the plain loops' own, so are the bytes. 16 pixels come
+// in as two vectors of 8, so results cover pixels 0-3 and 8-11 in the low
+// half and 4-7 and 12-15 in the high one.
+
+// 8 pixels B G R x -> 66R + 129G + 25B - 28160 in 32-bit lanes: pmaddubsw
+// of the unsigned factors by the bytes less 128, then the sum of each pair.
+TARVEL_AVX2 __m256i LumaSums8(__m256i p) {
+  const __m256i centred = _mm256_xor_si256(p, _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_set1_epi32(0x00428119), centred), Words(1));  // 25, 129, 66, 0
+}
+
+// 16 pixels (two vectors of 8) -> their luma in 16-bit lanes, pixels 0-3 and
+// 8-11 in the low half: ((sum + 28160 + 128) >> 8) + 16, the sum taken as
+// unsigned once shifted into 4224..60324.
+TARVEL_AVX2 __m256i LumaOf16(__m256i p0, __m256i p1) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_packs_epi32(LumaSums8(p0), LumaSums8(p1)), Words(32384)), 8);
+}
+
+// 8 pixels -> the sums of their pixel pairs: B, G, R, x per pair in 16-bit lanes.
+TARVEL_AVX2 __m256i PairSums8(__m256i p) {
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                             0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, byChannel), _mm256_set1_epi8(1));
+}
+
+// Sums of B, G, R, x of the 2 x 2 blocks of 16 columns (two vectors of 4
+// blocks) -> U or V of the blocks in 32-bit lanes, blocks 0 1 4 5 | 2 3 6 7.
+TARVEL_AVX2 __m256i BlockChroma8(__m256i sums0, __m256i sums1, __m256i factors) {
+  const __m256i total = _mm256_hadd_epi32(_mm256_madd_epi16(sums0, factors), _mm256_madd_epi16(sums1, factors));
+  return _mm256_srai_epi32(_mm256_add_epi32(total, _mm256_set1_epi32(65792)), 9);
 }
 
 template <const PackedOrder& O>
@@ -113,152 +252,72 @@ TARVEL_AVX2 __m256i JoinPacked(__m256i y, __m256i uv) {
   }
 }
 
-template <const PackedOrder& O>
-__attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
-  unsigned x = 0;
-  for (; x + 16 <= columns; x += 16) {
-    // Pixels 0-3 and 8-11 to the low half, 4-7 and 12-15 to the high one,
-    // so that the packed results come out in pixel order.
-    const __m256i p = _mm256_permute4x64_epi64(Load32(s + 2 * x), _MM_SHUFFLE(3, 1, 2, 0));
-    __m256i y, u, v, lo, hi;
-    SplitPacked<O>(p, y, u, v);
-    PackRgb32(YuvToBgr(y, ChromaOf(u, v)), lo, hi);
-    Store32(d + 4 * x, lo, stream);
-    Store32(d + 4 * x + 32, hi, stream);
-  }
-  sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, stream);
+// Bytes b, g, r, x in every 32-bit lane.
+TARVEL_AVX2 __m256i PixelFactors(int b, int g, int r) {
+  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint8_t>(b) | static_cast<uint8_t>(g) << 8 |
+                                                static_cast<uint32_t>(static_cast<uint8_t>(r)) << 16));
 }
 
-// 8 chroma samples -> each in both 16-bit lanes of a 32-bit lane, for the
-// pixel pair it belongs to.
-TARVEL_AVX2 __m256i LoadChroma8(const uint8_t* c) {
-  const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-  return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-}
-
-// 16 luma samples -> 16-bit lanes, 8 per half.
-TARVEL_AVX2 __m256i LoadLuma16(const uint8_t* y) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
-}
-
-// Two rows sharing one chroma row: 32 pixels a step, chroma terms formed once.
-__attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* y0, const uint8_t* y1,
-                                                                 const uint8_t* v, const uint8_t* u, uint8_t* d0,
-                                                                 uint8_t* d1, unsigned columns, bool stream) {
-  unsigned x = 0;
-  for (; x + 32 <= columns; x += 32) {
-    const ChromaTerms lo = ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2));
-    const ChromaTerms hi = ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8));
-    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), lo), stream);
-    StoreRgb32(d0 + 4 * x + 64, YuvToBgr(LoadLuma16(y0 + x + 16), hi), stream);
-    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), lo), stream);
-    StoreRgb32(d1 + 4 * x + 64, YuvToBgr(LoadLuma16(y1 + x + 16), hi), stream);
-  }
-  sse2::PlanarRowPairToRgb<4>(y0 + x, y1 + x, v + x / 2, u + x / 2, d0 + 4 * x, d1 + 4 * x, columns - x, stream);
-}
-
-__attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, const uint8_t* v, const uint8_t* u,
-                                                             uint8_t* d, unsigned columns, bool stream) {
-  unsigned x = 0;
-  for (; x + 32 <= columns; x += 32) {
-    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma8(u + x / 2), LoadChroma8(v + x / 2))),
-               stream);
-    StoreRgb32(d + 4 * x + 64,
-               YuvToBgr(LoadLuma16(y + x + 16), ChromaOf(LoadChroma8(u + x / 2 + 8), LoadChroma8(v + x / 2 + 8))),
-               stream);
-  }
-  sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, stream);
-}
-
-// --- 32-bit RGB to YUV: sse2::LoadRgb8, Luma8, PairSums, ChromaFromSums
-// per half. 16 pixels come in as pixels 0-3 | 4-7 and 8-11 | 12-15, so each
-// half's results cover pixels 0-3 and 8-11 (low half) or 4-7 and 12-15.
-
-struct RgbWords {
-  __m256i br[2], gx[2];
-};
-
-TARVEL_AVX2 RgbWords LoadRgb16(const uint8_t* s) {
-  const __m256i p0 = Load32(s), p1 = Load32(s + 32);
-  const __m256i m = Words(0x00FF);
-  return {{_mm256_and_si256(p0, m), _mm256_and_si256(p1, m)}, {_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)}};
-}
-
-TARVEL_AVX2 __m256i Luma16(const RgbWords& w) {
-  const __m256i cbr = WordPairs(25, 66), cg = WordPairs(129, 0);
-  const __m256i round = _mm256_set1_epi32(128 + (16 << 8));
-  __m256i y[2];
-  for (int i = 0; i < 2; ++i)
-    y[i] = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(w.br[i], cbr), _mm256_madd_epi16(w.gx[i], cg)), round), 8);
-  return _mm256_packs_epi32(y[0], y[1]);
-}
-
-TARVEL_AVX2 __m256i PairSum(__m256i a, __m256i b) {
-  const __m256i sa = _mm256_add_epi16(a, _mm256_srli_epi64(a, 32));
-  const __m256i sb = _mm256_add_epi16(b, _mm256_srli_epi64(b, 32));
-  return _mm256_castps_si256(
-      _mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-
-template <int Shift>
-TARVEL_AVX2 __m256i ChromaFromSums(__m256i sbr, __m256i sgx) {
-  const __m256i round = _mm256_set1_epi32(Shift == 8 ? 32896 : 65792);
-  const __m256i u = _mm256_srai_epi32(
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(sbr, WordPairs(56, -19)), _mm256_madd_epi16(sgx, WordPairs(-37, 0))),
-          round),
-      Shift);
-  const __m256i v = _mm256_srai_epi32(
-      _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(sbr, WordPairs(-9, 56)), _mm256_madd_epi16(sgx, WordPairs(-47, 0))),
-          round),
-      Shift);
-  return _mm256_or_si256(u, _mm256_slli_epi32(v, 16));
+// 16 pixels -> (U, V) of their pairs, each to both pixels of its pair as
+// U V in 16-bit lanes: 56B - 37G and -19R per pixel (pmaddubsw), summed to
+// the pixel, then the pair (within 16 bits: |sum| <= 28560), plus 32896,
+// shifted as unsigned.
+TARVEL_AVX2 __m256i PairChroma16(__m256i p0, __m256i p1) {
+  const __m256i uf = PixelFactors(56, -37, -19), vf = PixelFactors(-9, -47, 56);
+  const __m256i u = _mm256_hadd_epi16(_mm256_maddubs_epi16(p0, uf), _mm256_maddubs_epi16(p1, uf));
+  const __m256i v = _mm256_hadd_epi16(_mm256_maddubs_epi16(p0, vf), _mm256_maddubs_epi16(p1, vf));
+  // U of pairs 0 1 4 5, then V of the same | pairs 2 3 6 7.
+  const __m256i c = _mm256_srli_epi16(_mm256_add_epi16(_mm256_hadd_epi16(u, v), Words(static_cast<int16_t>(32896))), 8);
+  return _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
 }
 
 template <const PackedOrder& O>
 __attribute__((target("avx2"))) void Rgb32RowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
-    const RgbWords w = LoadRgb16(s + 4 * x);
-    const __m256i uv = ChromaFromSums<8>(PairSum(w.br[0], w.br[1]), PairSum(w.gx[0], w.gx[1]));
+    const __m256i p0 = Load32(s + 4 * x), p1 = Load32(s + 4 * x + 32);
     // 64-bit groups hold pixels 0-3, 8-11, 4-7, 12-15.
-    const __m256i packed = JoinPacked<O>(Luma16(w), uv);
+    const __m256i packed = JoinPacked<O>(LumaOf16(p0, p1), PairChroma16(p0, p1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
   }
   sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
 }
 
-// 32 pixels of a row pair a step: two steps of 16 pixels per row, whose
-// 32-bit groups of results come out in the order 0 2 4 6 | 1 3 5 7.
+// 32 pixels of a row pair a step: luma by pmaddubsw of each pixel, chroma from
+// the block sums.
 __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                                                               uint8_t* y1, uint8_t* v, uint8_t* u,
                                                               unsigned columns) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // U bytes to the low 8 bytes of each half, V bytes to the high 8.
-  const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
-                                         12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i uFactors = _mm256_setr_epi16(56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0);
+  const __m256i vFactors = _mm256_setr_epi16(-9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0);
+  // Bytes U0 U1 U4 U5 U2 U3 U6 U7 ... after the dword permutation, in order.
+  const __m256i uvOrder = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+  const __m256i uvBytes = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,  //
+                                           0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
     __m256i luma0[2], luma1[2], uv[2];
     for (int h = 0; h < 2; ++h) {
-      const RgbWords a = LoadRgb16(s0 + 4 * (x + 16 * h));
-      const RgbWords b = LoadRgb16(s1 + 4 * (x + 16 * h));
-      luma0[h] = Luma16(a);
-      luma1[h] = Luma16(b);
-      uv[h] = ChromaFromSums<9>(PairSum(_mm256_add_epi16(a.br[0], b.br[0]), _mm256_add_epi16(a.br[1], b.br[1])),
-                                PairSum(_mm256_add_epi16(a.gx[0], b.gx[0]), _mm256_add_epi16(a.gx[1], b.gx[1])));
+      const uint8_t* a = s0 + 4 * (x + 16 * h);
+      const uint8_t* b = s1 + 4 * (x + 16 * h);
+      const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
+      luma0[h] = LumaOf16(a0, a1);
+      luma1[h] = LumaOf16(b0, b1);
+      const __m256i sums0 = _mm256_add_epi16(PairSums8(a0), PairSums8(b0));
+      const __m256i sums1 = _mm256_add_epi16(PairSums8(a1), PairSums8(b1));
+      uv[h] = _mm256_packs_epi32(BlockChroma8(sums0, sums1, uFactors), BlockChroma8(sums0, sums1, vFactors));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma0[0], luma0[1]), order));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma1[0], luma1[1]), order));
-    // U0 V0 ... U15 V15 in order, then U and V apart.
-    const __m256i chroma = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), order), split);
-    const __m256i uvHalves = _mm256_permute4x64_epi64(chroma, _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(uvHalves));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(uvHalves, 1));
+    // U0..U15 in the low half, V0..V15 in the high one.
+    const __m256i chroma =
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), uvOrder), uvBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
   }
   sse2::RgbRowPairTo420<4>(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }

@@ -110,13 +110,17 @@ void Planar422To420(const uint8_t* const* src, uint8_t* const* dst, uint16_t col
 template <class K>
 void Rgb24To32(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
-  for (int r = 0; r < rowCount; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns);
+  const bool stream = K::CanStream(dst[0], dp);
+  for (int r = 0; r < rowCount; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  K::Fence();
 }
 
 template <class K>
 void Rgb32To24(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
-  for (int r = 0; r < rowCount; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns);
+  const bool stream = K::CanStream(dst[0], dp);
+  for (int r = 0; r < rowCount; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  K::Fence();
 }
 
 template <class K, const PackedOrder& O>
@@ -166,8 +170,11 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 }  // namespace
 
-// No wider loops here: AVX2 takes the SSE2 ones.
 RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
-  return kernels != RowKernels::Plain ? ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination))
-              : ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+  switch (kernels) {
+    case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));
+    default: return ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
+  }
 }

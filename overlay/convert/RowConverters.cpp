@@ -27,8 +27,9 @@ RowKernels DetectRowKernels() {
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (low & 6u) == 6u;  // XMM and YMM state
   }();
+  if (!(c & (1u << 9))) return RowKernels::Sse2;  // SSSE3
   if (osSavesYmm && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 5))) return RowKernels::Avx2;
-  return RowKernels::Sse2;
+  return RowKernels::Ssse3;
 }
 
 RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {

@@ -1,14 +1,14 @@
 #pragma once
-// The row converter of every pair of colour codes, plain, SSE2 or AVX2.
+// The row converter of every pair of colour codes, plain, SSE2, SSSE3 or AVX2.
 
 #include "PixelFormatConverter.h"
 
 // The instruction sets a row converter may use, narrowest first.
-enum class RowKernels { Plain, Sse2, Avx2 };
+enum class RowKernels { Plain, Sse2, Ssse3, Avx2 };
 
 // The widest row kernels this processor and its operating system run: SSE2
-// from CPUID leaf 1, AVX2 from leaf 7 with the YMM state enabled (XGETBV);
-// Plain without CPUID.
+// and SSSE3 from CPUID leaf 1, AVX2 from leaf 7 with the YMM state enabled
+// (XGETBV) and SSSE3 present; Plain without CPUID.
 RowKernels DetectRowKernels();
 
 // Null when either code is outside 1 to 10.

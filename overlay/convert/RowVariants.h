@@ -1,8 +1,9 @@
 #pragma once
 // The variants of every row converter. A row converter is written once as a
 // template over one of these: the plain variant runs the scalar loops, the
-// SSE2 variant the vector loops, the AVX2 variant wider loops where it has
-// them and the SSE2 ones elsewhere; all visit rows and planes alike.
+// SSE2 variant the vector loops, the SSSE3 and AVX2 variants their own loops
+// where they have them and the next narrower ones elsewhere; all visit rows
+// and planes alike.
 
 #include <emmintrin.h>
 
@@ -11,6 +12,7 @@
 #include "RowArithmetic.h"
 #include "Avx2Rows.h"
 #include "Sse2Rows.h"
+#include "Ssse3Rows.h"
 
 namespace rows {
 
@@ -77,10 +79,10 @@ struct PlainRows {
   static void AverageRows(const uint8_t* a, const uint8_t* b, uint8_t* d, unsigned count, bool) {
     rows::AverageRows(a, b, d, 0, count);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) {
     rows::Rgb24RowTo32(s, d, 0, columns);
   }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) {
     rows::Rgb32RowTo24(s, d, 0, columns);
   }
 };
@@ -151,11 +153,31 @@ struct Sse2Rows {
   static void AverageRows(const uint8_t* a, const uint8_t* b, uint8_t* d, unsigned count, bool stream) {
     sse2::AverageRows(a, b, d, count, stream);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) { sse2::Rgb32RowTo24(s, d, columns); }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    sse2::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    sse2::Rgb32RowTo24(s, d, columns, stream);
+  }
 };
 
-struct Avx2Rows : Sse2Rows {
+struct Ssse3Rows : Sse2Rows {
+  template <const PackedOrder& O, int B>
+  static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    if constexpr (B == 4)
+      ssse3::PackedRowToRgb32<O>(s, d, columns, stream);
+    else
+      sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
+  }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    ssse3::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    ssse3::Rgb32RowTo24(s, d, columns, stream);
+  }
+};
+
+struct Avx2Rows : Ssse3Rows {
   // 32-byte streaming stores need 32-byte alignment.
   static bool CanStream(const uint8_t* row, int32_t pitch) {
     return (reinterpret_cast<uintptr_t>(row) & 31) == 0 && (pitch & 31) == 0;
@@ -198,6 +220,12 @@ struct Avx2Rows : Sse2Rows {
       avx2::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
     else
       sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
+  }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    avx2::Rgb24RowTo32(s, d, columns, stream);
+  }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+    avx2::Rgb32RowTo24(s, d, columns, stream);
   }
 };
 

@@ -468,20 +468,20 @@ inline void AverageRows(const uint8_t* a, const uint8_t* b, uint8_t* d, unsigned
   rows::AverageRows(a, b, d, i, count);
 }
 
-inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
+inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     __m128i p[4];
     Load48(s + 3 * x, p);
-    for (int i = 0; i < 4; ++i) Store16(d + 4 * x + 16 * i, p[i], false);
+    for (int i = 0; i < 4; ++i) Store16(d + 4 * x + 16 * i, p[i], stream);
   }
   rows::Rgb24RowTo32(s, d, x, columns);
 }
 
-inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
+inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16)
-    Store48(d + 3 * x, Load16(s + 4 * x), Load16(s + 4 * x + 16), Load16(s + 4 * x + 32), Load16(s + 4 * x + 48), false);
+    Store48(d + 3 * x, Load16(s + 4 * x), Load16(s + 4 * x + 16), Load16(s + 4 * x + 32), Load16(s + 4 * x + 48), stream);
   rows::Rgb32RowTo24(s, d, x, columns);
 }
 

@@ -71,6 +71,7 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 RowConverter YuvToRgbRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
   switch (kernels) {
     case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));
     default: return ForVariant<PlainRows>(FamilyOf(source), FamilyOf(destination));
   }

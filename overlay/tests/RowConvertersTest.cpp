@@ -17,7 +17,7 @@ bool IsPlanar(ColourCode c) { return c >= ColourCode::YV12 && c <= ColourCode::P
 // One side of a conversion: three planes in separate buffers, each exactly
 // as large as the rows the row converter may touch (so that the sanitizer
 // catches any row outside them), plane 0 starting `misalign` bytes into a
-// 16-byte aligned buffer.
+// 32-byte aligned buffer.
 struct Planes {
   std::vector<uint8_t> storage[3];
   size_t start[3] = {};
@@ -28,12 +28,13 @@ struct Planes {
     const int count = IsPlanar(code) ? 3 : 1;
     for (int p = 0; p < count; ++p) {
       const size_t bytes = static_cast<size_t>(p == 0 ? pitch : pitch / 2) * (p == 0 ? rows : chromaRows);
-      storage[p].resize(bytes + 16);
-      for (uint8_t& b : storage[p]) b = static_cast<uint8_t>(random());
-      const size_t align = (16 - (reinterpret_cast<uintptr_t>(storage[p].data()) & 15)) & 15;
+      storage[p].resize(bytes + 32);
+      const size_t align = (32 - (reinterpret_cast<uintptr_t>(storage[p].data()) & 31)) & 31;
       start[p] = align + (p == 0 ? misalign : 0);
       storage[p].resize(start[p] + bytes);
       pointers[p] = storage[p].data() + start[p];
+      // The same bytes from the start whatever the buffer's alignment.
+      for (size_t i = start[p]; i < storage[p].size(); ++i) storage[p][i] = static_cast<uint8_t>(random());
     }
   }
 };
@@ -49,20 +50,23 @@ int ChromaRows(ColourCode c, int rows) {
   return rows;
 }
 
-// Plain, SSE2 and, where the processor runs it, AVX2.
+// Plain, SSE2 and, where the processor runs them, SSSE3 and AVX2.
 std::vector<RowKernels> RunnableVariants() {
   std::vector<RowKernels> v = {RowKernels::Plain, RowKernels::Sse2};
+  if (DetectRowKernels() >= RowKernels::Ssse3) v.push_back(RowKernels::Ssse3);
   if (DetectRowKernels() == RowKernels::Avx2) v.push_back(RowKernels::Avx2);
   return v;
 }
 
-// Every vector variant the processor runs (SSE2, AVX2) gives the plain
+// Every vector variant the processor runs (SSE2, SSSE3, AVX2) gives the plain
 // variant's bytes for every pair, at aligned and unaligned addresses and
 // pitches, with widths that leave each wider loop a remainder for the
-// narrower ones.
+// narrower ones. 97 x 4 with pad 14 gives 24-bit rows of 320 bytes, which
+// take the streaming stores.
 TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
   const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
-      {96, 4, 0, 0}, {134, 4, 0, 32}, {134, 2, 3, 5}, {38, 6, 1, 0}, {6, 2, 0, 0}, {250, 4, 0, 16}, {122, 2, 2, 3}};
+      {96, 4, 0, 0}, {96, 4, 0, 14}, {134, 4, 0, 32}, {134, 2, 3, 5},
+      {38, 6, 1, 0}, {6, 2, 0, 0},   {250, 4, 0, 16},  {122, 2, 2, 3}};
   const std::vector<RowKernels> variants = RunnableVariants();
   for (RowKernels variant : std::vector<RowKernels>(variants.begin() + 1, variants.end()))
   for (ColourCode s : kAllCodes)
@@ -83,10 +87,10 @@ TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
         ChooseRowConverter(s, d, variant)(source, wide.pointers, columns, shape.rows, sp, dp);
         const bool fourthByteFree = d == ColourCode::RGB32 && BytesPerPixel(s) < 3;
         for (int p = 0; p < 3; ++p)
-          for (size_t i = plain.start[p]; i < plain.storage[p].size(); ++i) {
-            const uint8_t a = plain.storage[p][i], b = wide.storage[p][i];
-            if (fourthByteFree && (i - plain.start[p]) % dp % 4 == 3 && b == 0) continue;
-            ASSERT_EQ(a, b) << "plane " << p << " byte " << i - plain.start[p];
+          for (size_t i = 0; plain.start[p] + i < plain.storage[p].size(); ++i) {
+            const uint8_t a = plain.storage[p][plain.start[p] + i], b = wide.storage[p][wide.start[p] + i];
+            if (fourthByteFree && i % dp % 4 == 3 && b == 0) continue;
+            ASSERT_EQ(a, b) << "plane " << p << " byte " << i;
           }
       }
 }

@@ -4,6 +4,7 @@
 #include "AdvGraphBuilder.h"
 #include "BaseFilter.h"
 #include "DShowHlp.h"
+#include "GraphRender.h"
 #include "PlaybackTestHost.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,7 @@ protected:
   }
   ~GraphSeek() override { DirectShowHelper.reset(); }
 
-  void Render(const char* file) {
-    Helper.BuildGraph();
-    TAdvancedGraphBuilder builder(Helper);
-    ASSERT_TRUE(builder.Render(MediaFixture(file))) << file;
-    Helper.CheckForAV();
-  }
+  void Render(const char* file) { RenderInto(Helper, MediaFixture(file)); }
   bool Logged(const std::string& text) { return Host.LogText().find(text) != std::string::npos; }
 
   TTestCore Host;

@@ -4,6 +4,7 @@
 #include "AudioPropsModel.h"
 #include "DShowHlp.h"
 #include "GraphLog.h"
+#include "GraphRender.h"
 #include "PlaybackTestHost.h"
 #include "SoundGlobal.h"
 #include "SoundOut.h"
@@ -48,17 +49,8 @@ protected:
   }
   ~PictureSound() override { DirectShowHelper.reset(); }
 
-  void Render(const std::string& file) {
-    Helper.BuildGraph();
-    TAdvancedGraphBuilder builder(Helper);
-    ASSERT_TRUE(builder.Render(file)) << file;
-    Helper.CheckForAV();
-  }
-  void PauseAndWait() {
-    Helper.Pause();
-    OAFilterState state = State_Running;
-    ASSERT_TRUE(PumpUntil([&] { return Helper.MediaControl->GetState(100, &state) == S_OK && state == State_Paused; }));
-  }
+  void Render(const std::string& file) { RenderInto(Helper, file); }
+  void PauseAndWait() { ::PauseAndWait(Helper); }
   long RendererVolume(int n) {
     ComPtr<IBaseFilter> renderer = Helper.GetAudioRenderer(n);
     ComPtr<IBasicAudio> audio;

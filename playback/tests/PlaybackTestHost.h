@@ -5,6 +5,7 @@
 #include "CmdC.h"
 #include "DShowHlp.h"
 #include "Forms.h"
+#include "MessagePump.h"
 #include "CoreServices.h"
 #include "MultiLog.h"
 #include "PlayerWindow.h"
@@ -136,20 +137,6 @@ public:
   bool MinimizedByProgram() override { return false; }
   bool WasActiveAtEntryStart() override { return false; }
 };
-
-// Dispatches messages until done() holds or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return done();
-}
 
 // A fixture file made at build time.
 std::string MediaFixture(const std::string& name);

@@ -8,6 +8,7 @@
 #include "NiceText.h"
 
 #include "LogCapture.h"
+#include "WinInput.h"
 #include "WinTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,7 @@ POINT At(TNiceControl& c, int x, int y) {
 }
 
 void MouseTo(POINT p) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = static_cast<LONG>((p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-  in.mi.dy = static_cast<LONG>((p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof(in));
+  wininput::SendScreenMove(p.x, p.y);
   RunUntil([&] {
     POINT c;
     GetCursorPos(&c);
@@ -66,10 +62,7 @@ void MouseTo(POINT p) {
 }
 
 void Button(DWORD flag) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flag;
-  SendInput(1, &in, sizeof(in));
+  wininput::SendButton(flag);
   wintest::Settle(30);
 }
 
@@ -296,32 +289,21 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
       while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     };
     auto to = [&](POINT p) {
-      INPUT in{};
-      in.type = INPUT_MOUSE;
-      in.mi.dx = static_cast<LONG>((p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-      in.mi.dy = static_cast<LONG>((p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-      in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-      SendInput(1, &in, sizeof(in));
+      wininput::SendScreenMove(p.x, p.y);
       waitFor([&] {
         POINT c;
         GetCursorPos(&c);
         return c.x == p.x && c.y == p.y;
       });
     };
-    INPUT down{};
-    down.type = INPUT_MOUSE;
-    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    SendInput(1, &down, sizeof(down));
+    wininput::SendButton(MOUSEEVENTF_LEFTDOWN);
     to({before.left + 200, before.bottom - 100});
     to({before.left + 200, before.bottom - 250});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     RECT r{};
     while (std::chrono::steady_clock::now() < end && GetWindowRect(fw, &r) && r.bottom - r.top != 150)
       std::this_thread::yield();
-    INPUT up{};
-    up.type = INPUT_MOUSE;
-    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &up, sizeof(up));
+    wininput::SendButton(MOUSEEVENTF_LEFTUP);
   });
   EXPECT_TRUE(RunUntil([&] { return form.Height() == 150; }, 10000)) << form.Height();
   dragger.join();

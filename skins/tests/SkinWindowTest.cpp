@@ -8,6 +8,7 @@
 #include "LanguageManager.h"
 #include "LogCapture.h"
 #include "ModelMgr.h"
+#include "WinInput.h"
 #include "WinTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -56,19 +57,11 @@ std::uint32_t At(const classlib::TBitmap& b, int x, int y) {
 }
 
 void MouseTo(POINT p) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = static_cast<LONG>((p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-  in.mi.dy = static_cast<LONG>((p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof(in));
+  wininput::SendScreenMove(p.x, p.y);
 }
 
 void Button(DWORD flag) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flag;
-  SendInput(1, &in, sizeof(in));
+  wininput::SendButton(flag);
 }
 
 bool CursorAt(POINT p) {
@@ -235,11 +228,7 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
     RECT sep{};
     GetMenuItemRect(nullptr, menu, 1, &sep);
     separatorHeight = sep.bottom - sep.top;
-    INPUT esc[2]{};
-    esc[0].type = esc[1].type = INPUT_KEYBOARD;
-    esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
-    esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, esc, sizeof(INPUT));
+    wininput::SendKeys({VK_ESCAPE});
   });
   SendMessageA(panel.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(panel.Handle()),
                MAKELPARAM(form.Left() + 30, form.Top() + 30));

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FullPopupMenu.h"
 #include "MediaInfo.h"
+#include "MessagePump.h"
 #include "PLView.h"
 #include "PlayGrid.h"
 #include "PlayList.h"
@@ -13,6 +14,7 @@
 #include "TestPlayList.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
@@ -31,39 +33,11 @@ constexpr std::int64_t Second = 10000000;
 
 std::string Fixture(const std::string& name) { return testsupport::HostPath(LIST_FIXTURES_DIR "/" + name); }
 
-// Handles messages until done answers true or the limit passes.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
 void Pump() { PumpUntil([] { return false; }, std::chrono::milliseconds(150)); }
 
-void MouseTo(TPoint p, DWORD buttons = 0) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(p.X, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(p.Y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
+void MouseTo(TPoint p, DWORD buttons = 0) { wininput::SendScreenMove(p.X, p.Y, buttons); }
 
-void Key(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &input, sizeof input);
-}
+void Key(WORD key, bool up) { wininput::SendKey(key, up); }
 
 COLORREF ScreenPixel(TPoint p) {
   HDC screen = GetDC(nullptr);
@@ -360,25 +334,6 @@ TEST(AdvancedPlayList, SniffsDurationsWhileShownAndPlaysSearchMatches) {
 
 // ---- the context menu
 
-HWND FindMenuWindow() {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{GetCurrentProcessId(), nullptr};
-  EnumWindows(
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[16] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(wnd, &pid);
-        if (pid == s->pid && IsWindowVisible(wnd) && std::string(name) == "#32768") s->found = wnd;
-        return s->found ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   TBitmap skin;
   {
@@ -431,7 +386,7 @@ TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   std::thread checker([&] {
     HWND shown = nullptr;
     for (int waited = 0; !shown && waited < 20000; waited += 20) {
-      shown = FindMenuWindow();
+      shown = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (!shown) Sleep(20);
     }
     if (!shown) return;

@@ -5,6 +5,7 @@
 #include "AudioProps.h"
 #include "FileModels.h"
 #include "FilterChooser.h"
+#include "GraphRender.h"
 #include "Info.h"
 #include "PlaybackTestHost.h"
 #include "SubtitlesWnd.h"
@@ -54,17 +55,8 @@ protected:
     Models.Free();
     DirectShowHelper.reset();
   }
-  void Render(const std::string& file) {
-    Helper.BuildGraph();
-    TAdvancedGraphBuilder builder(Helper);
-    ASSERT_TRUE(builder.Render(file)) << file;
-    Helper.CheckForAV();
-  }
-  void PauseAndWait() {
-    Helper.Pause();
-    OAFilterState state = State_Running;
-    ASSERT_TRUE(PumpUntil([&] { return Helper.MediaControl->GetState(100, &state) == S_OK && state == State_Paused; }));
-  }
+  void Render(const std::string& file) { RenderInto(Helper, file); }
+  void PauseAndWait() { ::PauseAndWait(Helper); }
   TModelManager& Manager() { return *Host.core.ModelManager; }
 
   TTestCoreOf<TPropsCore> Host;

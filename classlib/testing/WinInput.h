@@ -1,0 +1,193 @@
+// Windows of the tests found and driven as a user would: real clicks and key
+// presses, descendants by class, the file dialog of a thread, screen pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wininput {
+
+// Every descendant window whose class starts with cls (and whose caption is
+// text, when one is given).
+inline std::vector<HWND> Descendants(HWND parent, const std::string& cls, const std::string& text = "") {
+  struct Search {
+    const std::string& cls;
+    const std::string& text;
+    std::vector<HWND> found;
+  } search{cls, text, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[64] = {}, caption[256] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        GetWindowTextA(wnd, caption, sizeof caption);
+        if (std::string(name).rfind(s->cls, 0) == 0 && (s->text.empty() || s->text == caption)) s->found.push_back(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+inline HWND Child(HWND parent, const std::string& cls, const std::string& text = "") {
+  const std::vector<HWND> found = Descendants(parent, cls, text);
+  return found.empty() ? nullptr : found.front();
+}
+
+// A top-level window of the process (never another program's on the shared
+// display) of the class, when shownOnly a visible one; or null.
+inline HWND TopWindowOf(DWORD pid, const std::string& cls, bool shownOnly = true) {
+  struct Search {
+    DWORD pid;
+    const std::string& cls;
+    bool shownOnly;
+    HWND found;
+  } search{pid, cls, shownOnly, nullptr};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        char name[64] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (owner != s->pid || (s->shownOnly && !IsWindowVisible(wnd)) || name != s->cls) return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A left click at a point of the window's client area; returns once sent.
+inline void SendClick(HWND wnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(wnd, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// A move of the mouse to a screen point, in absolute coordinates rounded up
+// so that it lands on the pixel itself, with button events (MOUSEEVENTF_LEFTDOWN,
+// ...) there when given.
+inline INPUT ScreenMove(int x, int y, DWORD buttons = 0) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((x * 65536 + cx - 1) / cx);
+  in.mi.dy = static_cast<LONG>((y * 65536 + cy - 1) / cy);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  return in;
+}
+
+inline void SendScreenMove(int x, int y, DWORD buttons = 0) {
+  INPUT in = ScreenMove(x, y, buttons);
+  SendInput(1, &in, sizeof(in));
+}
+
+// A mouse button event alone (MOUSEEVENTF_LEFTDOWN, ...).
+inline void SendButton(DWORD flag) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
+  SendInput(1, &in, sizeof(in));
+}
+
+// A left click at a screen point, sent as one input.
+inline void SendScreenClick(int x, int y) {
+  INPUT in[3]{ScreenMove(x, y)};
+  in[1].type = in[2].type = INPUT_MOUSE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+// A single key going down or up.
+inline void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof(in));
+}
+
+// Presses the keys in order and lets them go in reverse (a chord such as
+// Ctrl+Shift+X); returns once sent, with the number of events the system took.
+inline UINT SendKeys(std::initializer_list<WORD> down) {
+  std::vector<INPUT> in;
+  for (WORD k : down) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = down.end(); it != down.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+inline COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+// The visible dialog box of a thread, or null.
+inline HWND FindDialog(DWORD thread) {
+  HWND dialog = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND wnd, LPARAM param) -> BOOL {
+        char cls[16] = {};
+        GetClassNameA(wnd, cls, sizeof cls);
+        if (std::string(cls) != "#32770" || !IsWindowVisible(wnd)) return TRUE;
+        *reinterpret_cast<HWND*>(param) = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&dialog));
+  return dialog;
+}
+
+// The name box of an open or save dialog: its combo box, or its edit.
+inline HWND FileNameBox(HWND dialog) {
+  if (!dialog) return nullptr;
+  HWND name = GetDlgItem(dialog, 0x47C);
+  return name ? name : GetDlgItem(dialog, 0x480);
+}
+
+// Waits on a thread of its own for the calling thread's open or save dialog,
+// lets seen() look at it, types the names into its name box and presses the
+// button. Gives up after ten seconds, or once *stop is set.
+inline std::thread AnswerFileDialog(const std::string& names, int button = IDOK,
+                                    std::function<void(HWND dialog)> seen = {},
+                                    const std::atomic<bool>* stop = nullptr) {
+  return std::thread([thread = GetCurrentThreadId(), names, button, seen = std::move(seen), stop] {
+    for (int i = 0; i < 500 && !(stop && *stop); ++i) {
+      Sleep(20);
+      HWND dialog = FindDialog(thread);
+      HWND name = FileNameBox(dialog);
+      if (!name) continue;
+      if (seen) seen(dialog);
+      SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
+      PostMessageA(dialog, WM_COMMAND, button, 0);
+      return;
+    }
+  });
+}
+
+} // namespace wininput
