@@ -14,6 +14,7 @@
 #include "PlayerWindow.h"
 #include "Subtitles.h"
 #include "SysUtils.h"
+#include "VideoPropsModel.h"
 
 #include <shellapi.h>
 
@@ -248,9 +249,19 @@ void FullScreen(TExecState& state) {
 
 void OriginalSize() {
   if (!frMain) return;
-  // With the video-properties model the picture returns to its own size
-  // here; until then the window leaves full screen.
-  frMain->LeaveFullScreen();
+  // Video: the picture returns to its own geometry and native size;
+  // otherwise the window leaves full screen.
+  auto* main = dynamic_cast<TfrMain*>(frMain);
+  TVideoPropsModel* video = main ? main->FileVideoModel() : nullptr;
+  if (video && Helper() && Helper()->HasVideo) {
+    video->SetZoom(100, 100);
+    video->OffsetX = video->OffsetY = 0;
+    video->AspectW = video->AspectH = 0;
+    video->NotifyGeometry();
+    main->ResizeToVideo(-1);
+  } else {
+    frMain->LeaveFullScreen();
+  }
   frMain->ResetWindowSize();
   if (PlayerWindow) {
     PlayerWindow->CenterForm();
@@ -577,8 +588,10 @@ bool ExecCommand(std::int32_t id) {
     return true;
   case cmd::VolumeUp:
   case cmd::VolumeDown:
-    // The advanced playlist window's volume bar follows here once it exists.
     Core->SetVolume(Core->GetVolume() + (id == cmd::VolumeUp ? 5 : -5));
+    // The advanced playlist window's volume bar follows.
+    if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->AdvPList)
+      main->AdvPList->tbVol.SetPosition(main->VolumePosition());
     return true;
   case cmd::Mute: Mute(); return true;
   case cmd::SwitchAudioStream:

@@ -104,6 +104,11 @@ public:
   }
   std::string GetFormat() override { return info_->Info.FileFormat; }
   std::string GetCodecsText() override { return info_->GetCodecsText(); }
+  std::optional<std::array<std::int32_t, 3>> FirstAudio() override {
+    if (info_->Info.Audio.empty()) return std::nullopt;
+    const TAudioStream& audio = info_->Info.Audio.front();
+    return std::array{audio.SampleRate, audio.BitRate, audio.Channels};
+  }
 
 private:
   std::unique_ptr<TCachedFile> file_;
@@ -234,6 +239,10 @@ TPlayerServices TCore::PlayerServices() {
   services.FreeFileModels = [this] { FileModels.Free(); };
   services.VideoModel = [this] { return FileModels.Video.get(); };
   services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  services.ShowCodecLink = [this](const std::string& failureText) {
+    if (!Codecs) Codecs = std::make_unique<TfrCodecs>(PrefsOrNone().ReadString("Core.CodecHelpAddress"));
+    Codecs->ShowCodecLink(failureText, frMain ? frMain->Handle() : nullptr);
+  };
   services.ApplyOutDevice = [](const std::string&) {
     if (DirectShowHelper) TSoundOut().ApplyOutDevice(*DirectShowHelper);
   };

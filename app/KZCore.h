@@ -6,6 +6,7 @@
 
 #include "AppLogic.h"
 #include "AppProxy.h"
+#include "Codecs.h"
 #include "CoreServices.h"
 #include "ExecCmd.h"
 #include "ExtCtrls.h"
@@ -52,6 +53,9 @@ public:
   void StopListening(); // no more hand-overs
   void HideGUI();
   void FreeModules();
+  // A subtitle file dropped on the main window: into the first subtitle
+  // stream, with the subtitles window made (not shown) when missing.
+  void LoadDroppedSubtitles(const std::string& fileName);
 
   void ReapplySkin() override;
   void AppExit() override;
@@ -74,6 +78,8 @@ public:
   std::unique_ptr<TMainOSDPanels> OSDPanels;
   std::unique_ptr<TOSDManager> OSDManager;
   std::unique_ptr<TSubtitlesModel> SubtitlesModel;
+  // The missing-decoder report: made at its first showing, kept to the end.
+  std::unique_ptr<TfrCodecs> Codecs;
   // The ZIP-skin front end, while a ".zip" skin is shown.
   std::unique_ptr<TNICE> Nice;
   // What a new player reaches of the media cache and settings.

@@ -179,6 +179,11 @@ void TCore::ReapplySkin() {
   frMain->RepaintAll();
 }
 
+void TCore::LoadDroppedSubtitles(const std::string& fileName) {
+  if (auto* main = dynamic_cast<TfrMain*>(frMain)) main->CreateSubtitles();
+  if (SubtitlesModel) SubtitlesModel->Slot0->LoadFromFile(fileName);
+}
+
 void TCore::LoadModules() {
   Log("+Core.LoadModules");
   MediaCache = std::make_unique<TMediaCache>();
@@ -201,6 +206,8 @@ void TCore::LoadModules() {
   SoundGlobal = std::make_unique<TSoundGlobal>();
   Log("Core.LoadModules: SubtitlesModel");
   SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*ModelManager));
+  if (auto* main = dynamic_cast<TfrMain*>(frMain))
+    main->LoadSubtitleFile = [this](const std::string& fileName) { LoadDroppedSubtitles(fileName); };
   if (Prefs->ReadBool("Core.HighPriority")) SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   Log("Core.LoadModules: CPU.Create");
   if (Prefs->ReadBool("Plugins.CPUUsage.Enabled")) CPU = std::make_unique<TCPU>(frMain->Handle());
@@ -256,6 +263,13 @@ void TCore::LoadModules() {
   host.Duration = [this] { return GetDirectShowHelper()->GetDuration(); };
   host.SetVolume = [this](int volume) { SetVolume(volume); };
   host.CurrentIndex = [this] { return PlayList ? PlayList->GetCurrentIndex() : -1; };
+  host.AudioInfo = [this](int what) -> std::optional<int> {
+    const TDirectShowHelper* helper = GetDirectShowHelper();
+    const TPlayer* player = GetPlayer();
+    if (!helper || !helper->HasAudio || !player || !player->MediaInfo || what < 0 || what > 2) return std::nullopt;
+    const auto audio = player->MediaInfo->FirstAudio();
+    return audio ? std::optional<int>((*audio)[what]) : std::nullopt;
+  };
   host.CurrentEntry = [this](std::string& file, std::string& name) {
     const TPlayEntry* entry = PlayList ? PlayList->CurrentEntry() : nullptr;
     if (!entry) return false;

@@ -6,9 +6,11 @@
 #include "AdvGraphBuilder.h"
 #include "DShowHlp.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
   virtual ~IPlayerMediaInfo() = default;
   virtual std::string GetFormat() = 0; // format key; "Unknown" when there is none
   virtual std::string GetCodecsText() = 0;
+  // The first audio stream's sample rate, bit rate and channels as the
+  // information holds them; none without an audio stream.
+  virtual std::optional<std::array<std::int32_t, 3>> FirstAudio() { return std::nullopt; }
 };
 
 // The parts of the program around the player that other subsystems build.

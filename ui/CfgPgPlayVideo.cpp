@@ -113,7 +113,10 @@ void TCPPlayList::SavePrefs() {
   if (Core && Core->FontHelper) Core->FontHelper->SaveFont(lbPList.Font(), "PlayList.Font");
   // The play grid takes the new look; a shown playlist panel is shown anew.
   if (frMain) {
-    frMain->RedrawPlayGrid();
+    if (auto* main = dynamic_cast<TfrMain*>(frMain)) {
+      main->PlaylistGrid.LoadFont();
+      main->PlaylistGrid.LoadColors();
+    }
     if (frMain->PlayListVisible()) {
       frMain->ShowPlayList(false);
       frMain->ShowPlayList(true);

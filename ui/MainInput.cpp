@@ -127,7 +127,12 @@ void TfrMain::FormKeyDown(WORD key, TShiftState shift) {
     AfterUnloadKeys = false;
   }
   const bool plain = (shift & (ssShift | ssCtrl | ssAlt)) == 0;
-  // The play grid's own Up and Down join here with the grid.
+  // Up and Down in the focused play grid move its selection, not a command.
+  if (plain && (key == VK_UP || key == VK_DOWN) && PlaylistGrid.Focused()) {
+    if (key == VK_UP) PlaylistGrid.SelectPrevious();
+    else PlaylistGrid.SelectNext();
+    return;
+  }
   if (CommandCenter) CommandCenter->ExecuteKey(keyText);
 
   const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;

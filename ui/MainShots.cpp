@@ -5,6 +5,8 @@
 #include "Classes.h"
 #include "CoreServices.h"
 #include "DShowHlp.h"
+#include "ExplInt.h"
+#include "FileModels.h"
 #include "JPEGImage.h"
 #include "MediaInfo.h"
 #include "MultiLog.h"
@@ -140,11 +142,33 @@ void TfrMain::MakeReport() {
   if (PlayerHost) context.Services = PlayerHost->GetMediaInfoServices();
   context.DateText = date.substr(0, 255);
   if (Core) context.VersionText = Core->VersionInfo->ShortVersion() + "." + Core->VersionInfo->Format("{B}");
-  // The play grid shows the progress: its cursor moves to the entry here
-  // once the grid has one, and it repaints at once.
-  context.Progress = [this](int) { PlaylistGrid.Repaint(); };
+  // The play grid shows the progress: its row follows the entry written.
+  context.Progress = [this](int index) { PlaylistGrid.MoveRowTo(index); };
   SaveReport(dialog.FileName, templ, files, context);
   ReportOpener->OpenMaximized(dialog.FileName);
+}
+
+void TfrMain::OpenSoundFile() {
+  // Only while a file is loaded: the stop button is active then.
+  TDirectShowHelper* helper = DirectShowHelper.get();
+  if (!helper || !Buttons[btStop]->Active) return;
+  const TXMLPrefs prefs = PrefsOrNone();
+  const std::string mask = TExplorerIntegrator(prefs.Section("FileTypes")).GetFilterMask("A");
+  TOpenDialog dialog;
+  dialog.Title = LangText("Core.Title.SoundDialog");
+  dialog.Filter = LangText("Core.FileType.Audio") + " (" + mask + ")|" + mask + "|Any file (*.*)|*.*";
+  dialog.InitialDir = prefs.ReadString("FrontEnd.SoundDir");
+  if (!dialog.Execute(Handle())) return;
+  prefs.WriteString("FrontEnd.SoundDir", ExtractFilePath(dialog.FileName));
+  helper->Stop();
+  if (FAILED(helper->RenderFile(dialog.FileName)) && Core) Core->Alert(LangText("Core.Alert.OpenError") + " " + dialog.FileName);
+  helper->SeekTo(0);
+  // A new audio model takes the new streams.
+  if (TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr) {
+    models->Audio.reset();
+    models->Audio = std::make_unique<TAudioPropsModel>(*helper);
+  }
+  helper->Run();
 }
 
 void TfrMain::ShowShutdownCountdown() {

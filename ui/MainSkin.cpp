@@ -162,6 +162,9 @@ void TfrMain::LoadSkin(const std::string& name) {
   VideoPanelCtl.SetColor(SkinPixel(761, 107));
   pnControl.SetColor(SkinPixel(761, 114));
   PlaylistGrid.SetColor(SkinPixel(773, 109));
+  PlaylistGrid.TextColor = SkinPixel(771, 104);
+  PlaylistGrid.CurrentColor = SkinPixel(762, 104);
+  PlaylistGrid.LoadColors();
   for (TPanel* panel : {&pnStandard, &pnAdvanced, &pnPlayListBottom}) panel->SetColor(pnControl.Color());
 
   if (BrandBorder) {

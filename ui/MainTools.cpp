@@ -80,6 +80,12 @@ void TfrMain::ShowVideoProps() {
 
 void TfrMain::ShowSubtitles() {
   if (!Core) return;
+  CreateSubtitles();
+  ShowToolWindow(*frSubtitles);
+}
+
+void TfrMain::CreateSubtitles() {
+  if (!Core) return;
   if (!frSubtitles) {
     TSubtitlesHost host;
     host.HasVideo = [] { return DirectShowHelper && DirectShowHelper->HasVideo; };
@@ -96,7 +102,6 @@ void TfrMain::ShowSubtitles() {
     host.DecimalSeparator = &UserDecimalSeparator;
     Application.CreateForm<TfrSubtitles>(*Core->ModelManager, std::move(host));
   }
-  ShowToolWindow(*frSubtitles);
 }
 
 void TfrMain::ShowFilterGraph() {

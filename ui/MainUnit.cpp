@@ -185,7 +185,6 @@ void TfrMain::CreateControls() {
   Timer.SetEnabled(false);
   Timer.SetOnTimer([this](TObject*) { TimerTimer(); });
 
-  // The context menu joins here.
   Place(CaptionBar, *this, alTop, CaptionBarHeight);
   VideoPanelCtl.SetParent(this);
   VideoPanelCtl.SetAlign(alClient);

@@ -177,8 +177,8 @@ public:
   void PosBarDblClick();
   // Every message the application takes from its queue.
   void AppMessage(MSG& msg, bool& handled);
-  // Subtitle files dropped on the window go here; until the subtitles exist
-  // in the program the name is only logged.
+  // Subtitle files dropped on the window go here: the program loads them
+  // into the first subtitle stream.
   std::function<void(const std::string& fileName)> LoadSubtitleFile;
 
   // ---- tool windows: the sound, video and subtitles windows are made once
@@ -186,6 +186,8 @@ public:
   void ShowAudioProps() override;
   void ShowVideoProps() override;
   void ShowSubtitles();
+  // The subtitles window, made once without showing it.
+  void CreateSubtitles();
   void ShowFilterGraph();
   void ShowJumpToFile();
   void ShowOpenURL();
@@ -257,6 +259,8 @@ public:
   void CopyFrameToClipboard() override;
   // Asks for the report's file and template and writes it.
   void MakeReport() override;
+  // Asks for a sound file and renders it into the open file's graph.
+  void OpenSoundFile() override;
   void ShowShutdownCountdown() override;
   void CloseShutdownCountdown() override;
   // ---- minimising, tray icon and tool windows

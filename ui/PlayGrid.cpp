@@ -92,6 +92,14 @@ void TPlayGrid::ScrollToEntry(int index) {
   if (const std::optional<int> top = Model.ScrollTopFor(index, TopRow, LastVisibleRow(), centered, open)) SetTopRow(*top);
 }
 
+void TPlayGrid::MoveRowTo(int row) {
+  if (row < 0 || row >= Model.RowCount()) return;
+  Model.CursorRow = row;
+  if (row < TopRow) SetTopRow(row);
+  else if (row > LastVisibleRow()) SetTopRow(row - VisibleRows() + 1);
+  Repaint();
+}
+
 void TPlayGrid::LoadFont() {
   TFont font = Font();
   if (Core && Core->FontHelper) Core->FontHelper->LoadFont(font, "PlayList.Font");

@@ -69,6 +69,8 @@ public:
   void ClearSelection();
   // index -1: the current entry.
   void ScrollToEntry(int index);
+  // The cursor's row to a grid row, brought into view; repaints at once.
+  void MoveRowTo(int row);
   void LoadFont();
   void LoadColors();
   bool IsMouseOver();

@@ -298,6 +298,38 @@ TEST_F(MainFiles, ShutdownNowFromTheMainWindowsCountdownStopsAndPowersOff) {
   EXPECT_EQ(Main.frShutdown, nullptr);
 }
 
+// The filters of the program's graph.
+int FilterCount() {
+  Microsoft::WRL::ComPtr<IEnumFilters> filters;
+  if (!DirectShowHelper->Graph || FAILED(DirectShowHelper->Graph->EnumFilters(&filters))) return 0;
+  int count = 0;
+  for (Microsoft::WRL::ComPtr<IBaseFilter> f; filters->Next(1, &f, nullptr) == S_OK; f.Reset()) ++count;
+  return count;
+}
+
+TEST_F(MainFiles, AnExtraSoundFileJoinsTheOpenFilesGraph) {
+  Host.SetText("Core.Alert.OpenError", "Cannot open");
+  Main.Show();
+  OpenPaused();
+  const int videoOnly = FilterCount();
+  const std::string sound = testsupport::HostPath(MEDIA_FIXTURES_DIR "/tone.wav");
+  int typeIndex = -1;
+  std::thread answer = AnswerSaveDialog(sound, typeIndex);
+  Main.OpenSoundFile();
+  answer.join();
+  EXPECT_GT(FilterCount(), videoOnly) << "the sound's source and renderer";
+  ASSERT_NE(Host.core.FileModels.Audio, nullptr);
+  EXPECT_EQ(Host.core.Prefs->ReadString("FrontEnd.SoundDir"), classlib::ExtractFilePath(sound));
+  EXPECT_TRUE(Host.Alerts.empty());
+
+  const std::string junk = shots_ / "junk.xyz";
+  testsupport::WriteFile(junk, "not a sound");
+  answer = AnswerSaveDialog(junk, typeIndex);
+  Main.OpenSoundFile();
+  answer.join();
+  EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot open " + junk});
+}
+
 TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   const std::string folder = Host.core.GetExeDir() + "Report";
   std::filesystem::create_directories(folder);
@@ -318,11 +350,24 @@ TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   EXPECT_EQ(ReportTotalSize, 0);
   EXPECT_EQ(Host.core.Prefs->ReadString("Playlist.ReportDir"), shots_.Path());
 
+  // The grid's row follows the entries written, scrolled into view, and
+  // stays on the last; the cursor's entry does not move.
+  Main.ShowPlayList(true);
+  TPlayGrid& grid = Main.PlaylistGrid;
+  Host.SetPref("Playlist.AddDoublet", "1");
+  std::string expected;
+  int count = 1;
+  for (; count < grid.VisibleRows() + 3; ++count) Host.core.PlayList->AddFile(MediaFixture("red.avi"));
+  for (int i = 1; i <= count; ++i) expected += std::to_string(i) + ":red.avi;";
+  grid.Model.CursorEntry = 0;
   answer = AnswerSaveDialog(shots_ / "out", typeIndex);
   Main.MakeReport();
   answer.join();
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), "1:red.avi;n=1");
+  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), expected + "n=" + std::to_string(count));
+  EXPECT_EQ(grid.Model.CursorRow, count - 1);
+  EXPECT_EQ(grid.TopRow, count - grid.VisibleRows());
+  EXPECT_EQ(grid.Model.CursorEntry, 0);
   EXPECT_EQ(opened, std::vector<std::string>{shots_ / "out"});
   EXPECT_EQ(Host.core.Prefs->ReadString("Playlist.ReportDir"), classlib::IncludeTrailingPathDelimiter(shots_.Path()));
 }

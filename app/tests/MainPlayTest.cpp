@@ -264,6 +264,42 @@ TEST(MainPlay, PlaysAWaveToItsEndWithTheEqualizerOn) {
       << kz.Log();
 }
 
+// The plug-in bridge's hidden window of the process.
+HWND BridgeWindow(const TProcess& process) {
+  std::pair<DWORD, HWND> search{GetProcessId(process.Handle()), nullptr};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        char name[16] = {};
+        GetClassNameA(wnd, name, sizeof name);
+        if (pid != s->first || std::string(name) != "WA2KZ") return TRUE;
+        s->second = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+TEST(MainPlay, PlugInsAskTheOpenFilesAudioFormat) {
+  TInstallation kz("kz_winamp_audio", true, PrefsWith());
+  TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+  HWND bridge = BridgeWindow(process);
+  ASSERT_NE(bridge, nullptr);
+  // Sample rate, kbit/s, channels.
+  for (auto [what, expected] : {std::pair{0, 44100}, {1, 1411}, {2, 2}}) {
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(bridge, WM_USER, what, 126, SMTO_NORMAL, Timeout, &answer));
+    EXPECT_EQ(static_cast<int>(answer), expected) << what;
+  }
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+}
+
 } // namespace
 
 // A file's duration, content hash and last position are kept in mc.xml and

@@ -2,9 +2,13 @@
 // program's core: the picture in the video area, full screen and back, the
 // seek bar, picture buttons drawn from a skin, the branded border, the
 // caption bar, the wheel, dropped files, keys and the keyboard hook.
+#include "CfgPages.h"
 #include "Commands.h"
 #include "KZCore.h"
 #include "MainUnit.h"
+#include "OSDWiring.h"
+#include "Subtitles.h"
+#include "SubtitlesWnd.h"
 #include "PlaybackTestHost.h"
 #include "PlayList.h"
 #include "Player.h"
@@ -15,6 +19,7 @@
 
 #include <shlobj.h>
 
+#include <array>
 #include <cstring>
 
 #include <set>
@@ -202,6 +207,18 @@ TEST_F(MainWindow, AspectZoomAndDragsPlaceThePicture) {
   Main->SetAspectRatio(2, 0);
   EXPECT_EQ(Host.OSD().back(), "");
   EXPECT_EQ(model->AspectW, 2);
+
+  // 203: the file's own geometry in a video area of its native size.
+  model->OffsetX = 7;
+  Host.core.ExecCommand(cmd::ZoomIn);
+  Host.core.ExecCommand(cmd::OriginalSize);
+  EXPECT_EQ((std::array{model->ZoomX, model->ZoomY, model->OffsetX, model->OffsetY, model->AspectW, model->AspectH}),
+            (std::array{100, 100, 0, 0, 0, 0}));
+  // 320 x 240, widened to the window's 380-pixel minimum with the control
+  // panel shown: the picture stands in the middle.
+  EXPECT_EQ(Main->VideoPanelCtl.Width(), 370);
+  EXPECT_EQ(Main->VideoPanelCtl.Height(), 240);
+  EXPECT_TRUE(PumpUntil([&] { return SameRect(PictureRect(), RECT{25, 0, 345, 240}); }));
 }
 
 TEST_F(MainWindow, SeekBarClickSeeksToItsPlace) {
@@ -311,6 +328,58 @@ TEST_F(MainWindow, WheelPostsVolumeOrSetsTheFastPlayRate) {
   EXPECT_EQ(Main->PlayState, 1) << "and off";
 }
 
+TEST_F(MainWindow, VolumeCommandsMoveTheAdvancedPlaylistsBarToo) {
+  Main->ToggleAdvPlayList();
+  ASSERT_TRUE(Main->AdvPList);
+  Main->SetVolumePosition(50);
+  Host.core.ExecCommand(cmd::VolumeUp);
+  EXPECT_EQ(Main->VolumePosition(), 55);
+  EXPECT_EQ(Main->AdvPList->tbVol.Position(), 55);
+  Main->SetVolumePosition(2);
+  Host.core.ExecCommand(cmd::VolumeDown);
+  EXPECT_EQ(Main->AdvPList->tbVol.Position(), 0);
+  Main->ToggleAdvPlayList();
+}
+
+TEST_F(MainWindow, TheMissingDecoderReportShowsOverTheWindowAndIsMadeOnce) {
+  Host.SetPref("Core.CodecHelpAddress", "http://help.example/codecs.php");
+  const TPlayerServices services = Host.core.PlayerServices();
+  ASSERT_TRUE(services.ShowCodecLink);
+  // Notes the shown report's link and owner, then closes it.
+  std::vector<std::string> links;
+  bool ownerDisabled = false;
+  classlib::TTimer closer;
+  closer.SetInterval(50);
+  closer.SetOnTimer([&](classlib::TObject*) {
+    HWND report = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND wnd, LPARAM found) -> BOOL {
+          char name[16] = {};
+          GetClassNameA(wnd, name, sizeof name);
+          if (std::string(name) == "TfrCodecs" && IsWindowVisible(wnd)) *reinterpret_cast<HWND*>(found) = wnd;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&report));
+    if (!report) return;
+    char link[256] = {};
+    GetWindowTextA(GetDlgItem(report, 100), link, sizeof link);
+    links.push_back(link);
+    ownerDisabled = GetWindow(report, GW_OWNER) == Main->Handle() && !IsWindowEnabled(Main->Handle());
+    PostMessageA(report, WM_CLOSE, 0, 0);
+  });
+  services.ShowCodecLink("vidc=XVID");
+  TfrCodecs* made = Host.core.Codecs.get();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(ownerDisabled) << "modal over the main window";
+  services.ShowCodecLink("audc=0055");
+  closer.SetEnabled(false);
+  EXPECT_EQ(Host.core.Codecs.get(), made) << "made once";
+  EXPECT_EQ(links, (std::vector<std::string>{"http://help.example/codecs.php?vidc=XVID",
+                                             "http://help.example/codecs.php?audc=0055"}));
+  EXPECT_TRUE(IsWindowEnabled(Main->Handle()));
+}
+
 TEST_F(MainWindow, DroppedFilesTheLastNameDecides) {
   std::vector<std::string> subtitles;
   Main->LoadSubtitleFile = [&](const std::string& name) { subtitles.push_back(name); };
@@ -329,6 +398,91 @@ TEST_F(MainWindow, DroppedFilesTheLastNameDecides) {
   EXPECT_EQ(list.Find("film.srt"), 0);
   EXPECT_EQ(list.Find("pattern.avi"), 1);
   EXPECT_EQ(list.GetCurrentIndex(), 0);
+}
+
+TEST_F(MainWindow, ADroppedSubtitleFileGoesIntoTheFirstStreamWithTheWindowMadeHidden) {
+  Host.core.SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*Host.core.ModelManager));
+  Main->LoadSubtitleFile = [this](const std::string& name) { Host.core.LoadDroppedSubtitles(name); };
+  ASSERT_EQ(frSubtitles, nullptr);
+  SendMessageA(Main->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({Fixture("film.srt")})), 0);
+  EXPECT_EQ(Host.core.SubtitlesModel->Slot0->FileName, "film.srt");
+  EXPECT_FALSE(Host.core.SubtitlesModel->Slot1->IsLoaded());
+  ASSERT_NE(frSubtitles, nullptr);
+  EXPECT_FALSE(frSubtitles->Visible());
+  EXPECT_EQ(frSubtitles->gbSubs[0].Caption(), "       1: film.srt") << "the window hears of the load";
+  EXPECT_EQ(Host.core.PlayList->Count(), 1);
+
+  TfrSubtitles* made = frSubtitles;
+  SendMessageA(Main->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({Fixture("film.srt")})), 0);
+  EXPECT_EQ(frSubtitles, made) << "made once";
+  frSubtitles->Release();
+  EXPECT_TRUE(PumpUntil([] { return frSubtitles == nullptr; }));
+  Host.core.SubtitlesModel.reset();
+}
+
+TEST_F(MainWindow, UpAndDownInTheFocusedPlayGridMoveItsSelectionInsteadOfTheirCommands) {
+  CommandCenter->SetCommand(cmd::VolumeUp, "Up", "");
+  CommandCenter->SetCommand(cmd::VolumeDown, "Down", "");
+  TPlayList& list = *Host.core.PlayList;
+  list.AddFile(Fixture("film.srt"));
+  list.AddFile(Fixture("skin.bmp"));
+  Main->ShowPlayList(true);
+  TPlayGrid& grid = Main->PlaylistGrid;
+  grid.Refresh();
+  grid.Model.CursorEntry = 0;
+  const auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Entry(i)->Selected) rows.push_back(i);
+    return rows;
+  };
+  SetFocus(grid.Handle());
+  ASSERT_TRUE(grid.Focused());
+  TakeCommands();
+  // Real key presses; the third Down finds the last entry and stays.
+  for (auto [key, cursor] : {std::pair{VK_DOWN, 1}, {VK_DOWN, 2}, {VK_DOWN, 2}, {VK_UP, 1}}) {
+    Keys({{key, false}, {key, true}});
+    EXPECT_TRUE(PumpUntil([&] { return grid.Model.CursorEntry == cursor && selected() == std::vector<int>{cursor}; }))
+        << "cursor " << grid.Model.CursorEntry << ", expected " << cursor;
+  }
+  Pump();
+  EXPECT_TRUE(TakeCommands().empty());
+
+  SetFocus(Main->Handle());
+  Keys({{VK_DOWN, false}, {VK_DOWN, true}});
+  EXPECT_TRUE(PumpUntil([&] { return !Host.Commands.empty(); }));
+  EXPECT_EQ(TakeCommands(), std::vector<std::int32_t>{cmd::VolumeDown}) << "elsewhere the key's command";
+  EXPECT_EQ(grid.Model.CursorEntry, 1);
+}
+
+TEST_F(MainWindow, PlaylistPageOKAndASkinGiveThePlayGridItsLook) {
+  TPlayGrid& grid = Main->PlaylistGrid;
+  TCPPlayList page;
+  page.LoadPrefs();
+  page.rgColor.SetItemIndex(0);
+  page.cbBackgroundColor.SetSelected(classlib::clNavy);
+  page.cbSelectionColor.SetSelected(classlib::clMaroon);
+  page.cbNumbers.SetChecked(!grid.ShowNumbers);
+  page.cbDuration.SetChecked(!grid.ShowDuration);
+  const bool numbers = !grid.ShowNumbers, duration = !grid.ShowDuration;
+  page.SavePrefs();
+  EXPECT_EQ(grid.Color(), classlib::clNavy);
+  EXPECT_EQ(grid.SelectionColor, classlib::clMaroon);
+  EXPECT_EQ(grid.ShowNumbers, numbers);
+  EXPECT_EQ(grid.ShowDuration, duration);
+
+  // A skin load re-reads the colour preferences: the skin's own colours
+  // with "PlayList.UseSkinColor", the chosen ones without.
+  const std::string builtIn = " <XP.Blue> ";
+  Host.SetPref("PlayList.UseSkinColor", "1");
+  Main->LoadSkin(builtIn);
+  EXPECT_EQ(grid.Color(), Main->SkinPixel(773, 109));
+  EXPECT_EQ(grid.TextColor, Main->SkinPixel(771, 104));
+  EXPECT_EQ(grid.SelectionColor, Main->SkinPixel(773, 107));
+  Host.SetPref("PlayList.UseSkinColor", "0");
+  Main->LoadSkin(builtIn);
+  EXPECT_EQ(grid.Color(), classlib::clNavy);
+  EXPECT_EQ(grid.SelectionColor, classlib::clMaroon);
 }
 
 TEST_F(MainWindow, PlayKeyAfterAnUnloadCountsThreeTimes) {
