@@ -7,6 +7,8 @@
 #
 # Run by hand after `cmake --build --preset windows`; the prefix is the
 # build's (build/windows/wine). Without a display, a virtual one is started.
+# TARVEL_BENCH_EXE=<path> measures that KZ.exe (for example an older build)
+# in place of build/windows/bin/KZ.exe.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows
@@ -20,6 +22,7 @@ if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 # media stores start at the defaults and stay out of the build.
 run=$(mktemp -d)
 cp "$bin"/bin/*.exe "$run/"
+if [ -n "${TARVEL_BENCH_EXE:-}" ]; then cp "$TARVEL_BENCH_EXE" "$run/KZ.exe"; fi
 find "$bin/bin" -maxdepth 1 -name '*.dll' -exec cp {} "$run/" \;
 cleanup() {
   rm -rf "$run"
