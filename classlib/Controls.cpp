@@ -213,6 +213,7 @@ void TWinControl::SetVisible(bool visible) {
   if (visible) {
     if (aligned) parent_->Realign();
     if (handle_) ShowWindow(handle_, SW_SHOWNA);
+    else if (deferHandle_ && parent_ && parent_->handle_) CreateHandle();
   } else {
     if (handle_) ShowWindow(handle_, SW_HIDE);
     if (aligned) parent_->Realign();
@@ -295,7 +296,7 @@ void TWinControl::CreateHandle() {
   if (handle_) return;
   if (parent_ && !parent_->handle_) {
     parent_->CreateHandle(); // makes the windows of all its children
-    return;
+    if (handle_) return;     // else this one waits for showing: made below
   }
   TCreateParams params;
   CreateParams(params);
@@ -303,12 +304,20 @@ void TWinControl::CreateHandle() {
   HandleCreated();
   if (parent_) {
     // Later children lie above earlier ones.
-    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(handle_, InsertAfter(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else if (visible_) {
     ShowWindow(handle_, SW_SHOWNA);
   }
   const std::vector<TWinControl*> children = children_;
-  for (TWinControl* c : children) c->CreateHandle();
+  for (TWinControl* c : children)
+    if (!c->deferHandle_ || c->visible_) c->CreateHandle();
+}
+
+HWND TWinControl::InsertAfter() const {
+  const auto& siblings = parent_->children_;
+  for (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end(); ++it)
+    if (*it != this && (*it)->handle_) return (*it)->handle_;
+  return HWND_TOP;
 }
 
 void TWinControl::DestroyHandle() {

@@ -140,6 +140,9 @@ public:
   bool HandleAllocated() const { return handle_ != nullptr; }
   void HandleNeeded() { Handle(); }
   void DestroyHandle();
+  // While hidden, the control and its children get no windows when the
+  // parent's are made; they are made when it is shown or asked for.
+  void SetDeferHandleWhileHidden(bool defer) { deferHandle_ = defer; }
 
   void Invalidate();
   // Paints what is invalid now.
@@ -204,6 +207,8 @@ private:
   void WindowCreated(HWND wnd) override { handle_ = wnd; }
   void WindowDestroyed() override { handle_ = nullptr; }
   void CreateHandle();
+  // The sibling window just above this one's place, or HWND_TOP.
+  HWND InsertAfter() const;
   void ApplyBounds(const TRect& bounds);
   void BoundsChanged(const TRect& bounds);
   TRect WindowBounds() const;
@@ -227,6 +232,7 @@ private:
   TAlign align_ = alNone;
   TAnchors anchors_ = DefaultAnchors;
   bool visible_ = true;
+  bool deferHandle_ = false;
   bool enabled_ = true;
   std::string caption_;
   TColor color_ = clBtnFace;

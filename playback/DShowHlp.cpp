@@ -148,8 +148,15 @@ std::string TDirectShowHelper::ErrorText(HRESULT hr) {
   if (std::find(std::begin(ExplainedCodes), std::end(ExplainedCodes), hr) != std::end(ExplainedCodes)) {
     description = LangText(Format("DS.Err%.8x", static_cast<unsigned>(hr))).substr(0, 256);
   } else {
+    // Looked up on use: the program does not load quartz before it plays.
     char buffer[256] = {};
-    const DWORD n = AMGetErrorTextA(hr, buffer, sizeof buffer);
+    using TGetErrorText = DWORD(WINAPI*)(HRESULT, LPSTR, DWORD);
+    DWORD n = 0;
+    if (HMODULE quartz = LoadLibraryA("quartz.dll")) {
+      if (auto getText = reinterpret_cast<TGetErrorText>(reinterpret_cast<void*>(GetProcAddress(quartz, "AMGetErrorTextA"))))
+        n = getText(hr, buffer, sizeof buffer);
+      FreeLibrary(quartz);
+    }
     description.assign(buffer, std::min<DWORD>(n, sizeof buffer - 1));
   }
   return LangText("DS.Error") + Format(": 0x%.8x ( %s )", static_cast<unsigned>(hr), description.c_str());

@@ -230,6 +230,10 @@ void TfrMain::CreateControls() {
   infoFont.Color = clAqua;
   InfoPanel.SetFont(infoFont);
   LoadOSDFonts();
+  // What starts hidden gets its windows when it is first shown.
+  for (TWinControl* hidden : std::initializer_list<TWinControl*>{&pnStandard, &pnAdvanced, &SeekBar, &pnPlayList,
+                                                                 &spPlayList, &SubtitlePanel1, &SubtitlePanel2, &InfoPanel})
+    hidden->SetDeferHandleWhileHidden(true);
 }
 
 TWinControl& TfrMain::ButtonParent(TButtonPanel panel) {
