@@ -230,8 +230,9 @@ void TfrMain::CreateControls() {
   infoFont.Color = clAqua;
   InfoPanel.SetFont(infoFont);
   LoadOSDFonts();
-  // What starts hidden gets its windows when it is first shown.
-  for (TWinControl* hidden : std::initializer_list<TWinControl*>{&pnStandard, &pnAdvanced, &SeekBar, &pnPlayList,
+  // What starts hidden gets its windows when it is first shown. The seek bar,
+  // one window, keeps its window whether shown or not.
+  for (TWinControl* hidden : std::initializer_list<TWinControl*>{&pnStandard, &pnAdvanced, &pnPlayList,
                                                                  &spPlayList, &SubtitlePanel1, &SubtitlePanel2, &InfoPanel})
     hidden->SetDeferHandleWhileHidden(true);
 }
