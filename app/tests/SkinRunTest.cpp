@@ -96,6 +96,19 @@ void Press();
 
 void MouseTo(int x, int y) { wininput::SendScreenMove(x, y); }
 
+// Moves the pointer onto the point and waits until shown() holds. Under
+// Wine a move can be lost when it arrives while the echo of the previous
+// move is being handled, so the move is sent again now and then, a pixel to
+// and fro, until the condition holds.
+bool HoverUntil(int x, int y, const std::function<bool()>& shown) {
+  for (int waited = 0; waited < Timeout; waited += 20) {
+    if (waited % 1000 == 0) MouseTo(x + waited / 1000 % 2, y);
+    if (shown()) return true;
+    Sleep(20);
+  }
+  return shown();
+}
+
 void Click(int x, int y) {
   MouseTo(x, y);
   Press();
@@ -187,13 +200,13 @@ TEST(SkinRun, PackageFileAndFolderBuildTheirControls) {
     EXPECT_TRUE(placeholder);
     // The button shows its normal cell, then its hover row under the pointer.
     EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0x20C020) > 300; }));
-    MouseTo((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(right)).Count(0xC0C020) > 300; }));
+    EXPECT_TRUE(HoverUntil((b.left + b.right) / 2, (b.top + b.bottom) / 2,
+                           [&] { return Shoot(WindowRect(right)).Count(0xC0C020) > 300; }));
     // A click on the button linked to App.Exit ends the program; the
     // press waits until the button shows the pointer over it.
     const RECT exit = WindowRect(buttons[1]);
-    MouseTo((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2);
-    EXPECT_TRUE(WaitFor([&] { return Shoot(exit).Count(0xC0C020) > 300; }));
+    EXPECT_TRUE(HoverUntil((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2,
+                           [&] { return Shoot(exit).Count(0xC0C020) > 300; }));
     Press();
     EXPECT_EQ(app.Wait(), 0) << kz.Log();
     EXPECT_FALSE(HasError(kz, "!TfrMain.LoadOptiSkin"));
