@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConverterEngine.h"
+#include "PackedSetup.h"
 #include "PixelFormatConverter.h"
 
 namespace {
@@ -52,17 +53,6 @@ TEST(PoolSize, LowestBits) {
   EXPECT_EQ(LowestBits(0, 3), 0u);
   EXPECT_EQ(LowestBits(0xFFFFFFFFu, 32), 0xFFFFFFFFu);
   EXPECT_EQ(LowestBits(0x80000001u, 2), 0x80000001u);
-}
-
-ConversionSetup Yuy2ToRgb32(int width, int height) {
-  ConversionSetup s;
-  s.sourceCode = ColourCode::YUY2;
-  s.destinationCode = ColourCode::RGB32;
-  s.rows = s.sourceHeight = s.destinationHeight = height;
-  s.columns = s.sourceWidth = s.destinationWidth = width;
-  s.sourceStride = 2 * width;
-  s.destinationStride = 4 * width;
-  return s;
 }
 
 // Workers of the converter for frames 1 to `frames` after a Configure.

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "PackedSetup.h"
 #include "PixelFormatConverter.h"
 
 namespace {
@@ -28,17 +29,6 @@ private:
   DWORD_PTR saved_ = 0;
   bool applied_ = false;
 };
-
-ConversionSetup Yuy2ToRgb32(int width, int height) {
-  ConversionSetup s;
-  s.sourceCode = ColourCode::YUY2;
-  s.destinationCode = ColourCode::RGB32;
-  s.rows = s.sourceHeight = s.destinationHeight = height;
-  s.columns = s.sourceWidth = s.destinationWidth = width;
-  s.sourceStride = 2 * width;
-  s.destinationStride = 4 * width;
-  return s;
-}
 
 TEST(WorkerPool, OneProcessorKeepsOneWorker) {
   ProcessorLimit limit(1);
