@@ -293,37 +293,42 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
                                                               uint8_t* y1, uint8_t* v, uint8_t* u,
                                                               unsigned columns) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // Block sums B, G and R, 256 by these: 56B - 37G - 19R + 65792 for U, 56R - 47G - 9B + 65792 for V.
-  const __m256i uBG = WordPairs(56, -37), uR = WordPairs(-19, 257), vBG = WordPairs(-9, -47), vR = WordPairs(56, 257);
-  const __m256i bias = WordPairs(0, 256);
-  // Bytes U0 U1 U4 U5 U2 U3 U6 U7 ... after the dword permutation, in order.
-  const __m256i uvOrder = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
-  const __m256i uvBytes = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,  //
-                                           0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  // Block sums B, G and R, -32768 by these: 128 times 56B - 37G - 19R + 65792
+  // for U, 56R - 47G - 9B + 65792 for V, so that bits 16-23 hold the byte and
+  // bits 24-31 are clear.
+  const __m256i uBG = WordPairs(56 * 128, -37 * 128), uR = WordPairs(-19 * 128, -257);
+  const __m256i vBG = WordPairs(-9 * 128, -47 * 128), vR = WordPairs(56 * 128, -257);
+  const __m256i bias = WordPairs(0, -32768);
+  // Even bytes, then odd ones, per half.
+  const __m256i uvBytes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,  //
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
-    __m256i luma0[2], luma1[2], uv[2];
+    __m256i luma0[2], luma1[2], bu[2], bv[2];
     for (int h = 0; h < 2; ++h) {
       const uint8_t* a = s0 + 4 * (x + 16 * h);
       const uint8_t* b = s1 + 4 * (x + 16 * h);
       const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
       luma0[h] = LumaOf16(a0, a1);
       luma1[h] = LumaOf16(b0, b1);
-      // B, G of blocks 0 1 4 5 | 2 3 6 7, and R, 256 of the same.
+      // B, G of blocks 0 1 4 5 | 2 3 6 7, and R, -32768 of the same.
       const __m256i sums0 = BlockSums8(a0, b0), sums1 = BlockSums8(a1, b1);
       const __m256i bg = _mm256_unpacklo_epi64(sums0, sums1);
       const __m256i r = _mm256_add_epi16(_mm256_unpackhi_epi64(sums0, sums1), bias);
-      const __m256i bu = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg, uBG), _mm256_madd_epi16(r, uR)), 9);
-      const __m256i bv = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg, vBG), _mm256_madd_epi16(r, vR)), 9);
-      uv[h] = _mm256_packs_epi32(bu, bv);
+      bu[h] = _mm256_add_epi32(_mm256_madd_epi16(bg, uBG), _mm256_madd_epi16(r, uR));
+      bv[h] = _mm256_add_epi32(_mm256_madd_epi16(bg, vBG), _mm256_madd_epi16(r, vR));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma0[0], luma0[1]), order));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma1[0], luma1[1]), order));
-    // U0..U15 in the low half, V0..V15 in the high one.
+    // U (then V) of blocks k and k + 8 in the two words of each 32-bit lane;
+    // after the dword permutation and the byte shuffle, U0..U15 fill the low
+    // half and V0..V15 the high one.
+    const __m256i us = _mm256_blend_epi16(_mm256_srli_epi32(bu[0], 16), bu[1], 0xAA);
+    const __m256i vs = _mm256_blend_epi16(_mm256_srli_epi32(bv[0], 16), bv[1], 0xAA);
     const __m256i chroma =
-        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), uvOrder), uvBytes);
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(us, vs), order), uvBytes);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
   }
