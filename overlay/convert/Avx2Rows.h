@@ -206,10 +206,11 @@ __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8
 
 // --- 32-bit RGB to YUV ----------------------------------------------------
 // Luma by pmaddubsw of each pixel; chroma of pixel pairs by pmaddubsw and
-// horizontal adds in 16 bits, of 2 x 2 blocks from byte-shuffled pair sums in
-// 32 bits. The sums are the plain loops' own, so are the bytes. 16 pixels come
-// in as two vectors of 8, so results cover pixels 0-3 and 8-11 in the low
-// half and 4-7 and 12-15 in the high one.
+// horizontal adds in 16 bits, of 2 x 2 blocks from byte-shuffled block sums
+// (B and G in one vector, R in another) by pmaddwd in 32 bits. The sums are
+// the plain loops' own, so are the bytes. 16 pixels come in as two vectors
+// of 8, so results cover pixels 0-3 and 8-11 in the low half and 4-7 and
+// 12-15 in the high one.
 
 // 8 pixels B G R x -> 66R + 129G + 25B - 28160 in 32-bit lanes: pmaddubsw
 // of the unsigned factors by the bytes less 128, then the sum of each pair.
@@ -225,18 +226,20 @@ TARVEL_AVX2 __m256i LumaOf16(__m256i p0, __m256i p1) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_packs_epi32(LumaSums8(p0), LumaSums8(p1)), Words(32384)), 8);
 }
 
-// 8 pixels -> the sums of their pixel pairs: B, G, R, x per pair in 16-bit lanes.
-TARVEL_AVX2 __m256i PairSums8(__m256i p) {
-  const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
-                                             0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, byChannel), _mm256_set1_epi8(1));
+// 8 pixels of each of two rows -> the sums over their 2 x 2 blocks in 16-bit
+// lanes: B, G of blocks 0 and 1 in the low 64 bits of a half, R, 0 of the
+// same blocks in the high 64 bits.
+TARVEL_AVX2 __m256i BlockSums8(__m256i a, __m256i b) {
+  const __m256i bgThenR = _mm256_setr_epi8(0, 4, 1, 5, 8, 12, 9, 13, 2, 6, -1, -1, 10, 14, -1, -1,  //
+                                           0, 4, 1, 5, 8, 12, 9, 13, 2, 6, -1, -1, 10, 14, -1, -1);
+  const __m256i one = _mm256_set1_epi8(1);
+  return _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(a, bgThenR), one),
+                          _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, bgThenR), one));
 }
 
-// Sums of B, G, R, x of the 2 x 2 blocks of 16 columns (two vectors of 4
-// blocks) -> U or V of the blocks in 32-bit lanes, blocks 0 1 4 5 | 2 3 6 7.
-TARVEL_AVX2 __m256i BlockChroma8(__m256i sums0, __m256i sums1, __m256i factors) {
-  const __m256i total = _mm256_hadd_epi32(_mm256_madd_epi16(sums0, factors), _mm256_madd_epi16(sums1, factors));
-  return _mm256_srai_epi32(_mm256_add_epi32(total, _mm256_set1_epi32(65792)), 9);
+// Two 16-bit factors in every 32-bit lane.
+TARVEL_AVX2 __m256i WordPairs(int low, int high) {
+  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16));
 }
 
 template <const PackedOrder& O>
@@ -290,32 +293,42 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
                                                               uint8_t* y1, uint8_t* v, uint8_t* u,
                                                               unsigned columns) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  const __m256i uFactors = _mm256_setr_epi16(56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0, 56, -37, -19, 0);
-  const __m256i vFactors = _mm256_setr_epi16(-9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0, -9, -47, 56, 0);
-  // Bytes U0 U1 U4 U5 U2 U3 U6 U7 ... after the dword permutation, in order.
-  const __m256i uvOrder = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
-  const __m256i uvBytes = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,  //
-                                           0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  // Block sums B, G and R, -32768 by these: 128 times 56B - 37G - 19R + 65792
+  // for U, 56R - 47G - 9B + 65792 for V, so that bits 16-23 hold the byte and
+  // bits 24-31 are clear.
+  const __m256i uBG = WordPairs(56 * 128, -37 * 128), uR = WordPairs(-19 * 128, -257);
+  const __m256i vBG = WordPairs(-9 * 128, -47 * 128), vR = WordPairs(56 * 128, -257);
+  const __m256i bias = WordPairs(0, -32768);
+  // Even bytes, then odd ones, per half.
+  const __m256i uvBytes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,  //
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   unsigned x = 0;
   for (; x + 32 <= columns; x += 32) {
-    __m256i luma0[2], luma1[2], uv[2];
+    __m256i luma0[2], luma1[2], bu[2], bv[2];
     for (int h = 0; h < 2; ++h) {
       const uint8_t* a = s0 + 4 * (x + 16 * h);
       const uint8_t* b = s1 + 4 * (x + 16 * h);
       const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
       luma0[h] = LumaOf16(a0, a1);
       luma1[h] = LumaOf16(b0, b1);
-      const __m256i sums0 = _mm256_add_epi16(PairSums8(a0), PairSums8(b0));
-      const __m256i sums1 = _mm256_add_epi16(PairSums8(a1), PairSums8(b1));
-      uv[h] = _mm256_packs_epi32(BlockChroma8(sums0, sums1, uFactors), BlockChroma8(sums0, sums1, vFactors));
+      // B, G of blocks 0 1 4 5 | 2 3 6 7, and R, -32768 of the same.
+      const __m256i sums0 = BlockSums8(a0, b0), sums1 = BlockSums8(a1, b1);
+      const __m256i bg = _mm256_unpacklo_epi64(sums0, sums1);
+      const __m256i r = _mm256_add_epi16(_mm256_unpackhi_epi64(sums0, sums1), bias);
+      bu[h] = _mm256_add_epi32(_mm256_madd_epi16(bg, uBG), _mm256_madd_epi16(r, uR));
+      bv[h] = _mm256_add_epi32(_mm256_madd_epi16(bg, vBG), _mm256_madd_epi16(r, vR));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma0[0], luma0[1]), order));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma1[0], luma1[1]), order));
-    // U0..U15 in the low half, V0..V15 in the high one.
+    // U (then V) of blocks k and k + 8 in the two words of each 32-bit lane;
+    // after the dword permutation and the byte shuffle, U0..U15 fill the low
+    // half and V0..V15 the high one.
+    const __m256i us = _mm256_blend_epi16(_mm256_srli_epi32(bu[0], 16), bu[1], 0xAA);
+    const __m256i vs = _mm256_blend_epi16(_mm256_srli_epi32(bv[0], 16), bv[1], 0xAA);
     const __m256i chroma =
-        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv[0], uv[1]), uvOrder), uvBytes);
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(us, vs), order), uvBytes);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
   }
