@@ -76,6 +76,9 @@ namespace classlib {
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& dir);
 bool CreateDir(const std::string& dir); // one level; false when it fails
+// Names of the files (not folders) matching "folder<delimiter>mask", in the
+// system's order.
+std::vector<std::string> FindFileNames(const std::string& pattern);
 // UTF-16 text in the system's ANSI code page; characters the code page lacks
 // become '?'. Without an ANSI code page (POSIX) the code page is Latin-1.
 std::string WideToAnsi(std::u16string_view text);

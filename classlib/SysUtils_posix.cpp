@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -17,6 +19,17 @@ bool DirectoryExists(const std::string& dir) {
 }
 
 bool CreateDir(const std::string& dir) { return ::mkdir(dir.c_str(), 0755) == 0; }
+
+std::vector<std::string> FindFileNames(const std::string& pattern) {
+  std::vector<std::string> names;
+  const std::string folder = ExtractFilePath(pattern), mask = ExtractFileName(pattern);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir))
+    if (::fnmatch(mask.c_str(), entry->d_name, 0) == 0 && FileExists(folder + entry->d_name)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
 
 std::string WideToAnsi(std::u16string_view text) {
   std::string result;

@@ -100,9 +100,7 @@ TCPInterface::TCPInterface() {
 
 void TCPInterface::LoadLanguages() {
   lbLang.SetItems({"Russian", "English"});
-  ForEachEntry(ExeDir() + "Langs\\*.txt", [this](const WIN32_FIND_DATAA& data) {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) lbLang.Add(ChangeFileExt(data.cFileName, ""));
-  });
+  for (const std::string& name : FindFileNames(ExeDir() + "Langs\\*.txt")) lbLang.Add(ChangeFileExt(name, ""));
   const std::string stored = PrefsOrNone().ReadString("FrontEnd.Language");
   lbLang.SetItemIndex(0);
   languageListed_ = false;

@@ -13,6 +13,8 @@ class TfrMain;
 TfrMain* MainWindow();
 // The main window's stay-on-top button is down.
 bool MainStaysOnTop();
+// Shift, Ctrl or Alt, either side.
+bool IsModifierKey(unsigned short key);
 // The skin picture's pixel, or the given colour outside the picture.
 classlib::TColor SkinColor(int x, int y, classlib::TColor fallback);
 // Around a common dialog opened from a page (while the dialog's top-most

@@ -8,13 +8,6 @@
 
 using namespace classlib;
 
-namespace {
-bool IsModifierKey(WORD key) {
-  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LSHIFT || key == VK_RSHIFT ||
-         key == VK_LCONTROL || key == VK_RCONTROL || key == VK_LMENU || key == VK_RMENU;
-}
-} // namespace
-
 TCPKeyboard::TCPKeyboard() {
   SetBounds(0, 0, 385, 281);
   Place(sgCommands, *this, 4, 4, 377, 245);

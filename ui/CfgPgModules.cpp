@@ -44,19 +44,6 @@ void LoadCheckClick(TCheckBox& box, std::string_view key, const std::function<vo
   click();
 }
 
-// Names of the files matching the pattern, in the system's order.
-std::vector<std::string> FindFiles(const std::string& pattern) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data{};
-  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  return names;
-}
-
 std::vector<std::string> ReadLines(const std::string& file) {
   std::vector<std::string> lines;
   std::ifstream in(file, std::ios::binary);
@@ -66,10 +53,6 @@ std::vector<std::string> ReadLines(const std::string& file) {
     lines.push_back(line);
   }
   return lines;
-}
-
-bool IsModifierKey(WORD key) {
-  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || (key >= VK_LSHIFT && key <= VK_RMENU);
 }
 
 // A braced GUID in its strict form; false for anything else.
@@ -278,7 +261,7 @@ void TCPAviSynth::LoadPrefs() {
 
 void TCPAviSynth::LoadScripts() {
   lbScript.Clear();
-  for (const std::string& name : FindFiles(ExeDir() + "Plugins\\AviSynth\\*.AVS"))
+  for (const std::string& name : FindFileNames(ExeDir() + "Plugins\\AviSynth\\*.AVS"))
     if (SameText(ExtractFileExt(name), ".AVS")) lbScript.Add(name);
   lbScript.SetItemIndex(0);
   const std::string stored = PrefsOrNone().ReadString("Modules.AviSynth.Script");
@@ -628,7 +611,7 @@ void TCPFileTypes::LoadPrefs() {
   loadedMarks_ = Marks();
 
   lbIcons.Clear();
-  for (const std::string& name : FindFiles(ExeDir() + "Icons\\*.xml")) lbIcons.Add(ChangeFileExt(name, ""));
+  for (const std::string& name : FindFileNames(ExeDir() + "Icons\\*.xml")) lbIcons.Add(ChangeFileExt(name, ""));
   lbIcons.SetItemIndex(0);
   const std::string stored = PrefsOrNone().ReadString("FileTypes.Icons");
   for (int i = 0; i < lbIcons.Count(); ++i)

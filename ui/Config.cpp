@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "CfgPgHelpers.h"
 
 #include "Commands.h"
 #include "CoreServices.h"
@@ -24,7 +25,6 @@ constexpr const char* CategoryNames[TfrConfig::CategoryCount] = {
     "Interface", "Mouse",   "PlayList", "Events",     "Video",     "Sound",      "System",  "OSD",
     "FileTypes", "Keyboard", "WinLIRC", "WinAMP",     "DirectShow", "GlobalKeys", "AviSynth"};
 
-bool MainStaysOnTop() { return frMain && frMain->IsButtonDown(cmd::StayOnTop); }
 } // namespace
 
 TfrConfig* ConfigDialog() { return Instance.get(); }

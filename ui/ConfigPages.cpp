@@ -32,6 +32,11 @@ TfrMain* MainWindow() { return dynamic_cast<TfrMain*>(frMain); }
 
 bool MainStaysOnTop() { return frMain && frMain->IsButtonDown(cmd::StayOnTop); }
 
+bool IsModifierKey(unsigned short key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LSHIFT || key == VK_RSHIFT ||
+         key == VK_LCONTROL || key == VK_RCONTROL || key == VK_LMENU || key == VK_RMENU;
+}
+
 classlib::TColor SkinColor(int x, int y, classlib::TColor fallback) {
   TfrMain* main = MainWindow();
   if (!main || main->SkinImage.Empty() || x < 0 || y < 0 || x >= main->SkinImage.Width() || y >= main->SkinImage.Height())

@@ -58,14 +58,8 @@ bool PutDibOnClipboard(HWND owner, const std::string& bitmapFile) {
 // name and title.
 std::vector<std::pair<std::string, std::string>> FindReportTemplates(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> found;
-  WIN32_FIND_DATAA data{};
-  HANDLE search = FindFirstFileA((folder + "*.txt").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    found.emplace_back(data.cFileName, ReportTemplateTitle(ReadAll(folder + data.cFileName)));
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  for (const std::string& name : FindFileNames(folder + "*.txt"))
+    found.emplace_back(name, ReportTemplateTitle(ReadAll(folder + name)));
   return found;
 }
 

@@ -75,18 +75,6 @@ TBitmap32 ReadPictureFile(const std::string& fileName) {
 
 TColor PixelColor(const TBitmap32& bmp, int x, int y) { return ColorOfPixel(bmp.Pixel(x, y)); }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((IncludeTrailingPathDelimiter(folder) + "*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  return names;
-}
-
 std::mt19937& Random() {
   static std::mt19937 generator{std::random_device{}()};
   return generator;
@@ -121,7 +109,7 @@ void TfrMain::LoadSkin(const std::string& name) {
     SkinIsPackage = true;
   } else if (prefs.ReadBool("FrontEnd.Skin.Random") && FirstSkinLoad && DirectoryExists(ProgramFolder() + "Skins")) {
     std::vector<std::string> entries;
-    for (const std::string& file : FilesIn(ProgramFolder() + "Skins")) {
+    for (const std::string& file : FindFileNames(ProgramFolder() + "Skins\\*")) {
       const std::string e = ExtractFileExt(file);
       if (e == ".bmp" || e == ".kzs") entries.push_back(file);
     }
@@ -318,7 +306,7 @@ void TfrMain::LoadCover(const std::string& fileName) {
   std::string logo;
   if (hideLogo && DirectoryExists(ProgramFolder() + "Logo")) {
     std::vector<std::string> pictures;
-    for (const std::string& file : FilesIn(ProgramFolder() + "Logo")) {
+    for (const std::string& file : FindFileNames(ProgramFolder() + "Logo\\*")) {
       const std::string e = LowerCase(ExtractFileExt(file));
       if (e == ".jpg" || e == ".bmp") pictures.push_back(ProgramFolder() + "Logo\\" + file);
     }

@@ -37,11 +37,6 @@ kxMPEGAudioTag::kxMPEGAudioTag(std::string fileName) : FileName(std::move(fileNa
   LoadFromStream(source);
 }
 
-kxMPEGAudioTag::kxMPEGAudioTag(kxTagStream& source)
-    : FileName(source.FileName()), ID3v1(source), ID3v2(source) {
-  LoadFromStream(source);
-}
-
 void kxMPEGAudioTag::ResetFrameData() {
   VBR = {};
   Frame = {};

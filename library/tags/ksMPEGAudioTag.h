@@ -48,8 +48,6 @@ public:
 
   // Opens the file once for the frame search and both ID3 tags.
   explicit kxMPEGAudioTag(std::string fileName);
-  // Reads through a file the caller opened.
-  explicit kxMPEGAudioTag(kxTagStream& source);
 
   // True when a frame was found. The ID3 tags must be read before.
   bool LoadFromFile();

@@ -13,9 +13,6 @@ RowKernels DetectRowKernels();
 
 // Null when either code is outside 1 to 10.
 RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels);
-inline RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, bool simd) {
-  return ChooseRowConverter(source, destination, simd ? RowKernels::Sse2 : RowKernels::Plain);
-}
 
 // The three families behind ChooseRowConverter; each answers null for a pair
 // that is not its own.

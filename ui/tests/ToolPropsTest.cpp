@@ -263,6 +263,7 @@ TEST_F(ToolProps, ChooserListsTheRegisteredFiltersButThePlatformsOwn) {
                              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }));
   for (const std::string& item : items) EXPECT_TRUE(tools::IsGuidText(item.substr(item.size() - 38))) << item;
 
+  ASSERT_TRUE(has("{C1F400A4-3F08-11D3-9F0B-006008039E37}"));
   const int row = chooser.lbFilters.IndexOf(*std::find_if(items.begin(), items.end(), [](const std::string& i) {
     return i.find("{C1F400A4-3F08-11D3-9F0B-006008039E37}") != std::string::npos;
   }));
