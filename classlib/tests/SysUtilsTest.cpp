@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 using namespace classlib;
 
 TEST(SysUtils, CaseInsensitiveTextIsAsciiOnly) {
@@ -35,4 +40,18 @@ TEST(SysUtils, FileNames) {
   EXPECT_EQ(ExtractFileExt("movie.tar.AVI"), ".AVI");
   EXPECT_EQ(ChangeFileExt("C:\\KZ\\KZ.exe", ".xml"), "C:\\KZ\\KZ.xml");
   EXPECT_EQ(SplitString("a|b||c", '|').size(), 4u);
+}
+
+TEST(SysUtils, FindFileNamesListsFilesOnly) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tarvel-find-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir / "folder.txt");
+  for (const char* name : {"a.txt", "b.txt", "c.avs"}) std::ofstream(dir / name) << "x";
+  const std::string base = IncludeTrailingPathDelimiter(dir.string());
+  std::vector<std::string> names = FindFileNames(base + "*.txt");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(FindFileNames(base + "*.xml"), std::vector<std::string>{});
+  EXPECT_EQ(FindFileNames(base + "missing" + PathDelim + "*"), std::vector<std::string>{});
+  fs::remove_all(dir);
 }
