@@ -14,6 +14,7 @@
 #include "ksMPEGAudioTag.h"
 #include "ksMonkey.h"
 #include "ksOggTag.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 #include "ksAVITag.h"
 #include "ksWAV.h"
@@ -87,6 +88,22 @@ constexpr TGuid kSubTypeASS = Guid(0x326444F7, 0x686F, 0x47FF, 0xA4, 0xB2, 0xC8,
 constexpr TGuid kSubTypeUSF = Guid(0xB753B29A, 0x0A96, 0x45BE, 0x98, 0x5F, 0x68, 0x35, 0x1D, 0x9C, 0xAB, 0x90);
 constexpr TGuid kSubTypeVobSub = Guid(0xF7239E31, 0x9599, 0x4E43, 0x8D, 0xD5, 0xFB, 0xAF, 0x75, 0xCF, 0x37, 0xF1);
 
+// The byte at offset; 0 past the end.
+std::uint8_t ByteAt(kxTagStream& source, std::int64_t offset) {
+  std::uint8_t byte = 0;
+  return SeekTo(source, offset) && ReadUpTo(source, &byte, 1) == 1 ? byte : 0;
+}
+
+// The reader through source from its start when given, else on its own
+// open of the name.
+template <class Reader, class Name> Reader ReaderOn(kxTagStream* source, const Name& name) {
+  if (source) {
+    source->Seek(0, classlib::TSeekOrigin::soBeginning);
+    return Reader(*source);
+  }
+  return Reader(name);
+}
+
 } // namespace
 
 std::string GuidToString(const TGuid& g) {
@@ -151,11 +168,27 @@ std::int64_t TMediaInfo::BigFileSize(const std::string& name) {
   return size;
 }
 
+std::int64_t TMediaInfo::OpenForSize(std::unique_ptr<kxTagStream>& source) {
+  if (!services_.NetStream || !services_.NetStream().PlayingURL) {
+    auto opened = std::make_unique<kxTagStream>(FileName);
+    if (opened->Opened()) {
+      Log("+TMediaInfo.BigFileSize");
+      const std::int64_t size = opened->Size();
+      Log(Format("-TMediaInfo.BigFileSize(%lld)", static_cast<long long>(size)));
+      source = std::move(opened);
+      return size;
+    }
+  }
+  return BigFileSize(FileName);
+}
+
 void TMediaInfo::RetreiveInfo() {
   Log("+TMediaInfo.RetreiveInfo");
   Clear();
   Info.Location = FileName;
-  Info.FileSize = BigFileSize(FileName);
+  // One open of the file serves its size, its format and its reader.
+  std::unique_ptr<kxTagStream> source;
+  Info.FileSize = OpenForSize(source);
 
   if (services_.NetStream) {
     const TNetStreamState stream = services_.NetStream();
@@ -166,24 +199,26 @@ void TMediaInfo::RetreiveInfo() {
     }
   }
 
-  Info.FileFormat = GetFileFormat();
+  kxTagStream* const s = source.get();
+  Info.FileFormat = GetFileFormat(s);
   bool understood = false;
   const std::string& f = Info.FileFormat;
   try {
-    if (f == "AVI") understood = GetAVIInfo();
-    else if (f == "MPC") understood = GetMPCInfo();
-    else if (f == "AAC") understood = GetAACInfo();
-    else if (f == "AC3") understood = GetAC3Info();
-    else if (f == "APE") understood = GetAPEInfo();
-    else if (f == "FLAC") understood = GetFLACInfo();
-    else if (f == "OGG" || f == "OGM") understood = GetOGGInfo();
-    else if (f == "MP3") understood = GetMP3Info();
-    else if (f == "WAV") understood = GetWAVInfo();
-    else if (f == "CDA") understood = GetCDAInfo();
+    if (f == "AVI") understood = GetAVIInfo(s);
+    else if (f == "MPC") understood = GetMPCInfo(s);
+    else if (f == "AAC") understood = GetAACInfo(s);
+    else if (f == "AC3") understood = GetAC3Info(s);
+    else if (f == "APE") understood = GetAPEInfo(s);
+    else if (f == "FLAC") understood = GetFLACInfo(s);
+    else if (f == "OGG" || f == "OGM") understood = GetOGGInfo(s);
+    else if (f == "MP3") understood = GetMP3Info(s);
+    else if (f == "WAV") understood = GetWAVInfo(s);
+    else if (f == "CDA") understood = GetCDAInfo(s);
   } catch (const std::exception& e) {
     Log(std::string("!TMediaInfo.RetreiveInfo: ") + e.what());
     understood = false;
   }
+  source.reset(); // the system's probes open the file themselves
   if (!understood) {
     NamesFromFileName();
     understood = UseFastInfo();
@@ -194,16 +229,22 @@ void TMediaInfo::RetreiveInfo() {
   Log("-TMediaInfo.RetreiveInfo");
 }
 
-std::string TMediaInfo::GetFileFormat() {
+std::string TMediaInfo::GetFileFormat(kxTagStream* source) {
   Log("+GetFileFormat");
-  TCachedFile& file = CachedFile;
+  // The tests below look at no byte past the head; a source's head is read
+  // at once, the bytes past its end staying 0.
+  std::array<std::uint8_t, 1084> head{};
+  if (source && SeekTo(*source, 0)) ReadUpTo(*source, head.data(), head.size());
+  const auto at = [&](std::int64_t offset) {
+    return source ? head[std::size_t(offset)] : CachedFile.ReadByte(offset);
+  };
   const auto text = [&](std::int64_t offset, std::string_view expected) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      if (file.ReadByte(offset + std::int64_t(i)) != std::uint8_t(expected[i])) return false;
+      if (at(offset + std::int64_t(i)) != std::uint8_t(expected[i])) return false;
     }
     return true;
   };
-  const auto byte = [&](std::int64_t offset, std::uint8_t value) { return file.ReadByte(offset) == value; };
+  const auto byte = [&](std::int64_t offset, std::uint8_t value) { return at(offset) == value; };
 
   std::string r = "Unknown";
   if (text(0, "RIFF") && text(8, "AVI ")) r = "AVI";
@@ -247,8 +288,8 @@ std::string TMediaInfo::GetFileFormat() {
 
 // --- readers ---
 
-bool TMediaInfo::GetMP3Info() {
-  kxMPEGAudioTag tag(FileName);
+bool TMediaInfo::GetMP3Info(kxTagStream* source) {
+  auto tag = ReaderOn<kxMPEGAudioTag>(source, FileName);
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = tag.Layer.find("Layer III") != std::string::npos ? 0x0055 : 0x0050;
@@ -275,8 +316,8 @@ bool TMediaInfo::GetMP3Info() {
   return true;
 }
 
-bool TMediaInfo::GetMPCInfo() {
-  kxMPCTag tag(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetMPCInfo(kxTagStream* source) {
+  auto tag = ReaderOn<kxMPCTag>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0xEACC;
@@ -325,8 +366,8 @@ template <class Reader> void TagNames(TMediaInfo& info, const Reader& tag) {
 }
 } // namespace
 
-bool TMediaInfo::GetAACInfo() {
-  kxAACTag tag(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetAACInfo(kxTagStream* source) {
+  auto tag = ReaderOn<kxAACTag>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0x00FF;
@@ -343,8 +384,8 @@ bool TMediaInfo::GetAACInfo() {
   return true;
 }
 
-bool TMediaInfo::GetAC3Info() {
-  kxAC3 tag(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetAC3Info(kxTagStream* source) {
+  auto tag = ReaderOn<kxAC3>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0x2000;
@@ -357,8 +398,8 @@ bool TMediaInfo::GetAC3Info() {
   return true;
 }
 
-bool TMediaInfo::GetAPEInfo() {
-  kxMonkey tag(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetAPEInfo(kxTagStream* source) {
+  auto tag = ReaderOn<kxMonkey>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0xAEEF;
@@ -380,8 +421,8 @@ bool TMediaInfo::GetAPEInfo() {
   return true;
 }
 
-bool TMediaInfo::GetFLACInfo() {
-  kxFLACTag tag(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetFLACInfo(kxTagStream* source) {
+  auto tag = ReaderOn<kxFLACTag>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0xF1AC;
@@ -398,8 +439,8 @@ bool TMediaInfo::GetFLACInfo() {
   return true;
 }
 
-bool TMediaInfo::GetOGGInfo() {
-  kxOggTag tag(FileName);
+bool TMediaInfo::GetOGGInfo(kxTagStream* source) {
+  auto tag = ReaderOn<kxOggTag>(source, FileName);
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0x674F;
@@ -417,8 +458,8 @@ bool TMediaInfo::GetOGGInfo() {
   return true;
 }
 
-bool TMediaInfo::GetWAVInfo() {
-  kxWAV wav(classlib::AnsiToWide(FileName));
+bool TMediaInfo::GetWAVInfo(kxTagStream* source) {
+  auto wav = ReaderOn<kxWAV>(source, classlib::AnsiToWide(FileName));
   AddAudio();
   if (wav.Valid) {
     TAudioStream& a = Info.Audio.back();
@@ -436,11 +477,12 @@ bool TMediaInfo::GetWAVInfo() {
   return true;
 }
 
-bool TMediaInfo::GetCDAInfo() {
+bool TMediaInfo::GetCDAInfo(kxTagStream* source) {
   AddAudio();
   TAudioStream& a = Info.Audio.back();
   a.FormatTag = 0x0001;
-  const std::int64_t seconds = std::int64_t(CachedFile.ReadByte(42)) * 60 + CachedFile.ReadByte(41);
+  const auto at = [&](std::int64_t offset) { return source ? ByteAt(*source, offset) : CachedFile.ReadByte(offset); };
+  const std::int64_t seconds = std::int64_t(at(42)) * 60 + at(41);
   a.Duration = seconds * 10000000;
   a.BitRate = 1411;
   a.SampleRate = 44100;
@@ -449,7 +491,7 @@ bool TMediaInfo::GetCDAInfo() {
   return true;
 }
 
-bool TMediaInfo::GetAVIInfo() {
+bool TMediaInfo::GetAVIInfo(kxTagStream* source) {
   TAVIFacts facts;
   if (!services_.ReadAVI || !services_.ReadAVI(CachedFile, facts)) return false;
   if (facts.Truncated) AddComment("", "Broken file");
@@ -471,7 +513,7 @@ bool TMediaInfo::GetAVIInfo() {
       }
       v.FrameRate = s.FrameRate;
       Info.Video.push_back(v);
-      kxAVITag tag(Info.Location);
+      auto tag = ReaderOn<kxAVITag>(source, Info.Location);
       if (tag.Exists()) {
         if (!classlib::Trim(tag.Info[0]).empty()) Info.Title = tag.Info[0];
         for (const auto& [slot, name] : kRemarks) {

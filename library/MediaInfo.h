@@ -14,6 +14,7 @@
 #include <vector>
 
 class TCachedFile;
+class kxTagStream;
 
 struct TVideoStream {
   std::int64_t Duration = 0; // 100 ns
@@ -148,17 +149,19 @@ public:
   void AddComment(const std::string& name, const std::string& value);
   std::int64_t BigFileSize(const std::string& name);
 
-  std::string GetFileFormat();
-  bool GetAVIInfo();
-  bool GetMPCInfo();
-  bool GetAACInfo();
-  bool GetAC3Info();
-  bool GetAPEInfo();
-  bool GetFLACInfo();
-  bool GetOGGInfo();
-  bool GetMP3Info();
-  bool GetWAVInfo();
-  bool GetCDAInfo();
+  // Read through CachedFile, or through source when given; the readers open
+  // the file by name without a source, and read through it with one.
+  std::string GetFileFormat(kxTagStream* source = nullptr);
+  bool GetAVIInfo(kxTagStream* source = nullptr);
+  bool GetMPCInfo(kxTagStream* source = nullptr);
+  bool GetAACInfo(kxTagStream* source = nullptr);
+  bool GetAC3Info(kxTagStream* source = nullptr);
+  bool GetAPEInfo(kxTagStream* source = nullptr);
+  bool GetFLACInfo(kxTagStream* source = nullptr);
+  bool GetOGGInfo(kxTagStream* source = nullptr);
+  bool GetMP3Info(kxTagStream* source = nullptr);
+  bool GetWAVInfo(kxTagStream* source = nullptr);
+  bool GetCDAInfo(kxTagStream* source = nullptr);
   void GetStreamInfo(const TNetStreamState& stream);
   void NamesFromFileName();
   bool UseFastInfo();
@@ -194,6 +197,9 @@ private:
   std::string ChannelText(const TAudioStream& audio, int column) const;
   std::string BitRateText(const TAudioStream& audio) const;
   void AddAudio(const TAudioStream& audio = {});
+  // BigFileSize, taken from a stream on the file left open in source for the
+  // format and its reader; source stays empty where the stream cannot open.
+  std::int64_t OpenForSize(std::unique_ptr<kxTagStream>& source);
 
   TMediaInfoServices services_;
 };

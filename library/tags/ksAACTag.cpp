@@ -21,6 +21,12 @@ constexpr std::uint32_t kVariableFullness = 0x7FF;
 kxAACTag::kxAACTag(const std::u16string& fileName) {
   // One open file for the stream and all three tags.
   kxTagStream source(classlib::WideToAnsi(fileName));
+  Load(fileName, source);
+}
+
+kxAACTag::kxAACTag(kxTagStream& source) { Load(classlib::AnsiToWide(source.FileName()), source); }
+
+void kxAACTag::Load(const std::u16string& fileName, kxTagStream& source) {
   if (!source.Opened() && !TagFileExists(fileName)) return;
   FileName = fileName;
   ID3v1 = kxID3v1Tag(source);

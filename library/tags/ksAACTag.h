@@ -17,6 +17,8 @@ public:
   enum : std::uint8_t { aacBitRateUnknown = 0, aacBitRateConstant = 1, aacBitRateVariable = 2 };
 
   explicit kxAACTag(const std::u16string& fileName);
+  // Reads through a file another reader opened.
+  explicit kxAACTag(kxTagStream& source);
 
   bool LoadFromFile();
   bool LoadFromStream(kxTagStream& source);
@@ -46,6 +48,8 @@ public:
   kxAPETag APE;
 
 private:
+  void Load(const std::u16string& fileName, kxTagStream& source);
+
   // Bytes of the file around the last bit position read.
   std::vector<std::uint8_t> cache_;
   std::int64_t cacheStart_ = -1;

@@ -1,6 +1,7 @@
 #include "ksAC3.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 namespace {
@@ -20,12 +21,24 @@ kxAC3::kxAC3(const std::u16string& fileName) {
   LoadFromFile();
 }
 
+kxAC3::kxAC3(kxTagStream& source) {
+  const std::u16string fileName = classlib::AnsiToWide(source.FileName());
+  if (!source.Opened() && !TagFileExists(fileName)) return;
+  FileName = fileName;
+  source.RaiseOpenError();
+  LoadFromStream(source);
+}
+
 bool kxAC3::LoadFromFile() {
   auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
+  return LoadFromStream(*stream);
+}
+
+bool kxAC3::LoadFromStream(classlib::TStream& stream) {
   std::uint8_t b[7] = {};
-  const std::size_t count = ReadUpTo(*stream, b, sizeof b);
+  const std::size_t count = SeekTo(stream, 0) ? ReadUpTo(stream, b, sizeof b) : 0;
   if (count < 2 || b[0] != 0x0B || b[1] != 0x77) return false;
-  FileSize = stream->Size();
+  FileSize = stream.Size();
   Valid = true;
   SampleRate = kSampleRates[b[4] >> 6];
   const unsigned rateIndex = (b[4] & 0x3F) / 2;

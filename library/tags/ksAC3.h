@@ -4,13 +4,20 @@
 #include <cstdint>
 #include <string>
 
+namespace classlib { class TStream; }
+class kxTagStream;
+
 class kxAC3 {
 public:
   // Raises classlib::EFOpenError when the file exists but cannot be opened.
   explicit kxAC3(const std::u16string& fileName);
+  // Reads through a file another reader opened; raises as above.
+  explicit kxAC3(kxTagStream& source);
 
   // Valid: the file begins with an AC-3 sync word.
   bool LoadFromFile();
+  // From the start of the stream.
+  bool LoadFromStream(classlib::TStream& stream);
 
   std::u16string FileName;
   std::int64_t FileSize = 0;

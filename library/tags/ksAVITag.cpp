@@ -2,6 +2,7 @@
 
 #include "SysUtils.h"
 #include "ksFile.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ struct TContainer {
 kxAVITag::kxAVITag(std::string fileName) : FileName(std::move(fileName)) {
   Clear();
   LoadFromFile();
+}
+
+kxAVITag::kxAVITag(kxTagStream& source) : FileName(source.FileName()) {
+  kxFile file(source);
+  Status = ReadChunks(file);
 }
 
 void kxAVITag::Clear() {

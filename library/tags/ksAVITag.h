@@ -7,6 +7,7 @@
 #include <string_view>
 
 class kxFile;
+class kxTagStream;
 
 class kxAVITag {
 public:
@@ -30,6 +31,8 @@ public:
   static constexpr std::size_t kMaxDepth = 10;
 
   explicit kxAVITag(std::string fileName);
+  // Reads through a file another reader opened.
+  explicit kxAVITag(kxTagStream& source);
 
   // True only with Status stOK.
   bool LoadFromFile();

@@ -30,6 +30,13 @@ kxFLACTag::kxFLACTag(const std::u16string& fileName) : FileName(fileName) {
   ReadInfo(source, true);
 }
 
+kxFLACTag::kxFLACTag(kxTagStream& source) : FileName(classlib::AnsiToWide(source.FileName())) {
+  ResetData(true, true);
+  ID3v2 = kxID3v2Tag(source);
+  ResetData(false, true);
+  ReadInfo(source, true);
+}
+
 kxFLACTag::~kxFLACTag() { ResetData(true, true); }
 
 void kxFLACTag::ResetData(bool streamFields, bool commentFields) {

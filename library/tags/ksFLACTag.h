@@ -15,6 +15,8 @@ public:
   // Raises classlib::EFOpenError when the file exists but cannot be opened.
   // Opens the file once for the ID3v2 tag and the stream.
   explicit kxFLACTag(const std::u16string& fileName);
+  // Reads through a file another reader opened; raises as above.
+  explicit kxFLACTag(kxTagStream& source);
   ~kxFLACTag();
 
   // Result true when the stream is valid.

@@ -22,6 +22,12 @@ bool IsVersion7(std::uint8_t version) { return version == 7 || version == 71; }
 kxMPCTag::kxMPCTag(const std::u16string& fileName) {
   // One open file for the stream and all three tags.
   kxTagStream source(classlib::WideToAnsi(fileName));
+  Load(fileName, source);
+}
+
+kxMPCTag::kxMPCTag(kxTagStream& source) { Load(classlib::AnsiToWide(source.FileName()), source); }
+
+void kxMPCTag::Load(const std::u16string& fileName, kxTagStream& source) {
   if (!source.Opened() && !TagFileExists(fileName)) return;
   FileName = fileName;
   ID3v2 = kxID3v2Tag(source);

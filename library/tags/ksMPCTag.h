@@ -24,6 +24,8 @@ public:
   static constexpr std::int64_t kSamplesPerFrame = 1152;
 
   explicit kxMPCTag(const std::u16string& fileName);
+  // Reads through a file another reader opened.
+  explicit kxMPCTag(kxTagStream& source);
 
   // True when the header could be read.
   bool LoadFromFile();
@@ -54,4 +56,7 @@ public:
   kxID3v1Tag ID3v1;
   kxID3v2Tag ID3v2;
   kxAPETag APE;
+
+private:
+  void Load(const std::u16string& fileName, kxTagStream& source);
 };

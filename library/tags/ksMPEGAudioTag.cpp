@@ -37,6 +37,12 @@ kxMPEGAudioTag::kxMPEGAudioTag(std::string fileName) : FileName(std::move(fileNa
   LoadFromStream(source);
 }
 
+kxMPEGAudioTag::kxMPEGAudioTag(kxTagStream& source) : FileName(source.FileName()) {
+  ID3v1 = kxID3v1Tag(source);
+  ID3v2 = kxID3v2Tag(source);
+  LoadFromStream(source);
+}
+
 void kxMPEGAudioTag::ResetFrameData() {
   VBR = {};
   Frame = {};

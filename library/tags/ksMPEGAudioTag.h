@@ -48,6 +48,8 @@ public:
 
   // Opens the file once for the frame search and both ID3 tags.
   explicit kxMPEGAudioTag(std::string fileName);
+  // Reads through a file another reader opened.
+  explicit kxMPEGAudioTag(kxTagStream& source);
 
   // True when a frame was found. The ID3 tags must be read before.
   bool LoadFromFile();

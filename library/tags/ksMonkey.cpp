@@ -38,6 +38,13 @@ kxMonkey::kxMonkey(const std::u16string& fileName) : FileName(classlib::WideToAn
   LoadFromStream(source);
 }
 
+kxMonkey::kxMonkey(kxTagStream& source) : FileName(source.FileName()) {
+  ID3v1 = kxID3v1Tag(source);
+  ID3v2 = kxID3v2Tag(source);
+  APE = kxAPETag(classlib::AnsiToWide(FileName), source);
+  LoadFromStream(source);
+}
+
 bool kxMonkey::LoadFromFile() {
   kxTagStream source(FileName);
   return LoadFromStream(source);

@@ -13,6 +13,8 @@ class kxMonkey {
 public:
   // Opens the file once for the stream header and all three tags.
   explicit kxMonkey(const std::u16string& fileName);
+  // Reads through a file another reader opened.
+  explicit kxMonkey(kxTagStream& source);
 
   // The tags must be read before.
   bool LoadFromFile();

@@ -29,6 +29,8 @@ bool BeginsWith(const std::uint8_t* bytes, std::string_view text) {
 
 kxOggTag::kxOggTag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
 
+kxOggTag::kxOggTag(kxTagStream& source) : FileName(source.FileName()) { LoadFromStream(source); }
+
 void kxOggTag::Clear() {
   FileSize = 0;
   Channels = 0;
@@ -41,9 +43,14 @@ void kxOggTag::Clear() {
 }
 
 bool kxOggTag::LoadFromFile() {
+  kxTagStream source(FileName);
+  return LoadFromStream(source);
+}
+
+bool kxOggTag::LoadFromStream(kxTagStream& source) {
   Clear();
   TOggFileInfo info;
-  if (!GetInfo(info)) return false;
+  if (!GetInfo(source, info)) return false;
   FileSize = info.FileSize;
   Channels = info.VorbisHeader[11];
   SampleRate = GetLE32(&info.VorbisHeader[12]);
@@ -57,6 +64,10 @@ bool kxOggTag::LoadFromFile() {
 
 bool kxOggTag::GetInfo(TOggFileInfo& info) {
   kxTagStream source(FileName);
+  return GetInfo(source, info);
+}
+
+bool kxOggTag::GetInfo(kxTagStream& source, TOggFileInfo& info) {
   if (!source.Opened()) {
     source.RaiseOpenError();
     return false;

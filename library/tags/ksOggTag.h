@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class kxTagStream;
+
 struct TVorbisTag {
   std::array<char, 7> ID{};  // packet type 3 and "vorbis"
   std::int64_t Fields = 0;   // number of comments
@@ -32,8 +34,11 @@ class kxOggTag {
 public:
   // Raises classlib::EFOpenError when the file exists but cannot be opened.
   explicit kxOggTag(std::string fileName);
+  // Reads through a file another reader opened; raises as above.
+  explicit kxOggTag(kxTagStream& source);
 
   bool LoadFromFile();
+  bool LoadFromStream(kxTagStream& source);
   void Clear();
   std::int64_t GetDuration() const;  // milliseconds
   bool IsValid() const;
@@ -41,6 +46,7 @@ public:
   bool HasID3v2() const { return ID3v2Size > 0; }
 
   bool GetInfo(TOggFileInfo& info);
+  bool GetInfo(kxTagStream& source, TOggFileInfo& info);
   static std::int64_t GetID3v2Size(classlib::TStream& source);
   static void ReadTag(classlib::TStream& source, TOggFileInfo& info);
   static void SetTagItem(const std::string& text, TOggFileInfo& info);

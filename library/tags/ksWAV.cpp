@@ -1,6 +1,7 @@
 #include "ksWAV.h"
 
 #include "SysUtils.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <algorithm>
@@ -20,27 +21,43 @@ kxWAV::kxWAV(const std::u16string& fileName) {
   LoadFromFile();
 }
 
+kxWAV::kxWAV(kxTagStream& source) {
+  const std::u16string fileName = classlib::AnsiToWide(source.FileName());
+  if (!source.Opened() && !TagFileExists(fileName)) return;
+  FileName = fileName;
+  LoadFromStream(source);
+}
+
 bool kxWAV::ReadHeader(TWAVHeader& header) {
   try {
     auto stream = OpenTagStream(classlib::WideToAnsi(FileName));
+    return ReadHeader(*stream, header);
+  } catch (const classlib::EStreamError&) {
+    return false;
+  }
+}
+
+bool kxWAV::ReadHeader(classlib::TStream& stream, TWAVHeader& header) {
+  try {
+    if (!SeekTo(stream, 0)) return false;
     std::uint8_t b[12];
-    stream->ReadBuffer(b, sizeof b);
+    stream.ReadBuffer(b, sizeof b);
     std::memcpy(header.RIFFHeader, b, 4);
     header.FileSize = GetLE32(b + 4);
     std::memcpy(header.WAVEHeader, b + 8, 4);
     // The chunks up to "data": "fmt " need not come first (JUNK, bext...),
     // and others (LIST, fact...) may stand between them.
-    const std::int64_t length = stream->Size();
+    const std::int64_t length = stream.Size();
     std::int64_t chunk = 12;
     bool format = false;
     for (int i = 0; i < kMaxChunksBeforeData && chunk + 8 <= length; ++i) {
       std::uint8_t c[8];
-      if (!SeekTo(*stream, chunk)) break;
-      stream->ReadBuffer(c, sizeof c);
+      if (!SeekTo(stream, chunk)) break;
+      stream.ReadBuffer(c, sizeof c);
       const std::uint32_t size = GetLE32(c + 4);
       if (std::memcmp(c, "fmt ", 4) == 0 && !format) {
         std::uint8_t f[16] = {};
-        ReadUpTo(*stream, f, std::min<std::size_t>(size, sizeof f));
+        ReadUpTo(stream, f, std::min<std::size_t>(size, sizeof f));
         format = true;
         std::memcpy(header.FormatHeader, c, 4);
         header.FormatSize = size;
@@ -53,7 +70,7 @@ bool kxWAV::ReadHeader(TWAVHeader& header) {
         header.FormatEnd = chunk + 8 + std::int64_t(size);
       } else if (std::memcmp(c, "fact", 4) == 0 && size >= 4) {
         std::uint8_t f[4];
-        if (ReadUpTo(*stream, f, 4) == 4) header.FactSamples = GetLE32(f);
+        if (ReadUpTo(stream, f, 4) == 4) header.FactSamples = GetLE32(f);
       } else if (std::memcmp(c, "data", 4) == 0) {
         std::memcpy(header.DataHeader, c, 4);
         header.DataSize = size;
@@ -75,7 +92,15 @@ bool kxWAV::IsHeaderValid(const TWAVHeader& header) {
 
 bool kxWAV::LoadFromFile() {
   TWAVHeader header;
-  if (!ReadHeader(header)) return false;
+  return ReadHeader(header) && LoadFromHeader(header);
+}
+
+bool kxWAV::LoadFromStream(classlib::TStream& stream) {
+  TWAVHeader header;
+  return ReadHeader(stream, header) && LoadFromHeader(header);
+}
+
+bool kxWAV::LoadFromHeader(const TWAVHeader& header) {
   if (!IsHeaderValid(header)) return true;
   Valid = true;
   FormatSize = header.FormatSize;

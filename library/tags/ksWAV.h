@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+namespace classlib { class TStream; }
+class kxTagStream;
+
 // The fields of a WAVE file's header chunks.
 struct TWAVHeader {
   char RIFFHeader[4] = {};
@@ -29,11 +32,16 @@ struct TWAVHeader {
 class kxWAV {
 public:
   explicit kxWAV(const std::u16string& fileName);
+  // Reads through a file another reader opened.
+  explicit kxWAV(kxTagStream& source);
 
   // True when the header could be read, even if it is no WAVE header.
   bool LoadFromFile();
+  // From the start of the stream.
+  bool LoadFromStream(classlib::TStream& stream);
   double GetDuration() const;  // seconds
   bool ReadHeader(TWAVHeader& header);
+  bool ReadHeader(classlib::TStream& stream, TWAVHeader& header);
   static bool IsHeaderValid(const TWAVHeader& header);
 
   std::u16string FileName;
@@ -50,4 +58,8 @@ public:
   std::int64_t DataSize = 0;  // size of the "data" chunk; 0 when there is none
   std::int64_t FileSize = 0;  // the RIFF size + 8, as the header declares
   double BitRate = 0;         // kbit/s
+
+private:
+  // Takes a header that was read; true even when it is no WAVE header.
+  bool LoadFromHeader(const TWAVHeader& header);
 };

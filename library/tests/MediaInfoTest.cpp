@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "TagTestSupport.h"
 #include "TestSupport.h"
+#include "ksTagStream.h"
 #include "ksUtils.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -410,6 +413,94 @@ TEST(MediaInfoGather, AVIWithoutItsReaderFallsBackToNames) {
   EXPECT_EQ(info.FileFormat, "AVI");
   EXPECT_EQ(info.Title, "clip");
   EXPECT_TRUE(info.Video.empty());
+}
+
+namespace {
+// Every field of the gathered information as one text.
+std::string Fields(const TFileInfo& i) {
+  std::ostringstream out;
+  out << i.Location << '|' << i.FileFormat << '|' << i.FileSize << '|' << i.Duration << '|' << i.Artist << '|'
+      << i.Title;
+  for (const TVideoStream& v : i.Video)
+    out << "\nV " << v.Duration << ' ' << v.Width << 'x' << v.Height << ' ' << v.FrameRate << ' ' << v.BitRate << ' '
+        << v.FourCC;
+  for (const TAudioStream& a : i.Audio)
+    out << "\nA " << a.Duration << ' ' << a.SampleRate << ' ' << a.Channels << ' ' << a.BitRate << ' ' << a.FormatTag;
+  for (const TSubtitleStreamInfo& s : i.Subtitles) out << "\nS " << s.Codec << ' ' << s.Language;
+  for (const TUnknownStream& u : i.Unknown) out << "\nU " << u.Duration << ' ' << u.Text;
+  for (const std::string& c : i.Comments) out << "\nC " << c;
+  return out.str();
+}
+
+using TReader = bool (TMediaInfo::*)(kxTagStream*);
+
+// A reader's result, what it raised and what it read, as one text.
+std::string RunReader(TMediaInfo& info, TReader reader, kxTagStream* source) {
+  AACBitRateMode = 0;
+  std::string result;
+  try {
+    result = (info.*reader)(source) ? "true" : "false";
+  } catch (const std::exception& e) {
+    result = std::string("raised ") + e.what();
+  }
+  return result + " aac " + std::to_string(AACBitRateMode) + "\n" + Fields(info.Info);
+}
+} // namespace
+
+// Reading through the one stream the format was told from gives what opening
+// the file for each step gives: the size, the format, and every reader on
+// every made file, damaged copy, fuzz seed and tiny file, whatever its
+// format; so the gathering gives the same whichever way it reads.
+TEST(MediaInfoGather, OneOpenGivesWhatSeparateOpensGive) {
+  const std::vector<std::pair<const char*, TReader>> readers = {
+      {"AVI", &TMediaInfo::GetAVIInfo}, {"MPC", &TMediaInfo::GetMPCInfo},   {"AAC", &TMediaInfo::GetAACInfo},
+      {"AC3", &TMediaInfo::GetAC3Info}, {"APE", &TMediaInfo::GetAPEInfo},   {"FLAC", &TMediaInfo::GetFLACInfo},
+      {"OGG", &TMediaInfo::GetOGGInfo}, {"MP3", &TMediaInfo::GetMP3Info},   {"WAV", &TMediaInfo::GetWAVInfo},
+      {"CDA", &TMediaInfo::GetCDAInfo}};
+  TMediaInfoServices services = EnglishTexts();
+  // Facts with a video stream, so that the AVI reader reads the INFO texts.
+  services.ReadAVI = [](TCachedFile&, TAVIFacts& facts) {
+    facts.Streams.push_back({0x73646976, 10000000, 25, {}});
+    return true;
+  };
+
+  std::vector<std::string> paths;
+  for (const std::string& dir : {testsupport::HostPath(TAG_FIXTURES_DIR), testsupport::HostPath(MEDIAINFO_FIXTURES_DIR),
+                                 testsupport::HostPath(MEDIAINFO_FIXTURES_DIR "/seeds"),
+                                 testsupport::HostPath(TAG_SEEDS_DIR)}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.is_regular_file() && entry.path().extension() != ".txt") paths.push_back(entry.path().string());
+    }
+  }
+  std::vector<std::unique_ptr<TTempFile>> tiny;
+  for (const std::string& bytes : {std::string(), std::string("\x0B\x77", 2), std::string("RIFF\0\0\0\0WAVE", 12),
+                                   std::string("RIFF\0\0\0\0CDDA", 12), std::string(1080, '\0') + "M.K."}) {
+    tiny.push_back(std::make_unique<TTempFile>(bytes));
+    paths.push_back(tiny.back()->Path());
+  }
+  ASSERT_GT(paths.size(), 100u);
+
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    TMediaInfo gathered(path, services);
+    gathered.RetreiveInfo();
+    TMediaInfo separate(path, services);
+    EXPECT_EQ(gathered.Info.FileSize, separate.BigFileSize(path));
+    EXPECT_EQ(gathered.Info.FileFormat, separate.GetFileFormat());
+
+    for (const auto& [name, reader] : readers) {
+      SCOPED_TRACE(name);
+      TMediaInfo alone(path, services);
+      alone.Info.Location = path;
+      TMediaInfo shared(path, services);
+      shared.Info.Location = path;
+      // As in the gathering: the format is told first from the same stream.
+      kxTagStream source(path);
+      ASSERT_TRUE(source.Opened());
+      EXPECT_EQ(shared.GetFileFormat(&source), gathered.Info.FileFormat);
+      EXPECT_EQ(RunReader(shared, reader, &source), RunReader(alone, reader, nullptr));
+    }
+  }
 }
 
 namespace {
