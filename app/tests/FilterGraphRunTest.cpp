@@ -2,6 +2,7 @@
 // PCM sound with Lumaveil forced into the graph: the boxes' colours on the
 // screen, the facts of a clicked box and the filter's property frame.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WinInput.h"
@@ -20,18 +21,6 @@ namespace {
 using wininput::ScreenPixel;
 
 void ClickAt(int x, int y) { wininput::SendScreenClick(x, y); }
-
-// The window's text as the window itself answers it (GetWindowText reads
-// only the caption of another process's window).
-std::string Text(HWND wnd) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, Timeout, &length)) return {};
-  std::string text(length + 1, '\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutA(wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, Timeout, &copied);
-  text.resize(copied);
-  return text;
-}
 
 std::vector<HWND> Children(HWND parent, const char* className) {
   std::pair<const char*, std::vector<HWND>> search{className, {}};
