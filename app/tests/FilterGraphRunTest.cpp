@@ -39,16 +39,12 @@ std::vector<HWND> Children(HWND parent, const char* className) {
 
 // Waits until the text of the window satisfies done.
 template <class Done> bool WaitText(HWND wnd, Done done) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (done(Text(wnd))) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitFor([&] { return done(Text(wnd)); });
 }
 
 HWND WaitForTopWindowContaining(const std::string& part) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    std::pair<const std::string*, HWND> search{&part, nullptr};
+  std::pair<const std::string*, HWND> search{&part, nullptr};
+  WaitFor([&] {
     EnumWindows(
         [](HWND wnd, LPARAM param) -> BOOL {
           auto* s = reinterpret_cast<std::pair<const std::string*, HWND>*>(param);
@@ -56,10 +52,9 @@ HWND WaitForTopWindowContaining(const std::string& part) {
           return s->second == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (search.second) return search.second;
-    Sleep(50);
-  }
-  return nullptr;
+    return search.second != nullptr;
+  });
+  return search.second;
 }
 
 DWORD RunAndWait(std::string command) {
@@ -148,16 +143,16 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
   for (HWND b : Children(window, "BUTTON"))
     if (Text(b) == "Show filter properties dialog") button = b;
   ASSERT_NE(button, nullptr);
-  for (int waited = 0; waited < Timeout && !IsWindowEnabled(button); waited += 50) Sleep(50);
+  WaitFor([&] { return IsWindowEnabled(button) != FALSE; });
   ASSERT_TRUE(IsWindowEnabled(button));
   GetWindowRect(button, &r);
   ClickAt(r.left + 10, r.top + 10);
   HWND frame = WaitForTopWindowContaining("Tarvel stream");
   ASSERT_NE(frame, nullptr) << kz.Log();
   PostMessageA(frame, WM_CLOSE, 0, 0);
-  for (int waited = 0; waited < Timeout && IsWindow(frame); waited += 50) Sleep(50);
+  WaitFor([&] { return !IsWindow(frame); });
   PostMessageA(window, WM_CLOSE, 0, 0);
-  for (int waited = 0; waited < Timeout && IsWindow(window) && IsWindowVisible(window); waited += 50) Sleep(50);
+  WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); });
   Post(main, 453);
   EXPECT_EQ(process.Wait(), 0) << kz.Log();
 }

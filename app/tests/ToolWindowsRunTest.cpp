@@ -41,20 +41,15 @@ void Type(const std::string& text) {
 
 // Waits until the window is the foreground window, so that keys reach it.
 bool WaitForeground(HWND wnd) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
+  return WaitFor([&] {
     if (GetForegroundWindow() == wnd) return true;
     SetForegroundWindow(wnd);
-    Sleep(50);
-  }
-  return false;
+    return false;
+  });
 }
 
 bool WaitGone(HWND wnd) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (!IsWindow(wnd) || !IsWindowVisible(wnd)) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitFor([&] { return !IsWindow(wnd) || !IsWindowVisible(wnd); });
 }
 
 } // namespace
