@@ -2,6 +2,7 @@
 // PCM sound with Lumaveil forced into the graph: the boxes' colours on the
 // screen, the facts of a clicked box and the filter's property frame.
 #include "KZProcess.h"
+#include "LumaveilTestSupport.h"
 #include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -57,26 +58,12 @@ HWND WaitForTopWindowContaining(const std::string& part) {
   return search.second;
 }
 
-DWORD RunAndWait(std::string command) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return DWORD(-1);
-  WaitForSingleObject(process.hProcess, Timeout);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
-}
-
 constexpr const char* LumaveilClsid = "{85B9C9D4-4EF6-457B-9AF8-05E577151627}";
 
 } // namespace
 
 TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
-  ASSERT_EQ(RunAndWait("regsvr32 /s \"" + std::string(LUMAVEIL_AX) + "\""), 0u);
+  ASSERT_NO_FATAL_FAILURE(lumaveil_test::RegisterModule());
   TInstallation kz("kz_graph", true,
                    "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/>"
                    "<Modules><DirectShow ForceFilters=\"" +
