@@ -1,43 +1,62 @@
 #include "CPUCaps.h"
 
 #include <cpuid.h>
-#include <cstdint>
 
 namespace {
-struct Regs {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-
-Regs Cpuid(unsigned leaf) {
-  Regs r;
-  __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
+TCpuidRegs Cpuid(unsigned leaf, unsigned subleaf) {
+  TCpuidRegs r;
+  __cpuid_count(leaf, subleaf, r.Eax, r.Ebx, r.Ecx, r.Edx);
   return r;
 }
 
-bool ExtendedLeavesPresent() {
-  return static_cast<std::int32_t>(Cpuid(0x80000000u).eax) > static_cast<std::int32_t>(0x80000000u);
-}
+bool Bit(std::uint32_t reg, unsigned n) { return (reg >> n) & 1u; }
 } // namespace
 
-// __get_cpuid_max toggles the ID flag (bit 21) where that test is needed.
-bool HasCPUID() { return __get_cpuid_max(0, nullptr) != 0; }
-bool CheckMMX() { return Cpuid(1).edx & (1u << 23); }
-bool CheckMMX2() {
-  if (Cpuid(1).edx & (1u << 22)) return true;
-  return ExtendedLeavesPresent() && (Cpuid(0x80000001u).edx & (1u << 22));
+TCpuidLeaves ReadCpuidLeaves() {
+  TCpuidLeaves leaves;
+  // __get_cpuid_max toggles the ID flag (bit 21) where that test is needed.
+  const unsigned highest = __get_cpuid_max(0, nullptr);
+  if (highest == 0) return leaves;
+  leaves.Basic1 = Cpuid(1, 0);
+  if (highest >= 7) leaves.Basic7 = Cpuid(7, 0);
+  const auto highestExtended = static_cast<std::int32_t>(Cpuid(0x80000000u, 0).Eax);
+  if (highestExtended > static_cast<std::int32_t>(0x80000000u)) leaves.Extended1 = Cpuid(0x80000001u, 0);
+  if (Bit(leaves.Basic1->Ecx, 27)) {  // OSXSAVE: XGETBV may run
+    std::uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    leaves.Xcr0 = (std::uint64_t(high) << 32) | low;
+  }
+  return leaves;
 }
-bool CheckSSE() { return Cpuid(1).edx & (1u << 25); }
-bool CheckSSE2() { return Cpuid(1).edx & (1u << 26); }
-bool CheckSSE3() { return Cpuid(1).ecx & 1u; }
-bool Check64() { return ExtendedLeavesPresent() && (Cpuid(0x80000001u).edx & (1u << 29)); }
+
+TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves) {
+  TCpuFeatures f;
+  if (!leaves.Basic1) return f;
+  const TCpuidRegs& one = *leaves.Basic1;
+  const std::uint32_t extendedEdx = leaves.Extended1 ? leaves.Extended1->Edx : 0;
+  const std::uint32_t sevenEbx = leaves.Basic7 ? leaves.Basic7->Ebx : 0;
+  f.MMX = Bit(one.Edx, 23);
+  f.MMX2 = Bit(one.Edx, 22) || Bit(extendedEdx, 22);
+  f.SSE = Bit(one.Edx, 25);
+  f.SSE2 = Bit(one.Edx, 26);
+  f.SSE3 = Bit(one.Ecx, 0);
+  f.SSSE3 = Bit(one.Ecx, 9);
+  const bool ymmSaved = Bit(one.Ecx, 27) && Bit(one.Ecx, 28) && (leaves.Xcr0 & 6u) == 6u;  // OSXSAVE, AVX
+  f.AVX2 = ymmSaved && Bit(sevenEbx, 5);
+  f.BMI2 = Bit(sevenEbx, 8);
+  f.X64 = Bit(extendedEdx, 29);
+  return f;
+}
+
+bool HasCPUID() { return ReadCpuidLeaves().Basic1.has_value(); }
+bool CheckMMX() { return ReadCpuFeatures().MMX; }
+bool CheckMMX2() { return ReadCpuFeatures().MMX2; }
+bool CheckSSE() { return ReadCpuFeatures().SSE; }
+bool CheckSSE2() { return ReadCpuFeatures().SSE2; }
+bool CheckSSE3() { return ReadCpuFeatures().SSE3; }
+bool Check64() { return ReadCpuFeatures().X64; }
 
 void DetectCPUCaps() {
-  CPUCaps = {};
-  if (!HasCPUID()) return;
-  CPUCaps.MMX = CheckMMX();
-  CPUCaps.MMX2 = CheckMMX2();
-  CPUCaps.SSE = CheckSSE();
-  CPUCaps.SSE2 = CheckSSE2();
-  CPUCaps.SSE3 = CheckSSE3();
-  CPUCaps.X64 = Check64();
+  const TCpuFeatures f = ReadCpuFeatures();
+  CPUCaps = {f.MMX, f.MMX2, f.SSE, f.SSE2, f.SSE3, f.X64};
 }

@@ -20,14 +20,6 @@ using namespace kzrun;
 
 namespace {
 
-// The control's own text (GetWindowText of another process's window reads
-// only its caption).
-std::string Text(HWND wnd) {
-  char text[4096] = {};
-  SendMessageA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 // The attribute of the first element of the tag after from.
 std::string Attr(const std::string& xml, const std::string& tag, const std::string& name, std::size_t from = 0) {
   const std::size_t at = xml.find("<" + tag + " ", from);
@@ -39,19 +31,6 @@ std::string Attr(const std::string& xml, const std::string& tag, const std::stri
   return xml.substr(open, xml.find('"', open) - open);
 }
 
-std::vector<std::string> ListItems(HWND list) {
-  std::vector<std::string> items;
-  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    // Asked in UTF-16: the ANSI answer across processes stops at the first character here.
-    wchar_t text[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    std::string narrow;
-    for (const wchar_t* p = text; *p; ++p) narrow += static_cast<char>(*p);
-    items.push_back(narrow);
-  }
-  return items;
-}
 } // namespace
 
 TEST(ConfigModulePages, ScriptsListedWhateverTheExtensionsCaseAndOnlyAChosenRowIsSaved) {

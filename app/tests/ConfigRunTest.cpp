@@ -127,22 +127,6 @@ TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
   EXPECT_EQ(saved["Config.ActivePage"], "2");
 }
 
-// The items of a list box of another process.
-std::vector<std::string> ListItems(HWND list) {
-  std::vector<std::string> items;
-  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    // Asked for in UTF-16, which the system passes between processes alike
-    // for ANSI and Unicode windows.
-    wchar_t wide[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
-    char text[256] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-    items.push_back(text);
-  }
-  return items;
-}
-
 TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
   TConfigRun run("config_cancel", ConfigPrefsWith("<Config ActivePage=\"0\"/>"));
   ASSERT_NE(run.main, nullptr);

@@ -1,6 +1,7 @@
 // The real KZ.exe: a right click on the video area opens the context menu,
 // and its last item, Exit, ends the program.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "WinInput.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   Mouse(video, MOUSEEVENTF_RIGHTUP);
 
   HWND menu = nullptr;
-  for (int waited = 0; !menu && waited < Timeout; waited += 50) {
-    menu = process.TopWindow("#32768");
-    if (!menu) Sleep(50);
-  }
+  WaitFor([&] { return (menu = process.TopWindow("#32768")) != nullptr; });
   ASSERT_TRUE(menu);
   EXPECT_TRUE(kz.Logged("+TfrMain.ShowPopupMenu"));
   RECT m{};

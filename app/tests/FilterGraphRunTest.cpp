@@ -2,6 +2,8 @@
 // PCM sound with Lumaveil forced into the graph: the boxes' colours on the
 // screen, the facts of a clicked box and the filter's property frame.
 #include "KZProcess.h"
+#include "LumaveilTestSupport.h"
+#include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WinInput.h"
@@ -21,18 +23,6 @@ using wininput::ScreenPixel;
 
 void ClickAt(int x, int y) { wininput::SendScreenClick(x, y); }
 
-// The window's text as the window itself answers it (GetWindowText reads
-// only the caption of another process's window).
-std::string Text(HWND wnd) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, Timeout, &length)) return {};
-  std::string text(length + 1, '\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutA(wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, Timeout, &copied);
-  text.resize(copied);
-  return text;
-}
-
 std::vector<HWND> Children(HWND parent, const char* className) {
   std::pair<const char*, std::vector<HWND>> search{className, {}};
   EnumChildWindows(
@@ -50,16 +40,12 @@ std::vector<HWND> Children(HWND parent, const char* className) {
 
 // Waits until the text of the window satisfies done.
 template <class Done> bool WaitText(HWND wnd, Done done) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (done(Text(wnd))) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitFor([&] { return done(Text(wnd)); });
 }
 
 HWND WaitForTopWindowContaining(const std::string& part) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    std::pair<const std::string*, HWND> search{&part, nullptr};
+  std::pair<const std::string*, HWND> search{&part, nullptr};
+  WaitFor([&] {
     EnumWindows(
         [](HWND wnd, LPARAM param) -> BOOL {
           auto* s = reinterpret_cast<std::pair<const std::string*, HWND>*>(param);
@@ -67,24 +53,9 @@ HWND WaitForTopWindowContaining(const std::string& part) {
           return s->second == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (search.second) return search.second;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
-DWORD RunAndWait(std::string command) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return DWORD(-1);
-  WaitForSingleObject(process.hProcess, Timeout);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+    return search.second != nullptr;
+  });
+  return search.second;
 }
 
 constexpr const char* LumaveilClsid = "{85B9C9D4-4EF6-457B-9AF8-05E577151627}";
@@ -92,7 +63,7 @@ constexpr const char* LumaveilClsid = "{85B9C9D4-4EF6-457B-9AF8-05E577151627}";
 } // namespace
 
 TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
-  ASSERT_EQ(RunAndWait("regsvr32 /s \"" + std::string(LUMAVEIL_AX) + "\""), 0u);
+  ASSERT_NO_FATAL_FAILURE(lumaveil_test::RegisterModule());
   TInstallation kz("kz_graph", true,
                    "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/>"
                    "<Modules><DirectShow ForceFilters=\"" +
@@ -159,16 +130,16 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
   for (HWND b : Children(window, "BUTTON"))
     if (Text(b) == "Show filter properties dialog") button = b;
   ASSERT_NE(button, nullptr);
-  for (int waited = 0; waited < Timeout && !IsWindowEnabled(button); waited += 50) Sleep(50);
+  WaitFor([&] { return IsWindowEnabled(button) != FALSE; });
   ASSERT_TRUE(IsWindowEnabled(button));
   GetWindowRect(button, &r);
   ClickAt(r.left + 10, r.top + 10);
   HWND frame = WaitForTopWindowContaining("Tarvel stream");
   ASSERT_NE(frame, nullptr) << kz.Log();
   PostMessageA(frame, WM_CLOSE, 0, 0);
-  for (int waited = 0; waited < Timeout && IsWindow(frame); waited += 50) Sleep(50);
+  WaitFor([&] { return !IsWindow(frame); });
   PostMessageA(window, WM_CLOSE, 0, 0);
-  for (int waited = 0; waited < Timeout && IsWindow(window) && IsWindowVisible(window); waited += 50) Sleep(50);
+  WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); });
   Post(main, 453);
   EXPECT_EQ(process.Wait(), 0) << kz.Log();
 }

@@ -2,6 +2,7 @@
 // order in its debug log, the preferences of a first start, the shown main
 // window, the hand-over from a second start, and the command bus.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -90,17 +91,14 @@ std::string HintOver(HWND control) {
   DWORD pid = 0;
   GetWindowThreadProcessId(control, &pid);
   PostMessageA(GetAncestor(control, GA_ROOT), WM_MOUSEMOVE, 0, 0);
-  for (int waited = 0; !ShownHint(pid).empty() && waited < 5000; waited += 50) Sleep(50);
+  WaitFor([&] { return ShownHint(pid).empty(); }, 5000);
   RECT r{};
   GetWindowRect(control, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
-  for (int waited = 0; waited < 5000; waited += 50) {
-    Sleep(50);
-    const std::string text = ShownHint(pid);
-    if (!text.empty()) return text;
-  }
-  return "";
+  std::string text;
+  WaitFor([&] { return !(text = ShownHint(pid)).empty(); }, 5000);
+  return text;
 }
 } // namespace
 
@@ -346,12 +344,7 @@ TEST(KZRun, TwoStartsAtTheSameInstantLeaveOnePlayer) {
           return true;
       return false;
     };
-    bool handedOver = arrived();
-    for (int waited = 0; !handedOver && waited < Timeout; waited += 50) {
-      Sleep(50);
-      handedOver = arrived();
-    }
-    EXPECT_TRUE(handedOver) << kz[player].Log();
+    EXPECT_TRUE(WaitFor(arrived)) << kz[player].Log();
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(process[player].Wait(), 0);
     std::filesystem::remove(kz[player].dir / "KZ.xml"); // the next round's other must write none

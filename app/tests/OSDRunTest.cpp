@@ -3,6 +3,7 @@
 // and a seek's message shows on the information panel for
 // "OSD.Info.Duration" seconds, in their colours on the screen.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -56,14 +57,6 @@ int OnScreen(HWND main, COLORREF colour) {
   }
   ReleaseDC(nullptr, screen);
   return count;
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int waited = 0; waited < Timeout; waited += 20) {
-    if (condition()) return true;
-    Sleep(20);
-  }
-  return false;
 }
 
 TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {

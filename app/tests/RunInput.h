@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace kzrun {
 
 using wininput::Child;
@@ -53,6 +56,34 @@ inline void ClickBox(HWND wnd) {
 inline void Keys(std::initializer_list<WORD> down) {
   wininput::SendKeys(down);
   Sleep(150);
+}
+
+// The window's text as the window itself answers it (GetWindowText reads
+// only the caption of another process's window); "" without an answer in time.
+inline std::string Text(HWND wnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, Timeout, &length)) return {};
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutA(wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, Timeout, &copied);
+  text.resize(copied);
+  return text;
+}
+
+// The items of a list box of another process.
+inline std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> items;
+  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    // Asked for in UTF-16, which the system passes between processes alike
+    // for ANSI and Unicode windows (the ANSI answer stops at the first character).
+    wchar_t wide[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+    char text[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    items.push_back(text);
+  }
+  return items;
 }
 
 template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {

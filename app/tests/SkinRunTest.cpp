@@ -3,6 +3,7 @@
 // hue, a cover beside a file, and packages built to break the builder.
 #include "ColorSpace.h"
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "WinInput.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@ using namespace kzrun;
 namespace {
 
 std::string Fixture(const std::string& name) { return testsupport::HostPath(SKIN_RUN_FIXTURES_DIR "/" + name); }
-
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int waited = 0; waited < Timeout; waited += 20) {
-    if (condition()) return true;
-    Sleep(20);
-  }
-  return false;
-}
 
 // The screen under a rectangle, 0x00RRGGBB per pixel.
 struct TShot {

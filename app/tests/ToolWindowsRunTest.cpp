@@ -3,6 +3,7 @@
 // open-URL window adds only addresses, the about window closes with Esc and
 // "/INFO" shows the information window alone.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WinInput.h"
@@ -40,26 +41,15 @@ void Type(const std::string& text) {
 
 // Waits until the window is the foreground window, so that keys reach it.
 bool WaitForeground(HWND wnd) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
+  return WaitFor([&] {
     if (GetForegroundWindow() == wnd) return true;
     SetForegroundWindow(wnd);
-    Sleep(50);
-  }
-  return false;
+    return false;
+  });
 }
 
 bool WaitGone(HWND wnd) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (!IsWindow(wnd) || !IsWindowVisible(wnd)) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
-std::string WindowText(HWND wnd) {
-  char text[256] = {};
-  GetWindowTextA(wnd, text, sizeof text);
-  return text;
+  return WaitFor([&] { return !IsWindow(wnd) || !IsWindowVisible(wnd); });
 }
 
 } // namespace
@@ -78,7 +68,7 @@ TEST(ToolWindowsRun, JumpPlaysTheEntryFoundByTypingAndNothingOnceTheListChanged)
   Post(main, 265);
   HWND jump = process.WaitForWindow("TfrJumpToFile");
   ASSERT_NE(jump, nullptr);
-  EXPECT_EQ(WindowText(jump), "Jump to file");
+  EXPECT_EQ(Text(jump), "Jump to file");
   ASSERT_TRUE(WaitForeground(jump));
   Type("ETA");
   Key(VK_RETURN);
@@ -114,7 +104,7 @@ TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
     Post(main, 53);
     HWND url = process.WaitForWindow("TfrOpenURL");
     ASSERT_NE(url, nullptr);
-    EXPECT_EQ(WindowText(url), "Open URL...");
+    EXPECT_EQ(Text(url), "Open URL...");
     ASSERT_TRUE(WaitForeground(url));
     Type(text);
     Key(VK_RETURN);
@@ -137,8 +127,8 @@ TEST(ToolWindowsRun, AboutClosesWithEsc) {
   Post(main, 452);
   HWND about = process.WaitForWindow("TfrAbout");
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(WindowText(about).rfind("Tarvel ", 0), 0u) << WindowText(about);
-  EXPECT_NE(WindowText(about).find("(build "), std::string::npos) << WindowText(about);
+  EXPECT_EQ(Text(about).rfind("Tarvel ", 0), 0u) << Text(about);
+  EXPECT_NE(Text(about).find("(build "), std::string::npos) << Text(about);
   ASSERT_TRUE(WaitForeground(about));
   Key(VK_ESCAPE);
   ASSERT_TRUE(WaitGone(about));
@@ -153,7 +143,7 @@ TEST(ToolWindowsRun, InfoSwitchShowsTheInformationWindowAlone) {
   TProcess process(kz.Exe(), "/INFO \"" + Media("tone.wav") + "\"", kz.dir.Path());
   HWND info = process.WaitForWindow("TfrInfo");
   ASSERT_NE(info, nullptr) << kz.Log();
-  EXPECT_EQ(WindowText(info), "File information");
+  EXPECT_EQ(Text(info), "File information");
   EXPECT_FALSE(kz.Logged("=== Application has been shown"));
   ASSERT_TRUE(WaitForeground(info));
   Key(VK_ESCAPE);

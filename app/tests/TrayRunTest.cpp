@@ -2,6 +2,7 @@
 // boss key and clicks on the icon hide the window and bring it back, and
 // the program still ends on its exit command.
 #include "KZProcess.h"
+#include "RunInput.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@ using namespace kzrun;
 namespace {
 
 bool WaitForVisible(HWND window, bool visible) {
-  for (int waited = 0; waited < Timeout; waited += 20) {
-    if ((IsWindowVisible(window) != FALSE) == visible) return true;
-    Sleep(20);
-  }
-  return false;
+  return WaitFor([&] { return (IsWindowVisible(window) != FALSE) == visible; });
 }
 
 } // namespace

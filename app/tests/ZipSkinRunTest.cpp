@@ -2,6 +2,7 @@
 // window instead of the classic one, its exit button and closing, and
 // hostile skins that leave the program a window.
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "TestSupport.h"
 #include "WinInput.h"
 
@@ -32,11 +33,7 @@ using wininput::ScreenPixel;
 void Click(int x, int y) { wininput::SendScreenClick(x, y); }
 
 bool WaitForPixel(int x, int y, COLORREF colour) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (ScreenPixel(x, y) == colour) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitFor([&] { return ScreenPixel(x, y) == colour; });
 }
 
 } // namespace
@@ -71,8 +68,8 @@ TEST(ZipSkinRun, TheSkinWindowRunsTheProgramAndItsExitButtonEndsIt) {
       for (int x = r.left + 8; x < r.left + 208; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
     return white;
   };
-  int white = whitePixels();
-  for (int waited = 0; white <= 20 && waited < Timeout; waited += 50) Sleep(50), white = whitePixels();
+  int white = 0;
+  WaitFor([&] { return (white = whitePixels()) > 20; });
   EXPECT_GT(white, 20);
 
   Click(r.left + 370, r.top + 16);

@@ -3,6 +3,7 @@
 #include "CPUMeter.h"
 
 #include "LogCapture.h"
+#include "MessagePump.h"
 #include "PerfBlock.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,6 @@ private:
   int elapsed_ = 0;
 };
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-  return done();
-}
 } // namespace
 
 TEST(CPUMeter, TheSystemHasNoProcessorObjectUnderWine) {
@@ -90,7 +86,7 @@ TEST(CPUMeter, TheThreadSamplesUntilFreed) {
   TQueries queries;
   auto cpu = std::make_unique<TCPU>(nullptr, [&queries] { return std::make_unique<TFakeData>(queries); });
   EXPECT_EQ(cpu->GetUsage(), 0);
-  ASSERT_TRUE(WaitFor([&] { return cpu->GetUsage() == 75; }));
+  ASSERT_TRUE(PumpUntil([&] { return cpu->GetUsage() == 75; }, 10s));
 
   // Freed while it sleeps: the sleep ends at once, no further sample starts.
   queries.Stopping = true;

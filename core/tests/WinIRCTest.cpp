@@ -1,6 +1,7 @@
 // The WinLIRC client against a real TCP peer on 127.0.0.1 run by the test.
 #include "WinIRC.h"
 
+#include "MessagePump.h"
 #include "ParseXML.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -74,19 +75,6 @@ private:
   SOCKET listener_ = INVALID_SOCKET, peer_ = INVALID_SOCKET;
   std::uint16_t port_ = 0;
 };
-
-// Runs the main thread's messages until the condition holds or 20 s pass.
-template <class F>
-bool PumpUntil(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
 
 struct TClient {
   explicit TClient(std::uint16_t port, const char* repeatDelay = "1")

@@ -1,7 +1,9 @@
 // Files per second of the tag readers over a few hundred fixture files,
 // beside mediainfo reading the same files in one process, and per format
 // (title, artist and duration of MP3, FLAC and Ogg Vorbis files) beside
-// TagLib reading the same files in this process. Prints figures.
+// TagLib reading the same files in this process, whose title, artist and
+// duration it compares with ours. Prints figures and disagreements; exits 1
+// when a field of ours is plainly wrong.
 //
 // For figures without sanitizers:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF
@@ -192,17 +194,42 @@ void ComparePerFormat(const fs::path& dir) {
               "and max over the round pairs\n");
 }
 
-// Ours and TagLib return the same listing for each benchmark file.
-void CheckSameListing() {
+// Ours beside TagLib on each benchmark file: title and artist alike, the
+// durations at most 1 ms apart (TagLib rounds to whole milliseconds). Prints
+// every disagreement; answers false when a field is plainly wrong: a title or
+// artist that differs (the fixtures' tags are plain ASCII), a duration only
+// one side finds, or durations more than 5% apart. Smaller duration gaps are
+// a matter of method (an MP3's length from its size and bit rate or from its
+// frame count) and are only printed.
+bool CheckSameListing() {
+  bool plausible = true;
 #ifdef HAVE_TAGLIB
+  std::printf("\nours beside TagLib: title, artist, duration (within 1 ms)\n");
   for (const char* name : {"cbr.mp3", "vbr.mp3", "tags.flac", "tags.ogg"}) {
     const std::string path = (fs::path(TAG_BENCH_FIXTURES_DIR) / name).string();
     const TListing ours = OursByFormat(path), peer = PeerByFormat(path);
-    std::printf("%-10s ours: %s / %s / %lld ms; TagLib: %s / %s / %lld ms\n", name, ours.Title.c_str(),
-                ours.Artist.c_str(), static_cast<long long>(ours.Milliseconds), peer.Title.c_str(),
-                peer.Artist.c_str(), static_cast<long long>(peer.Milliseconds));
+    bool agree = true;
+    const auto text = [&](const char* field, const std::string& a, const std::string& b) {
+      if (a == b) return;
+      std::printf("%-10s %s differs: ours \"%s\", TagLib \"%s\"\n", name, field, a.c_str(), b.c_str());
+      agree = plausible = false;
+    };
+    text("title", ours.Title, peer.Title);
+    text("artist", ours.Artist, peer.Artist);
+    const std::int64_t apart = std::llabs(ours.Milliseconds - peer.Milliseconds);
+    if (apart > 1) {
+      const bool wrong = (ours.Milliseconds == 0) != (peer.Milliseconds == 0) || apart * 20 > peer.Milliseconds;
+      std::printf("%-10s duration differs: ours %lld ms, TagLib %lld ms (%lld ms apart%s)\n", name,
+                  static_cast<long long>(ours.Milliseconds), static_cast<long long>(peer.Milliseconds),
+                  static_cast<long long>(apart), wrong ? ", more than 5%" : "");
+      agree = false;
+      if (wrong) plausible = false;
+    }
+    if (agree) std::printf("%-10s agree: %s / %s / %lld ms\n", name, ours.Title.c_str(), ours.Artist.c_str(),
+                           static_cast<long long>(ours.Milliseconds));
   }
 #endif
+  return plausible;
 }
 
 } // namespace
@@ -249,8 +276,9 @@ int main() {
               mediainfo / everyReader);
 
   fs::create_directories(dir);
-  CheckSameListing();
+  const bool plausible = CheckSameListing();
   ComparePerFormat(dir);
   fs::remove_all(dir);
-  return 0;
+  if (!plausible) std::printf("a field read above is plainly wrong\n");
+  return plausible ? 0 : 1;
 }

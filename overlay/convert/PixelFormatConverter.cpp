@@ -2,13 +2,13 @@
 // borders, slicing, timing and rebalancing. The worker threads themselves
 // live in the platform files.
 
-#include <cpuid.h>
 #include <x86intrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "CPUCaps.h"
 #include "ConverterEngine.h"
 
 namespace {
@@ -38,11 +38,7 @@ uint32_t PixelFormatConverter::WorkerCount() const {
   return static_cast<uint32_t>(engine_->slices.size());
 }
 
-bool PixelFormatConverter::DetectCpuFeatures() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;  // no identification leaf 1
-  return (d & (1u << 26)) != 0;
-}
+bool PixelFormatConverter::DetectCpuFeatures() { return ReadCpuFeatures().SSE2; }
 
 void PixelFormatConverter::Configure(const ConversionSetup& setup) {
   Engine& e = *engine_;

@@ -1,6 +1,6 @@
 #include "RowConverters.h"
 
-#include <cpuid.h>
+#include "CPUCaps.h"
 
 CodeFamily FamilyOf(ColourCode code) {
   switch (code) {
@@ -19,17 +19,10 @@ CodeFamily FamilyOf(ColourCode code) {
 }
 
 RowKernels DetectRowKernels() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & (1u << 26))) return RowKernels::Plain;
-  const bool osSavesYmm = [c] {
-    if (!(c & (1u << 27)) || !(c & (1u << 28))) return false;  // OSXSAVE, AVX
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 6u) == 6u;  // XMM and YMM state
-  }();
-  if (!(c & (1u << 9))) return RowKernels::Sse2;  // SSSE3
-  if (osSavesYmm && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 5))) return RowKernels::Avx2;
-  return RowKernels::Ssse3;
+  const TCpuFeatures f = ReadCpuFeatures();
+  if (!f.SSE2) return RowKernels::Plain;
+  if (!f.SSSE3) return RowKernels::Sse2;
+  return f.AVX2 ? RowKernels::Avx2 : RowKernels::Ssse3;
 }
 
 RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {

@@ -16,6 +16,7 @@ BASE = {
     "dshowbase/ComBase.h": "",
     "core/KZCore.h": '#include "Classes.h"\n',
     "core/MultiLog.h": "",
+    "core/CPUCaps.h": "",
     "playback/Player.h": '#include "KZCore.h"\n',
     "filters/CritSec.h": "",
     "library/ksFile.h": "",
@@ -60,6 +61,7 @@ class CheckLayers(unittest.TestCase):
             "relative path": {"overlay/A.cpp": '#include "convert/RowConverters.h"\n#include "../classlib/Classes.h"\n'},
             "overlay takes the platform": {"overlay/A.cpp": '#include "ComBase.h"\n#include "Classes.h"\n#include "RowConverters.h"\n'},
             "higher layers may include overlay": {"ui/A.cpp": '#include "Guids.h"\n'},
+            "overlay takes the portable processor features": {"overlay/convert/A.cpp": '#include "CPUCaps.h"\n'},
             "shared test support": {
                 "core/tests/ATest.cpp": '#include "TestSupport.h"\n#include "TagTestSupport.h"\n',
                 "overlay/tests/BTest.cpp": '#include "TagTestSupport.h"\n'},
