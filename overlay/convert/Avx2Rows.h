@@ -308,6 +308,9 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
     for (int h = 0; h < 2; ++h) {
       const uint8_t* a = s0 + 4 * (x + 16 * h);
       const uint8_t* b = s1 + 4 * (x + 16 * h);
+      // Eight cache lines ahead in each of the two source rows.
+      _mm_prefetch(reinterpret_cast<const char*>(a + 512), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(b + 512), _MM_HINT_T0);
       const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
       luma0[h] = LumaOf16(a0, a1);
       luma1[h] = LumaOf16(b0, b1);
