@@ -212,18 +212,18 @@ __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8
 // of 8, so results cover pixels 0-3 and 8-11 in the low half and 4-7 and
 // 12-15 in the high one.
 
-// 8 pixels B G R x -> 66R + 129G + 25B - 28160 in 32-bit lanes: pmaddubsw
-// of the unsigned factors by the bytes less 128, then the sum of each pair.
-TARVEL_AVX2 __m256i LumaSums8(__m256i p) {
-  const __m256i centred = _mm256_xor_si256(p, _mm256_set1_epi8(static_cast<char>(0x80)));
-  return _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_set1_epi32(0x00428119), centred), Words(1));  // 25, 129, 66, 0
-}
-
 // 16 pixels (two vectors of 8) -> their luma in 16-bit lanes, pixels 0-3 and
-// 8-11 in the low half: ((sum + 28160 + 128) >> 8) + 16, the sum taken as
-// unsigned once shifted into 4224..60324.
+// 8-11 in the low half: pmaddubsw of the unsigned factors 25, 129, 66, 0 by
+// the bytes less 128, the pairs summed by horizontal adds (the sum
+// 66R + 129G + 25B - 28160 stays within 16 bits), then
+// ((sum + 28160 + 128) >> 8) + 16, taken as unsigned once shifted into
+// 4224..60324.
 TARVEL_AVX2 __m256i LumaOf16(__m256i p0, __m256i p1) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_packs_epi32(LumaSums8(p0), LumaSums8(p1)), Words(32384)), 8);
+  const __m256i factors = _mm256_set1_epi32(0x00428119);
+  const __m256i centre = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i sums = _mm256_hadd_epi16(_mm256_maddubs_epi16(factors, _mm256_xor_si256(p0, centre)),
+                                         _mm256_maddubs_epi16(factors, _mm256_xor_si256(p1, centre)));
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, Words(32384)), 8);
 }
 
 // 8 pixels of each of two rows -> the sums over their 2 x 2 blocks in 16-bit
@@ -308,6 +308,9 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
     for (int h = 0; h < 2; ++h) {
       const uint8_t* a = s0 + 4 * (x + 16 * h);
       const uint8_t* b = s1 + 4 * (x + 16 * h);
+      // Eight cache lines ahead in each of the two source rows.
+      _mm_prefetch(reinterpret_cast<const char*>(a + 512), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(b + 512), _MM_HINT_T0);
       const __m256i a0 = Load32(a), a1 = Load32(a + 32), b0 = Load32(b), b1 = Load32(b + 32);
       luma0[h] = LumaOf16(a0, a1);
       luma1[h] = LumaOf16(b0, b1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "ConverterEngine.h"
@@ -93,6 +95,47 @@ TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
             ASSERT_EQ(a, b) << "plane " << p << " byte " << i;
           }
       }
+}
+
+// RGB to YUV on channels at the ends of their range and at the centring step
+// (0, 1, 127, 128, 254, 255) in every combination, each colour as a 2 x 2
+// block of its own (rows 0-1) and crossed with its mirror colour (rows 2-3):
+// the sums behind luma and chroma reach their extremes, where a vector
+// variant whose intermediates overflow or saturate parts from the plain one.
+TEST(RowConverters, VectorVariantsMatchPlainOnExtremeColours) {
+  const uint8_t levels[] = {0, 1, 127, 128, 254, 255};
+  std::vector<std::array<uint8_t, 3>> colours;
+  for (uint8_t b : levels)
+    for (uint8_t g : levels)
+      for (uint8_t r : levels) colours.push_back({b, g, r});
+  const int n = static_cast<int>(colours.size()), columns = 2 * n, rows = 4;
+  for (ColourCode s : {ColourCode::RGB32, ColourCode::RGB24}) {
+    const int bpp = BytesPerPixel(s), sp = bpp * columns;
+    std::vector<uint8_t> source(static_cast<size_t>(sp) * rows);
+    for (int r = 0; r < rows; ++r)
+      for (int x = 0; x < columns; ++x) {
+        const bool mirror = r >= 2 && (x % 2 == 1) != (r == 3);
+        const auto& c = colours[mirror ? n - 1 - x / 2 : x / 2];
+        uint8_t* p = &source[static_cast<size_t>(r) * sp + bpp * x];
+        std::copy(c.begin(), c.end(), p);
+        if (bpp == 4) p[3] = static_cast<uint8_t>(37 * x);
+      }
+    const uint8_t* src[4] = {source.data()};
+    for (ColourCode d : {ColourCode::YUY2, ColourCode::UYVY, ColourCode::YVYU, ColourCode::YV12,
+                         ColourCode::Planar422})
+      for (RowKernels variant : RunnableVariants()) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(s) << "->" << static_cast<int>(d) << " variant "
+                                        << static_cast<int>(variant));
+        const int dp = BytesPerPixel(d) * columns;
+        Planes plain(d, dp, rows, ChromaRows(d, rows), 0, 2), wide(d, dp, rows, ChromaRows(d, rows), 0, 2);
+        ChooseRowConverter(s, d, RowKernels::Plain)(src, plain.pointers, columns, rows, sp, dp);
+        ChooseRowConverter(s, d, variant)(src, wide.pointers, columns, rows, sp, dp);
+        for (int p = 0; p < 3; ++p)
+          EXPECT_EQ(std::vector<uint8_t>(plain.storage[p].begin() + plain.start[p], plain.storage[p].end()),
+                    std::vector<uint8_t>(wide.storage[p].begin() + wide.start[p], wide.storage[p].end()))
+              << "plane " << p;
+      }
+  }
 }
 
 TEST(RowConverters, BottomUpPitchesVisitRowsUpwards) {
