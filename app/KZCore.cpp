@@ -117,11 +117,6 @@ private:
 } // namespace
 
 std::string TCore::MediaInfoText(const std::string& fileName) {
-  if (IsStreamName(fileName)) {
-    TMediaInfo info(fileName, MediaInfoServices());
-    info.RetreiveInfo();
-    return info.GetInfoText();
-  }
   TCachedFile file(fileName);
   TMediaInfo info(file, MediaInfoServices());
   info.RetreiveInfo();

@@ -1,5 +1,7 @@
 #include "WinUtils.h"
 
+#include "SysUtils.h"
+
 namespace classlib {
 
 EOSError::EOSError(const std::string& what, DWORD code)
@@ -17,5 +19,11 @@ std::string SysErrorMessage(DWORD code) {
 }
 
 void RaiseLastOSError(const std::string& what) { throw EOSError(what, GetLastError()); }
+
+std::string GUIDToString(const GUID& g) {
+  return Format("{%.8lX-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X}", static_cast<unsigned long>(g.Data1), g.Data2,
+                g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                g.Data4[7]);
+}
 
 } // namespace classlib

@@ -1,5 +1,6 @@
 // Windows basics of the class library: the system-error exception, owning
-// wrappers for GDI objects and device contexts, and rectangle conversions.
+// wrappers for GDI objects and device contexts, rectangle conversions and
+// the text of a GUID.
 #pragma once
 
 #include "Types.h"
@@ -27,6 +28,9 @@ private:
 std::string SysErrorMessage(DWORD code);
 // Raises EOSError with the calling thread's last error.
 [[noreturn]] void RaiseLastOSError(const std::string& what);
+
+// A GUID in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::string GUIDToString(const GUID& guid);
 
 struct TGdiObjectDeleter {
   void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }

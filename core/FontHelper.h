@@ -3,8 +3,15 @@
 #pragma once
 
 #include "Graphics.h"
+#include "XMLPrefs.h"
 
 #include <string_view>
+
+// The one reader and writer of a font's keys: prefix + "." + name (the
+// family), ".Size", ".Charset", ".Color" and ".Bold".
+classlib::TFont ReadFontKeys(const TXMLPrefs& prefs, std::string_view prefix, std::string_view name);
+void WriteFontKeys(const TXMLPrefs& prefs, std::string_view prefix, std::string_view name,
+                   const classlib::TFont& font);
 
 class TFontHelper {
 public:

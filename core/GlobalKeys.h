@@ -27,4 +27,8 @@ std::string KeyName(unsigned virtualKey, unsigned flags);
 
 #ifdef _WIN32
 TModuleFactory GlobalKeysModule();
+// Sets GlobalKeysSuspended and unregisters the keys of the module (the
+// manager's "GlobalKeys", or null) while it is set, registers them again
+// once it is cleared.
+void SuspendGlobalKeys(TModule* module, bool suspended);
 #endif

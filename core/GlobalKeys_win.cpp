@@ -33,16 +33,13 @@ public:
     // A registered key never reaches the window that records one: the keys
     // stay unregistered while they are suspended.
     SyncRegistration();
-    SetTimer(Window->Handle(), 1, 100, nullptr);
   }
   ~TGlobalKeys() override {
     const HWND window = Window->Handle();
-    KillTimer(window, 1);
     Window.reset();
     UnregisterAll(window);
   }
 
-private:
   void SyncRegistration() {
     const bool wanted = !GlobalKeysSuspended;
     if (wanted == Registered) return;
@@ -58,6 +55,8 @@ private:
       if (key != 0 && (key < 16 || key > 18)) RegisterHotKey(Window->Handle(), k.Atom, modifiers, key);
     }
   }
+
+private:
   void UnregisterAll(HWND window) {
     for (const TSysHotKey& k : Keys) {
       UnregisterHotKey(window, k.Atom);
@@ -66,10 +65,6 @@ private:
     Keys.clear();
   }
   bool WndProc(classlib::TMessage& m) {
-    if (m.Msg == WM_TIMER) {
-      SyncRegistration();
-      return true;
-    }
     if (m.Msg != WM_HOTKEY) return false;
     for (const TSysHotKey& k : Keys)
       if (k.Atom == m.WParam) PostNamedCommand(k.Name);
@@ -88,3 +83,8 @@ private:
 } // namespace
 
 TModuleFactory GlobalKeysModule() { return ModuleClass<TGlobalKeys>(); }
+
+void SuspendGlobalKeys(TModule* module, bool suspended) {
+  GlobalKeysSuspended = suspended;
+  if (auto* keys = dynamic_cast<TGlobalKeys*>(module)) keys->SyncRegistration();
+}

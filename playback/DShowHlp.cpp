@@ -9,6 +9,7 @@
 #include "CoreServices.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 
 #include <errors.h>
 #include <mfidl.h>

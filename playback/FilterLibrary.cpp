@@ -4,6 +4,7 @@
 #include "CoreServices.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace classlib;

@@ -5,6 +5,7 @@
 
 #include "MediaType.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 
 #include <vector>
 

@@ -1,14 +1,5 @@
 #include "KnownFilters.h"
 
-#include "SysUtils.h"
-
-std::string GUIDToString(const GUID& g) {
-  return classlib::Format("{%.8lX-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X}", static_cast<unsigned long>(g.Data1),
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                g.Data4[6], g.Data4[7]);
-}
-
-
 namespace {
 
 const TFilterInf KnownSourcesRows[] = {

@@ -23,9 +23,6 @@ extern const std::span<const TFilterInf> KnownAudioRenderers;
 // Indexed by "Video.VideoRenderer".
 extern const std::span<const TFilterInf> KnownVideoRenderers;
 
-// A class identifier in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
-std::string GUIDToString(const GUID& guid);
-
 // Rows of KnownVideoRenderers.
 enum TKnownVideoRenderer {
   vrDefault = 0,

@@ -4,6 +4,7 @@
 #include "KnownFilters.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 
 #include <uuids.h>
 

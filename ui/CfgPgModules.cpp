@@ -13,6 +13,7 @@
 #include "FrontEnd.h"
 #include "FileTypesRules.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 #include "WinIRC.h"
 #include "XMLTree.h"
 
@@ -61,14 +62,6 @@ bool TextToGuid(const std::string& text, GUID& guid) {
   wchar_t wide[39] = {};
   for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
   return SUCCEEDED(IIDFromString(wide, &guid));
-}
-
-std::string GuidToText(const GUID& guid) {
-  wchar_t wide[40] = {};
-  StringFromGUID2(guid, wide, 40);
-  std::string text;
-  for (const wchar_t* p = wide; *p; ++p) text += static_cast<char>(*p);
-  return text;
 }
 
 void DrawStatePictures(TBitmap& strip) {
@@ -381,7 +374,7 @@ void TCPDirectShow::btDSPlugAddClick() {
   const bool chosen = ConfigModuleHost().ChooseFilter(HandleAllocated() ? Handle() : nullptr, clsid);
   LendTopmostForDialog(false);
   // No row chosen gives the null class, which no graph can take.
-  if (chosen && clsid != GUID_NULL) lbDSPlug.Add(GuidToText(clsid));
+  if (chosen && clsid != GUID_NULL) lbDSPlug.Add(GUIDToString(clsid));
 }
 
 void TCPDirectShow::btDSPlugRemoveClick() {

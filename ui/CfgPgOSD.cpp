@@ -75,28 +75,11 @@ void PreparePreview(TPanel& panel, const char* caption, const char* fontName, TC
   panel.SetFont(font);
 }
 
-void LoadPreviewFont(TPanel& panel, TShape& swatch, const char* name, const char* size, const char* charset,
-                     const char* color, const char* bold) {
-  const TXMLPrefs prefs = PrefsOrNone();
-  TFont font = panel.Font();
-  font.Name = prefs.ReadString(name);
-  font.SetSize(prefs.ReadInteger(size));
-  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger(charset));
-  font.Color = prefs.ReadInteger(color);
-  font.Style = prefs.ReadBool(bold) ? fsBold : 0;
+// The preview shows the font of the keys; the swatch its colour.
+void LoadPreviewFont(TPanel& panel, TShape& swatch, std::string_view prefix, std::string_view name) {
+  const TFont font = ReadFontKeys(PrefsOrNone(), prefix, name);
   panel.SetFont(font);
   swatch.SetBrush({font.Color, bsSolid});
-}
-
-void SavePreviewFont(const TPanel& panel, const char* name, const char* size, const char* charset, const char* color,
-                     const char* bold) {
-  const TXMLPrefs prefs = PrefsOrNone();
-  const TFont& font = panel.Font();
-  prefs.WriteString(name, font.Name);
-  prefs.WriteInteger(size, font.Size());
-  prefs.WriteInteger(charset, font.Charset);
-  prefs.WriteInteger(color, font.Color);
-  prefs.WriteBool(bold, (font.Style & fsBold) != 0);
 }
 } // namespace
 
@@ -227,11 +210,9 @@ void TCPOSD::LoadPrefs() {
   edSubDir.SetText(prefs.ReadString("Subtitles.Folder"));
   rgMicroDVDFPS.SetItemIndex(prefs.ReadInteger("Subtitles.SetMicroDVDFPS"));
   edMicroDVDFPS.SetText(prefs.ReadString("Subtitles.MicroDVDFPS"));
-  LoadPreviewFont(pnSubPreview, shpSubsFont, "Subtitles.Font", "Subtitles.Size", "Subtitles.Charset", "Subtitles.Color",
-                  "Subtitles.Bold");
+  LoadPreviewFont(pnSubPreview, shpSubsFont, "Subtitles", "Font");
   shpSubsShadow.SetBrush({prefs.ReadInteger("Subtitles.ShadowColor"), bsSolid});
-  LoadPreviewFont(pnInfoPreview, shpInfoFont, "OSD.Info.Font.Family", "OSD.Info.Font.Size", "OSD.Info.Font.Charset",
-                  "OSD.Info.Font.Color", "OSD.Info.Font.Bold");
+  LoadPreviewFont(pnInfoPreview, shpInfoFont, "OSD.Info.Font", "Family");
 }
 
 void TCPOSD::SavePrefs() {
@@ -256,10 +237,9 @@ void TCPOSD::SavePrefs() {
   prefs.WriteString("Subtitles.Folder", edSubDir.Text());
   prefs.WriteInteger("Subtitles.SetMicroDVDFPS", rgMicroDVDFPS.ItemIndex());
   prefs.WriteString("Subtitles.MicroDVDFPS", edMicroDVDFPS.Text());
-  SavePreviewFont(pnSubPreview, "Subtitles.Font", "Subtitles.Size", "Subtitles.Charset", "Subtitles.Color", "Subtitles.Bold");
+  WriteFontKeys(prefs, "Subtitles", "Font", pnSubPreview.Font());
   prefs.WriteInteger("Subtitles.ShadowColor", shpSubsShadow.Brush().Color);
-  SavePreviewFont(pnInfoPreview, "OSD.Info.Font.Family", "OSD.Info.Font.Size", "OSD.Info.Font.Charset",
-                  "OSD.Info.Font.Color", "OSD.Info.Font.Bold");
+  WriteFontKeys(prefs, "OSD.Info.Font", "Family", pnInfoPreview.Font());
   if (TfrMain* main = MainWindow()) main->LoadOSDFonts();
 }
 

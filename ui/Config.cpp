@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "CoreServices.h"
+#include "GlobalKeys.h"
 #include "MainUnit.h"
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
@@ -25,6 +26,14 @@ constexpr const char* CategoryNames[TfrConfig::CategoryCount] = {
     "Interface", "Mouse",   "PlayList", "Events",     "Video",     "Sound",      "System",  "OSD",
     "FileTypes", "Keyboard", "WinLIRC", "WinAMP",     "DirectShow", "GlobalKeys", "AviSynth"};
 
+// The slot of the global-keys page: while it is selected, a pressed
+// combination is recorded instead of being acted on.
+constexpr int GlobalKeysPage = 13;
+
+void SetGlobalKeysSuspended(bool suspended) {
+  TModule* keys = Core && Core->ModuleManager ? Core->ModuleManager->FindModule("GlobalKeys") : nullptr;
+  SuspendGlobalKeys(keys, suspended);
+}
 } // namespace
 
 TfrConfig* ConfigDialog() { return Instance.get(); }
@@ -87,8 +96,6 @@ TfrConfig::TfrConfig() {
   ConfigPageAlwayOnTop.SetInterval(100);
   ConfigPageAlwayOnTop.SetEnabled(false);
   ConfigPageAlwayOnTop.SetOnTimer([this](TObject*) { OnTimer(); });
-  tmrDisableGlobalKeys.SetInterval(100);
-  tmrDisableGlobalKeys.SetOnTimer([this](TObject*) { GlobKeysOnTmr(); });
 
   // FormCreate
   Localize();
@@ -115,8 +122,7 @@ TfrConfig::~TfrConfig() {
   HideCurrentPage();
   FreePages();
   ConfigPageAlwayOnTop.SetEnabled(false);
-  tmrDisableGlobalKeys.SetEnabled(false);
-  GlobalKeysSuspended = false;
+  SetGlobalKeysSuspended(false);
   Application.OnShowHint = previousHint_;
   HintShown = false;
   if (RestartRequested && Core)
@@ -163,6 +169,7 @@ void TfrConfig::Localize() {
 
 void TfrConfig::tvCategoryChange() {
   const int index = tvCategory.Selected();
+  SetGlobalKeysSuspended(index == GlobalKeysPage);
   if (index < 0) return;
   HideCurrentPage();
   lbPage.SetCaption(tvCategory.NodeText(index));
@@ -277,8 +284,6 @@ void TfrConfig::OnTimer() {
   const bool down = HintShown || std::find(std::begin(lowered), std::end(lowered), CurrentPage) != std::end(lowered);
   SetStayOnTop(Handle(), !down);
 }
-
-void TfrConfig::GlobKeysOnTmr() { GlobalKeysSuspended = tvCategory.Selected() == 13; }
 
 void TfrConfig::AppShowHint(std::string& hint, bool& canShow, THintInfo& info) {
   HintShown = info.HintControl && info.HintControl->Visible();

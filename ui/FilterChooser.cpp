@@ -9,9 +9,6 @@ using Microsoft::WRL::ComPtr;
 using namespace classlib;
 
 namespace {
-// {083863F1-70DE-11D0-BD40-00A0C911CE86}
-constexpr GUID LegacyFilterCategory = {0x083863F1, 0x70DE, 0x11D0, {0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
-
 std::optional<std::string> BagText(IPropertyBag* bag, const wchar_t* name) {
   VARIANT value;
   VariantInit(&value);
@@ -34,7 +31,7 @@ std::vector<std::string> ListLegacyFilterItems() {
                                             reinterpret_cast<void**>(devices.GetAddressOf())),
                            "CoCreateInstance(CLSID_SystemDeviceEnum)");
   ComPtr<IEnumMoniker> monikers;
-  TDirectShowHelper::Check(devices->CreateClassEnumerator(LegacyFilterCategory, &monikers, 0),
+  TDirectShowHelper::Check(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0),
                            "CDENum.CreateClassEnumerator()");
   if (!monikers) return items;
   ComPtr<IMoniker> moniker;

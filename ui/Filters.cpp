@@ -5,6 +5,7 @@
 #include "GraphLog.h"
 #include "SysUtils.h"
 #include "ToolRules.h"
+#include "WinUtils.h"
 
 using namespace classlib;
 
@@ -72,11 +73,7 @@ void TfrFilters::ShowFilterInfo() {
   std::vector<std::string> lines;
   lines.push_back("Name: " + TDirectShowHelper::GetFilterName(filter));
   const CLSID clsid = TDirectShowHelper::GetFilterClassID(filter);
-  wchar_t text[40] = {};
-  StringFromGUID2(clsid, text, 40);
-  std::string clsidText;
-  for (const wchar_t* c = text; *c; ++c) clsidText += static_cast<char>(*c);
-  lines.push_back("CLSID: " + clsidText);
+  lines.push_back("CLSID: " + GUIDToString(clsid));
   if (clsid != GUID_NULL) {
     TFilterCommander facts;
     facts.ReadFilter(clsid);

@@ -23,17 +23,6 @@ void ShowOSD(const std::string& text) {
   if (Core) Core->ShowOSDText(text);
 }
 
-// The font of prefix + name, "Size", "Charset", "Color" and "Bold".
-TFont ReadOSDFont(const TXMLPrefs& prefs, const std::string& prefix, const char* name, int sizeFactor = 1) {
-  TFont font;
-  font.Name = prefs.ReadString(prefix + name);
-  font.SetSize(sizeFactor * prefs.ReadInteger(prefix + "Size"));
-  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger(prefix + "Charset"));
-  font.Color = prefs.ReadInteger(prefix + "Color");
-  font.Style = prefs.ReadBool(prefix + "Bold") ? fsBold : 0;
-  return font;
-}
-
 // The panel laid along the video panel: full width, at its top or, for the
 // bottom alignments, with its height at its bottom.
 void AlignToVideo(TOSDPanel& panel, const TWinControl& video) {
@@ -145,12 +134,12 @@ void TfrMain::ShowOSDInfo(const std::string& fileName) {
 
 void TfrMain::LoadOSDFonts() {
   const TXMLPrefs prefs = PrefsOrNone();
-  const TFont subtitles = ReadOSDFont(prefs, "Subtitles.", "Font");
+  const TFont subtitles = ReadFontKeys(prefs, "Subtitles", "Font");
   SubtitlePanel1.SetFont(subtitles);
   SubtitlePanel2.SetFont(subtitles);
   SubtitlePanel1.Repaint();
   SubtitlePanel2.Repaint();
-  InfoPanel.SetFont(ReadOSDFont(prefs, "OSD.Info.Font.", "Family"));
+  InfoPanel.SetFont(ReadFontKeys(prefs, "OSD.Info.Font", "Family"));
   // "OSD.Info.Pos" 1 ... 5: top centre, top right, bottom left, bottom
   // centre, bottom right; anything else top left.
   static constexpr std::uint8_t aligns[] = {2, 0, 3, 4, 1, 5};
@@ -161,7 +150,8 @@ void TfrMain::LoadOSDFonts() {
 }
 
 void TfrMain::LoadSubtitleFont() {
-  const TFont subtitles = ReadOSDFont(PrefsOrNone(), "Subtitles.", "Font", 2);
+  TFont subtitles = ReadFontKeys(PrefsOrNone(), "Subtitles", "Font");
+  subtitles.SetSize(2 * subtitles.Size());
   SubtitlePanel1.SetFont(subtitles);
   SubtitlePanel2.SetFont(subtitles);
   SubtitlePanel1.Repaint();

@@ -43,13 +43,7 @@ TfrSubtitles::TfrSubtitles(TModelManager& models, TSubtitlesHost host) : models_
   models_.Subscribe("App.Subs.Shift1", MakeHandler<&TfrSubtitles::ShowShift2>(this));
   UpdateStreams();
 
-  TFont font;
-  const TXMLPrefs prefs = PrefsOrNone();
-  font.Name = prefs.ReadString("Subtitles.Font");
-  font.SetSize(prefs.ReadInteger("Subtitles.Size"));
-  font.Charset = static_cast<std::uint8_t>(prefs.ReadInteger("Subtitles.Charset"));
-  font.Color = prefs.ReadInteger("Subtitles.Color");
-  font.Style = prefs.ReadBool("Subtitles.Bold") ? fsBold : 0;
+  const TFont font = ReadFontKeys(PrefsOrNone(), "Subtitles", "Font");
   pnPrv[0].SetFont(font);
   TFont second = pnPrv[1].Font();
   TFontHelper().AssignFont(font, second);

@@ -177,3 +177,38 @@ TEST(ConfigModulePages, APressedCombinationIsRecordedWhileItsHotKeyIsRegistered)
   EXPECT_EQ(names[7], "\xCE\xF2\xEA\xEB\xFE\xF7\xE8\xF2\xFC \xE7\xE2\xF3\xEA");
   EXPECT_EQ(Attr(saved, "GlobalKeys", "enabled"), "1");
 }
+
+// The global keys rest while their page is selected (a registered key reaches
+// the grid that records it) and act again once another page is selected or
+// the dialog is closed, also after OK made the keys anew on their page.
+TEST(ConfigModulePages, GlobalKeysRestOnlyWhileTheirPageIsSelected) {
+  // "Свернуть / Развернуть" in Windows-1251: the key minimises and restores.
+  TConfigRun run("cfgmod_keyrest",
+                 ConfigPrefsWith("<Config ActivePage=\"13\"/><Modules><GlobalKeys enabled=\"1\" MMKeys=\"0\"/></Modules>"
+                                 "<GlobalKeys><Keys Name=\"\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC / "
+                                 "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC\" Key=\"Ctrl+Alt+Space\"/></GlobalKeys>"));
+  ASSERT_NE(run.main, nullptr);
+  const auto minimised = [&] { return IsIconic(run.main) || !IsWindowVisible(run.main); };
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND grid = Child(Child(dialog, "TCPGlobalKeys"), "TStringGrid");
+  ASSERT_NE(grid, nullptr);
+  ClickAt(grid, 260, 15 + 2 * 20); // the key cell of row 2
+  Keys({VK_CONTROL, VK_MENU, VK_SPACE});
+  EXPECT_FALSE(minimised());
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  const std::string saved = run.Saved();
+  const std::size_t second = saved.find("<Keys ", saved.find("<Keys ", saved.find("<GlobalKeys>")) + 1);
+  EXPECT_EQ(Attr(saved, "Keys", "Key", second), "Ctrl+Alt+Space") << "recorded, not acted on";
+
+  Keys({VK_CONTROL, VK_MENU, VK_SPACE});
+  ASSERT_TRUE(WaitFor(minimised)) << "acts once the dialog is closed";
+  Keys({VK_CONTROL, VK_MENU, VK_SPACE});
+  ASSERT_TRUE(WaitFor([&] { return !minimised(); }));
+
+  dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  run.SelectCategory(dialog, 0);
+  Keys({VK_CONTROL, VK_MENU, VK_SPACE});
+  EXPECT_TRUE(WaitFor(minimised)) << "acts on another page";
+}

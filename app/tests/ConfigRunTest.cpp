@@ -127,6 +127,25 @@ TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
   EXPECT_EQ(saved["Config.ActivePage"], "2");
 }
 
+// The OSD page writes both fonts back under the keys it read them from.
+TEST(ConfigRun, TheOSDPageKeepsBothFontsUnderTheirKeys) {
+  TConfigRun run("config_fonts", ConfigPrefsWith("<Config ActivePage=\"7\"/><OSD><Info><Font Family=\"Tahoma\" Size=\"16\" "
+                                                 "Charset=\"204\" Color=\"65280\" Bold=\"1\"/></Info></OSD>"
+                                                 "<Subtitles Font=\"Arial\" Size=\"20\" Charset=\"1\" Color=\"255\" Bold=\"0\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(Child(dialog, "TCPOSD"), nullptr);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  TPrefsMap saved = ReadPrefs(run.kz);
+  const std::pair<const char*, const char*> expected[] = {
+      {"OSD.Info.Font.Family", "Tahoma"}, {"OSD.Info.Font.Size", "16"}, {"OSD.Info.Font.Charset", "204"},
+      {"OSD.Info.Font.Color", "65280"},   {"OSD.Info.Font.Bold", "1"},  {"Subtitles.Font", "Arial"},
+      {"Subtitles.Size", "20"},           {"Subtitles.Charset", "1"},   {"Subtitles.Color", "255"},
+      {"Subtitles.Bold", "0"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(saved[key], value) << key;
+}
+
 TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
   TConfigRun run("config_cancel", ConfigPrefsWith("<Config ActivePage=\"0\"/>"));
   ASSERT_NE(run.main, nullptr);

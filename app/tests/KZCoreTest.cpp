@@ -320,3 +320,19 @@ TEST_F(TCoreFixture, FontsInThePreferences) {
   EXPECT_EQ(copy.Name, "Tahoma");
   EXPECT_EQ(copy.Size(), 11);
 }
+
+// The subtitle and OSD fonts name their family by a key of their own.
+TEST_F(TCoreFixture, FontKeysWithTheirOwnFamilyKey) {
+  Start();
+  classlib::TFont font;
+  font.Name = "Verdana";
+  font.SetSize(14);
+  font.Charset = 1;
+  font.Color = 255;
+  font.Style = classlib::fsBold;
+  WriteFontKeys(*core.Prefs, "Subtitles", "Font", font);
+  for (const auto& [key, value] : {std::pair{"Subtitles.Font", "Verdana"}, {"Subtitles.Size", "14"},
+                                   {"Subtitles.Charset", "1"}, {"Subtitles.Color", "255"}, {"Subtitles.Bold", "1"}})
+    EXPECT_EQ(core.Prefs->ReadString(key), value) << key;
+  EXPECT_EQ(ReadFontKeys(*core.Prefs, "Subtitles", "Font"), font);
+}

@@ -4,6 +4,7 @@
 #include "FilterLibrary.h"
 #include "PlaybackTestHost.h"
 #include "SysUtils.h"
+#include "WinUtils.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -48,8 +49,8 @@ TEST(FilterLibrary, TablesKeepTheirRows) {
   EXPECT_EQ(KnownAudioRenderers.size(), 1u);
   ASSERT_EQ(KnownVideoRenderers.size(), 6u);
   EXPECT_EQ(KnownVideoRenderers[vrEVR].Name, "Enhanced Video Renderer");
-  EXPECT_EQ(GUIDToString(KnownVideoRenderers[vrEVR].CLSID), "{FA10746C-9B63-4B6C-BC49-FC300EA5F256}");
-  EXPECT_EQ(GUIDToString(KnownVideoDecoders[7].CLSID), "{9BC1B781-85E3-11D2-98D0-0080C84E9C39}");
+  EXPECT_EQ(classlib::GUIDToString(KnownVideoRenderers[vrEVR].CLSID), "{FA10746C-9B63-4B6C-BC49-FC300EA5F256}");
+  EXPECT_EQ(classlib::GUIDToString(KnownVideoDecoders[7].CLSID), "{9BC1B781-85E3-11D2-98D0-0080C84E9C39}");
   EXPECT_EQ(TFilterLibrary::FourCCToStr(0x47504A4D), "MJPG");
 }
 
@@ -79,7 +80,7 @@ TEST(FilterLibrary, ScansTheFilterFoldersAndLoadsModulesThroughTheirClassObject)
     ComPtr<IBaseFilter> filter = library.CreateByRule("vidc=MJPG", row);
     ASSERT_TRUE(filter) << priority;
     EXPECT_EQ(row.Name, "Morgan MJPEG Decompressor");
-    EXPECT_EQ(GUIDToString(TDirectShowHelper::GetFilterClassID(filter.Get())),
+    EXPECT_EQ(classlib::GUIDToString(TDirectShowHelper::GetFilterClassID(filter.Get())),
               "{6988B440-8352-11D3-9BDA-CA86737C7168}");
 
     // It joins a graph like any filter.
