@@ -1,6 +1,5 @@
 #include "GlobalKeys.h"
 
-#include "CmdC.h"
 #include "Commands.h"
 #include "SysUtils.h"
 
@@ -28,10 +27,72 @@ const TAction Actions[] = {
     {"\xCF\xF0\xFB\xE6\xEE\xEA \xED\xE0\xE7\xE0\xE4", "Seek.JumpBackward", cmd::JumpBackward},
 };
 
-// The command table's key names; 0, nameless there, reads "Zilch".
 std::string BareKeyName(unsigned key) {
-  if (key == 0) return "Zilch";
-  return TCommandCenter::KeyToText(static_cast<std::uint16_t>(key), 0);
+  switch (key) {
+  case 0: return "Zilch";
+  case 8: return "BackSpace";
+  case 9: return "Tab";
+  case 12: return "Clear";
+  case 13: return "Enter";
+  case 16: case 17: case 18: return "";
+  case 19: return "Pause";
+  case 20: return "CapsLock";
+  case 27: return "Esc";
+  case 32: return "Space";
+  case 33: return "PageUp";
+  case 34: return "PageDown";
+  case 35: return "End";
+  case 36: return "Home";
+  case 37: return "Left";
+  case 38: return "Up";
+  case 39: return "Right";
+  case 40: return "Down";
+  case 41: return "Select";
+  case 42: return "Print";
+  case 43: return "Exec";
+  case 44: return "PrintScreen";
+  case 45: return "Insert";
+  case 46: return "Delete";
+  case 47: return "Help";
+  case 91: return "LWin";
+  case 92: return "RWin";
+  case 93: return "Apps";
+  case 95: return "Sleep";
+  case 106: return "NP*";
+  case 107: return "NP+";
+  case 108: return "NP sep";
+  case 109: return "NP-";
+  case 110: return "NP.";
+  case 111: return "NP/";
+  case 144: return "NumLock";
+  case 145: return "ScrollLock";
+  case 166: return "Back";
+  case 167: return "Forward";
+  case 169: return "Stop";
+  case 170: return "Search";
+  case 171: return "Favorites";
+  case 172: return "Web/Home";
+  case 180: return "Mail";
+  case 182: return "MyComputer";
+  case 183: return "Calculator";
+  case 186: return ";";
+  case 187: return "=";
+  case 188: return ",";
+  case 189: return "-";
+  case 190: return ".";
+  case 191: return "/";
+  case 192: return "`";
+  case 219: return "[";
+  case 220: return "\\";
+  case 221: return "]";
+  case 222: return "'";
+  case 226: return "Macro";
+  default: break;
+  }
+  if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) return std::string(1, static_cast<char>(key));
+  if (key >= 96 && key <= 105) return "NP" + std::to_string(key - 96);
+  if (key >= 112 && key <= 123) return "F" + std::to_string(key - 111);
+  return "<" + std::to_string(key) + ">";
 }
 
 bool CutPrefix(std::string_view& text, std::string_view prefix) {
@@ -68,6 +129,11 @@ void ParseKey(std::string_view text, unsigned& modifiers, unsigned& virtualKey) 
   if (CutPrefix(text, "Alt+")) modifiers |= ModAlt;
   if (CutPrefix(text, "Shift+")) modifiers |= ModShift;
   virtualKey = 0;
+  // The key tables write Backspace so.
+  if (text == "BkSp") {
+    virtualKey = 8;
+    return;
+  }
   for (unsigned key = 256; key-- > 0;)
     if (BareKeyName(key) == text) {
       virtualKey = key;
