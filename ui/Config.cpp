@@ -96,6 +96,8 @@ TfrConfig::TfrConfig() {
   ConfigPageAlwayOnTop.SetInterval(100);
   ConfigPageAlwayOnTop.SetEnabled(false);
   ConfigPageAlwayOnTop.SetOnTimer([this](TObject*) { OnTimer(); });
+  tmrDisableGlobalKeys.SetInterval(100);
+  tmrDisableGlobalKeys.SetOnTimer([this](TObject*) { GlobKeysOnTmr(); });
 
   // FormCreate
   Localize();
@@ -122,6 +124,7 @@ TfrConfig::~TfrConfig() {
   HideCurrentPage();
   FreePages();
   ConfigPageAlwayOnTop.SetEnabled(false);
+  tmrDisableGlobalKeys.SetEnabled(false);
   SetGlobalKeysSuspended(false);
   Application.OnShowHint = previousHint_;
   HintShown = false;
@@ -284,6 +287,9 @@ void TfrConfig::OnTimer() {
   const bool down = HintShown || std::find(std::begin(lowered), std::end(lowered), CurrentPage) != std::end(lowered);
   SetStayOnTop(Handle(), !down);
 }
+
+// The page change suspends at once; the tick keeps the flag in step.
+void TfrConfig::GlobKeysOnTmr() { SetGlobalKeysSuspended(tvCategory.Selected() == GlobalKeysPage); }
 
 void TfrConfig::AppShowHint(std::string& hint, bool& canShow, THintInfo& info) {
   HintShown = info.HintControl && info.HintControl->Visible();

@@ -34,8 +34,9 @@ public:
   void LendTopmost(HWND window, bool lend) override;
   void BringDialogToFront() override;
 
-  // The stay-on-top timer, every 100 ms.
+  // The stay-on-top timer and the global-keys timer, every 100 ms.
   void OnTimer();
+  void GlobKeysOnTmr();
   void AppShowHint(std::string& hint, bool& canShow, classlib::THintInfo& info);
   // The page of the current slot, or null.
   TConfigPageForm* CurrentPageForm() const;
@@ -53,6 +54,7 @@ public:
   classlib::TButton btCancel;
   classlib::TImageList ilCats{24, 24};
   classlib::TTimer ConfigPageAlwayOnTop;
+  classlib::TTimer tmrDisableGlobalKeys;
 
 protected:
   void KeyDown(WORD& key, classlib::TShiftState shift) override;
