@@ -157,8 +157,11 @@ void TfrMain::OpenSoundFile() {
   helper->Stop();
   if (FAILED(helper->RenderFile(dialog.FileName)) && Core) Core->Alert(LangText("Core.Alert.OpenError") + " " + dialog.FileName);
   helper->SeekTo(0);
-  // New audio models take the new streams.
-  if (TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr) models->CreateAudio(*helper);
+  // A new audio model takes the new streams.
+  if (TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr) {
+    models->Audio.reset();
+    models->Audio = std::make_unique<TAudioPropsModel>(*helper);
+  }
   helper->Run();
 }
 
