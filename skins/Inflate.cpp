@@ -221,14 +221,16 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
   return TInflateResult::Success;
 }
 
-struct TFixedTables {
+// The decoding tables of a block, side by side: the fast loop reaches both
+// from one address.
+struct TTables {
   std::uint32_t lit[kLitTableSize];
   std::uint32_t dist[kDistTableSize];
 };
 
-const TFixedTables& FixedTables() {
-  static const TFixedTables tables = [] {
-    TFixedTables t;
+const TTables& FixedTables() {
+  static const TTables tables = [] {
+    TTables t;
     std::uint8_t lengths[288];
     std::fill(lengths, lengths + 144, 8);
     std::fill(lengths + 144, lengths + 256, 9);
@@ -251,12 +253,16 @@ __attribute__((always_inline)) inline void CopyMatch(std::uint8_t* to, const std
                       std::uint32_t length) {
   std::uint8_t* const end = to + length;
   if (distance >= 16) {
-    do {
+    // Most matches are short: one 16-byte copy.
+    std::memcpy(to, from, 16);
+    while (to + 16 < end) {
+      to += 16;
+      from += 16;
       std::memcpy(to, from, 16);
       std::memcpy(to + 16, from + 16, 16);
-      to += 32;
-      from += 32;
-    } while (to < end);
+      to += 16;
+      from += 16;
+    }
   } else if (distance >= 8) {
     do {
       std::memcpy(to, from, 8);
@@ -309,15 +315,28 @@ struct TFastState {
 
 enum class TFastEnd { Room, EndOfBlock, Invalid };
 
-// The low n bits of v; with BMI2 in one instruction.
+// The low bits of v that entry e takes; with BMI2 in one instruction, which
+// reads only the entry's low byte.
 template <bool Bmi2>
-__attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, unsigned n) {
+__attribute__((always_inline)) inline std::uint64_t EntryLowBits(std::uint64_t v, std::uint32_t e) {
   if constexpr (Bmi2) {
     std::uint64_t low;
-    asm("bzhi %2, %1, %0" : "=r"(low) : "rm"(v), "r"(std::uint64_t{n}));
+    asm("bzhi %q2, %1, %0" : "=r"(low) : "rm"(v), "r"(e));
     return low;
   } else {
-    return v & Mask(n);
+    return v & Mask(TotalBits(e));
+  }
+}
+
+// ~n & 63; with BMI in one instruction.
+template <bool Bmi2>
+__attribute__((always_inline)) inline std::uint64_t NotLow6Bits(unsigned n) {
+  if constexpr (Bmi2) {
+    std::uint64_t r;
+    asm("andn %2, %q1, %0" : "=r"(r) : "r"(n), "r"(std::uint64_t{63}));
+    return r;
+  } else {
+    return ~n & 63;
   }
 }
 
@@ -327,8 +346,8 @@ __attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, uns
 // refills as the careful loop, so the two may follow each other anywhere.
 // Without CheckHistory every match lies inside the buffer's history.
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
-__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
-                                                        const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const TTables& tables,
+                                                        const std::uint8_t* inFastEnd,
                                                         const std::uint8_t* windowEnd, std::uint8_t* buffer) {
   std::uint64_t bitBuf = state.bitBuf;
   // Only the low 6 bits of the count matter: whole entries are subtracted,
@@ -338,13 +357,15 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   std::uint8_t* pos = state.pos;
   const std::uint8_t* historyStart = state.historyStart;
   const std::uintptr_t toOutput = state.toOutput;
+  const std::uint32_t* const lit = tables.lit;
+  const std::uint32_t* const dist = tables.dist;
   TFastEnd end = TFastEnd::Room;
 
   auto refill = [&]() __attribute__((always_inline)) {
     std::uint64_t word;
     std::memcpy(&word, in, 8);
     bitBuf |= word << (bitCount & 63);
-    in += (~bitCount & 63) >> 3;
+    in += NotLow6Bits<Bmi2>(bitCount) >> 3;
     bitCount |= 56;
   };
   auto bits = [](std::uint32_t e) __attribute__((always_inline)) { return e & 63; };
@@ -357,8 +378,10 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     bitBuf >>= bits(e);
     bitCount -= e;
   };
+  // Length and distance entries carry no flags, so the entry shifted by 8
+  // has the code's bit count in its low 6 bits, all a shift reads.
   auto extra = [&](std::uint32_t e) __attribute__((always_inline)) {
-    return Value(e) + static_cast<std::uint32_t>(LowBits<Bmi2>(saved, bits(e)) >> CodeBits(e));
+    return Value(e) + static_cast<std::uint32_t>(EntryLowBits<Bmi2>(saved, e) >> ((e >> 8) & 63));
   };
   auto subtable = [&](const std::uint32_t* table, std::uint32_t e) __attribute__((always_inline)) {
     return table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
@@ -381,7 +404,8 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     // A sub-table entry is taken like a first-level one; a literal in it
     // counts in its place like any other.
 #define TARVEL_NON_LITERAL(next)                                         \
-  if (e & kSubtable) {                                                 \
+  if (e & kExceptional) [[unlikely]] {                                 \
+    if (!(e & kSubtable)) goto exceptional;                            \
     e = subtable(lit, e);                                              \
     take(e);                                                           \
     if (e & kLiteral) {                                                \
@@ -390,6 +414,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
       *pos++ = byte;                                                   \
       goto next;                                                       \
     }                                                                  \
+    if (e & kExceptional) goto exceptional;                            \
   }                                                                    \
   goto length;
 
@@ -410,24 +435,26 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     refill();
     continue;
 
+  exceptional:
+    end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
+    break;
+
   length:
-    if (e & kExceptional) [[unlikely]] {
-      end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
-      break;
-    }
     {
       const std::uint32_t length = extra(e);
       std::uint32_t d = dist[bitBuf & Mask(DistBits)];
       refill();
-      if (d & kSubtable) [[unlikely]] {
-        take(d);
-        d = subtable(dist, d);
+      if (d & kExceptional) [[unlikely]] {
+        if (d & kSubtable) {
+          take(d);
+          d = subtable(dist, d);
+        }
+        if (d & kExceptional) {
+          end = TFastEnd::Invalid;
+          break;
+        }
       }
       take(d);
-      if (d & kExceptional) [[unlikely]] {
-        end = TFastEnd::Invalid;
-        break;
-      }
       const std::uint32_t distance = extra(d);
       e = lit[bitBuf & Mask(LitBits)];
       refill();
@@ -448,26 +475,26 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   return end;
 }
 
-using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uint32_t*, const std::uint8_t*,
+using TFastLoop = TFastEnd (*)(TFastState&, const TTables&, const std::uint8_t*,
                                const std::uint8_t*, std::uint8_t*);
 
-// The loop built twice: for any processor, and for those with BMI2, whose
-// shifts take their count from any register in one step.
+// The loop built twice: for any processor, and for those with BMI and BMI2,
+// whose shifts take their count from any register in one step.
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
-TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
-                       const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, lit, dist, inFastEnd, windowEnd, buffer);
+TFastEnd FastLoopPlain(TFastState& state, const TTables& tables, const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, tables, inFastEnd, windowEnd, buffer);
 }
 template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
-__attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
-                                                      const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+__attribute__((target("bmi,bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const TTables& tables,
+                                                      const std::uint8_t* inFastEnd,
                                                       const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, tables, inFastEnd, windowEnd, buffer);
 }
 
 bool HasBmi2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8));
+  // BMI (bit 3) and BMI2 (bit 8).
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 3)) && (b & (1u << 8));
 }
 
 // The fast loop for this processor, with and without the history check.
@@ -516,7 +543,7 @@ private:
   TInflateResult StoredBlock();
   TInflateResult DynamicBlock();
   template <unsigned LitBits, unsigned DistBits>
-  TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
+  TInflateResult HuffmanBlock(const TTables& tables);
 
   std::uint8_t* WindowEnd() { return winStart_ + kWindowSize; }
   void PutByte(std::uint8_t b) {
@@ -534,8 +561,7 @@ private:
   std::uint64_t bitBuf_ = 0;
   unsigned bitCount_ = 0;
 
-  std::uint32_t lit_[kLitTableSize];
-  std::uint32_t dist_[kDistTableSize];
+  TTables tables_;
 
   // 32 KiB of history, then the windows, then room for a match that runs
   // past the last one's end. winStart_ is the window being filled, pos_ its
@@ -585,7 +611,7 @@ void TInflateJob::FlushFullWindow() {
 }
 
 TInflateResult TInflateJob::Run() {
-  const TFixedTables& fixed = FixedTables();
+  const TTables& fixed = FixedTables();
   bool last = false;
   while (!last) {
     if (!Refill()) return TInflateResult::InvalidData;
@@ -593,7 +619,7 @@ TInflateResult TInflateJob::Run() {
     TInflateResult result = TInflateResult::BadLengths;
     switch (TakeBits(2)) {
       case 0: result = StoredBlock(); break;
-      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed.lit, fixed.dist); break;
+      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed); break;
       case 2: result = DynamicBlock(); break;
       default: break;
     }
@@ -673,16 +699,18 @@ TInflateResult TInflateJob::DynamicBlock() {
   }
 
   result = BuildTable(lengths, litCount, kSymbolEntries.litLen.data(), TIncompleteCode::AcceptLoneOneBitCode,
-                      kDynamicLitBits, lit_, kLitTableSize);
+                      kDynamicLitBits, tables_.lit, kLitTableSize);
   if (result != TInflateResult::Success) return result;
   result = BuildTable(lengths + litCount, distCount, kSymbolEntries.dist.data(),
-                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, dist_, kDistTableSize);
+                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, tables_.dist, kDistTableSize);
   if (result != TInflateResult::Success) return result;
-  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(lit_, dist_);
+  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(tables_);
 }
 
 template <unsigned LitBits, unsigned DistBits>
-TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
+TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
+  const std::uint32_t* const lit = tables.lit;
+  const std::uint32_t* const dist = tables.dist;
   const std::array<TFastLoop, 2>& fastLoops = ChosenFastLoops<LitBits, DistBits>();
   const std::uint8_t* const inEnd = inEnd_;
 
@@ -774,7 +802,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       TFastState f{bitBuf, bitCount, in, pos, historyStart, toOutput};
       // Once the history is all in the buffer, no match reaches before it.
       const TFastEnd end =
-          fastLoops[historyStart != buffer_](f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
+          fastLoops[historyStart != buffer_](f, tables, inEnd - kFastInputMargin, windowEnd, buffer_);
       bitBuf = f.bitBuf;
       bitCount = f.bitCount;
       in = f.in;
