@@ -45,13 +45,15 @@ constexpr std::size_t kFastInputMargin = 32;
 // forever and is stopped.
 constexpr std::size_t kMaxBytesPastEnd = 4096;
 
-// Table entry: bits 0-7 the bits it takes from the input (its code at this
+// Table entry: bits 0-5 the bits it takes from the input (its code at this
 // level plus the extra bits of a length or distance), bits 8-11 the bits of
 // the code alone (of a sub-table pointer: the sub-table's index bits), bits
-// 12-15 flags, bits 16-31 the literal, length base, distance base or
-// sub-table offset.
-constexpr std::uint32_t kLiteral = 0x8000;
-constexpr std::uint32_t kExceptional = 0x4000;  // invalid, end of block or sub-table
+// 16-31 the literal, length base, distance base or sub-table offset. The
+// flags sit where a test reads them fastest: a literal's in the sign bit
+// (its byte in bits 16-23), the exceptional one in the low byte's sign bit,
+// which shifts by the entry and the count's low 6 bits ignore.
+constexpr std::uint32_t kLiteral = 0x80000000;
+constexpr std::uint32_t kExceptional = 0x80;  // invalid, end of block or sub-table
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kEndOfBlock = 0x1000;
 constexpr std::uint32_t kInvalid = kExceptional;
@@ -63,7 +65,7 @@ constexpr std::uint32_t MakeEntry(std::uint32_t value, unsigned codeBits, unsign
 constexpr std::uint32_t SubtableEntry(std::uint32_t offset, unsigned rootBits, unsigned subBits) {
   return offset << 16 | kExceptional | kSubtable | subBits << 8 | rootBits;
 }
-constexpr unsigned TotalBits(std::uint32_t e) { return e & 0xFF; }
+constexpr unsigned TotalBits(std::uint32_t e) { return e & 63; }
 constexpr unsigned CodeBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr unsigned SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
