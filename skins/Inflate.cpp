@@ -162,14 +162,15 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
     for (; made < size; made *= 2) std::memcpy(table + made, table, made * sizeof *table);
   };
 
-  // Symbols sorted by code length, then by value: canonical code order.
-  // Unused symbols go behind all others, where nothing reads them.
+  // Used symbols sorted by code length, then by value: canonical code
+  // order. Unused ones are skipped: runs of them are long, and a counter
+  // bumped for each would wait on its own last store.
   unsigned offset[kMaxCodeBits + 2] = {};
   for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
-  offset[0] = offset[kMaxCodeBits + 1];
   std::uint16_t sorted[288];
-  for (unsigned symbol = 0; symbol < count; ++symbol)
-    sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+  for (unsigned symbol = 0; symbol < count; ++symbol) {
+    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+  }
 
   unsigned remaining[kMaxCodeBits + 1];
   std::copy(std::begin(perLength), std::end(perLength), remaining);
@@ -213,10 +214,11 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
              i += std::size_t{1} << (bits - rootBits))
           sub[i] = entry;
       }
-      // Next code: add one at the code's last bit, the reversed value's top.
-      unsigned carry = 1u << (bits - 1);
-      while (reversed & carry) carry >>= 1;
-      reversed = carry ? (reversed & (carry - 1)) + carry : 0;
+      // Next code: add one at the code's last bit, the reversed value's top:
+      // the highest zero bit of the code is set, the ones above it cleared.
+      const unsigned zeros = ~reversed & ((1u << bits) - 1);
+      const unsigned carry = 1u << (31 - __builtin_clz(zeros | 1));
+      reversed = zeros ? (reversed & (carry - 1)) + carry : 0;
     }
   }
   grow(rootSize);
