@@ -394,6 +394,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   refill();
   std::uint32_t e = lit[bitBuf & Mask(LitBits)];
   do {
+    std::uint32_t length, d;
     // Up to three literals, or a length after up to two: the careful loop's
     // symbols between two refills.
 #define TARVEL_POSITION(next, nonLiteral)                                \
@@ -407,7 +408,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   goto next;
     // A sub-table entry is taken like a first-level one; a literal in it
     // counts in its place like any other.
-#define TARVEL_NON_LITERAL(next)                                         \
+#define TARVEL_NON_LITERAL(next, length)                                 \
   if (e & kExceptional) [[unlikely]] {                                 \
     if (!(e & kSubtable)) goto exceptional;                            \
     e = subtable(lit, e);                                              \
@@ -428,11 +429,11 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   third:
     TARVEL_POSITION(groupEnd, nonLiteral3)
   nonLiteral1:
-    TARVEL_NON_LITERAL(second)
+    TARVEL_NON_LITERAL(second, firstLength)
   nonLiteral2:
-    TARVEL_NON_LITERAL(third)
+    TARVEL_NON_LITERAL(third, length)
   nonLiteral3:
-    TARVEL_NON_LITERAL(groupEnd)
+    TARVEL_NON_LITERAL(groupEnd, length)
 #undef TARVEL_POSITION
 #undef TARVEL_NON_LITERAL
   groupEnd:
@@ -443,11 +444,19 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
     break;
 
+    // A length right after a refill leaves the distance code and the next
+    // lookup enough of the 64 bits a refill loads; after literals the
+    // distance needs a refill first.
+  firstLength:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    goto distance;
   length:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    refill();
+  distance:
     {
-      const std::uint32_t length = extra(e);
-      std::uint32_t d = dist[bitBuf & Mask(DistBits)];
-      refill();
       if (d & kExceptional) [[unlikely]] {
         if (d & kSubtable) {
           take(d);
