@@ -257,15 +257,14 @@ __attribute__((always_inline)) inline void CopyMatch(std::uint8_t* to, const std
                       std::uint32_t length) {
   std::uint8_t* const end = to + length;
   if (distance >= 16) {
-    // Most matches are short: one 16-byte copy.
+    // Most matches are up to 32 bytes long: two 16-byte copies.
     std::memcpy(to, from, 16);
-    while (to + 16 < end) {
-      to += 16;
-      from += 16;
+    std::memcpy(to + 16, from + 16, 16);
+    while (to + 32 < end) {
+      to += 32;
+      from += 32;
       std::memcpy(to, from, 16);
       std::memcpy(to + 16, from + 16, 16);
-      to += 16;
-      from += 16;
     }
   } else if (distance >= 8) {
     do {
