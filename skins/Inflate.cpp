@@ -230,7 +230,33 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
 struct TTables {
   std::uint32_t lit[kLitTableSize];
   std::uint32_t dist[kDistTableSize];
+  // How many literals (up to two) may come before a length while the
+  // length, its distance and the next first-level lookup still fit the bits
+  // of one refill.
+  unsigned literalsBeforeLength = 0;
 };
+
+// literalsBeforeLength for codes of the given lengths (zero: unused) and a
+// first-level literal/length table of litBits.
+unsigned LiteralsBeforeLength(const std::uint8_t* litLengths, unsigned litCount, const std::uint8_t* distLengths,
+                              unsigned distCount, unsigned litBits) {
+  unsigned literal = 0, length = 0, distance = 0;
+  for (unsigned s = 0; s < 256; ++s) literal = std::max<unsigned>(literal, litLengths[s]);
+  for (unsigned s = 257; s < std::min(litCount, 286u); ++s) {
+    if (litLengths[s] != 0) length = std::max<unsigned>(length, litLengths[s] + kLengthExtra[s - 257]);
+  }
+  for (unsigned s = 0; s < std::min(distCount, 30u); ++s) {
+    if (distLengths[s] != 0) distance = std::max<unsigned>(distance, distLengths[s] + kDistExtra[s]);
+  }
+  // A refill counts at least 56 bits and loads 64.
+  unsigned n = 0;
+  while (n < 2) {
+    const unsigned bits = (n + 1) * literal + length + distance;
+    if (bits > 56 || bits + litBits > 64) break;
+    ++n;
+  }
+  return n;
+}
 
 const TTables& FixedTables() {
   static const TTables tables = [] {
@@ -243,9 +269,11 @@ const TTables& FixedTables() {
     BuildTable(lengths, 288, kSymbolEntries.litLen.data(), TIncompleteCode::Accept, kFixedLitBits, t.lit,
                kLitTableSize);
     // 30 codes of 5 bits: incomplete, the two unused patterns are invalid.
-    std::fill(lengths, lengths + 30, 5);
-    BuildTable(lengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
+    std::uint8_t distLengths[30];
+    std::fill(distLengths, distLengths + 30, 5);
+    BuildTable(distLengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
                kDistTableSize);
+    t.literalsBeforeLength = LiteralsBeforeLength(lengths, 288, distLengths, 30, kFixedLitBits);
     return t;
   }();
   return tables;
@@ -348,7 +376,7 @@ __attribute__((always_inline)) inline std::uint64_t NotLow6Bits(unsigned n) {
 // window slack past windowEnd. Iterations take the same symbols between
 // refills as the careful loop, so the two may follow each other anywhere.
 // Without CheckHistory every match lies inside the buffer's history.
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory, bool Bmi2>
 __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const TTables& tables,
                                                         const std::uint8_t* inFastEnd,
                                                         const std::uint8_t* windowEnd, std::uint8_t* buffer) {
@@ -430,9 +458,9 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   nonLiteral1:
     TARVEL_NON_LITERAL(second, firstLength)
   nonLiteral2:
-    TARVEL_NON_LITERAL(third, length)
+    TARVEL_NON_LITERAL(third, secondLength)
   nonLiteral3:
-    TARVEL_NON_LITERAL(groupEnd, length)
+    TARVEL_NON_LITERAL(groupEnd, thirdLength)
 #undef TARVEL_POSITION
 #undef TARVEL_NON_LITERAL
   groupEnd:
@@ -445,15 +473,21 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
 
     // A length right after a refill leaves the distance code and the next
     // lookup enough of the 64 bits a refill loads; after literals the
-    // distance needs a refill first.
+    // distance needs a refill first unless the block's codes are short
+    // enough (LiteralsBeforeLength).
   firstLength:
     length = extra(e);
     d = dist[bitBuf & Mask(DistBits)];
     goto distance;
-  length:
+  secondLength:
     length = extra(e);
     d = dist[bitBuf & Mask(DistBits)];
-    refill();
+    if constexpr (LiteralsBeforeLength < 1) refill();
+    goto distance;
+  thirdLength:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    if constexpr (LiteralsBeforeLength < 2) refill();
   distance:
     {
       if (d & kExceptional) [[unlikely]] {
@@ -492,15 +526,17 @@ using TFastLoop = TFastEnd (*)(TFastState&, const TTables&, const std::uint8_t*,
 
 // The loop built twice: for any processor, and for those with BMI and BMI2,
 // whose shifts take their count from any register in one step.
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory>
 TFastEnd FastLoopPlain(TFastState& state, const TTables& tables, const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, tables, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, LiteralsBeforeLength, CheckHistory, false>(state, tables, inFastEnd, windowEnd,
+                                                                                buffer);
 }
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory>
 __attribute__((target("bmi,bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const TTables& tables,
                                                       const std::uint8_t* inFastEnd,
                                                       const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, tables, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, LiteralsBeforeLength, CheckHistory, true>(state, tables, inFastEnd, windowEnd,
+                                                                               buffer);
 }
 
 bool HasBmi2() {
@@ -509,12 +545,24 @@ bool HasBmi2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 3)) && (b & (1u << 8));
 }
 
-// The fast loop for this processor, with and without the history check.
+// The fast loops for this processor, by literalsBeforeLength (0-2) and
+// with or without the history check.
+template <unsigned LitBits, unsigned DistBits, bool Bmi2>
+constexpr std::array<TFastLoop, 6> FastLoops() {
+  if constexpr (Bmi2) {
+    return {FastLoopBmi2<LitBits, DistBits, 0, false>, FastLoopBmi2<LitBits, DistBits, 0, true>,
+            FastLoopBmi2<LitBits, DistBits, 1, false>, FastLoopBmi2<LitBits, DistBits, 1, true>,
+            FastLoopBmi2<LitBits, DistBits, 2, false>, FastLoopBmi2<LitBits, DistBits, 2, true>};
+  } else {
+    return {FastLoopPlain<LitBits, DistBits, 0, false>, FastLoopPlain<LitBits, DistBits, 0, true>,
+            FastLoopPlain<LitBits, DistBits, 1, false>, FastLoopPlain<LitBits, DistBits, 1, true>,
+            FastLoopPlain<LitBits, DistBits, 2, false>, FastLoopPlain<LitBits, DistBits, 2, true>};
+  }
+}
 template <unsigned LitBits, unsigned DistBits>
-const std::array<TFastLoop, 2>& ChosenFastLoops() {
-  static const std::array<TFastLoop, 2> loops =
-      HasBmi2() ? std::array<TFastLoop, 2>{FastLoopBmi2<LitBits, DistBits, false>, FastLoopBmi2<LitBits, DistBits, true>}
-                : std::array<TFastLoop, 2>{FastLoopPlain<LitBits, DistBits, false>, FastLoopPlain<LitBits, DistBits, true>};
+const std::array<TFastLoop, 6>& ChosenFastLoops() {
+  static const std::array<TFastLoop, 6> loops =
+      HasBmi2() ? FastLoops<LitBits, DistBits, true>() : FastLoops<LitBits, DistBits, false>();
   return loops;
 }
 
@@ -716,6 +764,8 @@ TInflateResult TInflateJob::DynamicBlock() {
   result = BuildTable(lengths + litCount, distCount, kSymbolEntries.dist.data(),
                       TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, tables_.dist, kDistTableSize);
   if (result != TInflateResult::Success) return result;
+  tables_.literalsBeforeLength =
+      LiteralsBeforeLength(lengths, litCount, lengths + litCount, distCount, kDynamicLitBits);
   return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(tables_);
 }
 
@@ -723,7 +773,8 @@ template <unsigned LitBits, unsigned DistBits>
 TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
   const std::uint32_t* const lit = tables.lit;
   const std::uint32_t* const dist = tables.dist;
-  const std::array<TFastLoop, 2>& fastLoops = ChosenFastLoops<LitBits, DistBits>();
+  const std::array<TFastLoop, 6>& chosenLoops = ChosenFastLoops<LitBits, DistBits>();
+  const TFastLoop* const fastLoops = chosenLoops.data() + 2 * tables.literalsBeforeLength;
   const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
