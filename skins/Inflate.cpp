@@ -373,8 +373,9 @@ __attribute__((always_inline)) inline std::uint64_t NotLow6Bits(unsigned n) {
 
 // Decodes while the input has bytes up to inFastEnd and the window has not
 // reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
-// window slack past windowEnd. Iterations take the same symbols between
-// refills as the careful loop, so the two may follow each other anywhere.
+// window slack past windowEnd. Each iteration starts on a full bit buffer,
+// as the careful loop's do, so the two may follow each other anywhere.
+// LiteralsBeforeLength is the block's TTables::literalsBeforeLength.
 // Without CheckHistory every match lies inside the buffer's history.
 template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory, bool Bmi2>
 __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const TTables& tables,
