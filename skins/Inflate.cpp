@@ -45,13 +45,15 @@ constexpr std::size_t kFastInputMargin = 32;
 // forever and is stopped.
 constexpr std::size_t kMaxBytesPastEnd = 4096;
 
-// Table entry: bits 0-7 the bits it takes from the input (its code at this
+// Table entry: bits 0-5 the bits it takes from the input (its code at this
 // level plus the extra bits of a length or distance), bits 8-11 the bits of
 // the code alone (of a sub-table pointer: the sub-table's index bits), bits
-// 12-15 flags, bits 16-31 the literal, length base, distance base or
-// sub-table offset.
-constexpr std::uint32_t kLiteral = 0x8000;
-constexpr std::uint32_t kExceptional = 0x4000;  // invalid, end of block or sub-table
+// 16-31 the literal, length base, distance base or sub-table offset. The
+// flags sit where a test reads them fastest: a literal's in the sign bit
+// (its byte in bits 16-23), the exceptional one in the low byte's sign bit,
+// which shifts by the entry and the count's low 6 bits ignore.
+constexpr std::uint32_t kLiteral = 0x80000000;
+constexpr std::uint32_t kExceptional = 0x80;  // invalid, end of block or sub-table
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kEndOfBlock = 0x1000;
 constexpr std::uint32_t kInvalid = kExceptional;
@@ -63,7 +65,7 @@ constexpr std::uint32_t MakeEntry(std::uint32_t value, unsigned codeBits, unsign
 constexpr std::uint32_t SubtableEntry(std::uint32_t offset, unsigned rootBits, unsigned subBits) {
   return offset << 16 | kExceptional | kSubtable | subBits << 8 | rootBits;
 }
-constexpr unsigned TotalBits(std::uint32_t e) { return e & 0xFF; }
+constexpr unsigned TotalBits(std::uint32_t e) { return e & 63; }
 constexpr unsigned CodeBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr unsigned SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
@@ -160,14 +162,15 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
     for (; made < size; made *= 2) std::memcpy(table + made, table, made * sizeof *table);
   };
 
-  // Symbols sorted by code length, then by value: canonical code order.
-  // Unused symbols go behind all others, where nothing reads them.
+  // Used symbols sorted by code length, then by value: canonical code
+  // order. Unused ones are skipped: runs of them are long, and a counter
+  // bumped for each would wait on its own last store.
   unsigned offset[kMaxCodeBits + 2] = {};
   for (unsigned bits = 1; bits <= kMaxCodeBits; ++bits) offset[bits + 1] = offset[bits] + perLength[bits];
-  offset[0] = offset[kMaxCodeBits + 1];
   std::uint16_t sorted[288];
-  for (unsigned symbol = 0; symbol < count; ++symbol)
-    sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+  for (unsigned symbol = 0; symbol < count; ++symbol) {
+    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+  }
 
   unsigned remaining[kMaxCodeBits + 1];
   std::copy(std::begin(perLength), std::end(perLength), remaining);
@@ -211,24 +214,53 @@ TInflateResult BuildTable(const std::uint8_t* lengths, unsigned count, const std
              i += std::size_t{1} << (bits - rootBits))
           sub[i] = entry;
       }
-      // Next code: add one at the code's last bit, the reversed value's top.
-      unsigned carry = 1u << (bits - 1);
-      while (reversed & carry) carry >>= 1;
-      reversed = carry ? (reversed & (carry - 1)) + carry : 0;
+      // Next code: add one at the code's last bit, the reversed value's top:
+      // the highest zero bit of the code is set, the ones above it cleared.
+      const unsigned zeros = ~reversed & ((1u << bits) - 1);
+      const unsigned carry = 1u << (31 - __builtin_clz(zeros | 1));
+      reversed = zeros ? (reversed & (carry - 1)) + carry : 0;
     }
   }
   grow(rootSize);
   return TInflateResult::Success;
 }
 
-struct TFixedTables {
+// The decoding tables of a block, side by side: the fast loop reaches both
+// from one address.
+struct TTables {
   std::uint32_t lit[kLitTableSize];
   std::uint32_t dist[kDistTableSize];
+  // How many literals (up to two) may come before a length while the
+  // length, its distance and the next first-level lookup still fit the bits
+  // of one refill.
+  unsigned literalsBeforeLength = 0;
 };
 
-const TFixedTables& FixedTables() {
-  static const TFixedTables tables = [] {
-    TFixedTables t;
+// literalsBeforeLength for codes of the given lengths (zero: unused) and a
+// first-level literal/length table of litBits.
+unsigned LiteralsBeforeLength(const std::uint8_t* litLengths, unsigned litCount, const std::uint8_t* distLengths,
+                              unsigned distCount, unsigned litBits) {
+  unsigned literal = 0, length = 0, distance = 0;
+  for (unsigned s = 0; s < 256; ++s) literal = std::max<unsigned>(literal, litLengths[s]);
+  for (unsigned s = 257; s < std::min(litCount, 286u); ++s) {
+    if (litLengths[s] != 0) length = std::max<unsigned>(length, litLengths[s] + kLengthExtra[s - 257]);
+  }
+  for (unsigned s = 0; s < std::min(distCount, 30u); ++s) {
+    if (distLengths[s] != 0) distance = std::max<unsigned>(distance, distLengths[s] + kDistExtra[s]);
+  }
+  // A refill counts at least 56 bits and loads 64.
+  unsigned n = 0;
+  while (n < 2) {
+    const unsigned bits = (n + 1) * literal + length + distance;
+    if (bits > 56 || bits + litBits > 64) break;
+    ++n;
+  }
+  return n;
+}
+
+const TTables& FixedTables() {
+  static const TTables tables = [] {
+    TTables t;
     std::uint8_t lengths[288];
     std::fill(lengths, lengths + 144, 8);
     std::fill(lengths + 144, lengths + 256, 9);
@@ -237,9 +269,11 @@ const TFixedTables& FixedTables() {
     BuildTable(lengths, 288, kSymbolEntries.litLen.data(), TIncompleteCode::Accept, kFixedLitBits, t.lit,
                kLitTableSize);
     // 30 codes of 5 bits: incomplete, the two unused patterns are invalid.
-    std::fill(lengths, lengths + 30, 5);
-    BuildTable(lengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
+    std::uint8_t distLengths[30];
+    std::fill(distLengths, distLengths + 30, 5);
+    BuildTable(distLengths, 30, kSymbolEntries.dist.data(), TIncompleteCode::Accept, kFixedDistBits, t.dist,
                kDistTableSize);
+    t.literalsBeforeLength = LiteralsBeforeLength(lengths, 288, distLengths, 30, kFixedLitBits);
     return t;
   }();
   return tables;
@@ -251,12 +285,15 @@ __attribute__((always_inline)) inline void CopyMatch(std::uint8_t* to, const std
                       std::uint32_t length) {
   std::uint8_t* const end = to + length;
   if (distance >= 16) {
-    do {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + 16, from + 16, 16);
+    // Most matches are up to 32 bytes long: two 16-byte copies.
+    std::memcpy(to, from, 16);
+    std::memcpy(to + 16, from + 16, 16);
+    while (to + 32 < end) {
       to += 32;
       from += 32;
-    } while (to < end);
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+    }
   } else if (distance >= 8) {
     do {
       std::memcpy(to, from, 8);
@@ -309,26 +346,40 @@ struct TFastState {
 
 enum class TFastEnd { Room, EndOfBlock, Invalid };
 
-// The low n bits of v; with BMI2 in one instruction.
+// The low bits of v that entry e takes; with BMI2 in one instruction, which
+// reads only the entry's low byte.
 template <bool Bmi2>
-__attribute__((always_inline)) inline std::uint64_t LowBits(std::uint64_t v, unsigned n) {
+__attribute__((always_inline)) inline std::uint64_t EntryLowBits(std::uint64_t v, std::uint32_t e) {
   if constexpr (Bmi2) {
     std::uint64_t low;
-    asm("bzhi %2, %1, %0" : "=r"(low) : "rm"(v), "r"(std::uint64_t{n}));
+    asm("bzhi %q2, %1, %0" : "=r"(low) : "rm"(v), "r"(e));
     return low;
   } else {
-    return v & Mask(n);
+    return v & Mask(TotalBits(e));
+  }
+}
+
+// ~n & 63; with BMI in one instruction.
+template <bool Bmi2>
+__attribute__((always_inline)) inline std::uint64_t NotLow6Bits(unsigned n) {
+  if constexpr (Bmi2) {
+    std::uint64_t r;
+    asm("andn %2, %q1, %0" : "=r"(r) : "r"(n), "r"(std::uint64_t{63}));
+    return r;
+  } else {
+    return ~n & 63;
   }
 }
 
 // Decodes while the input has bytes up to inFastEnd and the window has not
 // reached windowEnd; the input holds 32 bytes past inFastEnd, the buffer the
-// window slack past windowEnd. Iterations take the same symbols between
-// refills as the careful loop, so the two may follow each other anywhere.
+// window slack past windowEnd. Each iteration starts on a full bit buffer,
+// as the careful loop's do, so the two may follow each other anywhere.
+// LiteralsBeforeLength is the block's TTables::literalsBeforeLength.
 // Without CheckHistory every match lies inside the buffer's history.
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory, bool Bmi2>
-__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const std::uint32_t* lit,
-                                                        const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory, bool Bmi2>
+__attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const TTables& tables,
+                                                        const std::uint8_t* inFastEnd,
                                                         const std::uint8_t* windowEnd, std::uint8_t* buffer) {
   std::uint64_t bitBuf = state.bitBuf;
   // Only the low 6 bits of the count matter: whole entries are subtracted,
@@ -338,13 +389,15 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   std::uint8_t* pos = state.pos;
   const std::uint8_t* historyStart = state.historyStart;
   const std::uintptr_t toOutput = state.toOutput;
+  const std::uint32_t* const lit = tables.lit;
+  const std::uint32_t* const dist = tables.dist;
   TFastEnd end = TFastEnd::Room;
 
   auto refill = [&]() __attribute__((always_inline)) {
     std::uint64_t word;
     std::memcpy(&word, in, 8);
     bitBuf |= word << (bitCount & 63);
-    in += (~bitCount & 63) >> 3;
+    in += NotLow6Bits<Bmi2>(bitCount) >> 3;
     bitCount |= 56;
   };
   auto bits = [](std::uint32_t e) __attribute__((always_inline)) { return e & 63; };
@@ -357,8 +410,10 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
     bitBuf >>= bits(e);
     bitCount -= e;
   };
+  // Length and distance entries carry no flags, so the entry shifted by 8
+  // has the code's bit count in its low 6 bits, all a shift reads.
   auto extra = [&](std::uint32_t e) __attribute__((always_inline)) {
-    return Value(e) + static_cast<std::uint32_t>(LowBits<Bmi2>(saved, bits(e)) >> CodeBits(e));
+    return Value(e) + static_cast<std::uint32_t>(EntryLowBits<Bmi2>(saved, e) >> ((e >> 8) & 63));
   };
   auto subtable = [&](const std::uint32_t* table, std::uint32_t e) __attribute__((always_inline)) {
     return table[Value(e) + (bitBuf & Mask(SubtableBits(e)))];
@@ -367,6 +422,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   refill();
   std::uint32_t e = lit[bitBuf & Mask(LitBits)];
   do {
+    std::uint32_t length, d;
     // Up to three literals, or a length after up to two: the careful loop's
     // symbols between two refills.
 #define TARVEL_POSITION(next, nonLiteral)                                \
@@ -380,8 +436,9 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   goto next;
     // A sub-table entry is taken like a first-level one; a literal in it
     // counts in its place like any other.
-#define TARVEL_NON_LITERAL(next)                                         \
-  if (e & kSubtable) {                                                 \
+#define TARVEL_NON_LITERAL(next, length)                                 \
+  if (e & kExceptional) [[unlikely]] {                                 \
+    if (!(e & kSubtable)) goto exceptional;                            \
     e = subtable(lit, e);                                              \
     take(e);                                                           \
     if (e & kLiteral) {                                                \
@@ -390,6 +447,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
       *pos++ = byte;                                                   \
       goto next;                                                       \
     }                                                                  \
+    if (e & kExceptional) goto exceptional;                            \
   }                                                                    \
   goto length;
 
@@ -399,35 +457,51 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   third:
     TARVEL_POSITION(groupEnd, nonLiteral3)
   nonLiteral1:
-    TARVEL_NON_LITERAL(second)
+    TARVEL_NON_LITERAL(second, firstLength)
   nonLiteral2:
-    TARVEL_NON_LITERAL(third)
+    TARVEL_NON_LITERAL(third, secondLength)
   nonLiteral3:
-    TARVEL_NON_LITERAL(groupEnd)
+    TARVEL_NON_LITERAL(groupEnd, thirdLength)
 #undef TARVEL_POSITION
 #undef TARVEL_NON_LITERAL
   groupEnd:
     refill();
     continue;
 
-  length:
-    if (e & kExceptional) [[unlikely]] {
-      end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
-      break;
-    }
+  exceptional:
+    end = e & kEndOfBlock ? TFastEnd::EndOfBlock : TFastEnd::Invalid;
+    break;
+
+    // A length right after a refill leaves the distance code and the next
+    // lookup enough of the 64 bits a refill loads; after literals the
+    // distance needs a refill first unless the block's codes are short
+    // enough (LiteralsBeforeLength).
+  firstLength:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    goto distance;
+  secondLength:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    if constexpr (LiteralsBeforeLength < 1) refill();
+    goto distance;
+  thirdLength:
+    length = extra(e);
+    d = dist[bitBuf & Mask(DistBits)];
+    if constexpr (LiteralsBeforeLength < 2) refill();
+  distance:
     {
-      const std::uint32_t length = extra(e);
-      std::uint32_t d = dist[bitBuf & Mask(DistBits)];
-      refill();
-      if (d & kSubtable) [[unlikely]] {
-        take(d);
-        d = subtable(dist, d);
+      if (d & kExceptional) [[unlikely]] {
+        if (d & kSubtable) {
+          take(d);
+          d = subtable(dist, d);
+        }
+        if (d & kExceptional) {
+          end = TFastEnd::Invalid;
+          break;
+        }
       }
       take(d);
-      if (d & kExceptional) [[unlikely]] {
-        end = TFastEnd::Invalid;
-        break;
-      }
       const std::uint32_t distance = extra(d);
       e = lit[bitBuf & Mask(LitBits)];
       refill();
@@ -448,34 +522,48 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   return end;
 }
 
-using TFastLoop = TFastEnd (*)(TFastState&, const std::uint32_t*, const std::uint32_t*, const std::uint8_t*,
+using TFastLoop = TFastEnd (*)(TFastState&, const TTables&, const std::uint8_t*,
                                const std::uint8_t*, std::uint8_t*);
 
-// The loop built twice: for any processor, and for those with BMI2, whose
-// shifts take their count from any register in one step.
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
-TFastEnd FastLoopPlain(TFastState& state, const std::uint32_t* lit, const std::uint32_t* dist,
-                       const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, false>(state, lit, dist, inFastEnd, windowEnd, buffer);
+// The loop built twice: for any processor, and for those with BMI and BMI2,
+// whose shifts take their count from any register in one step.
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory>
+TFastEnd FastLoopPlain(TFastState& state, const TTables& tables, const std::uint8_t* inFastEnd, const std::uint8_t* windowEnd, std::uint8_t* buffer) {
+  return FastLoop<LitBits, DistBits, LiteralsBeforeLength, CheckHistory, false>(state, tables, inFastEnd, windowEnd,
+                                                                                buffer);
 }
-template <unsigned LitBits, unsigned DistBits, bool CheckHistory>
-__attribute__((target("bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const std::uint32_t* lit,
-                                                      const std::uint32_t* dist, const std::uint8_t* inFastEnd,
+template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory>
+__attribute__((target("bmi,bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, const TTables& tables,
+                                                      const std::uint8_t* inFastEnd,
                                                       const std::uint8_t* windowEnd, std::uint8_t* buffer) {
-  return FastLoop<LitBits, DistBits, CheckHistory, true>(state, lit, dist, inFastEnd, windowEnd, buffer);
+  return FastLoop<LitBits, DistBits, LiteralsBeforeLength, CheckHistory, true>(state, tables, inFastEnd, windowEnd,
+                                                                               buffer);
 }
 
 bool HasBmi2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8));
+  // BMI (bit 3) and BMI2 (bit 8).
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 3)) && (b & (1u << 8));
 }
 
-// The fast loop for this processor, with and without the history check.
+// The fast loops for this processor, by literalsBeforeLength (0-2) and
+// with or without the history check.
+template <unsigned LitBits, unsigned DistBits, bool Bmi2>
+constexpr std::array<TFastLoop, 6> FastLoops() {
+  if constexpr (Bmi2) {
+    return {FastLoopBmi2<LitBits, DistBits, 0, false>, FastLoopBmi2<LitBits, DistBits, 0, true>,
+            FastLoopBmi2<LitBits, DistBits, 1, false>, FastLoopBmi2<LitBits, DistBits, 1, true>,
+            FastLoopBmi2<LitBits, DistBits, 2, false>, FastLoopBmi2<LitBits, DistBits, 2, true>};
+  } else {
+    return {FastLoopPlain<LitBits, DistBits, 0, false>, FastLoopPlain<LitBits, DistBits, 0, true>,
+            FastLoopPlain<LitBits, DistBits, 1, false>, FastLoopPlain<LitBits, DistBits, 1, true>,
+            FastLoopPlain<LitBits, DistBits, 2, false>, FastLoopPlain<LitBits, DistBits, 2, true>};
+  }
+}
 template <unsigned LitBits, unsigned DistBits>
-const std::array<TFastLoop, 2>& ChosenFastLoops() {
-  static const std::array<TFastLoop, 2> loops =
-      HasBmi2() ? std::array<TFastLoop, 2>{FastLoopBmi2<LitBits, DistBits, false>, FastLoopBmi2<LitBits, DistBits, true>}
-                : std::array<TFastLoop, 2>{FastLoopPlain<LitBits, DistBits, false>, FastLoopPlain<LitBits, DistBits, true>};
+const std::array<TFastLoop, 6>& ChosenFastLoops() {
+  static const std::array<TFastLoop, 6> loops =
+      HasBmi2() ? FastLoops<LitBits, DistBits, true>() : FastLoops<LitBits, DistBits, false>();
   return loops;
 }
 
@@ -516,7 +604,7 @@ private:
   TInflateResult StoredBlock();
   TInflateResult DynamicBlock();
   template <unsigned LitBits, unsigned DistBits>
-  TInflateResult HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
+  TInflateResult HuffmanBlock(const TTables& tables);
 
   std::uint8_t* WindowEnd() { return winStart_ + kWindowSize; }
   void PutByte(std::uint8_t b) {
@@ -534,8 +622,7 @@ private:
   std::uint64_t bitBuf_ = 0;
   unsigned bitCount_ = 0;
 
-  std::uint32_t lit_[kLitTableSize];
-  std::uint32_t dist_[kDistTableSize];
+  TTables tables_;
 
   // 32 KiB of history, then the windows, then room for a match that runs
   // past the last one's end. winStart_ is the window being filled, pos_ its
@@ -585,7 +672,7 @@ void TInflateJob::FlushFullWindow() {
 }
 
 TInflateResult TInflateJob::Run() {
-  const TFixedTables& fixed = FixedTables();
+  const TTables& fixed = FixedTables();
   bool last = false;
   while (!last) {
     if (!Refill()) return TInflateResult::InvalidData;
@@ -593,7 +680,7 @@ TInflateResult TInflateJob::Run() {
     TInflateResult result = TInflateResult::BadLengths;
     switch (TakeBits(2)) {
       case 0: result = StoredBlock(); break;
-      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed.lit, fixed.dist); break;
+      case 1: result = HuffmanBlock<kFixedLitBits, kFixedDistBits>(fixed); break;
       case 2: result = DynamicBlock(); break;
       default: break;
     }
@@ -673,17 +760,22 @@ TInflateResult TInflateJob::DynamicBlock() {
   }
 
   result = BuildTable(lengths, litCount, kSymbolEntries.litLen.data(), TIncompleteCode::AcceptLoneOneBitCode,
-                      kDynamicLitBits, lit_, kLitTableSize);
+                      kDynamicLitBits, tables_.lit, kLitTableSize);
   if (result != TInflateResult::Success) return result;
   result = BuildTable(lengths + litCount, distCount, kSymbolEntries.dist.data(),
-                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, dist_, kDistTableSize);
+                      TIncompleteCode::AcceptLoneOneBitCode, kDynamicDistBits, tables_.dist, kDistTableSize);
   if (result != TInflateResult::Success) return result;
-  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(lit_, dist_);
+  tables_.literalsBeforeLength =
+      LiteralsBeforeLength(lengths, litCount, lengths + litCount, distCount, kDynamicLitBits);
+  return HuffmanBlock<kDynamicLitBits, kDynamicDistBits>(tables_);
 }
 
 template <unsigned LitBits, unsigned DistBits>
-TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
-  const std::array<TFastLoop, 2>& fastLoops = ChosenFastLoops<LitBits, DistBits>();
+TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
+  const std::uint32_t* const lit = tables.lit;
+  const std::uint32_t* const dist = tables.dist;
+  const std::array<TFastLoop, 6>& chosenLoops = ChosenFastLoops<LitBits, DistBits>();
+  const TFastLoop* const fastLoops = chosenLoops.data() + 2 * tables.literalsBeforeLength;
   const std::uint8_t* const inEnd = inEnd_;
 
   // The hot state lives in locals, written back around member calls.
@@ -774,7 +866,7 @@ TInflateResult TInflateJob::HuffmanBlock(const std::uint32_t* lit, const std::ui
       TFastState f{bitBuf, bitCount, in, pos, historyStart, toOutput};
       // Once the history is all in the buffer, no match reaches before it.
       const TFastEnd end =
-          fastLoops[historyStart != buffer_](f, lit, dist, inEnd - kFastInputMargin, windowEnd, buffer_);
+          fastLoops[historyStart != buffer_](f, tables, inEnd - kFastInputMargin, windowEnd, buffer_);
       bitBuf = f.bitBuf;
       bitCount = f.bitCount;
       in = f.in;

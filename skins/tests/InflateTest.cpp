@@ -220,6 +220,44 @@ TEST(Inflate, DynamicBlockCopiesOverlappingMatches) {
   EXPECT_EQ(d.output, "ababaaaaa???");
 }
 
+TEST(Inflate, CodesOfTheGreatestLengthsDecodeBetweenRefills) {
+  // Literals of 15 bits, a length code of 14 bits with 5 extra bits and a
+  // distance code of 15 bits with 13 extra: two literals and a match take
+  // 77 bits, more than one refill holds.
+  std::vector<unsigned> lit(286, 0);
+  const unsigned chain[] = {'z', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 256, 257, 284};
+  for (unsigned i = 0; i < std::size(chain); ++i) lit[chain[i]] = i + 1;
+  lit['a'] = lit['b'] = 15;
+  std::vector<unsigned> dist(30, 0);
+  for (unsigned i = 0; i < 14; ++i) dist[i] = i + 1;
+  dist[14] = dist[29] = 15;
+  std::vector<unsigned> all = lit;
+  all.insert(all.end(), dist.begin(), dist.end());
+  std::vector<unsigned> codeLengthLengths(19, 5);
+  std::fill(codeLengthLengths.begin(), codeLengthLengths.begin() + 13, 4);
+
+  TBitWriter w;
+  TDynamicHeader(286, 30, codeLengthLengths).Write(w, true, LengthSymbols(all));
+  const auto litCodes = CanonicalCodes(lit);
+  const auto distCodes = CanonicalCodes(dist);
+  std::string expected(30000, 'z');
+  for (std::size_t i = 0; i < expected.size(); ++i) w.Code(litCodes['z'], 1);
+  for (unsigned group = 0; group < 300; ++group) {
+    const unsigned lengthExtra = group % 31, distanceExtra = (group * 37) % 5000;
+    w.Code(litCodes['a'], 15).Code(litCodes['b'], 15);
+    w.Code(litCodes[284], 14).Bits(lengthExtra, 5);
+    w.Code(distCodes[29], 15).Bits(distanceExtra, 13);
+    expected += "ab";
+    const std::size_t from = expected.size() - (24577 + distanceExtra);
+    for (unsigned k = 0; k < 227 + lengthExtra; ++k) expected += expected[from + k];
+  }
+  w.Code(litCodes[256], 12);
+
+  const TDecoded d = Decode(w.Bytes(), expected.size() + 1);
+  EXPECT_EQ(d.result, TInflateResult::Success);
+  EXPECT_EQ(d.output, expected + kFill);
+}
+
 TEST(Inflate, DamagedStreamsStopWithTheirResult) {
   struct TCase {
     const char* what;
