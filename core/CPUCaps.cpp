@@ -43,6 +43,7 @@ TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves) {
   f.SSSE3 = Bit(one.Ecx, 9);
   const bool ymmSaved = Bit(one.Ecx, 27) && Bit(one.Ecx, 28) && (leaves.Xcr0 & 6u) == 6u;  // OSXSAVE, AVX
   f.AVX2 = ymmSaved && Bit(sevenEbx, 5);
+  f.BMI1 = Bit(sevenEbx, 3);
   f.BMI2 = Bit(sevenEbx, 8);
   f.X64 = Bit(extendedEdx, 29);
   return f;

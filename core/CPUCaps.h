@@ -26,7 +26,7 @@ TCpuidLeaves ReadCpuidLeaves();
 // operating system saves the YMM registers (OSXSAVE, AVX and XCR0 bits 1-2).
 struct TCpuFeatures {
   bool MMX = false, MMX2 = false, SSE = false, SSE2 = false, SSE3 = false, SSSE3 = false;
-  bool AVX2 = false, BMI2 = false, X64 = false;
+  bool AVX2 = false, BMI1 = false, BMI2 = false, X64 = false;
 };
 
 TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves);

@@ -1,5 +1,7 @@
 #include "Inflate.h"
 
+#include "CPUCaps.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <tuple>
 #include <utility>
 
-#include <cpuid.h>
 
 namespace {
 
@@ -541,9 +542,8 @@ __attribute__((target("bmi,bmi2"))) TFastEnd FastLoopBmi2(TFastState& state, con
 }
 
 bool HasBmi2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  // BMI (bit 3) and BMI2 (bit 8).
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 3)) && (b & (1u << 8));
+  const TCpuFeatures f = ReadCpuFeatures();
+  return f.BMI1 && f.BMI2;
 }
 
 // The fast loops for this processor, by literalsBeforeLength (0-2) and

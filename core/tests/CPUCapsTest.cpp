@@ -9,7 +9,7 @@ namespace {
 std::string Flags(const TCpuFeatures& f) {
   std::string s;
   for (auto [on, name] : {std::pair{f.MMX, "MMX "}, {f.MMX2, "MMX2 "}, {f.SSE, "SSE "}, {f.SSE2, "SSE2 "},
-                          {f.SSE3, "SSE3 "}, {f.SSSE3, "SSSE3 "}, {f.AVX2, "AVX2 "}, {f.BMI2, "BMI2 "}, {f.X64, "X64 "}})
+                          {f.SSE3, "SSE3 "}, {f.SSSE3, "SSSE3 "}, {f.AVX2, "AVX2 "}, {f.BMI1, "BMI1 "}, {f.BMI2, "BMI2 "}, {f.X64, "X64 "}})
     if (on) s += name;
   return s;
 }
@@ -34,9 +34,9 @@ TEST(CPUCaps, EachFeatureComesFromItsLeafAndBit) {
       {"AVX2 without OSXSAVE", {TCpuidRegs{0, 0, B(28), 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 6}, ""},
       {"AVX2 without AVX", {TCpuidRegs{0, 0, B(27), 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 6}, ""},
       {"YMM saved, no leaf 7", {TCpuidRegs{0, 0, OsxsaveAvx, 0}, {}, {}, 6}, ""},
-      {"BMI2 needs no YMM state", {TCpuidRegs{}, TCpuidRegs{0, B(8), 0, 0}, {}, 0}, "BMI2 "},
+      {"BMI and BMI2 need no YMM state", {TCpuidRegs{}, TCpuidRegs{0, B(3) | B(8), 0, 0}, {}, 0}, "BMI1 BMI2 "},
       {"every other bit",
-       {TCpuidRegs{~0u, ~0u, ~(B(0) | B(9) | OsxsaveAvx), ~(B(22) | B(23) | B(25) | B(26))}, TCpuidRegs{~0u, ~(B(5) | B(8)), ~0u, ~0u}, TCpuidRegs{~0u, ~0u, ~0u, ~(B(22) | B(29))}, 0},
+       {TCpuidRegs{~0u, ~0u, ~(B(0) | B(9) | OsxsaveAvx), ~(B(22) | B(23) | B(25) | B(26))}, TCpuidRegs{~0u, ~(B(3) | B(5) | B(8)), ~0u, ~0u}, TCpuidRegs{~0u, ~0u, ~0u, ~(B(22) | B(29))}, 0},
        ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Flags(CpuFeaturesOf(c.leaves)), c.flags) << c.what;
@@ -52,6 +52,7 @@ TEST(CPUCaps, ThisProcessorAgreesWithTheCompilersCheck) {
   EXPECT_EQ(f.SSE3, bool(__builtin_cpu_supports("sse3")));
   EXPECT_EQ(f.SSSE3, bool(__builtin_cpu_supports("ssse3")));
   EXPECT_EQ(f.AVX2, bool(__builtin_cpu_supports("avx2")));
+  EXPECT_EQ(f.BMI1, bool(__builtin_cpu_supports("bmi")));
   EXPECT_EQ(f.BMI2, bool(__builtin_cpu_supports("bmi2")));
 #ifdef __x86_64__
   EXPECT_TRUE(f.X64);
