@@ -200,7 +200,8 @@ void TMediaInfo::RetreiveInfo() {
   }
 
   kxTagStream* const s = source.get();
-  Info.FileFormat = GetFileFormat(s);
+  // A borrowed cached file already holds the head; an own one would open the file again.
+  Info.FileFormat = GetFileFormat(ownFile_ ? s : nullptr);
   bool understood = false;
   const std::string& f = Info.FileFormat;
   try {
