@@ -21,8 +21,6 @@ namespace {
 
 using wininput::ScreenPixel;
 
-void ClickAt(int x, int y) { wininput::SendScreenClick(x, y); }
-
 std::vector<HWND> Children(HWND parent, const char* className) {
   std::pair<const char*, std::vector<HWND>> search{className, {}};
   EnumChildWindows(
@@ -95,7 +93,8 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
       topmost = r.top;
       topColour = colour;
     }
-    ClickAt(r.left + 20, r.top + 20);
+    // A box can be dragged: the click waits until the program took the move.
+    ClickAt(box, 20, 20);
     ASSERT_TRUE(WaitText(memo, [](const std::string& t) { return t.rfind("Name: ", 0) == 0; }));
     const std::string facts = Text(memo);
     SendMessageTimeoutA(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_NORMAL, Timeout, nullptr);
@@ -123,17 +122,14 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
   EXPECT_GE(renderers, 2) << "picture and sound renderers, maroon: " << seen;
 
   // The filter's own pages in a property frame.
-  RECT r{};
-  GetWindowRect(lumaveil, &r);
-  ClickAt(r.left + 20, r.top + 20);
+  ClickAt(lumaveil, 20, 20);
   HWND button = nullptr;
   for (HWND b : Children(window, "BUTTON"))
     if (Text(b) == "Show filter properties dialog") button = b;
   ASSERT_NE(button, nullptr);
   WaitFor([&] { return IsWindowEnabled(button) != FALSE; });
   ASSERT_TRUE(IsWindowEnabled(button));
-  GetWindowRect(button, &r);
-  ClickAt(r.left + 10, r.top + 10);
+  ClickAt(button, 10, 10);
   HWND frame = WaitForTopWindowContaining("Tarvel stream");
   ASSERT_NE(frame, nullptr) << kz.Log();
   PostMessageA(frame, WM_CLOSE, 0, 0);
