@@ -86,25 +86,8 @@ TColor PaintedPixel(TWinControl& c, int x, int y) {
 // Waits for a visible window of the class of this process (never another
 // program's on the shared display) on another thread's behalf.
 HWND WaitForWindow(const char* cls, int timeoutMs = 20000) {
-  struct Search {
-    const char* cls;
-    HWND found;
-  };
   for (int waited = 0; waited < timeoutMs; waited += 20) {
-    Search search{cls, nullptr};
-    EnumWindows(
-        [](HWND wnd, LPARAM param) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(wnd, &pid);
-          char name[64] = {};
-          GetClassNameA(wnd, name, sizeof name);
-          if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || std::strcmp(name, s->cls) != 0) return TRUE;
-          s->found = wnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
+    if (HWND found = wininput::TopWindowOf(GetCurrentProcessId(), cls)) return found;
     Sleep(20);
   }
   return nullptr;
