@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds both configurations and runs every test:
 # natively with sanitizers, then the Windows build under Wine.
+#
+#   test.sh               every test once
+#   test.sh --repeat N    stress mode: only the Windows tests, each up to N
+#                         times in a row while one busy process per core runs
+#                         beside them; lists every test that failed once
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+repeat=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --repeat) repeat=${2:?--repeat needs a count}; shift 2 ;;
+    --repeat=*) repeat=${1#--repeat=}; shift ;;
+    *) echo "test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+case "$repeat" in ''|[1-9]|[1-9][0-9]|[1-9][0-9][0-9]) ;; *) echo "test.sh: --repeat takes a count from 1 to 999" >&2; exit 2 ;; esac
 
 "$root/scripts/setup.sh"
 
@@ -14,14 +29,16 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 status=0
-ctest --preset native -j "$jobs" || status=1
+if [ -z "$repeat" ]; then ctest --preset native -j "$jobs" || status=1; fi
 
 # One virtual display and one persistent wineserver for the whole Wine run.
 export TARVEL_WINEPREFIX=$root/build/windows/wine
 . "$root/scripts/xvfb.sh"
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
+busy=()
 cleanup() {
+  if [ ${#busy[@]} -gt 0 ]; then kill "${busy[@]}" 2>/dev/null || true; fi
   if [ -n "${desktop[1]:-}" ]; then eval "exec ${desktop[1]}>&-"; fi
   WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
   stop_xvfb
@@ -46,6 +63,24 @@ if [ "${ready%$'\r'}" != ready ]; then
   echo "test.sh: the Wine desktop did not come up" >&2
   status=1
 fi
-ctest --preset windows -j "$jobs" || status=1
+if [ -z "$repeat" ]; then
+  ctest --preset windows -j "$jobs" || status=1
+else
+  for _ in $(seq "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    busy+=($!)
+  done
+  log=$root/build/windows/stress.log
+  ctest --preset windows -j "$jobs" --repeat until-fail:"$repeat" --output-log "$log" || status=1
+  kill "${busy[@]}" 2>/dev/null || true
+  busy=()
+  if [ $status -ne 0 ]; then
+    echo
+    echo "test.sh: failed at least once in $repeat runs (each with its output in $log):"
+    sed -n '/The following tests FAILED/,$p' "$log" | tail -n +2 | grep -E '^\s+[0-9]+ - ' || true
+  else
+    echo "test.sh: every Windows test passed $repeat times under load"
+  fi
+fi
 
 exit $status
