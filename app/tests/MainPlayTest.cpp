@@ -135,11 +135,7 @@ std::vector<long long> SeekTargets(const std::vector<std::string>& log, const st
 // Waits until count seeks have logged their targets: a seek's first line
 // comes before the player asks the graph, its target after.
 bool WaitForSeekTargets(const TInstallation& kz, std::size_t count) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (").size() >= count) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitUntil([&] { return SeekTargets(kz.Messages(), "+TDirectShowHelper.SeekTo (").size() >= count; });
 }
 
 TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
@@ -357,6 +353,7 @@ TEST(MainPlay, GlobalHotKeyPausesFromAnotherWindow) {
                                nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
+  wininput::SettleDisplayEvents(other);
   EXPECT_EQ(wininput::SendKeys({VK_CONTROL, VK_MENU, VK_SPACE}), 6u);
   EXPECT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", pausesBefore + 1)) << kz.Log();
   DestroyWindow(other);

@@ -44,18 +44,19 @@ std::vector<HWND> VisiblePanels(HWND main) {
 // panels.
 int OnScreen(HWND main, COLORREF colour) {
   int count = 0;
-  HDC screen = GetDC(nullptr);
   for (HWND panel : VisiblePanels(main)) {
     RECT r{};
     GetWindowRect(panel, &r);
     HRGN shape = CreateRectRgn(0, 0, 0, 0);
     const bool shaped = GetWindowRgn(panel, shape) != ERROR;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        count += (!shaped || PtInRegion(shape, x - r.left, y - r.top)) && GetPixel(screen, x, y) == colour;
+    const std::vector<COLORREF> pixels = wininput::ScreenPixels(r);
+    const int w = r.right - r.left;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+      count += pixels[i] == colour && (!shaped || PtInRegion(shape, x, y));
+    }
     DeleteObject(shape);
   }
-  ReleaseDC(nullptr, screen);
   return count;
 }
 

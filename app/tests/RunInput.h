@@ -25,14 +25,7 @@ inline void ClickAt(HWND wnd, int x, int y) {
   // input): a late one moves the cursor away between press and release:
   // a tree then starts a drag, a button is released off itself.
   wininput::SendScreenMove(p.x, p.y);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid)) {
-    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
-    WaitForInputIdle(process, Timeout);
-    SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
-    CloseHandle(process);
-  }
+  wininput::SettleDisplayEvents(wnd);
   INPUT in[2] = {wininput::ScreenMove(p.x, p.y, MOUSEEVENTF_LEFTDOWN), wininput::ScreenMove(p.x, p.y, MOUSEEVENTF_LEFTUP)};
   SendInput(2, in, sizeof(INPUT));
   Sleep(150);
@@ -53,7 +46,10 @@ inline void ClickBox(HWND wnd) {
   ClickAt(wnd, 6, r.bottom / 2);
 }
 
+// The keys go to the window in front once it has taken the display's events
+// of earlier moves and focus changes, which would let go of a held modifier.
 inline void Keys(std::initializer_list<WORD> down) {
+  wininput::SettleDisplayEvents(GetForegroundWindow());
   wininput::SendKeys(down);
   Sleep(150);
 }
@@ -86,8 +82,11 @@ inline std::vector<std::string> ListItems(HWND list) {
   return items;
 }
 
+// Waits until done() holds, for at most the time given by the clock (a
+// slow check on a busy machine does not stretch it).
 template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  while (GetTickCount64() < deadline) {
     if (done()) return true;
     Sleep(20);
   }

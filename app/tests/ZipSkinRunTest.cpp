@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace kzrun;
@@ -39,6 +40,9 @@ bool WaitForPixel(int x, int y, COLORREF colour) {
 } // namespace
 
 TEST(ZipSkinRun, TheSkinWindowRunsTheProgramAndItsExitButtonEndsIt) {
+  // The pointer away from where the window comes up: a button under it shows
+  // its hover frame, not the colours looked for below.
+  wininput::SendScreenMove(0, 0);
   TSkinnedInstallation kz("kz_zipskin");
   TProcess process(kz.Exe(), "/SKIN=test.ZIP", kz.dir.Path());
   HWND form = process.WaitForWindow("TSkinForm");
@@ -63,10 +67,8 @@ TEST(ZipSkinRun, TheSkinWindowRunsTheProgramAndItsExitButtonEndsIt) {
   EXPECT_TRUE(WaitForPixel(r.left + 370, r.top + 16, RGB(0, 0xC0, 0)));
   EXPECT_TRUE(WaitForPixel(r.left + 355, r.top + 125, RGB(0x80, 0x40, 0xC0)));
   auto whitePixels = [&] {
-    int white = 0;
-    for (int y = r.top + 26; y < r.top + 42; ++y)
-      for (int x = r.left + 8; x < r.left + 208; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
-    return white;
+    const std::vector<COLORREF> title = wininput::ScreenPixels({r.left + 8, r.top + 26, r.left + 208, r.top + 42});
+    return static_cast<int>(std::count(title.begin(), title.end(), RGB(255, 255, 255)));
   };
   int white = 0;
   WaitFor([&] { return (white = whitePixels()) > 20; });

@@ -147,6 +147,74 @@ inline COLORREF ScreenPixel(int x, int y) {
   return c;
 }
 
+// Waits until the thread of the window has taken the display events that
+// earlier input and window changes caused. Under Wine the display driver
+// reads the key state from the X server on the events that follow a change
+// of focus or a pointer entering a window, and lets go of injected keys the
+// server does not know of: a chord sent before those events are taken loses
+// its modifiers. The thread has flushed its requests to the display once it
+// is idle; a round trip of our own then has the display handle them (and our
+// pointer moves); a thread takes the display's waiting events before it
+// takes a message. Two rounds, for events whose handling asks for more.
+inline void SettleDisplayEvents(HWND wnd) {
+  DWORD pid = 0;
+  const DWORD thread = wnd ? GetWindowThreadProcessId(wnd, &pid) : 0;
+  if (!thread) return;
+  HANDLE process = pid == GetCurrentProcessId() ? nullptr : OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+  const auto takeEvents = [&] {
+    if (thread != GetCurrentThreadId()) {
+      SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, 20000, nullptr);
+      return;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    if (process) WaitForInputIdle(process, 20000);
+    takeEvents();
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
+    takeEvents();
+  }
+  if (process) CloseHandle(process);
+}
+
+// The screen's pixels inside the rectangle, row by row, read in one copy
+// (a pixel read at a time is a round trip to the display each).
+inline std::vector<COLORREF> ScreenPixels(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<COLORREF> pixels;
+  if (w <= 0 || h <= 0) return pixels;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const auto* bgra = static_cast<const unsigned char*>(bits);
+    for (int i = 0; i < w * h; ++i, bgra += 4) pixels.push_back(RGB(bgra[2], bgra[1], bgra[0]));
+    SelectObject(memory, old);
+    DeleteObject(dib);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 // The visible dialog box of a thread, or null.
 inline HWND FindDialog(DWORD thread) {
   HWND dialog = nullptr;

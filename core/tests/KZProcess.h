@@ -20,6 +20,16 @@ namespace kzrun {
 constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
 constexpr int Timeout = 20000;
 
+// Polls the condition until it holds or Timeout has passed by the clock.
+template <class F> bool WaitUntil(F condition) {
+  const ULONGLONG deadline = GetTickCount64() + Timeout;
+  while (GetTickCount64() < deadline) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return condition();
+}
+
 // A copy of KZ.exe in a folder of its own, with or without a debug log and
 // with the preferences of a first start or the given ones.
 struct TInstallation {
@@ -45,11 +55,7 @@ struct TInstallation {
   }
   // Waits until the message was logged.
   bool WaitForLog(const std::string& message) const {
-    for (int waited = 0; waited < Timeout; waited += 50) {
-      if (Logged(message)) return true;
-      Sleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return Logged(message); });
   }
   testsupport::TTempDir dir;
 };
@@ -61,18 +67,32 @@ public:
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, suspended ? CREATE_SUSPENDED : 0,
-                              nullptr, folder.c_str(), &si, &pi_);
+    started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                              folder.c_str(), &si, &pi_);
+    // In a job that ends with this test process, however that ends: a program
+    // left running when a test is killed would take over the next test's
+    // command line as the instance already running.
+    if (started_ && job_) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+      AssignProcessToJobObject(job_, pi_.hProcess);
+    }
+    if (started_ && !suspended) Resume();
   }
   ~TProcess() {
-    if (!started_) return;
-    // Termination is asynchronous: wait until the process and its windows are
-    // gone, or a program started next finds them and hands its work over.
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT && TerminateProcess(pi_.hProcess, 99))
-      WaitForSingleObject(pi_.hProcess, Timeout);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
+    if (started_) {
+      // Termination is asynchronous: wait until the process and its windows
+      // are gone, or a program started next finds them and hands its work over.
+      if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT && TerminateProcess(pi_.hProcess, 99))
+        WaitForSingleObject(pi_.hProcess, Timeout);
+      CloseHandle(pi_.hThread);
+      CloseHandle(pi_.hProcess);
+    }
+    if (job_) CloseHandle(job_);
   }
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
   bool Started() const { return started_; }
   void Resume() { ResumeThread(pi_.hThread); }
   HANDLE Handle() const { return pi_.hProcess; }
@@ -92,7 +112,8 @@ public:
   }
   // Waits for a visible top-level window of this process of the class.
   HWND WaitForWindow(const std::string& className) {
-    for (int waited = 0; started_ && waited < Timeout; waited += 50) {
+    const ULONGLONG deadline = GetTickCount64() + Timeout;
+    while (started_ && GetTickCount64() < deadline) {
       if (HWND found = TopWindow(className)) return found;
       if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
     }
@@ -100,6 +121,7 @@ public:
   }
 
 private:
+  HANDLE job_ = CreateJobObjectA(nullptr, nullptr);
   bool started_ = false;
   PROCESS_INFORMATION pi_{};
 };
@@ -122,11 +144,7 @@ inline int Count(const std::vector<std::string>& log, const std::string& start) 
 
 // Waits until a message beginning with the text was logged count times in all.
 inline bool WaitForCount(const TInstallation& kz, const std::string& start, int count) {
-  for (int waited = 0; waited < Timeout; waited += 50) {
-    if (Count(kz.Messages(), start) >= count) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitUntil([&] { return Count(kz.Messages(), start) >= count; });
 }
 
 inline void Post(HWND main, int command) { PostMessageA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), 0); }
