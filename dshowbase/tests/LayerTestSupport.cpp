@@ -284,7 +284,8 @@ OfferPin* PinSetFilter::AddPin(const wchar_t* name) {
 
 PinSetRef::PinSetRef() {
   filter = new PinSetFilter;
-  filter->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(base.GetAddressOf()));
+  filter->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                      reinterpret_cast<void**>(base.GetAddressOf()));
 }
 
 // Fixtures

@@ -177,8 +177,11 @@ TEST_F(GraphBuilder, ASubtitleFilterLeavesTheVideoPathJoinedWithoutIt) {
     filter->FindPin(id, &found);
     return found;
   };
-  ASSERT_HRESULT_SUCCEEDED(Helper.Graph->ConnectDirect(pin(video.Get(), L"Out").Get(), pin(subtitles.Get(), L"Video").Get(), nullptr));
-  ASSERT_HRESULT_SUCCEEDED(Helper.Graph->ConnectDirect(pin(text.Get(), L"Out").Get(), pin(subtitles.Get(), L"Subtitles").Get(), nullptr));
+  const auto connect = [&](IBaseFilter* from, IBaseFilter* to, const wchar_t* input) {
+    return Helper.Graph->ConnectDirect(pin(from, L"Out").Get(), pin(to, input).Get(), nullptr);
+  };
+  ASSERT_HRESULT_SUCCEEDED(connect(video.Get(), subtitles.Get(), L"Video"));
+  ASSERT_HRESULT_SUCCEEDED(connect(text.Get(), subtitles.Get(), L"Subtitles"));
   ASSERT_HRESULT_SUCCEEDED(Helper.ConnectFilters(subtitles.Get(), renderer.Get()));
 
   builder.RemoveSubtitleFilters();
