@@ -107,7 +107,8 @@ public:
   std::optional<std::array<std::int32_t, 3>> FirstAudio() override {
     if (info_->Info.Audio.empty()) return std::nullopt;
     const TAudioStream& audio = info_->Info.Audio.front();
-    return std::array{audio.SampleRate, audio.BitRate, audio.Channels};
+    const std::string& format = info_->Info.FileFormat;
+    return std::array{audio.SampleRate, AudioKBitRate(audio, format), AudioChannelCount(audio, format)};
   }
 
 private:

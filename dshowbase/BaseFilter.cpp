@@ -2,6 +2,7 @@
 
 #include <uuids.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -11,14 +12,19 @@ namespace dshowbase {
 
 namespace {
 
-// Enumerates the pins a filter had when the enumerator was made.
+// Enumerates a filter's pins. When the filter's pin version changes, Next
+// starts over and skips the pins it already handed out; Skip and Clone
+// report the change.
 class CEnumPins : public CUnknown, public IEnumPins {
 public:
-  CEnumPins(CBaseFilter* filter, ULONG position) : CUnknown(nullptr), filter_(filter), position_(position) {
+  explicit CEnumPins(CBaseFilter* filter) : CUnknown(nullptr), filter_(filter) {
     filter_->AddRef();
-    for (int i = 0; i < filter_->GetPinCount(); ++i)
-      if (CBasePin* pin = filter_->GetPin(i))
-        pins_.push_back(pin);
+    Refresh();
+  }
+  CEnumPins(const CEnumPins& other)
+      : CUnknown(nullptr), filter_(other.filter_), handedOut_(other.handedOut_),
+        position_(other.position_), count_(other.count_), version_(other.version_) {
+    filter_->AddRef();
   }
   ~CEnumPins() override { filter_->Release(); }
 
@@ -34,11 +40,26 @@ public:
       return E_POINTER;
     if (count > 1 && !fetched)
       return E_INVALIDARG;
+    if (fetched)
+      *fetched = 0;
+    if (OutOfSync())
+      Refresh();
+    const ULONG wanted = std::min<ULONG>(count, count_ - position_);
+    if (wanted == 0)
+      return count == 0 ? S_OK : S_FALSE;
     ULONG done = 0;
-    while (done < count && position_ < pins_.size()) {
-      IPin* pin = pins_[position_++];
+    while (done < wanted && position_ < count_) {
+      CBasePin* pin = filter_->GetPin(static_cast<int>(position_++));
+      if (!pin) {
+        while (done > 0)
+          pins[--done]->Release();
+        return VFW_E_ENUM_OUT_OF_SYNC;
+      }
+      if (std::find(handedOut_.begin(), handedOut_.end(), pin) != handedOut_.end())
+        continue;
       pin->AddRef();
       pins[done++] = pin;
+      handedOut_.push_back(pin);
     }
     if (fetched)
       *fetched = done;
@@ -46,34 +67,45 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    if (pins_.size() - position_ < count) {
-      position_ = static_cast<ULONG>(pins_.size());
+    if (OutOfSync())
+      return VFW_E_ENUM_OUT_OF_SYNC;
+    if (count_ - position_ < count)
       return S_FALSE;
-    }
     position_ += count;
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
+    Refresh();
+    handedOut_.clear();
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override {
     if (!clone)
       return E_POINTER;
-    auto* copy = new (std::nothrow) CEnumPins(filter_, position_);
-    if (!copy) {
-      *clone = nullptr;
+    *clone = nullptr;
+    if (OutOfSync())
+      return VFW_E_ENUM_OUT_OF_SYNC;
+    auto* copy = new (std::nothrow) CEnumPins(*this);
+    if (!copy)
       return E_OUTOFMEMORY;
-    }
     return copy->NonDelegatingQueryInterface(IID_IEnumPins, reinterpret_cast<void**>(clone));
   }
 
 private:
+  bool OutOfSync() const { return filter_->GetPinVersion() != version_; }
+  void Refresh() {
+    version_ = filter_->GetPinVersion();
+    count_ = static_cast<ULONG>(std::max(filter_->GetPinCount(), 0));
+    position_ = 0;
+  }
+
   CBaseFilter* filter_;
-  std::vector<CBasePin*> pins_;
-  ULONG position_;
+  std::vector<CBasePin*> handedOut_;
+  ULONG position_ = 0;
+  ULONG count_ = 0;
+  LONG version_ = 0;
 };
 
 } // namespace
@@ -187,7 +219,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetSyncSource(IReferenceClock** clock) {
 HRESULT STDMETHODCALLTYPE CBaseFilter::EnumPins(IEnumPins** pins) {
   if (!pins)
     return E_POINTER;
-  auto* enumerator = new (std::nothrow) CEnumPins(this, 0);
+  auto* enumerator = new (std::nothrow) CEnumPins(this);
   if (!enumerator) {
     *pins = nullptr;
     return E_OUTOFMEMORY;
@@ -253,6 +285,21 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Register() {
 HRESULT STDMETHODCALLTYPE CBaseFilter::Unregister() {
   const AMOVIESETUP_FILTER* setup = GetSetupData();
   return setup ? RegisterFilterSetup(*setup, false) : S_FALSE;
+}
+
+HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* time) {
+  if (!time)
+    return E_POINTER;
+  // No lock: streaming threads ask while a state change holds it and waits
+  // for them. The graph changes the clock only while stopped.
+  if (!clock_)
+    return VFW_E_NO_CLOCK;
+  REFERENCE_TIME now = 0;
+  HRESULT hr = clock_->GetTime(&now);
+  if (FAILED(hr))
+    return hr;
+  *time = now - start_;
+  return S_OK;
 }
 
 HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2) {

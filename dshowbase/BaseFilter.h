@@ -43,10 +43,16 @@ public:
 
   virtual int GetPinCount() = 0;
   virtual CBasePin* GetPin(int index) = 0;
+  // Changes whenever the set of pins changes; pin enumerators made before
+  // then are out of sync.
+  virtual LONG GetPinVersion() { return 1; }
   virtual const AMOVIESETUP_FILTER* GetSetupData() { return nullptr; }
 
   FILTER_STATE State() const { return state_; }
   HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
+  // The reference clock's time less the start time of the last Run;
+  // VFW_E_NO_CLOCK without a clock.
+  HRESULT StreamTime(REFERENCE_TIME* time);
   IBaseFilter* AsBaseFilter() { return this; }
 
 protected:

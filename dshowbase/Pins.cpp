@@ -13,11 +13,14 @@ namespace dshowbase {
 namespace {
 
 // Enumerates a pin's preferred types by asking the pin for each position.
+// Once the pin's media type version changes, only Reset brings it back.
 class CEnumMediaTypes : public CUnknown, public IEnumMediaTypes {
 public:
-  CEnumMediaTypes(CBasePin* pin, ULONG position) : CUnknown(nullptr), pin_(pin), position_(position) {
+  CEnumMediaTypes(CBasePin* pin, ULONG position, LONG version)
+      : CUnknown(nullptr), pin_(pin), position_(position), version_(version) {
     pin_->AddRef();
   }
+  explicit CEnumMediaTypes(CBasePin* pin) : CEnumMediaTypes(pin, 0, pin->GetMediaTypeVersion()) {}
   ~CEnumMediaTypes() override { pin_->Release(); }
 
   DSHOWBASE_DECLARE_IUNKNOWN
@@ -30,21 +33,25 @@ public:
   HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
     if (!types)
       return E_POINTER;
+    if (OutOfSync())
+      return VFW_E_ENUM_OUT_OF_SYNC;
     if (count > 1 && !fetched)
       return E_INVALIDARG;
     ULONG done = 0;
     while (done < count) {
       CMediaType type;
-      if (pin_->GetMediaType(static_cast<int>(position_), &type) != S_OK)
+      // A position the pin cannot fill is passed over, as it would be
+      // again.
+      if (pin_->GetMediaType(static_cast<int>(position_++), &type) != S_OK)
         break;
-      AM_MEDIA_TYPE* copy = CreateMediaType(&type);
-      if (!copy) {
-        while (done > 0)
-          DeleteMediaType(types[--done]);
-        return E_OUTOFMEMORY;
-      }
-      types[done++] = copy;
-      ++position_;
+      auto* moved = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+      if (!moved)
+        break;
+      *moved = type;
+      type.pbFormat = nullptr;
+      type.cbFormat = 0;
+      type.pUnk = nullptr;
+      types[done++] = moved;
     }
     if (fetched)
       *fetched = done;
@@ -52,41 +59,40 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    while (count > 0) {
-      CMediaType type;
-      if (pin_->GetMediaType(static_cast<int>(position_), &type) != S_OK)
-        return S_FALSE;
-      ++position_;
-      --count;
-    }
-    return S_OK;
+    if (count == 0)
+      return S_OK;
+    if (OutOfSync())
+      return VFW_E_ENUM_OUT_OF_SYNC;
+    position_ += count;
+    CMediaType type;
+    return pin_->GetMediaType(static_cast<int>(position_ - 1), &type) == S_OK ? S_OK : S_FALSE;
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
     position_ = 0;
+    version_ = pin_->GetMediaTypeVersion();
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** clone) override {
     if (!clone)
       return E_POINTER;
-    auto* copy = new (std::nothrow) CEnumMediaTypes(pin_, position_);
-    if (!copy) {
-      *clone = nullptr;
+    *clone = nullptr;
+    if (OutOfSync())
+      return VFW_E_ENUM_OUT_OF_SYNC;
+    auto* copy = new (std::nothrow) CEnumMediaTypes(pin_, position_, version_);
+    if (!copy)
       return E_OUTOFMEMORY;
-    }
     return copy->NonDelegatingQueryInterface(IID_IEnumMediaTypes, reinterpret_cast<void**>(clone));
   }
 
 private:
+  bool OutOfSync() const { return pin_->GetMediaTypeVersion() != version_; }
+
   CBasePin* pin_;
   ULONG position_;
+  LONG version_;
 };
-
-bool IsPartiallySpecified(const AM_MEDIA_TYPE& type) {
-  return type.majortype == GUID_NULL || type.subtype == GUID_NULL ||
-         type.formattype == GUID_NULL || (!type.pbFormat && type.formattype != FORMAT_None);
-}
 
 } // namespace
 
@@ -129,7 +135,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYP
 }
 
 HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const AM_MEDIA_TYPE* pattern) {
-  if (pattern && !IsPartiallySpecified(*pattern))
+  if (pattern && !IsPartialMediaType(*pattern))
     return AttemptConnection(receivePin, pattern);
 
   // The receiving pin's preferences first, then ours.
@@ -150,7 +156,10 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const AM_MEDIA_TYPE* pattern)
 
 HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* pattern,
                                 IEnumMediaTypes* types) {
-  HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
+  HRESULT failure = types->Reset();
+  if (FAILED(failure))
+    return failure;
+  failure = VFW_E_NO_ACCEPTABLE_TYPES;
   for (;;) {
     AM_MEDIA_TYPE* type = nullptr;
     ULONG fetched = 0;
@@ -259,7 +268,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
     return E_POINTER;
   CAutoLock lock(lock_);
   if (!connected_) {
-    std::memset(type, 0, sizeof(*type));
+    InitMediaType(type);
     return VFW_E_NOT_CONNECTED;
   }
   return CopyMediaType(type, &mt_);
@@ -290,13 +299,14 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* id) {
 HRESULT STDMETHODCALLTYPE CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {
   if (!type)
     return E_POINTER;
-  return CheckMediaType(type) == S_OK ? S_OK : S_FALSE;
+  HRESULT hr = CheckMediaType(type);
+  return FAILED(hr) ? S_FALSE : hr;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::EnumMediaTypes(IEnumMediaTypes** types) {
   if (!types)
     return E_POINTER;
-  auto* enumerator = new (std::nothrow) CEnumMediaTypes(this, 0);
+  auto* enumerator = new (std::nothrow) CEnumMediaTypes(this);
   if (!enumerator) {
     *types = nullptr;
     return E_OUTOFMEMORY;
@@ -534,7 +544,7 @@ HRESULT CBaseOutputPin::Inactive() {
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
                                           REFERENCE_TIME* stop, DWORD flags) {
   if (!allocator_)
-    return VFW_E_NO_ALLOCATOR;
+    return E_NOINTERFACE;
   return allocator_->GetBuffer(sample, start, stop, flags);
 }
 

@@ -60,6 +60,9 @@ public:
   virtual HRESULT BreakConnect();
   // The pin's preferred types; anything but S_OK ends the enumeration.
   virtual HRESULT GetMediaType(int position, CMediaType* type);
+  // Changes whenever the preferred types change; media type enumerators
+  // made before then are out of sync.
+  virtual LONG GetMediaTypeVersion() { return 1; }
 
   // State changes of the filter, for connected pins.
   virtual HRESULT Active() { return S_OK; }

@@ -114,6 +114,21 @@ std::string GuidToString(const TGuid& g) {
 
 std::int64_t SecondsToTime(double seconds) { return RoundToEven(seconds * 1e7); }
 
+std::int32_t AudioChannelCount(const TAudioStream& audio, std::string_view fileFormat) {
+  if (fileFormat == "MP3") {
+    // Stereo, joint stereo, dual channel, mono.
+    static constexpr std::int32_t counts[] = {2, 2, 2, 1};
+    return audio.Channels >= 0 && audio.Channels < 4 ? counts[audio.Channels] : 0;
+  }
+  if (fileFormat == "MPC") return audio.Channels == 1 || audio.Channels == 2 ? 2 : 0; // stereo, joint stereo
+  return audio.Channels;
+}
+
+std::int32_t AudioKBitRate(const TAudioStream& audio, std::string_view fileFormat) {
+  if (fileFormat == "AAC") return static_cast<std::int32_t>(RoundToEven(audio.BitRate / 1000.0));
+  return audio.BitRate;
+}
+
 TMediaInfo::TMediaInfo(TCachedFile& file, TMediaInfoServices services)
     : FileName((Log("+TMediaInfo.Create(CFile:TCachedFile)"), file.FileName)), CachedFile(file),
       services_(std::move(services)) {

@@ -215,3 +215,10 @@ std::string DurationToText(std::int64_t duration, const std::function<std::strin
 
 // Seconds as 100-ns units, rounded; 0 when not finite or out of range.
 std::int64_t SecondsToTime(double seconds);
+
+// The number of channels of an audio stream of a file of the format; 0 when
+// not known. The MP3 and Musepack readers keep a channel mode in Channels.
+std::int32_t AudioChannelCount(const TAudioStream& audio, std::string_view fileFormat);
+// The bit rate of an audio stream of a file of the format in kbit/s; the
+// AAC reader keeps bit/s.
+std::int32_t AudioKBitRate(const TAudioStream& audio, std::string_view fileFormat);

@@ -1,6 +1,6 @@
 #include "Inflate.h"
 
-#include "CPUCaps.h"
+#include "CPUID.h"
 
 #include <algorithm>
 #include <array>

@@ -36,6 +36,14 @@ TPoint CursorPos() {
 }
 
 TDirectShowHelper* Helper() { return DirectShowHelper.get(); }
+
+// The mouse in a window's client coordinates.
+POINT CursorIn(HWND window) {
+  POINT p{};
+  GetCursorPos(&p);
+  ::ScreenToClient(window, &p);
+  return p;
+}
 } // namespace
 
 // Called once from the constructor: the handlers of the controls and the
@@ -175,14 +183,9 @@ void TfrMain::pnMovieMouseDown(TMouseButton button, TShiftState shift, int x, in
   switch (button) {
   case mbLeft: {
     MenuShown = false;
-    TDirectShowHelper* helper = Helper();
-    if (helper && helper->IsDVD && helper->DvdInfo) {
-      DVD_DOMAIN domain{};
-      if (SUCCEEDED(helper->DvdInfo->GetCurrentDomain(&domain)) &&
-          (domain == DVD_DOMAIN_VideoManagerMenu || domain == DVD_DOMAIN_VideoTitleSetMenu)) {
-        if (helper->DvdControl) helper->DvdControl->ActivateAtPosition({x, y});
-        return;
-      }
+    if (TDirectShowHelper* helper = Helper(); helper && helper->IsInDVDMenu()) {
+      helper->DVDActivateAtPosition(CursorIn(VideoPanelCtl.Handle()));
+      return;
     }
     if (shift & ssShift) DragMode = 1;
     else if (shift & ssCtrl) DragMode = 2;
@@ -244,11 +247,8 @@ void TfrMain::pnMovieMouseMove(TShiftState, int, int) {
     if (MouseMoveCount < 31) ++MouseMoveCount;
     else ResetCursorTimeout();
   }
-  if (TDirectShowHelper* helper = Helper(); helper && helper->IsDVD && helper->DvdControl) {
-    POINT p{cursor.X, cursor.Y};
-    ::ScreenToClient(VideoPanelCtl.Handle(), &p);
-    helper->DvdControl->SelectAtPosition(p);
-  }
+  if (TDirectShowHelper* helper = Helper(); helper && helper->IsDVD)
+    helper->DVDSelectAtPosition(CursorIn(VideoPanelCtl.Handle()));
   if (DragMode == 1 && !IsFullScreen())
     MoveWindowTo({DragStartWindow.X + cursor.X - DragStartCursor.X, DragStartWindow.Y + cursor.Y - DragStartCursor.Y});
   if (TVideoPropsModel* model = DragMode == 2 || DragMode == 3 ? FileVideoModel() : nullptr) {

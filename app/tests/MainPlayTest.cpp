@@ -279,21 +279,28 @@ HWND BridgeWindow(const TProcess& process) {
 }
 
 TEST(MainPlay, PlugInsAskTheOpenFilesAudioFormat) {
-  TInstallation kz("kz_winamp_audio", true, PrefsWith());
-  TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
-  HWND main = process.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
-  HWND bridge = BridgeWindow(process);
-  ASSERT_NE(bridge, nullptr);
-  // Sample rate, kbit/s, channels.
-  for (auto [what, expected] : {std::pair{0, 44100}, {1, 1411}, {2, 2}}) {
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(bridge, WM_USER, what, 126, SMTO_NORMAL, Timeout, &answer));
-    EXPECT_EQ(static_cast<int>(answer), expected) << what;
+  // Sample rate, kbit/s and channels of the first audio stream; a file
+  // without sound answers 0 to each.
+  const struct {
+    const char* file;
+    int answers[3];
+  } cases[] = {{"tone.wav", {44100, 1411, 2}}, {"tone.mp3", {44100, 128, 2}}, {"video.avi", {0, 0, 0}}};
+  for (const auto& c : cases) {
+    TInstallation kz(std::string("kz_winamp_") + c.file, true, PrefsWith());
+    TProcess process(kz.Exe(), "\"" + Media(c.file) + "\"", kz.dir.Path());
+    HWND main = process.WaitForMainWindow();
+    ASSERT_NE(main, nullptr) << c.file;
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+    HWND bridge = BridgeWindow(process);
+    ASSERT_NE(bridge, nullptr) << c.file;
+    for (int what = 0; what < 3; ++what) {
+      DWORD_PTR answer = 99;
+      ASSERT_TRUE(SendMessageTimeoutA(bridge, WM_USER, what, 126, SMTO_NORMAL, Timeout, &answer));
+      EXPECT_EQ(static_cast<int>(answer), c.answers[what]) << c.file << " " << what;
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.Wait(), 0) << c.file;
   }
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(process.Wait(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // caption bar, the wheel, dropped files, keys and the keyboard hook.
 #include "CfgPages.h"
 #include "Commands.h"
+#include "DvdStandIn.h"
 #include "KZCore.h"
 #include "MainUnit.h"
 #include "OSDWiring.h"
@@ -19,6 +20,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -243,6 +245,50 @@ TEST_F(MainWindow, SeekBarClickSeeksToItsPlace) {
     SendMessageA(bar.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x - 40, 10));
   }
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MainWindow, OnADVDTheMouseHighlightsMenuButtonsAndPressesThemOnlyInAMenu) {
+  ComPtr<TDvdStandIn> navigator;
+  navigator.Attach(new TDvdStandIn);
+  TDirectShowHelper::DvdBuilderFactory = [&](IDvdGraphBuilder** builder) {
+    *builder = navigator.Get();
+    (*builder)->AddRef();
+    return S_OK;
+  };
+  Helper().IsDVD = true;
+  Helper().BuildGraph();
+  const POINT inPanel{200, 150};
+  const classlib::TPoint at = Main->VideoPanelCtl.ClientToScreen({inPanel.x, inPanel.y});
+  const auto samePoint = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+  const auto click = [](classlib::TPoint p) {
+    MouseAt(p.X, p.Y);
+    MouseAt(p.X, p.Y, MOUSEEVENTF_LEFTDOWN);
+    MouseAt(p.X, p.Y, MOUSEEVENTF_LEFTUP);
+  };
+
+  Host.SetPref("Mouse.Left", "2"); // mute
+  navigator->Domain = DVD_DOMAIN_VideoManagerMenu;
+  MouseAt(at.X - 20, at.Y - 20);
+  MouseAt(at.X, at.Y);
+  EXPECT_TRUE(PumpUntil([&] { return samePoint(navigator->SelectedAt, inPanel); }))
+      << navigator->SelectedAt.x << "," << navigator->SelectedAt.y;
+  click(at);
+  EXPECT_TRUE(PumpUntil([&] { return samePoint(navigator->ActivatedAt, inPanel); }))
+      << navigator->ActivatedAt.x << "," << navigator->ActivatedAt.y;
+  Pump();
+  EXPECT_TRUE(TakeCommands().empty()) << "a menu takes the click";
+
+  // In a title the picture is no menu: the click does what it does on a film
+  // (away from the first, so that it is no double click).
+  navigator->Domain = DVD_DOMAIN_Title;
+  navigator->Calls.clear();
+  click({at.X + 100, at.Y + 60});
+  EXPECT_TRUE(PumpUntil([&] { return !Host.Commands.empty(); }));
+  EXPECT_EQ(TakeCommands(), std::vector<std::int32_t>{cmd::Mute});
+  EXPECT_EQ(std::count(navigator->Calls.begin(), navigator->Calls.end(), "ActivateAtPosition"), 0);
+  Helper().ClearGraph();
+  Helper().IsDVD = false;
+  TDirectShowHelper::DvdBuilderFactory = nullptr;
 }
 
 TEST_F(MainWindow, ButtonsFrameAndCaptionAreDrawnFromTheSkin) {

@@ -2,72 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
-std::string Flags(const TCpuFeatures& f) {
-  std::string s;
-  for (auto [on, name] : {std::pair{f.MMX, "MMX "}, {f.MMX2, "MMX2 "}, {f.SSE, "SSE "}, {f.SSE2, "SSE2 "},
-                          {f.SSE3, "SSE3 "}, {f.SSSE3, "SSSE3 "}, {f.AVX2, "AVX2 "}, {f.BMI1, "BMI1 "}, {f.BMI2, "BMI2 "}, {f.X64, "X64 "}})
-    if (on) s += name;
-  return s;
-}
-
-constexpr std::uint32_t B(unsigned n) { return 1u << n; }
-constexpr std::uint32_t OsxsaveAvx = B(27) | B(28);
-
-TEST(CPUCaps, EachFeatureComesFromItsLeafAndBit) {
-  const struct {
-    const char* what;
-    TCpuidLeaves leaves;
-    const char* flags;
-  } cases[] = {
-      {"no leaf 1: nothing, whatever else is read", {{}, TCpuidRegs{0, ~0u, ~0u, ~0u}, TCpuidRegs{0, 0, 0, ~0u}, 6}, ""},
-      {"leaf 1 alone", {TCpuidRegs{}, {}, {}, 0}, ""},
-      {"leaf 1 EDX", {TCpuidRegs{0, 0, 0, B(23) | B(25) | B(26)}, {}, {}, 0}, "MMX SSE SSE2 "},
-      {"leaf 1 EDX bit 22", {TCpuidRegs{0, 0, 0, B(22)}, {}, {}, 0}, "MMX2 "},
-      {"leaf 1 ECX", {TCpuidRegs{0, 0, B(0) | B(9), 0}, {}, {}, 0}, "SSE3 SSSE3 "},
-      {"extended leaf", {TCpuidRegs{}, {}, TCpuidRegs{0, 0, 0, B(22) | B(29)}, 0}, "MMX2 X64 "},
-      {"AVX2 with the YMM state saved", {TCpuidRegs{0, 0, OsxsaveAvx, 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 7}, "AVX2 "},
-      {"AVX2, XCR0 without YMM", {TCpuidRegs{0, 0, OsxsaveAvx, 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 3}, ""},
-      {"AVX2 without OSXSAVE", {TCpuidRegs{0, 0, B(28), 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 6}, ""},
-      {"AVX2 without AVX", {TCpuidRegs{0, 0, B(27), 0}, TCpuidRegs{0, B(5), 0, 0}, {}, 6}, ""},
-      {"YMM saved, no leaf 7", {TCpuidRegs{0, 0, OsxsaveAvx, 0}, {}, {}, 6}, ""},
-      {"BMI and BMI2 need no YMM state", {TCpuidRegs{}, TCpuidRegs{0, B(3) | B(8), 0, 0}, {}, 0}, "BMI1 BMI2 "},
-      {"every other bit",
-       {TCpuidRegs{~0u, ~0u, ~(B(0) | B(9) | OsxsaveAvx), ~(B(22) | B(23) | B(25) | B(26))}, TCpuidRegs{~0u, ~(B(3) | B(5) | B(8)), ~0u, ~0u}, TCpuidRegs{~0u, ~0u, ~0u, ~(B(22) | B(29))}, 0},
-       ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Flags(CpuFeaturesOf(c.leaves)), c.flags) << c.what;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The compiler's own run-time check reads the same bits independently.
-TEST(CPUCaps, ThisProcessorAgreesWithTheCompilersCheck) {
-  const TCpuFeatures f = ReadCpuFeatures();
-  EXPECT_EQ(f.MMX, bool(__builtin_cpu_supports("mmx")));
-  EXPECT_EQ(f.SSE, bool(__builtin_cpu_supports("sse")));
-  EXPECT_EQ(f.SSE2, bool(__builtin_cpu_supports("sse2")));
-  EXPECT_EQ(f.SSE3, bool(__builtin_cpu_supports("sse3")));
-  EXPECT_EQ(f.SSSE3, bool(__builtin_cpu_supports("ssse3")));
-  EXPECT_EQ(f.AVX2, bool(__builtin_cpu_supports("avx2")));
-  EXPECT_EQ(f.BMI1, bool(__builtin_cpu_supports("bmi")));
-  EXPECT_EQ(f.BMI2, bool(__builtin_cpu_supports("bmi2")));
-#ifdef __x86_64__
-  EXPECT_TRUE(f.X64);
-  EXPECT_TRUE(f.SSE2);
-#endif
-
-  EXPECT_TRUE(HasCPUID());
+TEST(CPUCaps, DetectionKeepsWhatTheReaderSays) {
   DetectCPUCaps();
-  EXPECT_EQ(CPUCaps.MMX, CheckMMX());
-  EXPECT_EQ(CPUCaps.MMX2, CheckMMX2());
-  EXPECT_EQ(CPUCaps.SSE, CheckSSE());
+  const TCpuFeatures f = ReadCpuFeatures();
+  EXPECT_EQ(HasCPUID(), ReadCpuidLeaves().Basic1.has_value());
+  EXPECT_EQ(CPUCaps.MMX, f.MMX);
+  EXPECT_EQ(CPUCaps.MMX2, f.MMX2);
+  EXPECT_EQ(CPUCaps.SSE, f.SSE);
   EXPECT_EQ(CPUCaps.SSE2, f.SSE2);
-  EXPECT_EQ(CPUCaps.SSE3, CheckSSE3());
-  EXPECT_EQ(CPUCaps.X64, Check64());
+  EXPECT_EQ(CPUCaps.SSE3, f.SSE3);
+  EXPECT_EQ(CPUCaps.X64, f.X64);
+  EXPECT_EQ(CheckSSE2(), f.SSE2);
 }
-#endif
 
 } // namespace

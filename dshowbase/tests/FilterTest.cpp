@@ -227,6 +227,25 @@ TEST_F(IMediaFilterTest, SyncSourceIsHeldUntilReplacedOrTheFilterGoes) {
   EXPECT_EQ(1u, clock.refs);
 }
 
+TEST_F(IMediaFilterTest, StreamTimeCountsFromTheStartOfTheLastRun) {
+  REFERENCE_TIME time = -1;
+  EXPECT_EQ(VFW_E_NO_CLOCK, f.filter->StreamTime(&time));
+  TestClock clock;
+  clock.time = 5000000;
+  ASSERT_EQ(S_OK, f.base->SetSyncSource(&clock));
+  ASSERT_EQ(S_OK, f.base->Run(1000000));
+  ASSERT_EQ(S_OK, f.filter->StreamTime(&time));
+  EXPECT_EQ(4000000, time);
+  ASSERT_EQ(S_OK, f.base->Pause());
+  ASSERT_EQ(S_OK, f.base->Run(4500000));
+  ASSERT_EQ(S_OK, f.filter->StreamTime(&time));
+  EXPECT_EQ(500000, time);
+  clock.result = E_UNEXPECTED;
+  EXPECT_EQ(E_UNEXPECTED, f.filter->StreamTime(&time));
+  f.base->Stop();
+  f.base->SetSyncSource(nullptr);
+}
+
 TEST_F(IMediaFilterTest, TakesTheClockOfItsGraph) {
   TestClock clock;
   {

@@ -236,9 +236,56 @@ HRESULT STDMETHODCALLTYPE TestClock::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
-HRESULT STDMETHODCALLTYPE TestClock::GetTime(REFERENCE_TIME* time) {
-  *time = 0;
+HRESULT STDMETHODCALLTYPE TestClock::GetTime(REFERENCE_TIME* now) {
+  *now = time;
+  return result;
+}
+
+// OfferPin
+
+HRESULT OfferPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
+  if (answerSet)
+    return answer;
+  for (const CMediaType& offer : offers)
+    if (offer.majortype == type->majortype && offer.subtype == type->subtype &&
+        offer.formattype == type->formattype)
+      return S_OK;
+  return S_FALSE;
+}
+
+HRESULT OfferPin::GetMediaType(int position, CMediaType* type) {
+  if (position < 0)
+    return E_INVALIDARG;
+  if (position >= static_cast<int>(offers.size()))
+    return VFW_S_NO_MORE_ITEMS;
+  *type = offers[position];
   return S_OK;
+}
+
+HRESULT OfferPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  request->cBuffers = 1;
+  request->cbBuffer = 1024;
+  ALLOCATOR_PROPERTIES actual{};
+  return allocator->SetProperties(request, &actual);
+}
+
+// PinSetFilter
+
+dshowbase::CBasePin* PinSetFilter::GetPin(int index) {
+  return index >= 0 && index < GetPinCount() ? pins[index].get() : nullptr;
+}
+
+OfferPin* PinSetFilter::AddPin(const wchar_t* name) {
+  HRESULT hr = S_OK;
+  pins.push_back(std::make_unique<OfferPin>(this, &lock, &hr, name));
+  ++pinVersion;
+  return pins.back().get();
+}
+
+PinSetRef::PinSetRef() {
+  filter = new PinSetFilter;
+  filter->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                      reinterpret_cast<void**>(base.GetAddressOf()));
 }
 
 // Fixtures

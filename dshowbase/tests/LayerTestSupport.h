@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,7 @@ public:
   int endFlushes = 0;
 };
 
-// A reference clock that only counts references.
+// A reference clock that tells the time it is given.
 class TestClock : public IReferenceClock {
 public:
   ~TestClock();
@@ -207,6 +208,54 @@ public:
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+
+  REFERENCE_TIME time = 0;
+  HRESULT result = S_OK; // of GetTime
+};
+
+// An output pin that offers the types a test gives it. Unless a test sets
+// the answer, it accepts the major type, subtype and format type of any of
+// its offers.
+class OfferPin : public dshowbase::CBaseOutputPin {
+public:
+  OfferPin(dshowbase::CBaseFilter* filter, dshowbase::CCritSec* lock, HRESULT* result,
+           const wchar_t* name)
+      : CBaseOutputPin(filter, lock, result, name) {}
+  HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  LONG GetMediaTypeVersion() override { return typesVersion; }
+
+  std::vector<CMediaType> offers;
+  LONG typesVersion = 1;
+  bool answerSet = false;
+  HRESULT answer = S_OK; // of CheckMediaType, when answerSet
+};
+
+// {0F4A6C83-39C5-4E58-9B76-8D7E2B1A5C04}
+inline const CLSID CLSID_PinSetFilter = {
+    0x0f4a6c83, 0x39c5, 0x4e58, {0x9b, 0x76, 0x8d, 0x7e, 0x2b, 0x1a, 0x5c, 0x04}};
+
+// A filter whose output pins a test adds; each addition changes the pin
+// version.
+class PinSetFilter : public dshowbase::CBaseFilter {
+public:
+  PinSetFilter() : CBaseFilter(nullptr, &lock, CLSID_PinSetFilter) {}
+  int GetPinCount() override { return static_cast<int>(pins.size()); }
+  dshowbase::CBasePin* GetPin(int index) override;
+  LONG GetPinVersion() override { return pinVersion; }
+  OfferPin* AddPin(const wchar_t* name);
+
+  dshowbase::CCritSec lock;
+  std::vector<std::unique_ptr<OfferPin>> pins;
+  LONG pinVersion = 1;
+};
+
+// A pin set filter held through its IBaseFilter.
+struct PinSetRef {
+  PinSetRef();
+  ComPtr<IBaseFilter> base;
+  PinSetFilter* filter = nullptr;
 };
 
 // Fails the test when an object of the layer outlives it. Members of a

@@ -48,8 +48,12 @@ TEST_F(IPinTest, UnconnectedPinsSayNotConnected) {
     std::memset(&type, 0xcc, sizeof(type));
     EXPECT_EQ(VFW_E_NOT_CONNECTED, pin->ConnectionMediaType(&type));
     EXPECT_EQ(GUID_NULL, type.majortype);
+    EXPECT_EQ(GUID_NULL, type.formattype);
+    EXPECT_EQ(0u, type.cbFormat);
     EXPECT_EQ(nullptr, type.pbFormat);
     EXPECT_EQ(nullptr, type.pUnk);
+    EXPECT_EQ(1u, type.lSampleSize); // an empty type, as InitMediaType makes it
+    EXPECT_TRUE(type.bFixedSizeSamples);
     EXPECT_EQ(S_FALSE, pin->Disconnect());
   }
 }
@@ -134,6 +138,109 @@ TEST_F(IPinTest, RefusedConnectionsLeaveThePinsAsTheyWere) {
   EXPECT_EQ(VFW_E_NOT_CONNECTED, f.Out()->ConnectedTo(&peer));
   EXPECT_EQ(1u, sink.refs);
   EXPECT_EQ(1u, other.refs);
+}
+
+// A pin set filter with one output pin offering mono and stereo PCM and a
+// video type, and a sink to connect it to.
+class OfferFixture : public LayerTest {
+protected:
+  OfferFixture() {
+    out = p.filter->AddPin(L"Out");
+    CMediaType video(&MEDIATYPE_Video);
+    video.SetSubtype(&MEDIASUBTYPE_RGB32);
+    video.SetFormatType(&FORMAT_VideoInfo);
+    video.AllocFormatBuffer(sizeof(VIDEOINFOHEADER));
+    out->offers = {PcmType(8000, 1), PcmType(44100, 2), video};
+  }
+  ~OfferFixture() override {
+    out->Disconnect();
+    sink.peer = nullptr;
+  }
+
+  SinkPin sink;
+  PinSetRef p;
+  OfferPin* out = nullptr;
+};
+
+using PartialTypeTest = OfferFixture;
+
+TEST_F(PartialTypeTest, ConnectFillsInWhatThePatternLeavesOpen) {
+  CMediaType anyAudio(&MEDIATYPE_Audio);
+  CMediaType anyPcm(&MEDIATYPE_Audio);
+  anyPcm.SetSubtype(&MEDIASUBTYPE_PCM);
+  CMediaType anyVideo(&MEDIATYPE_Video);
+  CMediaType noneFormat;
+  noneFormat.SetFormatType(&FORMAT_None);
+  CMediaType stereo = PcmType(44100, 2);
+  CMediaType mp3(&MEDIATYPE_Audio);
+  mp3.SetSubtype(&MEDIASUBTYPE_MPEG1AudioPayload);
+  CMediaType noBlock = PcmType(44100, 2);
+  noBlock.ResetFormatBuffer();
+  const struct {
+    const char* pattern;
+    const CMediaType* type;
+    HRESULT result;
+    const CMediaType* connected; // what the sink was given, when it connected
+  } cases[] = {
+      {"no pattern", nullptr, S_OK, &out->offers[0]},
+      // GUID_NULL is a wildcard in each of the three GUIDs, the format
+      // type included, as IPin::Connect documents it.
+      {"audio, any subtype and format", &anyAudio, S_OK, &out->offers[0]},
+      {"PCM, any format", &anyPcm, S_OK, &out->offers[0]},
+      {"video, any subtype and format", &anyVideo, S_OK, &out->offers[2]},
+      {"format type FORMAT_None", &noneFormat, S_OK, &out->offers[0]},
+      {"a whole type", &stereo, S_OK, &stereo},
+      // A type with a major type and a format type is whole: it is tried as
+      // it is, missing block and all.
+      {"a whole type without its block", &noBlock, S_OK, &noBlock},
+      {"a subtype not offered", &mp3, VFW_E_NO_ACCEPTABLE_TYPES, nullptr},
+  };
+  for (const auto& c : cases) {
+    sink.offered.clear();
+    EXPECT_EQ(c.result, out->Connect(&sink, c.type)) << c.pattern;
+    if (!c.connected) {
+      EXPECT_TRUE(sink.offered.empty()) << c.pattern;
+      continue;
+    }
+    ASSERT_EQ(1u, sink.offered.size()) << c.pattern;
+    EXPECT_TRUE(SameType(*c.connected, sink.offered[0])) << c.pattern;
+    AM_MEDIA_TYPE type;
+    ASSERT_EQ(S_OK, out->ConnectionMediaType(&type)) << c.pattern;
+    EXPECT_TRUE(SameType(*c.connected, type)) << c.pattern;
+    dshowbase::FreeMediaType(type);
+    EXPECT_EQ(S_OK, out->Disconnect()) << c.pattern;
+    sink.peer = nullptr;
+  }
+}
+
+using OutputPinTest = OfferFixture;
+
+TEST_F(OutputPinTest, QueryAcceptPassesSuccessCodesAndTurnsFailuresIntoNo) {
+  CMediaType pcm = PcmType();
+  const struct {
+    HRESULT check, accept;
+  } cases[] = {{S_OK, S_OK},
+               {S_FALSE, S_FALSE},
+               {VFW_S_PARTIAL_RENDER, VFW_S_PARTIAL_RENDER},
+               {E_FAIL, S_FALSE},
+               {VFW_E_TYPE_NOT_ACCEPTED, S_FALSE},
+               {E_OUTOFMEMORY, S_FALSE}};
+  out->answerSet = true;
+  for (const auto& c : cases) {
+    out->answer = c.check;
+    EXPECT_EQ(c.accept, out->QueryAccept(&pcm)) << std::hex << c.check;
+  }
+}
+
+TEST_F(OutputPinTest, WithoutAnAllocatorThereIsNoBufferToDeliver) {
+  ComPtr<IMediaSample> sample;
+  EXPECT_EQ(E_NOINTERFACE, out->GetDeliveryBuffer(&sample, nullptr, nullptr, 0));
+  EXPECT_EQ(VFW_E_NO_ALLOCATOR, out->Active());
+  ASSERT_EQ(S_OK, out->Connect(&sink, nullptr));
+  ASSERT_EQ(S_OK, out->Active());
+  EXPECT_EQ(S_OK, out->GetDeliveryBuffer(&sample, nullptr, nullptr, 0));
+  sample.Reset();
+  EXPECT_EQ(S_OK, out->Inactive());
 }
 
 TEST_F(IPinTest, OutputConnectsWithItsFirstOfferAndDecidesTheAllocator) {
@@ -290,6 +397,38 @@ TEST_F(IEnumPinsTest, EnumeratorKeepsTheFilterAlive) {
   info.pFilter->Release();
 }
 
+TEST_F(IEnumPinsTest, APinAddedLaterIsHandedOutOnceTheEnumeratorCatchesUp) {
+  PinSetRef p;
+  OfferPin* first = p.filter->AddPin(L"First");
+  ComPtr<IEnumPins> pins;
+  ASSERT_EQ(S_OK, p.base->EnumPins(&pins));
+  ComPtr<IPin> pin;
+  ASSERT_EQ(S_OK, pins->Next(1, &pin, nullptr));
+  EXPECT_EQ(static_cast<IPin*>(first), pin.Get());
+
+  OfferPin* second = p.filter->AddPin(L"Second");
+  IEnumPins* stale = reinterpret_cast<IEnumPins*>(1);
+  EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, pins->Clone(&stale));
+  EXPECT_EQ(nullptr, stale);
+  EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, pins->Skip(1));
+  // Next starts over and skips the pin it already handed out.
+  IPin* got[2] = {};
+  ULONG fetched = 99;
+  EXPECT_EQ(S_FALSE, pins->Next(2, got, &fetched));
+  ASSERT_EQ(1u, fetched);
+  EXPECT_EQ(static_cast<IPin*>(second), got[0]);
+  got[0]->Release();
+  ComPtr<IEnumPins> clone;
+  EXPECT_EQ(S_OK, pins->Clone(&clone)); // in sync again
+
+  ASSERT_EQ(S_OK, pins->Reset()); // forgets what it handed out
+  ASSERT_EQ(S_OK, pins->Next(2, got, &fetched));
+  EXPECT_EQ(static_cast<IPin*>(first), got[0]);
+  EXPECT_EQ(static_cast<IPin*>(second), got[1]);
+  got[0]->Release();
+  got[1]->Release();
+}
+
 // Every type of an enumerator, deleted after reading.
 std::vector<GUID> Subtypes(IEnumMediaTypes* types) {
   std::vector<GUID> subtypes;
@@ -356,6 +495,34 @@ TEST_F(IEnumMediaTypesTest, NextSkipResetAndCloneWithIndependentPositions) {
   EXPECT_EQ(pcm.subtype.Data1 + 1, got[0]->subtype.Data1);
   dshowbase::DeleteMediaType(got[0]);
   EXPECT_EQ(3u, Refs(f.base.Get()));
+}
+
+TEST_F(IEnumMediaTypesTest, AChangeOfOffersIsReportedUntilReset) {
+  PinSetRef p;
+  OfferPin* out = p.filter->AddPin(L"Out");
+  out->offers = {PcmType(8000), PcmType(22050)};
+  ComPtr<IEnumMediaTypes> types;
+  ASSERT_EQ(S_OK, out->EnumMediaTypes(&types));
+  AM_MEDIA_TYPE* got = nullptr;
+  ASSERT_EQ(S_OK, types->Next(1, &got, nullptr));
+  dshowbase::DeleteMediaType(got);
+
+  out->offers = {PcmType(48000)};
+  ++out->typesVersion;
+  got = nullptr;
+  EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, types->Next(1, &got, nullptr));
+  EXPECT_EQ(nullptr, got);
+  EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, types->Skip(1));
+  EXPECT_EQ(S_OK, types->Skip(0));
+  IEnumMediaTypes* stale = reinterpret_cast<IEnumMediaTypes*>(1);
+  EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, types->Clone(&stale));
+  EXPECT_EQ(nullptr, stale);
+
+  ASSERT_EQ(S_OK, types->Reset());
+  ASSERT_EQ(S_OK, types->Next(1, &got, nullptr));
+  EXPECT_EQ(48000u, reinterpret_cast<WAVEFORMATEX*>(got->pbFormat)->nSamplesPerSec);
+  dshowbase::DeleteMediaType(got);
+  EXPECT_EQ(S_FALSE, types->Skip(1));
 }
 
 TEST_F(IEnumMediaTypesTest, NextArgumentRules) {

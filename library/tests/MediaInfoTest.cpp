@@ -265,6 +265,42 @@ TEST(MediaInfoGather, ReaderRemarksAndSpecialValues) {
   EXPECT_EQ(ac3.Audio[0].BitRate, 384);
 }
 
+TEST(MediaInfoGather, ChannelCountAndKBitRateWhateverTheReaderKeeps) {
+  const struct {
+    const char* file;
+    std::int32_t kbits; // -1: as mediainfo says
+  } cases[] = {{"cbr128.mp3", 128}, {"mono_xing.mp3", 37},      {"stereo.ogg", -1},
+               {"surround51.ac3", 384}, {"canonical.wav", 1411}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TFileInfo info = Gather(Fixture(c.file));
+    ASSERT_EQ(info.Audio.size(), 1u);
+    const TAudioStream& a = info.Audio[0];
+    const tagtest::TMediaInfoFigures mi = tagtest::MediaInfo(c.file);
+    // AC-3 counts its full-bandwidth channels, without the LFE one.
+    EXPECT_EQ(AudioChannelCount(a, info.FileFormat), mi.Channels.value_or(-1) - (c.kbits == 384 ? 1 : 0));
+    if (c.kbits >= 0)
+      EXPECT_EQ(AudioKBitRate(a, info.FileFormat), c.kbits);
+    else
+      EXPECT_NEAR(AudioKBitRate(a, info.FileFormat), mi.BitRate.value_or(-1e6) / 1000, 2);
+  }
+  // The channel modes of MPEG audio and Musepack, and their unknown ones.
+  const struct {
+    const char* format;
+    std::int32_t mode, count;
+  } modes[] = {{"MP3", 2, 2}, {"MP3", 4, 0}, {"MPC", 1, 2}, {"MPC", 2, 2}, {"MPC", 0, 0}, {"OGG", 6, 6}};
+  for (const auto& m : modes) {
+    TAudioStream a;
+    a.Channels = m.mode;
+    EXPECT_EQ(AudioChannelCount(a, m.format), m.count) << m.format << " " << m.mode;
+  }
+  // The AAC reader's bit/s.
+  TAudioStream aac;
+  aac.BitRate = 96500;
+  EXPECT_EQ(AudioKBitRate(aac, "AAC"), 96);
+  EXPECT_EQ(AudioKBitRate(aac, "MP4"), 96500);
+}
+
 // A CD track file: RIFF "CDDA" with the track length at offset 40 as
 // frame, second, minute.
 TEST(MediaInfoGather, CDTrackHeader) {

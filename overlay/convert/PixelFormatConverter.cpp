@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstring>
 
-#include "CPUCaps.h"
+#include "CPUID.h"
 #include "ConverterEngine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "RowConverters.h"
 
-#include "CPUCaps.h"
+#include "CPUID.h"
 
 CodeFamily FamilyOf(ColourCode code) {
   switch (code) {

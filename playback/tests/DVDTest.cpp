@@ -89,6 +89,62 @@ TEST_F(DVD, TitlesAndAudioLanguagesComeFromTheDisc) {
   EXPECT_EQ(Helper.GetDVDAudioLanguages(), 8);
 }
 
+TEST_F(DVD, SeekingToTheStartShowsTheTitleMenuAndElsewherePlaysAtThatTime) {
+  const struct {
+    std::int64_t position;
+    const char* call;
+    DVD_HMSF_TIMECODE time; // of PlayAtTime
+  } cases[] = {
+      {0, "ShowMenu", {}},
+      {-3 * Second, "ShowMenu", {}}, // before the start is the start
+      {(3600 + 2 * 60 + 5) * Second + Second / 2, "PlayAtTime", {1, 2, 5, 1}},
+      {59 * Second, "PlayAtTime", {0, 0, 59, 1}},
+  };
+  for (const auto& c : cases) {
+    Navigator->Calls.clear();
+    Navigator->PlayedAt = {};
+    Helper.SeekTo(c.position);
+    ASSERT_FALSE(Navigator->Calls.empty()) << c.position;
+    EXPECT_EQ(Navigator->Calls.front(), c.call) << c.position;
+    if (std::string(c.call) == "ShowMenu") {
+      EXPECT_EQ(Navigator->ShownMenu, DVD_MENU_Title);
+      EXPECT_EQ(Navigator->Calls, (std::vector<std::string>{"ShowMenu", "WaitForEnd"})) << "waits for the menu";
+    } else {
+      const DVD_HMSF_TIMECODE& t = Navigator->PlayedAt;
+      EXPECT_EQ((std::vector<int>{t.bHours, t.bMinutes, t.bSeconds, t.bFrames}),
+                (std::vector<int>{c.time.bHours, c.time.bMinutes, c.time.bSeconds, c.time.bFrames}))
+          << c.position;
+    }
+  }
+}
+
+TEST_F(DVD, APartialRenderIsKeptAndMissingDecodersAreReportedAsPartial) {
+  Host.SetText("DS.Err8004027B", "No DVD decoders");
+  // S_FALSE: some streams of the disc failed, the graph plays.
+  Navigator->RenderResult = S_FALSE;
+  EXPECT_NO_THROW(Helper.BuildGraph());
+  EXPECT_FALSE(Helper.DVDPartial);
+  EXPECT_TRUE(Helper.DvdControl);
+
+  Navigator->RenderResult = VFW_E_DVD_DECNOTENOUGH;
+  try {
+    Helper.BuildGraph();
+    ADD_FAILURE() << "no exception";
+  } catch (const classlib::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("No DVD decoders"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("DVDBuilder.RenderDVDVideoVolume(NIL)"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(Helper.DVDPartial);
+
+  Navigator->RenderResult = S_OK;
+  Navigator->HasVideoWindow = false;
+  EXPECT_THROW(Helper.BuildGraph(), classlib::Exception);
+  EXPECT_TRUE(Helper.DVDPartial) << "no video window";
+  Navigator->HasVideoWindow = true;
+  EXPECT_NO_THROW(Helper.BuildGraph());
+  EXPECT_FALSE(Helper.DVDPartial);
+}
+
 TEST_F(DVD, OutsideDVDModeNothingAsksTheNavigator) {
   TDirectShowHelper plain;
   plain.DvdInfo = Navigator;

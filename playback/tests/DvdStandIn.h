@@ -27,6 +27,11 @@ public:
   bool TitleTimeFails = false;
   ULONG Titles = 0;
   std::vector<LCID> AudioLanguages;
+  HRESULT RenderResult = S_OK; // of RenderDvdVideoVolume
+  bool HasVideoWindow = true;
+  POINT SelectedAt{-1, -1}, ActivatedAt{-1, -1};
+  DVD_HMSF_TIMECODE PlayedAt{};
+  DVD_MENU_ID ShownMenu{};
   std::vector<std::string> Calls; // every navigator and information call, by name
 
   HRESULT WINAPI QueryInterface(REFIID riid, void** object) override {
@@ -57,12 +62,12 @@ public:
   HRESULT WINAPI GetDvdInterface(REFIID riid,void **ppvIF) override {
     if (!ppvIF) return E_POINTER;
     *ppvIF = nullptr;
-    if (riid == IID_IVideoWindow) return Graph->QueryInterface(riid, ppvIF);
+    if (riid == IID_IVideoWindow) return HasVideoWindow ? Graph->QueryInterface(riid, ppvIF) : E_NOINTERFACE;
     if (riid == IID_IDvdInfo2 || riid == IID_IDvdControl2) return QueryInterface(riid, ppvIF);
     return E_NOINTERFACE;
   }
   HRESULT WINAPI RenderDvdVideoVolume(LPCWSTR lpcwszPathName,DWORD dwFlags,AM_DVD_RENDERSTATUS *pStatus) override {
-    return S_OK;
+    return RenderResult;
   }
 
   // ---- IDvdControl2
@@ -88,7 +93,8 @@ public:
   }
   HRESULT WINAPI PlayAtTime(DVD_HMSF_TIMECODE *pTime,DWORD dwFlags,IDvdCmd **ppCmd) override {
     Calls.push_back("PlayAtTime");
-    return E_NOTIMPL;
+    if (pTime) PlayedAt = *pTime;
+    return Command(ppCmd);
   }
   HRESULT WINAPI PlayChapter(ULONG ulChapter,DWORD dwFlags,IDvdCmd **ppCmd) override {
     Calls.push_back("PlayChapter");
@@ -116,6 +122,7 @@ public:
   }
   HRESULT WINAPI ShowMenu(DVD_MENU_ID MenuID,DWORD dwFlags,IDvdCmd **ppCmd) override {
     Calls.push_back("ShowMenu");
+    ShownMenu = MenuID;
     return Command(ppCmd);
   }
   HRESULT WINAPI Resume(DWORD dwFlags,IDvdCmd **ppCmd) override {
@@ -184,10 +191,12 @@ public:
   }
   HRESULT WINAPI ActivateAtPosition(POINT point) override {
     Calls.push_back("ActivateAtPosition");
+    ActivatedAt = point;
     return S_OK;
   }
   HRESULT WINAPI SelectAtPosition(POINT point) override {
     Calls.push_back("SelectAtPosition");
+    SelectedAt = point;
     return S_OK;
   }
   HRESULT WINAPI PlayChaptersAutoStop(ULONG ulTitle,ULONG ulChapter,ULONG ulChaptersToPlay,DWORD dwFlags,IDvdCmd **ppCmd) override {

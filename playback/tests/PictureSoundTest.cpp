@@ -8,6 +8,7 @@
 #include "PlaybackTestHost.h"
 #include "SoundGlobal.h"
 #include "SoundOut.h"
+#include "StreamSelectSplitter.h"
 #include "VideoProcessor.h"
 #include "VideoPropsModel.h"
 
@@ -169,6 +170,62 @@ TEST_F(PictureSound, TrackVolumesReachEveryRenderer) {
   EXPECT_EQ(RendererVolume(1), -2000) << "the default stream plays";
   EXPECT_EQ(Host.core.ModelManager->GetInt("App.AudioProps.Enabled1"), 1);
   Helper.ClearGraph();
+}
+
+TEST_F(PictureSound, ASplitterThatSelectsStreamsPlaysOneTrackAtATime) {
+  Helper.BuildGraph();
+  TStreamSelectSplitter* splitter = nullptr;
+  ComPtr<IBaseFilter> filter = TStreamSelectSplitter::Create(&splitter);
+  ASSERT_HRESULT_SUCCEEDED(Helper.AddFilter(filter.Get(), "Splitter"));
+  {
+    TFPUControlWord fpu;
+    ASSERT_HRESULT_SUCCEEDED(Helper.Graph->Render(TDirectShowHelper::GetFreePin(filter.Get(), pdOutput).Get()));
+  }
+  ASSERT_EQ(Helper.AudioRendererCount(), 1);
+  EXPECT_TRUE(Helper.HasAudioStreamSelector());
+  EXPECT_EQ(Helper.AudioStreamCount, 3);
+  EXPECT_EQ(Helper.AudioStreamIndexes, (std::vector<std::int32_t>{1, 2, 3})) << "the video stream is not counted";
+  EXPECT_EQ(Helper.GetCurrentAudioStream(), 1);
+  // The track's decoder is the filter that makes its PCM, not the splitter.
+  ComPtr<IBaseFilter> decoder = Helper.FindAudioDecoder(0);
+  ASSERT_TRUE(decoder);
+  EXPECT_NE(TDirectShowHelper::GetFilterName(decoder.Get()), "Splitter");
+  EXPECT_TRUE(TDirectShowHelper::IsFilterPinConnected(decoder.Get(), pdInput));
+
+  Helper.Run();
+  {
+    TAudioPropsModel model(Helper);
+    EXPECT_TRUE(model.SelectorMode);
+    EXPECT_EQ(model.LastStream, 3);
+    EXPECT_TRUE(model.Streams[0].Selected);
+    EXPECT_FALSE(model.Streams[3].Present);
+    EXPECT_EQ(RendererVolume(0), -2000) << "main volume 50, track 100";
+    model.NextStream();
+    EXPECT_EQ(Host.OSD().back(), "Stream 2 of 3");
+    EXPECT_TRUE(model.Streams[1].Selected);
+  }
+  // Stream index 2 was switched on with the graph stopped, and the graph
+  // runs again. (Its filters stay paused: the splitter delivers nothing, so
+  // Wine's renderer never completes the pause that running starts with.)
+  const auto graphState = [&] {
+    OAFilterState state = State_Stopped;
+    Helper.MediaControl->GetState(0, &state);
+    return state;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !splitter->EnableCalls().empty() && graphState() == State_Running; }))
+      << splitter->EnableCalls().size() << " enabled, graph state " << graphState();
+  const auto calls = splitter->EnableCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Index, 2);
+  EXPECT_EQ(calls[0].Flags, DWORD(AMSTREAMSELECTENABLE_ENABLE));
+  EXPECT_EQ(calls[0].State, State_Stopped);
+  EXPECT_EQ(Helper.GetCurrentAudioStream(), 2);
+  // Numbers outside the tracks change nothing.
+  Helper.SelectAudioStream(0);
+  Helper.SelectAudioStream(4);
+  EXPECT_EQ(splitter->EnableCalls().size(), 1u);
+  Helper.ClearGraph();
+  EXPECT_EQ(Helper.AudioStreamCount, 0) << "the next graph starts afresh";
 }
 
 TEST_F(PictureSound, VolumeIsShownClampedAndMarkedWhileMuted) {

@@ -2,6 +2,7 @@
 // joined by rendering, and playing to the end.
 #include "AdvGraphBuilder.h"
 #include "AudioProcessor.h"
+#include "AudioPropsModel.h"
 #include "DShowHlp.h"
 #include "KnownFilters.h"
 #include "PlaybackTestHost.h"
@@ -111,6 +112,66 @@ TEST_F(Processors, TheChosenRendererStaysTheOneThatRenders) {
     EXPECT_TRUE(TDirectShowHelper::IsFilterPinConnected(Helper.FindVideoRenderer().Get(), pdInput)) << file;
     Helper.ClearGraph();
   }
+}
+
+TEST_F(Processors, SoundModelsReachTheAudioProcessorInItsUnits) {
+  Host.SetPref("Sound.Equalizer.Enabled", "1");
+  Host.SetPref("Sound.Normalization.Enabled", "1");
+  Host.SetPref("Sound.Normalization.MaxAmp", "7");
+  Host.SetPref("Sound.Equalizer.Band5", "-25");
+  Helper.BuildGraph();
+  ComPtr<IAudioProcessor> control;
+  ComPtr<IBaseFilter> processor = Helper.FindAudioProcessor();
+  ASSERT_TRUE(processor);
+  processor->QueryInterface(IID_IAudioProcessor, reinterpret_cast<void**>(control.GetAddressOf()));
+  ASSERT_TRUE(control);
+  const auto band = [&](int n) {
+    float dB = 99;
+    control->GetEqualizerBand(n, &dB);
+    return dB;
+  };
+  const auto amplify = [&] {
+    float dB = 99;
+    control->GetEqualizerAmplify(&dB);
+    return dB;
+  };
+  const auto maxAmp = [&] {
+    std::int32_t thousandths = 0;
+    control->GetNormalizationMaxAmp(&thousandths);
+    return thousandths;
+  };
+
+  // The normaliser's maximum goes over in thousandths.
+  TDAModel normaliser(Helper);
+  EXPECT_EQ(maxAmp(), 7000);
+  std::int32_t on = 0;
+  control->GetNormalizationEnabled(&on);
+  EXPECT_EQ(on, -1);
+  normaliser.SetMaxAmp(3);
+  EXPECT_EQ(maxAmp(), 3000);
+  EXPECT_EQ(PrefsOrNone().ReadInteger("Sound.Normalization.MaxAmp"), 3);
+  normaliser.SetEnabled(false);
+  control->GetNormalizationEnabled(&on);
+  EXPECT_EQ(on, 0);
+
+  // Equalizer values are tenths of a decibel with the sign turned round (the
+  // processor keeps them as factors: near is equal).
+  TEQModel equalizer(Helper);
+  EXPECT_TRUE(equalizer.Enabled);
+  equalizer.Apply();
+  EXPECT_NEAR(band(5), 2.5f, 1e-4) << "the stored value";
+  equalizer.SetBand(3, 60);
+  EXPECT_NEAR(band(3), -6.0f, 1e-4);
+  EXPECT_EQ(equalizer.GetBand(3), 60);
+  equalizer.SetAmplify(-15);
+  EXPECT_NEAR(amplify(), 1.5f, 1e-4);
+  equalizer.SetBand(12, 5);
+  EXPECT_EQ(equalizer.GetBand(12), 0);
+  equalizer.Reset();
+  EXPECT_NEAR(band(3), 0.0f, 1e-4);
+  EXPECT_NEAR(band(5), 0.0f, 1e-4);
+  EXPECT_NEAR(amplify(), 0.0f, 1e-4);
+  Helper.ClearGraph();
 }
 
 TEST_F(Processors, WithTheEqualizerOnAWavePlaysThroughTheAudioProcessorToItsEnd) {

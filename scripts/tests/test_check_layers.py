@@ -17,6 +17,7 @@ BASE = {
     "core/KZCore.h": '#include "Classes.h"\n',
     "core/MultiLog.h": "",
     "core/CPUCaps.h": "",
+    "classlib/CPUID.h": "",
     "playback/Player.h": '#include "KZCore.h"\n',
     "filters/CritSec.h": "",
     "library/ksFile.h": "",
@@ -61,7 +62,7 @@ class CheckLayers(unittest.TestCase):
             "relative path": {"overlay/A.cpp": '#include "convert/RowConverters.h"\n#include "../classlib/Classes.h"\n'},
             "overlay takes the platform": {"overlay/A.cpp": '#include "ComBase.h"\n#include "Classes.h"\n#include "RowConverters.h"\n'},
             "higher layers may include overlay": {"ui/A.cpp": '#include "Guids.h"\n'},
-            "overlay takes the portable processor features": {"overlay/convert/A.cpp": '#include "CPUCaps.h"\n'},
+            "overlay takes the processor features of the platform": {"overlay/convert/A.cpp": '#include "CPUID.h"\n'},
             "shared test support": {
                 "core/tests/ATest.cpp": '#include "TestSupport.h"\n#include "TagTestSupport.h"\n',
                 "overlay/tests/BTest.cpp": '#include "TagTestSupport.h"\n'},
@@ -81,6 +82,9 @@ class CheckLayers(unittest.TestCase):
             "overlay takes no core": (
                 {"overlay/A.cpp": '#include "Guids.h"\n#include "KZCore.h"\n'},
                 'overlay/A.cpp:2: includes "KZCore.h" (core, layer 1) from layer 2'),
+            "overlay takes not even the core's processor flags": (
+                {"overlay/convert/A.cpp": '#include "CPUCaps.h"\n'},
+                'overlay/convert/A.cpp:1: includes "CPUCaps.h" (core, layer 1) from layer 2'),
             "overlay takes no other subsystem": (
                 {"overlay/convert/A.cpp": '#include "ksFile.h"\n'},
                 'overlay/convert/A.cpp:1: includes "ksFile.h" (library, layer 2) from layer 2'),
