@@ -98,6 +98,22 @@ void Log(std::string_view message) {
   multilog::AppendToExistingFile(s.path, line);
 }
 
+TLogScope::TLogScope(std::string entry) : TLogScope(entry, entry) {}
+
+TLogScope::TLogScope(std::string_view entry, std::string exit) : exit_(std::move(exit)) {
+  if (!State().on) return;
+  Log("+" + std::string(entry));
+}
+
+TLogScope::~TLogScope() {
+  if (!State().on) return;
+  try {
+    Log("-" + exit_);
+  } catch (...) {
+    // A line that cannot be made is dropped, as any other.
+  }
+}
+
 void LogHR(std::string_view message, std::int32_t hr) {
   if (!State().on) return;
   std::string text(message);
