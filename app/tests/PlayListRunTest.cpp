@@ -1,7 +1,8 @@
 // The real KZ.exe with its playlist: files of the command line play in
 // turn, the end of the list ends the program, the list and its keys are
-// saved at exit and come back at the next start, and a save that fails
-// leaves the old list file as it was.
+// saved at exit and come back at the next start, a save that fails leaves
+// the old list file as it was, and large lists load, save and let the
+// program end.
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -25,6 +26,41 @@ std::string PrefsWith(const std::string& more) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An extended M3U list of files that are not on this machine.
+std::string MissingFilesList(int count) {
+  std::string text = "#EXTM3U\r\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "Artist " + std::to_string(i) + " - Song " + std::to_string(i);
+    text += "#EXTINF:60," + name + "\r\nC:\\music\\" + name + ".mp3\r\n";
+  }
+  return text;
+}
+
+// The entries of a KZP text: one name line each.
+int KZPEntries(const std::string& text) {
+  int count = 0;
+  for (std::size_t at = text.find("\r\n>N "); at != std::string::npos; at = text.find("\r\n>N ", at + 1)) ++count;
+  return count;
+}
+
+// Waits until the message was logged, for as long as the log keeps growing.
+bool WaitForLogWhileGrowing(const TInstallation& kz, const std::string& message) {
+  std::size_t size = 0;
+  for (int still = 0; still < Timeout; still += 50) {
+    const std::string log = kz.Log();
+    if (Has(log, message)) return true;
+    if (log.size() != size) still = 0;
+    size = log.size();
+    Sleep(50);
+  }
+  return false;
+}
+
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, &result) != 0;
+}
 
 } // namespace
 
@@ -117,4 +153,45 @@ TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
   ASSERT_EQ(again.Wait(), 0);
   prefs = ReadFile(kz.dir / "KZ.xml");
   EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
+}
+
+// A thousand entries whose files are missing load with every "+" line of
+// the log closed by its "-" line, and are all saved at exit.
+TEST(PlayListRun, AThousandMissingFilesLoadWithALevelLogAndAreSaved) {
+  TInstallation kz("kz_list_1000", true, PrefsWith(""));
+  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(1000));
+  TProcess process(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "-TPlayList.AddList")) << kz.Log().substr(0, 4000);
+  ASSERT_TRUE(Answers(main));
+  Post(main, 453);
+  ASSERT_EQ(process.Wait(), 0);
+  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_EQ(KZPEntries(kzp), 1000);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 999 - Song 999.mp3\r\n>N Artist 999 - Song 999\r\n")) << kzp.substr(0, 400);
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '+'; }),
+            std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '-'; }));
+  // The session's last line stands where its first did.
+  const std::string text = kz.Log();
+  const std::size_t last = text.rfind("]", text.rfind("= Session End ="));
+  EXPECT_EQ(text.compare(last + 1, 15, "= Session End ="), 0) << text.substr(text.size() - 300);
+}
+
+// The exit arrives while ten thousand entries load, with the window
+// answering: the program ends at once and saves the whole list.
+TEST(PlayListRun, TheExitEndsATenThousandEntryLoadAndSavesTheWholeList) {
+  TInstallation kz("kz_list_10000", true, PrefsWith(""));
+  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(10000));
+  TProcess process(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
+  ASSERT_TRUE(Answers(main)); // while the list loads
+  Post(main, 453);
+  ASSERT_EQ(process.Wait(), 0);
+  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_EQ(KZPEntries(kzp), 10000);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 9999 - Song 9999.mp3\r\n>N Artist 9999 - Song 9999\r\n"));
 }

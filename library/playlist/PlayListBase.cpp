@@ -330,7 +330,8 @@ bool TPlayListBase::IsRepeat() const { return Settings().ReadBool("PlayList.Repe
 bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.RepeatOneFile"); }
 
 void TPlayListBase::PlayCurrent() {
-  if (Entries.empty()) return;
+  // An ending program starts nothing, as after a list that loaded meanwhile.
+  if (Entries.empty() || Ending()) return;
   if (GetCurrentIndex() < 0) SetCurrentIndex(0);
   StartPlayer();
   ScrollToEntry(-1);

@@ -254,7 +254,7 @@ TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
 
 // The exit arrives while a list loads: the windows are served no more and
 // no media is read, but every entry is still added, unless the exit erases
-// the list.
+// the list; nothing starts playing.
 TEST_F(PlayList, AnEndingProgramStillAddsTheWholeListQuickly) {
   std::string text;
   for (int i = 0; i < 6; ++i) text += "C:\\music\\" + std::to_string(i) + ".mp3\r\n>N Song " + std::to_string(i) + "\r\n\r\n";
@@ -277,6 +277,8 @@ TEST_F(PlayList, AnEndingProgramStillAddsTheWholeListQuickly) {
     } else {
       ASSERT_EQ(l.Count(), 6);
       EXPECT_EQ(l.Entries[5]->Name, "Song 5");
+      l.PlayIndex(0, -1); // as the command line asks after its list
+      EXPECT_TRUE(l.Played.empty());
     }
   }
 }
