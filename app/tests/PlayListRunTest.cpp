@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 using namespace kzrun;
 using testsupport::ReadFile;
@@ -56,6 +57,8 @@ bool WaitForLogWhileGrowing(const TInstallation& kz, const std::string& message)
   }
   return false;
 }
+
+std::string Tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 
 bool Answers(HWND window) {
   DWORD_PTR result = 0;
@@ -155,43 +158,51 @@ TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
   EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
 }
 
-// A thousand entries whose files are missing load with every "+" line of
-// the log closed by its "-" line, and are all saved at exit.
-TEST(PlayListRun, AThousandMissingFilesLoadWithALevelLogAndAreSaved) {
-  TInstallation kz("kz_list_1000", true, PrefsWith(""));
-  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(1000));
-  TProcess process(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
-  HWND main = process.WaitForMainWindow();
+// Starts KZ.exe with a list of count missing files added by its command
+// line, once it loads them.
+void StartWithList(TInstallation& kz, std::unique_ptr<TProcess>& process, HWND& main, int count) {
+  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(count));
+  process = std::make_unique<TProcess>(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
+  main = process->WaitForMainWindow();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "-TPlayList.AddList")) << kz.Log().substr(0, 4000);
+  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
+}
+
+// Ten thousand entries whose files are missing load with the window
+// answering and every "+" line of the log closed by its "-" line; the exit
+// then saves them all.
+TEST(PlayListRun, TenThousandMissingFilesLoadWithALevelLogAndAreSaved) {
+  TInstallation kz("kz_list_10000", true, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 10000));
+  ASSERT_TRUE(Answers(main)); // as the list loads
+  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "-TPlayList.AddList")) << Tail(kz.Log());
   ASSERT_TRUE(Answers(main));
   Post(main, 453);
-  ASSERT_EQ(process.Wait(), 0);
+  ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
   const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
-  EXPECT_EQ(KZPEntries(kzp), 1000);
-  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 999 - Song 999.mp3\r\n>N Artist 999 - Song 999\r\n")) << kzp.substr(0, 400);
+  EXPECT_EQ(KZPEntries(kzp), 10000);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 9999 - Song 9999.mp3\r\n>N Artist 9999 - Song 9999\r\n")) << Tail(kzp);
   const std::vector<std::string> log = kz.Messages();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '+'; }),
             std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '-'; }));
   // The session's last line stands where its first did.
   const std::string text = kz.Log();
   const std::size_t last = text.rfind("]", text.rfind("= Session End ="));
-  EXPECT_EQ(text.compare(last + 1, 15, "= Session End ="), 0) << text.substr(text.size() - 300);
+  EXPECT_EQ(text.compare(last + 1, 15, "= Session End ="), 0) << Tail(text);
 }
 
-// The exit arrives while ten thousand entries load, with the window
-// answering: the program ends at once and saves the whole list.
-TEST(PlayListRun, TheExitEndsATenThousandEntryLoadAndSavesTheWholeList) {
-  TInstallation kz("kz_list_10000", true, PrefsWith(""));
-  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(10000));
-  TProcess process(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
-  HWND main = process.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
-  ASSERT_TRUE(Answers(main)); // while the list loads
+// The exit arrives as a thousand entries load: the program ends at once and
+// still saves the whole list.
+TEST(PlayListRun, TheExitEndsALoadAndSavesTheWholeList) {
+  TInstallation kz("kz_list_exit", true, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000));
   Post(main, 453);
-  ASSERT_EQ(process.Wait(), 0);
+  ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
   const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
-  EXPECT_EQ(KZPEntries(kzp), 10000);
-  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 9999 - Song 9999.mp3\r\n>N Artist 9999 - Song 9999\r\n"));
+  EXPECT_EQ(KZPEntries(kzp), 1000);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 999 - Song 999.mp3\r\n>N Artist 999 - Song 999\r\n")) << Tail(kzp);
 }
