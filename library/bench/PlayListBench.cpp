@@ -83,7 +83,10 @@ struct TFigures {
   double Load = 0, Save = 0, End = 0, Start = 0; // seconds per entry
 };
 
-// The list of count entries in its own folder, every second one there.
+// The list of count entries in its own folder: every second one is there,
+// the others are in a folder that is not (as on a machine the list was
+// not made on; under Wine a missing name beside thousands of files would
+// cost a scan of their folder).
 fs::path MakeList(const fs::path& root, const fs::path& tagged, int count) {
   const fs::path dir = root / std::to_string(count);
   fs::remove_all(dir);
@@ -91,7 +94,7 @@ fs::path MakeList(const fs::path& root, const fs::path& tagged, int count) {
   std::string text = "#EXTM3U\r\n";
   for (int i = 0; i < count; ++i) {
     const std::string name = "Artist " + std::to_string(i) + " - Song " + std::to_string(i) + ".mp3";
-    const fs::path file = dir / "music" / name;
+    const fs::path file = dir / (i % 2 == 0 ? "music" : "gone") / name;
     if (i % 2 == 0) {
       std::error_code linked;
       fs::create_hard_link(tagged, file, linked);
