@@ -98,15 +98,20 @@ void Log(std::string_view message) {
   multilog::AppendToExistingFile(s.path, line);
 }
 
-TLogScope::TLogScope(std::string entry) : TLogScope(entry, entry) {}
+TLogScope::TLogScope(std::string entry) : on_(State().on) {
+  if (!on_) return;
+  Log("+" + entry);
+  exit_ = std::move(entry);
+}
 
-TLogScope::TLogScope(std::string_view entry, std::string exit) : exit_(std::move(exit)) {
-  if (!State().on) return;
+TLogScope::TLogScope(std::string_view entry, std::string exit) : on_(State().on) {
+  if (!on_) return;
   Log("+" + std::string(entry));
+  exit_ = std::move(exit);
 }
 
 TLogScope::~TLogScope() {
-  if (!State().on) return;
+  if (!on_) return;
   try {
     Log("-" + exit_);
   } catch (...) {

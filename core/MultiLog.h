@@ -23,9 +23,12 @@ public:
   TLogScope(const TLogScope&) = delete;
   TLogScope& operator=(const TLogScope&) = delete;
   // The text of the closing line, after its "-".
-  void Exit(std::string text) { exit_ = std::move(text); }
+  void Exit(std::string text) {
+    if (on_) exit_ = std::move(text);
+  }
 
 private:
+  bool on_;
   std::string exit_;
 };
 // message + "(" + the code's name or "0x%.8X" + ")".
