@@ -31,6 +31,7 @@ private:
   bool on_;
   std::string exit_;
 };
+
 // message + "(" + the code's name or "0x%.8X" + ")".
 void LogHR(std::string_view message, std::int32_t hr);
 inline void LogHR(std::string_view message, std::uint32_t hr) { LogHR(message, static_cast<std::int32_t>(hr)); }

@@ -92,7 +92,8 @@ std::unique_ptr<TXMLNode> TXMLNode::RemoveChild(TXMLNode* child) {
 }
 
 void TXMLNode::DeleteFirstChildren(std::size_t count) {
-  children_.erase(children_.begin(), children_.begin() + static_cast<std::ptrdiff_t>(std::min(count, children_.size())));
+  const auto end = children_.begin() + static_cast<std::ptrdiff_t>(std::min(count, children_.size()));
+  children_.erase(children_.begin(), end);
 }
 
 void TXMLNode::SortChildren(const std::function<std::uint64_t(const TXMLNode&)>& rank) {

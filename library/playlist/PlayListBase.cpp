@@ -231,7 +231,7 @@ void TPlayListBase::MeasureDurations() {
     } catch (const std::exception&) {
       duration = 0;
     }
-    if (i < Entries.size() && Entries[i]->FileName == fileName) Entries[i]->Duration = duration;
+    Entries[i]->Duration = duration;
     ProcessMessages();
   }
 }
@@ -330,7 +330,8 @@ bool TPlayListBase::IsRepeat() const { return Settings().ReadBool("PlayList.Repe
 bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.RepeatOneFile"); }
 
 void TPlayListBase::PlayCurrent() {
-  // An ending program starts nothing, as after a list that loaded meanwhile.
+  // A program that is ending starts no playback, though the command line
+  // asks for it once its list has loaded.
   if (Entries.empty() || Ending()) return;
   if (GetCurrentIndex() < 0) SetCurrentIndex(0);
   StartPlayer();

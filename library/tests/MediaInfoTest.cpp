@@ -403,7 +403,8 @@ TEST(MediaInfoGather, MissingFilesAreNotProbedAndTheLogStaysLevel) {
 
   const std::vector<std::string> lines = log.Messages();
   EXPECT_EQ(CountStarting(lines, '+'), CountStarting(lines, '-'));
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("!CreateFile", 0) == 0; }));
+  EXPECT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("!CreateFile", 0) == 0; }));
 }
 
 namespace {

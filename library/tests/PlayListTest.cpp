@@ -257,7 +257,8 @@ TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
 // the list; nothing starts playing.
 TEST_F(PlayList, AnEndingProgramStillAddsTheWholeListQuickly) {
   std::string text;
-  for (int i = 0; i < 6; ++i) text += "C:\\music\\" + std::to_string(i) + ".mp3\r\n>N Song " + std::to_string(i) + "\r\n\r\n";
+  for (int i = 0; i < 6; ++i)
+    text += "C:\\music\\" + std::to_string(i) + ".mp3\r\n>N Song " + std::to_string(i) + "\r\n\r\n";
   for (const bool erase : {false, true}) {
     TTestPlayList l;
     l.Set("PlayList.GetNamesFromFileTags", "1");
