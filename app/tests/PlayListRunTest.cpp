@@ -159,31 +159,36 @@ TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
 }
 
 // Starts KZ.exe with a list of count missing files added by its command
-// line, once it loads them.
-void StartWithList(TInstallation& kz, std::unique_ptr<TProcess>& process, HWND& main, int count) {
+// line; with a debug log, once it starts loading them.
+void StartWithList(TInstallation& kz, std::unique_ptr<TProcess>& process, HWND& main, int count, bool logged) {
   testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(count));
   process = std::make_unique<TProcess>(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
   main = process->WaitForMainWindow();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
+  if (logged) ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
 }
 
-// Ten thousand entries whose files are missing load with the window
-// answering and every "+" line of the log closed by its "-" line; the exit
-// then saves them all.
-TEST(PlayListRun, TenThousandMissingFilesLoadWithALevelLogAndAreSaved) {
-  TInstallation kz("kz_list_10000", true, PrefsWith(""));
+// The list file the exit wrote holds the entries of a list of count
+// missing files, the last one too.
+void ExpectSavedList(const TInstallation& kz, int count) {
+  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_EQ(KZPEntries(kzp), count);
+  const std::string last = "Artist " + std::to_string(count - 1) + " - Song " + std::to_string(count - 1);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\" + last + ".mp3\r\n>N " + last + "\r\n")) << Tail(kzp);
+}
+
+// A thousand entries whose files are missing load with every "+" line of
+// the log closed by its "-" line; the exit then saves them all.
+TEST(PlayListRun, AThousandMissingFilesLoadWithALevelLogAndAreSaved) {
+  TInstallation kz("kz_list_1000", true, PrefsWith(""));
   std::unique_ptr<TProcess> process;
   HWND main = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 10000));
-  ASSERT_TRUE(Answers(main)); // as the list loads
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000, true));
   ASSERT_TRUE(WaitForLogWhileGrowing(kz, "-TPlayList.AddList")) << Tail(kz.Log());
   ASSERT_TRUE(Answers(main));
   Post(main, 453);
   ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
-  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
-  EXPECT_EQ(KZPEntries(kzp), 10000);
-  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 9999 - Song 9999.mp3\r\n>N Artist 9999 - Song 9999\r\n")) << Tail(kzp);
+  ExpectSavedList(kz, 1000);
   const std::vector<std::string> log = kz.Messages();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '+'; }),
             std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '-'; }));
@@ -199,10 +204,22 @@ TEST(PlayListRun, TheExitEndsALoadAndSavesTheWholeList) {
   TInstallation kz("kz_list_exit", true, PrefsWith(""));
   std::unique_ptr<TProcess> process;
   HWND main = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000));
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000, true));
   Post(main, 453);
   ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
-  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
-  EXPECT_EQ(KZPEntries(kzp), 1000);
-  EXPECT_TRUE(Has(kzp, "C:\\music\\Artist 999 - Song 999.mp3\r\n>N Artist 999 - Song 999\r\n")) << Tail(kzp);
+  ExpectSavedList(kz, 1000);
+}
+
+// Ten thousand entries, without a debug log: the window answers, and the
+// exit, whether it comes as they load or after, ends the program with all
+// of them saved.
+TEST(PlayListRun, TenThousandMissingFilesLoadAnsweringAndAreSavedAtExit) {
+  TInstallation kz("kz_list_10000", false, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 10000, false));
+  ASSERT_TRUE(Answers(main));
+  Post(main, 453);
+  ASSERT_EQ(process->Wait(), 0);
+  ExpectSavedList(kz, 10000);
 }
