@@ -37,7 +37,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ExitProcess(static_cast<UINT>(failed));
   }
 
-  classlib::Application.Run();
+  // An exit taken by the message loop of a list loading at start-up has
+  // already ended the application.
+  if (!classlib::Application.Terminated()) classlib::Application.Run();
 
   core->StopListening();
   core->HideGUI();

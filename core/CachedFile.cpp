@@ -47,7 +47,7 @@ std::size_t TCachedFile::DirectRead(void* buffer, std::size_t count, std::int64_
 }
 
 std::int64_t TCachedFile::FileSize() {
-  Log("+TCachedFile.FileSize");
+  TLogScope scope("TCachedFile.FileSize");
   std::int64_t size = 0;
   {
     std::lock_guard lock(*lock_);
@@ -59,7 +59,7 @@ std::int64_t TCachedFile::FileSize() {
       size = 0;
     }
   }
-  Log(classlib::Format("-TCachedFile.FileSize(%lld)", static_cast<long long>(size)));
+  scope.Exit(classlib::Format("TCachedFile.FileSize(%lld)", static_cast<long long>(size)));
   return size;
 }
 

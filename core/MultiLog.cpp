@@ -98,6 +98,27 @@ void Log(std::string_view message) {
   multilog::AppendToExistingFile(s.path, line);
 }
 
+TLogScope::TLogScope(std::string entry) : on_(State().on) {
+  if (!on_) return;
+  Log("+" + entry);
+  exit_ = std::move(entry);
+}
+
+TLogScope::TLogScope(std::string_view entry, std::string exit) : on_(State().on) {
+  if (!on_) return;
+  Log("+" + std::string(entry));
+  exit_ = std::move(exit);
+}
+
+TLogScope::~TLogScope() {
+  if (!on_) return;
+  try {
+    Log("-" + exit_);
+  } catch (...) {
+    // A line that cannot be made is dropped, as any other.
+  }
+}
+
 void LogHR(std::string_view message, std::int32_t hr) {
   if (!State().on) return;
   std::string text(message);

@@ -11,6 +11,27 @@
 #include <string_view>
 
 void Log(std::string_view message);
+
+// The "+" and "-" lines of one operation: "+" + entry when made, "-" + the
+// exit text (the entry's unless changed) when it ends, on every way out,
+// exceptions included, so the indentation comes back to where it was.
+class TLogScope {
+public:
+  explicit TLogScope(std::string entry);
+  TLogScope(std::string_view entry, std::string exit);
+  ~TLogScope();
+  TLogScope(const TLogScope&) = delete;
+  TLogScope& operator=(const TLogScope&) = delete;
+  // The text of the closing line, after its "-".
+  void Exit(std::string text) {
+    if (on_) exit_ = std::move(text);
+  }
+
+private:
+  bool on_;
+  std::string exit_;
+};
+
 // message + "(" + the code's name or "0x%.8X" + ")".
 void LogHR(std::string_view message, std::int32_t hr);
 inline void LogHR(std::string_view message, std::uint32_t hr) { LogHR(message, static_cast<std::int32_t>(hr)); }

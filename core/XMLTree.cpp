@@ -91,6 +91,22 @@ std::unique_ptr<TXMLNode> TXMLNode::RemoveChild(TXMLNode* child) {
   return owned;
 }
 
+void TXMLNode::DeleteFirstChildren(std::size_t count) {
+  const auto end = children_.begin() + static_cast<std::ptrdiff_t>(std::min(count, children_.size()));
+  children_.erase(children_.begin(), end);
+}
+
+void TXMLNode::SortChildren(const std::function<std::uint64_t(const TXMLNode&)>& rank) {
+  std::vector<std::pair<std::uint64_t, std::unique_ptr<TXMLNode>>> ranked;
+  ranked.reserve(children_.size());
+  for (auto& c : children_) {
+    const std::uint64_t r = rank(*c);
+    ranked.emplace_back(r, std::move(c));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < ranked.size(); ++i) children_[i] = std::move(ranked[i].second);
+}
+
 // Reading state of one LoadFromStream call.
 struct TXMLTree::Reader {
   Reader(classlib::TStream& s, std::int64_t size, std::size_t depth)

@@ -6,6 +6,7 @@
 #include "Classes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ public:
   std::unique_ptr<TXMLNode> RemoveChild(TXMLNode* child);
   void DeleteChild(TXMLNode* child) { RemoveChild(child); }
   void ClearChildren() { children_.clear(); }
+  // Deletes the first count children (all of them when there are fewer).
+  void DeleteFirstChildren(std::size_t count);
+  // Puts the children in the order of their ranks, smaller first; children
+  // of equal rank keep their order.
+  void SortChildren(const std::function<std::uint64_t(const TXMLNode&)>& rank);
   // A copy of the element with all its descendants, without a parent.
   std::unique_ptr<TXMLNode> Clone() const;
 

@@ -130,27 +130,23 @@ std::int32_t AudioKBitRate(const TAudioStream& audio, std::string_view fileForma
 }
 
 TMediaInfo::TMediaInfo(TCachedFile& file, TMediaInfoServices services)
-    : FileName((Log("+TMediaInfo.Create(CFile:TCachedFile)"), file.FileName)), CachedFile(file),
-      services_(std::move(services)) {
-  Log("-TMediaInfo.Create(CFile:TCachedFile)");
+    : FileName(file.FileName), CachedFile(file), services_(std::move(services)) {
+  const TLogScope scope("TMediaInfo.Create(CFile:TCachedFile)");
 }
 
 namespace {
 std::unique_ptr<TCachedFile> MakeFile(const std::string& name) {
-  Log("+TMediaInfo.Create(FileName:String)");
+  const TLogScope scope("TMediaInfo.Create(FileName:String)");
   return std::make_unique<TCachedFile>(name);
 }
 } // namespace
 
 TMediaInfo::TMediaInfo(const std::string& fileName, TMediaInfoServices services)
-    : ownFile_(MakeFile(fileName)), FileName(fileName), CachedFile(*ownFile_), services_(std::move(services)) {
-  Log("-TMediaInfo.Create(FileName:String)");
-}
+    : ownFile_(MakeFile(fileName)), FileName(fileName), CachedFile(*ownFile_), services_(std::move(services)) {}
 
 TMediaInfo::~TMediaInfo() {
-  Log("+TMediaInfo.Destroy");
+  const TLogScope scope("TMediaInfo.Destroy");
   ownFile_.reset();
-  Log("-TMediaInfo.Destroy");
 }
 
 std::string TMediaInfo::Text(std::string_view key) const {
@@ -166,9 +162,15 @@ void TMediaInfo::AddComment(const std::string& name, const std::string& value) {
 void TMediaInfo::AddAudio(const TAudioStream& audio) { Info.Audio.push_back(audio); }
 
 std::int64_t TMediaInfo::BigFileSize(const std::string& name) {
-  Log("+TMediaInfo.BigFileSize");
+  bool opened = false;
+  return BigFileSize(name, opened);
+}
+
+std::int64_t TMediaInfo::BigFileSize(const std::string& name, bool& opened) {
+  TLogScope scope("TMediaInfo.BigFileSize");
+  opened = false;
   if (services_.NetStream && services_.NetStream().PlayingURL) {
-    Log("-TMediaInfo.BigFileSize: not available for URL");
+    scope.Exit("TMediaInfo.BigFileSize: not available for URL");
     return 0;
   }
   std::int64_t size = 0;
@@ -179,31 +181,34 @@ std::int64_t TMediaInfo::BigFileSize(const std::string& name) {
     LogLastError("!CreateFile");
     return 0;
   }
-  Log(Format("-TMediaInfo.BigFileSize(%lld)", static_cast<long long>(size)));
+  opened = true;
+  scope.Exit(Format("TMediaInfo.BigFileSize(%lld)", static_cast<long long>(size)));
   return size;
 }
 
-std::int64_t TMediaInfo::OpenForSize(std::unique_ptr<kxTagStream>& source) {
+std::int64_t TMediaInfo::OpenForSize(std::unique_ptr<kxTagStream>& source, bool& opened) {
   if (!services_.NetStream || !services_.NetStream().PlayingURL) {
-    auto opened = std::make_unique<kxTagStream>(FileName);
-    if (opened->Opened()) {
-      Log("+TMediaInfo.BigFileSize");
-      const std::int64_t size = opened->Size();
-      Log(Format("-TMediaInfo.BigFileSize(%lld)", static_cast<long long>(size)));
-      source = std::move(opened);
+    auto stream = std::make_unique<kxTagStream>(FileName);
+    if (stream->Opened()) {
+      TLogScope scope("TMediaInfo.BigFileSize");
+      const std::int64_t size = stream->Size();
+      scope.Exit(Format("TMediaInfo.BigFileSize(%lld)", static_cast<long long>(size)));
+      source = std::move(stream);
+      opened = true;
       return size;
     }
   }
-  return BigFileSize(FileName);
+  return BigFileSize(FileName, opened);
 }
 
 void TMediaInfo::RetreiveInfo() {
-  Log("+TMediaInfo.RetreiveInfo");
+  const TLogScope scope("TMediaInfo.RetreiveInfo");
   Clear();
   Info.Location = FileName;
   // One open of the file serves its size, its format and its reader.
   std::unique_ptr<kxTagStream> source;
-  Info.FileSize = OpenForSize(source);
+  bool opened = false;
+  Info.FileSize = OpenForSize(source, opened);
 
   if (services_.NetStream) {
     const TNetStreamState stream = services_.NetStream();
@@ -212,6 +217,17 @@ void TMediaInfo::RetreiveInfo() {
       GetStreamInfo(stream);
       return;
     }
+  }
+
+  // A local file that cannot be opened has nothing to read, and the probes
+  // would only fail to open it again.
+  if (!opened && FileName.find(":/") == std::string::npos &&
+      !(services_.NetStream && services_.NetStream().PlayingURL)) {
+    Info.FileFormat = "Unknown";
+    NamesFromFileName();
+    AddComment("", "Not identified");
+    CalcDuration();
+    return;
   }
 
   kxTagStream* const s = source.get();
@@ -242,11 +258,10 @@ void TMediaInfo::RetreiveInfo() {
   if (!understood) understood = UseMediaDet();
   if (!understood) AddComment("", "Not identified");
   CalcDuration();
-  Log("-TMediaInfo.RetreiveInfo");
 }
 
 std::string TMediaInfo::GetFileFormat(kxTagStream* source) {
-  Log("+GetFileFormat");
+  TLogScope scope("GetFileFormat");
   // The tests below look at no byte past the head; a source's head is read
   // at once, the bytes past its end staying 0.
   std::array<std::uint8_t, 1084> head{};
@@ -298,7 +313,7 @@ std::string TMediaInfo::GetFileFormat(kxTagStream* source) {
       ((text(0, "\xFF\xFA") || text(0, "\xFF\xF3")) && r == "Unknown"))
     r = "MP3";
   if (text(1080, "M.K.")) r = "MOD";
-  Log("-GetFileFormat:" + r);
+  scope.Exit("GetFileFormat:" + r);
   return r;
 }
 

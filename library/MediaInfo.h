@@ -148,6 +148,8 @@ public:
   void Clear();
   void AddComment(const std::string& name, const std::string& value);
   std::int64_t BigFileSize(const std::string& name);
+  // The same, telling whether the file could be opened.
+  std::int64_t BigFileSize(const std::string& name, bool& opened);
 
   // Read through CachedFile, or through source when given; the readers open
   // the file by name without a source, and read through it with one.
@@ -199,7 +201,8 @@ private:
   void AddAudio(const TAudioStream& audio = {});
   // BigFileSize, taken from a stream on the file left open in source for the
   // format and its reader; source stays empty where the stream cannot open.
-  std::int64_t OpenForSize(std::unique_ptr<kxTagStream>& source);
+  // opened: the file could be opened one way or the other.
+  std::int64_t OpenForSize(std::unique_ptr<kxTagStream>& source, bool& opened);
 
   TMediaInfoServices services_;
 };

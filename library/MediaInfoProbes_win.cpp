@@ -62,15 +62,15 @@ private:
 
 bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
   const TFPUControlWord fpu;
-  Log("+TMediaInfo.UseFastInfo(" + info.FileName + ")");
+  TLogScope scope("TMediaInfo.UseFastInfo(" + info.FileName + ")", "TMediaInfo.UseFastInfo");
   if (info.Info.FileFormat == "Unknown") {
-    Log("-TMediaInfo.UseFastInfo:Faltered");
+    scope.Exit("TMediaInfo.UseFastInfo:Faltered");
     return false;
   }
   ComPtr<IGraphBuilder> graph;
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                               IID_PPV_ARGS(&graph)))) {
-    Log("-TMediaInfo.UseFastInfo:Faltered");
+    scope.Exit("TMediaInfo.UseFastInfo:Faltered");
     return false;
   }
   bool ok = false;
@@ -138,16 +138,15 @@ bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
     }
   }
   graph.Reset();
-  Log("-TMediaInfo.UseFastInfo");
   return ok;
 }
 
 bool TDirectShowProbes::UseMediaDet(TMediaInfo& info) {
-  Log("+TMediaInfo.UseMediaDet(" + info.FileName + ")");
+  TLogScope scope("TMediaInfo.UseMediaDet(" + info.FileName + ")", "TMediaInfo.UseMediaDet");
   ComPtr<IMediaDet> det;
   if (FAILED(CoCreateInstance(kCLSIDMediaDet, nullptr, CLSCTX_INPROC_SERVER, kIIDMediaDet,
                               reinterpret_cast<void**>(det.GetAddressOf())))) {
-    Log("-TMediaInfo.UseMediaDet:Faltered");
+    scope.Exit("TMediaInfo.UseMediaDet:Faltered");
     return false;
   }
   info.AddComment("", "Used MediaDet");
@@ -171,7 +170,6 @@ bool TDirectShowProbes::UseMediaDet(TMediaInfo& info) {
   }
   if (name) SysFreeString(name);
   det.Reset();
-  Log("-TMediaInfo.UseMediaDet");
   return true;
 }
 

@@ -264,7 +264,7 @@ std::string TMediaInfo::GetInfoText() {
 
 std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
                                     const std::function<std::string(const std::string&)>& valueFilter) {
-  Log("+TMediaInfo.ReplaceTAGs");
+  const TLogScope scope("TMediaInfo.ReplaceTAGs");
   const std::string hz = Text("Info.Hz");
   const auto video = [&](auto value) { return [this, value] { return Info.Video.empty() ? kNA : value(Info.Video[0]); }; };
   const auto audio = [&](auto value) { return [this, value] { return Info.Audio.empty() ? kNA : value(Info.Audio[0]); }; };
@@ -315,7 +315,6 @@ std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
        }},
   };
   std::string text = ExpandTags(templ, tags, valueFilter);
-  Log("-TMediaInfo.ReplaceTAGs");
   return text;
 }
 

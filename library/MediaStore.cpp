@@ -41,63 +41,86 @@ std::int64_t SecondsSince2000() {
 }
 
 void TMediaStore::NewRoot() {
-  Tree.Root = std::make_unique<TXMLNode>(Kind.RootName);
-  Tree.Root->SetAttr("app", "Tarvel");
+  tree_.Root = std::make_unique<TXMLNode>(Kind.RootName);
+  tree_.Root->SetAttr("app", "Tarvel");
+  Reindex();
+}
+
+void TMediaStore::Reindex() {
+  index_.clear();
+  touched_.clear();
+  if (!tree_.Root) return;
+  for (const auto& child : tree_.Root->Children())
+    if (classlib::SameText(child->Name, Kind.EntryName))
+      index_.emplace(classlib::UpperCase(child->GetAttr("id")), child.get());
+}
+
+void TMediaStore::Settle() {
+  if (touched_.empty() || !tree_.Root) return;
+  tree_.Root->SortChildren([this](const TXMLNode& entry) -> std::uint64_t {
+    const auto it = touched_.find(&entry);
+    return it == touched_.end() ? 0 : it->second;
+  });
+  touched_.clear();
+}
+
+const TXMLTree& TMediaStore::Document() {
+  Settle();
+  return tree_;
 }
 
 void TMediaStore::Load(const std::string& fileName) {
-  Log(std::string("+") + Kind.LogName + ".Load");
+  const TLogScope scope(std::string(Kind.LogName) + ".Load");
   try {
-    Tree.LoadFromFile(fileName);
+    tree_.LoadFromFile(fileName);
   } catch (const std::exception&) {
-    Tree.Clear();
+    tree_.Clear();
   }
-  if (!Tree.Root) NewRoot();
-  Log(std::string("-") + Kind.LogName + ".Load");
+  if (tree_.Root) Reindex();
+  else NewRoot();
 }
 
 void TMediaStore::Save(const std::string& fileName, std::string_view limitText) {
-  Log(std::string("+") + Kind.LogName + ".Save");
+  const TLogScope scope(std::string(Kind.LogName) + ".Save");
   try {
     Trim(Limit(limitText));
-    classlib::WriteFileSafely(fileName, Tree.SaveToString());
+    classlib::WriteFileSafely(fileName, tree_.SaveToString());
   } catch (const std::exception& e) {
     Log(std::string("!") + Kind.LogName + ".Save: " + e.what());
   }
-  Log(std::string("-") + Kind.LogName + ".Save");
 }
 
 TXMLNode* TMediaStore::Find(std::string_view key) {
-  if (!Tree.Root) NewRoot();
-  TXMLNode* entry = Tree.Root->FindChildById(Kind.EntryName, key);
-  if (entry) Touch(*entry);
-  return entry;
+  if (!tree_.Root) NewRoot();
+  const auto it = index_.find(classlib::UpperCase(key));
+  if (it == index_.end()) return nullptr;
+  Touch(*it->second);
+  return it->second;
 }
 
 TXMLNode* TMediaStore::FindOrAdd(std::string_view key) {
   if (TXMLNode* entry = Find(key)) return entry;
   auto created = std::make_unique<TXMLNode>(Kind.EntryName);
   created->SetAttr("id", key);
-  TXMLNode* entry = Tree.Root->AddChild(std::move(created));
+  TXMLNode* entry = tree_.Root->AddChild(std::move(created));
+  index_.emplace(classlib::UpperCase(key), entry);
   Touch(*entry);
   return entry;
 }
 
 void TMediaStore::Touch(TXMLNode& entry) {
   entry.SetAttr("used", std::to_string(Clock()));
-  if (Tree.Root->ChildCount() && Tree.Root->Child(Tree.Root->ChildCount() - 1) == &entry) return;
-  Tree.Root->AddChild(Tree.Root->RemoveChild(&entry));
+  touched_[&entry] = ++lookups_;
 }
 
 void TMediaStore::Trim(std::int64_t max) {
-  if (!Tree.Root) return;
+  if (!tree_.Root) return;
   const std::size_t keep = max <= 0 ? 0 : static_cast<std::size_t>(max);
-  const std::size_t count = Tree.Root->ChildCount();
+  const std::size_t count = tree_.Root->ChildCount();
   if (count <= keep) return;
-  // Unlinked from the front in one pass: the kept tail moves over once.
-  std::vector<TXMLNode*> drop;
-  for (std::size_t i = 0; i < count - keep; ++i) drop.push_back(Tree.Root->Child(i));
-  for (TXMLNode* entry : drop) Tree.Root->DeleteChild(entry);
+  Settle();
+  tree_.Root->DeleteFirstChildren(count - keep);
+  Reindex();
 }
 
 std::int64_t TMediaStore::Limit(std::string_view text) {
@@ -136,7 +159,7 @@ void TMediaCache::SetDuration(const std::string& path, std::int64_t duration) {
 }
 
 std::string TMediaCache::GetFileHash(const std::string& path, bool fastIndex) {
-  Log("+TMediaCache.GetFileHash");
+  TLogScope scope("TMediaCache.GetFileHash");
   std::string hash;
   try {
     classlib::TFileStream file(path, classlib::fmOpenRead | classlib::fmShareDenyNone);
@@ -156,6 +179,6 @@ std::string TMediaCache::GetFileHash(const std::string& path, bool fastIndex) {
   } catch (const std::exception&) {
     hash.clear();
   }
-  Log("-TMediaCache.GetFileHash(" + hash + ")");
+  scope.Exit("TMediaCache.GetFileHash(" + hash + ")");
   return hash;
 }

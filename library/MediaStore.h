@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct TMediaStoreKind {
   const char* FileName;  // "ms.xml"
@@ -33,14 +34,16 @@ public:
   // Trims to the limit (the text of the limit preference) and writes the
   // file through a temporary one; a failed write keeps the old file.
   void Save(const std::string& fileName, std::string_view limitText);
-  // The entry whose "id" equals key, case ignored; touched when found.
+  // The first entry whose "id" equals key, case ignored; touched when found.
   TXMLNode* Find(std::string_view key);
   // The entry of key, appended when missing; always touched.
   TXMLNode* FindOrAdd(std::string_view key);
-  // Stamps "used" and moves the entry to the end.
+  // Stamps "used" and makes the entry the last one.
   void Touch(TXMLNode& entry);
   // Deletes entries from the front until at most max remain.
   void Trim(std::int64_t max);
+  // The document, its entries least recently used first.
+  const TXMLTree& Document();
   // A limit that is no number is the built-in 2048.
   static std::int64_t Limit(std::string_view text);
   // The file's name: beside the program, or in multi-user mode under the
@@ -49,11 +52,22 @@ public:
                           std::int32_t userPrefs) const;
 
   const TMediaStoreKind& Kind;
-  TXMLTree Tree;
   std::function<std::int64_t()> Clock = SecondsSince2000;
 
 private:
   void NewRoot();
+  // The index made anew from the document.
+  void Reindex();
+  // The entries put in the order of their last lookups.
+  void Settle();
+
+  TXMLTree tree_;
+  // Lookups cost one hash each: the first entry of each upper-cased key,
+  // and the lookup order since the entries were last put in order (an
+  // entry moves to the end only when the order is read).
+  std::unordered_map<std::string, TXMLNode*> index_;
+  std::unordered_map<const TXMLNode*, std::uint64_t> touched_;
+  std::uint64_t lookups_ = 0;
 };
 
 class TMediaSettings : public TMediaStore {

@@ -1,7 +1,8 @@
 // The real KZ.exe with its playlist: files of the command line play in
 // turn, the end of the list ends the program, the list and its keys are
-// saved at exit and come back at the next start, and a save that fails
-// leaves the old list file as it was.
+// saved at exit and come back at the next start, a save that fails leaves
+// the old list file as it was, and large lists load, save and let the
+// program end.
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 using namespace kzrun;
 using testsupport::ReadFile;
@@ -25,6 +27,43 @@ std::string PrefsWith(const std::string& more) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An extended M3U list of files that are not on this machine.
+std::string MissingFilesList(int count) {
+  std::string text = "#EXTM3U\r\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "Artist " + std::to_string(i) + " - Song " + std::to_string(i);
+    text += "#EXTINF:60," + name + "\r\nC:\\music\\" + name + ".mp3\r\n";
+  }
+  return text;
+}
+
+// The entries of a KZP text: one name line each.
+int KZPEntries(const std::string& text) {
+  int count = 0;
+  for (std::size_t at = text.find("\r\n>N "); at != std::string::npos; at = text.find("\r\n>N ", at + 1)) ++count;
+  return count;
+}
+
+// Waits until the message was logged, for as long as the log keeps growing.
+bool WaitForLogWhileGrowing(const TInstallation& kz, const std::string& message) {
+  std::size_t size = 0;
+  for (int still = 0; still < Timeout; still += 50) {
+    const std::string log = kz.Log();
+    if (Has(log, message)) return true;
+    if (log.size() != size) still = 0;
+    size = log.size();
+    Sleep(50);
+  }
+  return false;
+}
+
+std::string Tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, &result) != 0;
+}
 
 } // namespace
 
@@ -117,4 +156,70 @@ TEST(PlayListRun, PostedCommandsActAndShuffleComesBack) {
   ASSERT_EQ(again.Wait(), 0);
   prefs = ReadFile(kz.dir / "KZ.xml");
   EXPECT_TRUE(Has(prefs, "ShuffleOn=\"1\"")) << prefs;
+}
+
+// Starts KZ.exe with a list of count missing files added by its command
+// line; with a debug log, once it starts loading them.
+void StartWithList(TInstallation& kz, std::unique_ptr<TProcess>& process, HWND& main, int count, bool logged) {
+  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(count));
+  process = std::make_unique<TProcess>(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
+  main = process->WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  if (logged) ASSERT_TRUE(WaitForLogWhileGrowing(kz, "+TPlayList.AddList"));
+}
+
+// The list file the exit wrote holds the entries of a list of count
+// missing files, the last one too.
+void ExpectSavedList(const TInstallation& kz, int count) {
+  const std::string kzp = ReadFile(kz.dir / "KZ.kzp");
+  EXPECT_EQ(KZPEntries(kzp), count);
+  const std::string last = "Artist " + std::to_string(count - 1) + " - Song " + std::to_string(count - 1);
+  EXPECT_TRUE(Has(kzp, "C:\\music\\" + last + ".mp3\r\n>N " + last + "\r\n")) << Tail(kzp);
+}
+
+// A thousand entries whose files are missing load with every "+" line of
+// the log closed by its "-" line; the exit then saves them all.
+TEST(PlayListRun, AThousandMissingFilesLoadWithALevelLogAndAreSaved) {
+  TInstallation kz("kz_list_1000", true, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000, true));
+  ASSERT_TRUE(WaitForLogWhileGrowing(kz, "-TPlayList.AddList")) << Tail(kz.Log());
+  ASSERT_TRUE(Answers(main));
+  Post(main, 453);
+  ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
+  ExpectSavedList(kz, 1000);
+  const std::vector<std::string> log = kz.Messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '+'; }),
+            std::count_if(log.begin(), log.end(), [](const std::string& m) { return m[0] == '-'; }));
+  // The session's last line stands where its first did.
+  const std::string text = kz.Log();
+  const std::size_t last = text.rfind("]", text.rfind("= Session End ="));
+  EXPECT_EQ(text.compare(last + 1, 15, "= Session End ="), 0) << Tail(text);
+}
+
+// The exit arrives as a thousand entries load: the program ends at once and
+// still saves the whole list.
+TEST(PlayListRun, TheExitEndsALoadAndSavesTheWholeList) {
+  TInstallation kz("kz_list_exit", true, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000, true));
+  Post(main, 453);
+  ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
+  ExpectSavedList(kz, 1000);
+}
+
+// Ten thousand entries, without a debug log: the window answers, and the
+// exit, whether it comes as they load or after, ends the program with all
+// of them saved.
+TEST(PlayListRun, TenThousandMissingFilesLoadAnsweringAndAreSavedAtExit) {
+  TInstallation kz("kz_list_10000", false, PrefsWith(""));
+  std::unique_ptr<TProcess> process;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 10000, false));
+  ASSERT_TRUE(Answers(main));
+  Post(main, 453);
+  ASSERT_EQ(process->Wait(), 0);
+  ExpectSavedList(kz, 10000);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,33 @@ TEST(MultiLog, SessionLinesAndIndentation) {
   EXPECT_EQ(lines[i + expected.size()].rfind("Memory Leak Guard - Count:", 0), 0u);
   EXPECT_EQ(lines[i + expected.size() + 1], "= Session End =");
   EXPECT_EQ(lines.size(), i + expected.size() + 2);
+}
+
+TEST(MultiLog, ScopesCloseOnEveryWayOut) {
+  TTempDir dir("log_scope");
+  WriteFile(dir / "KZ.log", "");
+  OpenLogSessionIn(dir.Path());
+  const auto early = [](bool fail) {
+    TLogScope scope("Open(a)", "Open");
+    if (fail) return;
+    scope.Exit("Open:done");
+  };
+  early(true);
+  early(false);
+  try {
+    const TLogScope scope("Throws");
+    Log("inside");
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+    Log("caught");
+  }
+  CloseLogSession();
+  const auto lines = Messages(dir / "KZ.log");
+  const std::size_t i = AfterHeader(lines);
+  const std::vector<std::string> expected = {"+Open(a)", "-Open",  "+Open(a)", "-Open:done",
+                                             "+Throws",  "   inside", "-Throws", "caught"};
+  ASSERT_GE(lines.size(), i + expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(lines[i + k], expected[k]) << k;
 }
 
 TEST(MultiLog, TimeStamps) {

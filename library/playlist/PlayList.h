@@ -28,6 +28,8 @@ public:
 
 protected:
   void ProcessMessages() override;
+  // The application was told to end.
+  bool Ending() const override;
   void ScrollToEntry(int index) override;
   void HomeCursor() override;
   std::int64_t PlayerPosition() override;

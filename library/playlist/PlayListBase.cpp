@@ -26,16 +26,16 @@ std::string FirstChars(const std::string& s, std::size_t n) { return s.substr(0,
 
 // ---- entries
 
+namespace {
+bool EarlierBookmark(const TBookMark& a, const TBookMark& b) { return a.Position < b.Position; }
+} // namespace
+
 void TPlayEntry::AddBookmark(const std::string& name, std::int64_t position) {
-  Bookmarks.push_back({position, name, false});
-  SortBookmarks();
+  TBookMark mark{position, name, false};
+  Bookmarks.insert(std::upper_bound(Bookmarks.begin(), Bookmarks.end(), mark, EarlierBookmark), std::move(mark));
 }
 
-void TPlayEntry::SortBookmarks() {
-  for (std::size_t i = 0; i < Bookmarks.size(); ++i)
-    for (std::size_t j = i + 1; j < Bookmarks.size(); ++j)
-      if (Bookmarks[j].Position < Bookmarks[i].Position) std::swap(Bookmarks[i], Bookmarks[j]);
-}
+void TPlayEntry::SortBookmarks() { std::stable_sort(Bookmarks.begin(), Bookmarks.end(), EarlierBookmark); }
 
 void TPlayEntry::DeleteBookmark(int index) {
   if (index < 0 || index >= BookmarkCount()) return;
@@ -132,11 +132,22 @@ std::string NormalizeFileName(const std::string& name) {
 
 // ---- adding
 
+bool TPlayListBase::HasFileName(const std::string& name) {
+  if (!namesValid_ || namedCount_ != Entries.size()) {
+    fileNames_.clear();
+    for (const auto& e : Entries) fileNames_.insert(e->FileName);
+    namedCount_ = Entries.size();
+    namesValid_ = true;
+  }
+  return fileNames_.count(name) != 0;
+}
+
 void TPlayListBase::AddFile(const std::string& name) {
-  ProcessMessages();
-  if (!Settings().ReadBool("Playlist.AddDoublet"))
-    for (const auto& e : Entries)
-      if (e->FileName == name) return;
+  if (!Ending()) ProcessMessages();
+  const bool ending = Ending();
+  // A list that the exit erases takes no more entries.
+  if (ending && Settings().ReadBool("PlayList.EraseOnExit")) return;
+  if (!Settings().ReadBool("Playlist.AddDoublet") && HasFileName(name)) return;
   auto entry = std::make_unique<TPlayEntry>();
   if (IsStream(name)) {
     entry->FileName = name;
@@ -147,12 +158,15 @@ void TPlayListBase::AddFile(const std::string& name) {
     if (const TXMLNode* cached = CacheNode ? CacheNode(entry->FileName, false) : nullptr;
         cached && TryStrToInt(cached->GetAttr("dur"), duration))
       entry->Duration = duration;
-    if (Settings().ReadBool("PlayList.GetNamesFromFileTags") && IsTaggedAudioFile(entry->FileName))
+    if (!ending && Settings().ReadBool("PlayList.GetNamesFromFileTags") && IsTaggedAudioFile(entry->FileName))
       NameFromTags(*entry);
     else
       entry->Name = BaseName(entry->FileName);
   }
+  const bool indexed = namesValid_ && namedCount_ == Entries.size();
+  if (indexed) fileNames_.insert(entry->FileName);
   Entries.push_back(std::move(entry));
+  if (indexed) namedCount_ = Entries.size();
   Changed();
   if (Count() == 1 && Settings().ReadInteger("Last.PlayListIdx") == GetCurrentIndex()) Entries[0]->Selected = true;
 }
@@ -205,17 +219,25 @@ void TPlayListBase::NameFromTags(TPlayEntry& entry) {
 
 void TPlayListBase::MeasureDurations() {
   if (!ReadMedia) return;
-  for (auto& e : Entries) {
+  // By index: the windows served in between may change the list.
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    if (Ending()) return; // the rest are written as they are known
+    const std::string fileName = Entries[i]->FileName;
+    // A stream's address is not opened here; its length stays unknown.
+    if (IsStream(fileName)) continue;
+    std::int64_t duration = 0;
     try {
-      e->Duration = ReadMedia(e->FileName).Duration;
+      duration = ReadMedia(fileName).Duration;
     } catch (const std::exception&) {
-      e->Duration = 0;
+      duration = 0;
     }
+    Entries[i]->Duration = duration;
+    ProcessMessages();
   }
 }
 
 void TPlayListBase::AddList(const std::vector<std::string>& names) {
-  Log("+TPlayList.AddList");
+  const TLogScope scope("TPlayList.AddList");
   BeginUpdate();
   for (const std::string& given : names) {
     const std::string name = GetLongFileName(given);
@@ -233,7 +255,6 @@ void TPlayListBase::AddList(const std::vector<std::string>& names) {
     }
   }
   EndUpdate();
-  Log("-TPlayList.AddList");
 }
 
 bool TPlayListBase::AddFromPlaylistFile(const std::string& fileName) {
@@ -309,7 +330,9 @@ bool TPlayListBase::IsRepeat() const { return Settings().ReadBool("PlayList.Repe
 bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.RepeatOneFile"); }
 
 void TPlayListBase::PlayCurrent() {
-  if (Entries.empty()) return;
+  // A program that is ending starts no playback, though the command line
+  // asks for it once its list has loaded.
+  if (Entries.empty() || Ending()) return;
   if (GetCurrentIndex() < 0) SetCurrentIndex(0);
   StartPlayer();
   ScrollToEntry(-1);
@@ -402,6 +425,7 @@ void TPlayListBase::UpdateShuffle() {
 
 void TPlayListBase::Clear() {
   Entries.clear();
+  namesValid_ = false;
   Settings().WriteInteger("Last.PlayListIdx", -1);
   HomeCursor();
   Changed();
@@ -410,6 +434,7 @@ void TPlayListBase::Clear() {
 void TPlayListBase::Delete(int index) {
   if (!Entry(index)) return;
   Entries.erase(Entries.begin() + index);
+  namesValid_ = false;
   Changed();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct TBookMark {
@@ -32,7 +33,7 @@ public:
   std::string Artist;
   std::string Title;
 
-  // Appends, then sorts by position.
+  // Inserted after the bookmarks at or before its position.
   void AddBookmark(const std::string& name, std::int64_t position);
   void SortBookmarks();
   void DeleteBookmark(int index); // out of range: nothing
@@ -177,6 +178,9 @@ public:
 protected:
   // Keeps the windows responsive while many files are added.
   virtual void ProcessMessages() {}
+  // The program is ending: entries are still added and saved, but quickly,
+  // without serving the windows or reading the media.
+  virtual bool Ending() const { return false; }
   // The player's position; -1 without a player.
   virtual std::int64_t PlayerPosition() { return -1; }
   virtual void SeekPlayer(std::int64_t position) {}
@@ -198,8 +202,16 @@ private:
   template <class Less> void SortBy(Less less);
   // The display name from the stored settings or the file's tags.
   void NameFromTags(TPlayEntry& entry);
-  // Every entry measured again, for the writers.
+  // Every local entry measured again, for the writers; streams keep theirs.
   void MeasureDurations();
+  // Whether an entry's FileName equals the name, through fileNames_.
+  bool HasFileName(const std::string& name);
+
+  // The FileNames of the entries, valid while namedCount_ equals the entry
+  // count: AddFile keeps it, deleting entries drops it.
+  std::unordered_multiset<std::string> fileNames_;
+  std::size_t namedCount_ = 0;
+  bool namesValid_ = false;
 };
 
 // Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).

@@ -105,10 +105,9 @@ std::string ResolveListName(const std::string& name, const std::string& folder) 
 // ---- own format
 
 void TPlayListBase::AddFromKZP(const std::string& fileName) {
-  Log("+TPlayList.AddFromKZP");
+  const TLogScope scope("TPlayList.AddFromKZP");
   std::string text;
   if (ReadWholeFile(fileName, text)) ReadKZP(text, ExtractFilePath(fileName));
-  Log("-TPlayList.AddFromKZP");
 }
 
 void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) {
@@ -148,14 +147,13 @@ bool TPlayListBase::SaveToKZP(const std::string& fileName) {
 // ---- M3U
 
 void TPlayListBase::AddFromM3U(const std::string& fileName) {
-  Log("+TPlayList.AddFromM3U(" + fileName + ")");
+  TLogScope scope("TPlayList.AddFromM3U(" + fileName + ")");
   std::string text;
   if (!ReadWholeFile(fileName, text)) {
-    Log("-TPlayList.AddFromM3U: I/O error..");
+    scope.Exit("TPlayList.AddFromM3U: I/O error..");
     return;
   }
   ReadM3U(text, ExtractFilePath(fileName));
-  Log("-TPlayList.AddFromM3U(" + fileName + ")");
 }
 
 void TPlayListBase::ReadM3U(const std::string& text, const std::string& folder) {
@@ -290,10 +288,9 @@ void TPlayListBase::ReadASX(const std::string& text, const std::string& folder) 
 // ---- CUE sheets
 
 void TPlayListBase::AddFromCUE(const std::string& fileName) {
-  Log("+TPlayList.AddFromCUE(" + fileName + ")");
+  const TLogScope scope("TPlayList.AddFromCUE(" + fileName + ")", "TPlayList.AddFromCUE");
   std::string text;
   if (ReadWholeFile(fileName, text)) ReadCUE(text, ExtractFilePath(fileName));
-  Log("-TPlayList.AddFromCUE");
 }
 
 void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) {

@@ -50,6 +50,8 @@ void TPlayList::StartPlayer() {
 
 void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }
 
+bool TPlayList::Ending() const { return classlib::Application.Terminated(); }
+
 void TPlayList::ScrollToEntry(int index) {
   if (frMain) frMain->ScrollToEntry(index);
 }

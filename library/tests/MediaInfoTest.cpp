@@ -3,6 +3,7 @@
 // AVI reader's seam, the probes' media types and damaged files.
 #include "CachedFile.h"
 #include "LanguageManager.h"
+#include "LogCapture.h"
 #include "MediaInfo.h"
 #include "SysUtils.h"
 #include "TagTestSupport.h"
@@ -395,6 +396,51 @@ TEST(MediaInfoGather, NetworkStreamTakesTheAnnouncedTitle) {
   // Another entry is current: gathered as a file.
   stream.TitleAvailable = false;
   EXPECT_NE(Gather("http://radio/stream", services).FileFormat, "Stream");
+}
+
+namespace {
+// Probes that understand everything, counting their calls.
+struct TCountingProbes : IMediaInfoProbes {
+  int Calls = 0;
+  bool UseFastInfo(TMediaInfo&) override { return ++Calls, true; }
+  bool UseMediaDet(TMediaInfo&) override { return ++Calls, true; }
+};
+
+int CountStarting(const std::vector<std::string>& lines, char c) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [c](const std::string& l) { return l[0] == c; }));
+}
+} // namespace
+
+// A file that cannot be opened costs its failed opens and nothing more: no
+// probe runs, and the log closes every line it opened, on every way out.
+TEST(MediaInfoGather, MissingFilesAreNotProbedAndTheLogStaysLevel) {
+  const TLogCapture log;
+  const testsupport::TTempDir dir("missing_probe");
+  auto probes = std::make_shared<TCountingProbes>();
+  TMediaInfoServices services = EnglishTexts();
+  services.Probes = probes;
+  const TFileInfo missing = Gather(dir / "Artist - Song.mp3", services);
+  EXPECT_EQ(probes->Calls, 0);
+  EXPECT_EQ(missing.FileFormat, "Unknown");
+  EXPECT_EQ(missing.Artist, "Artist");
+  EXPECT_EQ(missing.Title, "Song");
+  EXPECT_EQ(missing.Duration, 0);
+  EXPECT_EQ(missing.Comments, std::vector<std::string>{"Remark: Not identified"});
+  // A file there but not understood still goes to the probes.
+  testsupport::WriteFile(dir / "odd.bin", "odd");
+  Gather(dir / "odd.bin", services);
+  EXPECT_EQ(probes->Calls, 1);
+  // The stream's early way out.
+  TNetStreamState stream;
+  stream.PlayingURL = stream.TitleAvailable = true;
+  services.NetStream = [&] { return stream; };
+  services.CurrentEntry = [] { return std::string("http://radio/stream"); };
+  EXPECT_EQ(Gather("http://radio/stream", services).FileFormat, "Stream");
+
+  const std::vector<std::string> lines = log.Messages();
+  EXPECT_EQ(CountStarting(lines, '+'), CountStarting(lines, '-'));
+  EXPECT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("!CreateFile", 0) == 0; }));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "MD5.h"
 #include "MediaStore.h"
 #include "OtherGlobalVars.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,21 +89,74 @@ TEST(MediaStore, LookupsTouchAndOrder) {
   std::int64_t now = 100;
   store.Clock = [&now] { return now++; };
   store.Load(""); // nothing there: a fresh document
-  ASSERT_TRUE(store.Tree.Root);
-  EXPECT_EQ(store.Tree.Root->Name, "MEDIASETTINGS");
-  EXPECT_EQ(store.Tree.Root->GetAttr("app"), "Tarvel");
+  ASSERT_TRUE(store.Document().Root);
+  EXPECT_EQ(store.Document().Root->Name, "MEDIASETTINGS");
+  EXPECT_EQ(store.Document().Root->GetAttr("app"), "Tarvel");
 
   EXPECT_EQ(store.Find("AA"), nullptr);
-  EXPECT_EQ(store.Tree.Root->ChildCount(), 0u);
+  EXPECT_EQ(store.Document().Root->ChildCount(), 0u);
   TXMLNode* a = store.FindOrAdd("AA");
   TXMLNode* b = store.FindOrAdd("BB");
   EXPECT_EQ(a->Name, "MEDIA");
   EXPECT_EQ(a->GetAttr("used"), "100");
   EXPECT_EQ(store.FindOrAdd("aa"), a) << "keys without case";
   EXPECT_EQ(a->GetAttr("used"), "102");
-  EXPECT_EQ(store.Tree.Root->Child(1), a);
+  EXPECT_EQ(store.Document().Root->Child(1), a);
   EXPECT_EQ(store.Find("bb"), b);
-  EXPECT_EQ(store.Tree.Root->Child(1), b);
+  EXPECT_EQ(store.Document().Root->Child(1), b);
+}
+
+namespace {
+// The entries' ids in document order, upper-cased.
+std::vector<std::string> Ids(TMediaStore& store) {
+  std::vector<std::string> ids;
+  for (const auto& c : store.Document().Root->Children()) ids.push_back(classlib::UpperCase(c->GetAttr("id")));
+  return ids;
+}
+} // namespace
+
+// Lookups in any mix, trims between them and keys in any case leave the
+// document as moving every looked-up entry to the end at once would; the
+// first of two entries with one key is the one found.
+TEST(MediaStore, AnyMixOfLookupsKeepsTheLeastRecentlyUsedOrder) {
+  TTempDir dir("media_order");
+  WriteFile(dir / "mc.xml", "<MEDIACACHE app=\"Tarvel\"><FILE id=\"k1\" n=\"first\"/><OTHER id=\"K1\"/>"
+                            "<FILE id=\"K1\" n=\"second\"/><FILE id=\"k2\"/></MEDIACACHE>");
+  TMediaCache store;
+  store.Load(dir / "mc.xml");
+  ASSERT_EQ(store.Find("K1")->GetAttr("n"), "first");
+  EXPECT_EQ(Ids(store), (std::vector<std::string>{"K1", "K1", "K2", "K1"}));
+  EXPECT_EQ(store.Document().Root->Children().back()->GetAttr("n"), "first");
+
+  TMediaSettings fresh;
+  fresh.Load("");
+  std::vector<std::string> model; // the keys, moved to the end at each lookup
+  const auto touch = [&model](const std::string& key) {
+    model.erase(std::find(model.begin(), model.end(), key));
+    model.push_back(key);
+  };
+  std::uint32_t random = 12345;
+  const auto next = [&random](std::uint32_t n) { return (random = random * 1103515245 + 12345) / 65536 % n; };
+  for (int step = 0; step < 4000; ++step) {
+    const std::string key = "K" + std::to_string(next(300));
+    const std::string asked = next(2) ? key : classlib::LowerCase(key);
+    const bool known = std::find(model.begin(), model.end(), key) != model.end();
+    const std::uint32_t what = next(20);
+    if (what == 0) {
+      const std::size_t limit = next(40) + 260;
+      fresh.Trim(static_cast<std::int64_t>(limit));
+      if (model.size() > limit) model.erase(model.begin(), model.end() - static_cast<std::ptrdiff_t>(limit));
+      ASSERT_EQ(Ids(fresh), model) << step;
+    } else if (what < 9) {
+      ASSERT_EQ(fresh.Find(asked) != nullptr, known) << step;
+      if (known) touch(key);
+    } else {
+      ASSERT_EQ(classlib::UpperCase(fresh.FindOrAdd(asked)->GetAttr("id")), key) << step;
+      if (known) touch(key);
+      else model.push_back(key);
+    }
+  }
+  EXPECT_EQ(Ids(fresh), model);
 }
 
 TEST(MediaStore, SaveTrimsTheLeastRecentlyUsed) {
@@ -116,7 +170,7 @@ TEST(MediaStore, SaveTrimsTheLeastRecentlyUsed) {
   }
   TMediaCache again;
   again.Load(file);
-  ASSERT_EQ(again.Tree.Root->ChildCount(), 2048u);
+  ASSERT_EQ(again.Document().Root->ChildCount(), 2048u);
   EXPECT_EQ(again.Find("C:\\f0"), nullptr);
   EXPECT_NE(again.Find("C:\\f1"), nullptr);
 
@@ -128,7 +182,7 @@ TEST(MediaStore, SaveTrimsTheLeastRecentlyUsed) {
     cache.Save(file, c.limit);
     TMediaCache saved;
     saved.Load(file);
-    EXPECT_EQ(saved.Tree.Root->ChildCount(), c.kept) << c.limit;
+    EXPECT_EQ(saved.Document().Root->ChildCount(), c.kept) << c.limit;
   }
 }
 
@@ -138,8 +192,8 @@ TEST(MediaStore, DamagedFilesStartFreshAndAFailedSaveKeepsTheOld) {
     WriteFile(dir / "mc.xml", text);
     TMediaCache cache;
     cache.Load(dir / "mc.xml");
-    ASSERT_TRUE(cache.Tree.Root) << text;
-    EXPECT_EQ(cache.Tree.Root->Name, "MEDIACACHE");
+    ASSERT_TRUE(cache.Document().Root) << text;
+    EXPECT_EQ(cache.Document().Root->Name, "MEDIACACHE");
   }
   TMediaCache cache;
   cache.Load("");
@@ -152,7 +206,7 @@ TEST(MediaStore, DurationsAndNames) {
   cache.Load("");
   CurrentFileHash = "ABC";
   cache.SetDuration("http://host/stream", 5);
-  EXPECT_EQ(cache.Tree.Root->ChildCount(), 0u);
+  EXPECT_EQ(cache.Document().Root->ChildCount(), 0u);
   cache.SetDuration("C:\\a.avi", 123456789012);
   TXMLNode* entry = cache.Find("c:\\A.AVI");
   ASSERT_TRUE(entry);

@@ -207,6 +207,29 @@ TEST_F(PlayListFiles, WritersNumberAndTimeTheirEntries) {
   EXPECT_EQ(m3u.Names(), list.Names());
 }
 
+// Saving measures the local files again, never a stream's address, whose
+// length stays unknown; the windows served meanwhile may shorten the list.
+TEST_F(PlayListFiles, WritersMeasureFilesButNoStreams) {
+  std::vector<std::string> measured;
+  list.ReadMedia = [&measured](const std::string& name) {
+    measured.push_back(name);
+    return TMediaFacts{"", "", 7 * Second};
+  };
+  list.AddFile(dir / "one.mp3");
+  list.AddFile("http://h/two");
+  ASSERT_TRUE(list.SaveToM3U(dir / "l.m3u"));
+  EXPECT_EQ(measured, std::vector<std::string>{dir / "one.mp3"});
+  EXPECT_EQ(ReadFile(dir / "l.m3u"),
+            "#EXTM3U\r\n#EXTINF:7,one\r\n" + dir / "one.mp3" + "\r\n#EXTINF:-1,http://h/two\r\nhttp://h/two\r\n");
+  ASSERT_TRUE(list.SaveToPLS(dir / "l.pls"));
+  EXPECT_NE(ReadFile(dir / "l.pls").find("Length1=-1\r\n"), std::string::npos);
+
+  list.AddFile(dir / "three.mp3");
+  list.OnProcessMessages = [this] { list.Delete(0); };
+  ASSERT_TRUE(list.SaveToM3U(dir / "l.m3u"));
+  EXPECT_EQ(list.Files(), std::vector<std::string>{dir / "three.mp3"});
+}
+
 TEST_F(PlayListFiles, AFailedWriteKeepsTheOldFile) {
   const std::string kzp = dir / "KZ.kzp";
   WriteFile(kzp, "old.mp3\r\n>N old\r\n\r\n");

@@ -94,8 +94,8 @@ TEST_F(PlayListTags, OnlyTaggedExtensionsAndOnlyWhenAskedAreRead) {
   list.AddFile(dir / "missing - song.mp3");
   EXPECT_EQ(list.Names(), (std::vector<std::string>{"song", "song", "missing - song"}));
   EXPECT_EQ(reads, 1) << "only the missing .mp3 was read";
-  for (const TMediaStore* store : {static_cast<TMediaStore*>(&settings), static_cast<TMediaStore*>(&cache)})
-    EXPECT_TRUE(!store->Tree.Root || store->Tree.Root->ChildCount() == 0);
+  for (TMediaStore* store : {static_cast<TMediaStore*>(&settings), static_cast<TMediaStore*>(&cache)})
+    EXPECT_TRUE(!store->Document().Root || store->Document().Root->ChildCount() == 0);
   EXPECT_EQ(list.Entries[2]->Duration, -1);
 }
 

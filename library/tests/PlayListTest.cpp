@@ -204,6 +204,12 @@ TEST_F(PlayList, BookmarksStaySortedAndAnswerThePositionsSpan) {
   e.DeleteBookmark(1);
   EXPECT_EQ(e.Bookmarks[1].Name, "c");
   EXPECT_EQ(TPlayEntry{}.BookmarkAtPosition(0), -1);
+  // One position: each goes after those already there.
+  TPlayEntry same;
+  for (auto [name, s] : {std::pair{"a1", 5}, {"a2", 5}, {"x", 1}, {"a3", 5}}) same.AddBookmark(name, s * Second);
+  std::string names;
+  for (const TBookMark& b : same.Bookmarks) names += b.Name + " ";
+  EXPECT_EQ(names, "x a1 a2 a3 ");
 }
 
 TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
@@ -223,6 +229,15 @@ TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
   EXPECT_EQ(list.Entries[1]->FileName, "http://radio/stream.mp3");
   EXPECT_EQ(list.Entries[1]->Name, "http://radio/stream.mp3");
 
+  // A deleted or cleared entry is no doublet any more.
+  list.Delete(0);
+  list.AddFile(dir / "a.wav");
+  EXPECT_EQ(list.Count(), 2);
+  list.Clear();
+  list.AddFile(dir / "a.wav");
+  list.AddFile("http://radio/stream.mp3");
+  ASSERT_EQ(list.Count(), 2);
+
   list.Set("Playlist.AddDoublet", "1");
   list.AddFile(dir / "a.wav");
   EXPECT_EQ(list.Count(), 3);
@@ -235,6 +250,38 @@ TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
   list.AddFile("http://a/2");
   list.EndUpdate();
   EXPECT_EQ(changes, 1);
+}
+
+// The exit arrives while a list loads: the windows are served no more and
+// no media is read, but every entry is still added, unless the exit erases
+// the list; nothing starts playing.
+TEST_F(PlayList, AnEndingProgramStillAddsTheWholeListQuickly) {
+  std::string text;
+  for (int i = 0; i < 6; ++i)
+    text += "C:\\music\\" + std::to_string(i) + ".mp3\r\n>N Song " + std::to_string(i) + "\r\n\r\n";
+  for (const bool erase : {false, true}) {
+    TTestPlayList l;
+    l.Set("PlayList.GetNamesFromFileTags", "1");
+    l.Set("PlayList.EraseOnExit", erase ? "1" : "0");
+    int served = 0, read = 0;
+    l.ReadMedia = [&read](const std::string&) { return ++read, TMediaFacts{}; };
+    l.OnProcessMessages = [&] {
+      if (++served < 2) return;
+      if (erase) l.Clear(); // as the exit does
+      l.EndingNow = true;
+    };
+    l.ReadKZP(text, "");
+    EXPECT_EQ(served, 2) << erase;
+    EXPECT_EQ(read, 1) << erase;
+    if (erase) {
+      EXPECT_EQ(l.Count(), 0);
+    } else {
+      ASSERT_EQ(l.Count(), 6);
+      EXPECT_EQ(l.Entries[5]->Name, "Song 5");
+      l.PlayIndex(0, -1); // as the command line asks after its list
+      EXPECT_TRUE(l.Played.empty());
+    }
+  }
 }
 
 TEST_F(PlayList, CurrentEntryAndEditing) {

@@ -6,6 +6,7 @@
 #include "XMLTree.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,14 @@ public:
   std::int64_t PlayerPosition() override { return HasPlayer ? Position : -1; }
   void SeekPlayer(std::int64_t position) override { Seeks.push_back(position); }
   void PostCommand(std::int32_t id) override { Posted.push_back(id); }
+  void ProcessMessages() override {
+    if (OnProcessMessages) OnProcessMessages();
+  }
+  bool Ending() const override { return EndingNow; }
+
+  // What the windows do while the list serves them.
+  std::function<void()> OnProcessMessages;
+  bool EndingNow = false;
   void RunCommand(std::int32_t id) override { Ran.push_back(id); }
 
   std::vector<int> Played; // current index at every start of the player
