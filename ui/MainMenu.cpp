@@ -126,4 +126,12 @@ void TfrMain::ToggleAdvPlayList() {
   if (!AdvPList) AdvPList = std::make_unique<TfrAdvPList>(PlayerHost);
   AdvPList->Show();
   SetButtonDown(cmd::Playlist, true);
+  // Above a main window that stays on top or fills the screen.
+  SetStayOnTop(AdvPList->Handle(), true);
+}
+
+void TfrMain::FreeAdvPlayList() {
+  if (!AdvPList) return;
+  AdvPList->Hide();
+  AdvPList.reset();
 }

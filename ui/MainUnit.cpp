@@ -309,7 +309,6 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
-  AdvPList.reset(); // stores its place and size
   const bool packageLoaded = SkinPackageLoaded;
   UnloadOptiSkin();
   const bool fullScreen = IsFullScreen();

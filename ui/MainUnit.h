@@ -84,6 +84,9 @@ public:
   void HomeCursor() override { PlaylistGrid.HomeCursor(); }
   // Creates and shows the advanced playlist window, or frees it.
   void ToggleAdvPlayList() override;
+  // Hides and frees the advanced playlist window (shutdown, before the
+  // playlist goes).
+  void FreeAdvPlayList();
   // The context menu at the cursor: the playlist menu over the play grid,
   // the full menu elsewhere.
   void ShowPopupMenu();
