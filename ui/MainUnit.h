@@ -286,6 +286,8 @@ public:
   TVideoPropsModel* FileVideoModel() const;
   // The attach notice of "App.VideoProps.Geometry".
   void VideoGeometryChanged() { MapVideoWindow(); }
+  // The attach and change notices of "App.Subs.Pos".
+  void SubsPosChanged() { ArrangeOSDPanels(); }
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -383,7 +385,7 @@ private:
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
   HHOOK keyboardHook_ = nullptr;
-  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
+  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged and SubsPosChanged are subscribed
 };
 
 // A pixel of the built-in bitmap skin; black outside it.
