@@ -78,13 +78,8 @@ void TfrMain::SetAspectRatio(int x, int y) {
   model->AspectW = x;
   model->AspectH = y;
   model->NotifyGeometry();
-  std::string text;
-  if (x == 0 && y == 0) text = LangText("OSD.AspectRatioAsIs");
-  else if (x > 0 && y > 0) text = LangText("OSD.AspectRatio") + " " + std::to_string(x) + ":" + std::to_string(y);
-  else if (x == 1 && y == 0) text = LangText("OSD.AspectRatioByWidth");
-  else if (x == 0 && y == 1) text = LangText("OSD.AspectRatioByHeight");
-  else if (x == -1 && y == -1) text = LangText("OSD.AspectRatioFree");
-  ShowOSD(text);
+  const TAspectText text = AspectRatioText(x, y);
+  ShowOSD(text.Key.empty() ? std::string() : LangText(text.Key) + text.Suffix);
 }
 
 void TfrMain::SetCustomAspectRatio() {
