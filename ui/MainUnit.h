@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,9 @@ public:
 
   // The colour of the skin image's pixel (clBlack without a skin image).
   classlib::TColor SkinPixel(int x, int y) const;
+  // The pixel (1, 20) of the skin package's picture "CP.bg": the playlist's
+  // selection colour of a package; none without a package or that pixel.
+  std::optional<classlib::TColor> PackageSelectionColor() const;
   // After SkinImage changed: the branded border and the caption bar take
   // its colours, and everything repaints.
   void SkinLoaded();
