@@ -1,7 +1,9 @@
 // The configuration dialog of the real KZ.exe under real clicks and keys:
 // pages made on selection and saved on OK, Cancel keeping the preferences,
-// the key table, replay and restart requests, the top-most band, and
-// hostile preferences.
+// the key table, replay and restart requests, the top-most band, hostile
+// preferences, the OSD field menu, the screen-mode menu and the playlist
+// preview of a skin package.
+#include "Bmp24.h"
 #include "ConfigRun.h"
 #include "KZProcess.h"
 #include "SysUtils.h"
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <map>
 
 using namespace kzrun;
@@ -84,31 +85,6 @@ RECT TabRect(HWND tabs, int index) {
   }
   CloseHandle(process);
   return r;
-}
-
-// The colour of a screen pixel.
-COLORREF ScreenPixel(POINT p) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, p.x, p.y);
-  ReleaseDC(nullptr, screen);
-  return c;
-}
-
-// A 24-bit bottom-up bitmap file of w x h pixels coloured by at(x, y) (0xRRGGBB).
-std::string BitmapFile(int w, int h, const std::function<std::uint32_t(int x, int y)>& at) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::string file = "BM";
-  const auto put = [&](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) file += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  put(54 + stride * h, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(w, 4), put(h, 4), put(1, 2), put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) put(at(x, y), 3);
-    file.append(stride - w * 3, '\0');
-  }
-  return file;
 }
 
 const char* const PageClasses[] = {"TCPInterface", "TCPMouse", "TCPPlayList", "TCPEvents", "TCPVideo",
@@ -438,8 +414,10 @@ TEST(ConfigRun, TheScreenModeMenuChoosesWhatOnlyOKStores) {
 TEST(ConfigRun, APackageGivesThePlaylistPreviewItsSelectionColour) {
   const auto package = [](const TInstallation& kz) {
     std::filesystem::create_directories(std::filesystem::path(kz.dir / "Skins\\tall"));
-    testsupport::WriteFile(kz.dir / "Skins\\tall\\skin.bmp",
-                           BitmapFile(60, 40, [](int x, int y) { return x < 40 && y >= 20 && y < 30 ? 0xC03010u : 0x2060A0u; }));
+    TBitmap32 picture(60, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) picture.SetPixel(x, y, x < 40 && y >= 20 && y < 30 ? 0xC03010u : 0x2060A0u);
+    testsupport::WriteFile(kz.dir / "Skins\\tall\\skin.bmp", bmp24::Bmp24(picture));
     testsupport::WriteFile(kz.dir / "Skins\\tall\\interface.xml",
                            "<SKIN><IMAGE id=\"CP\" file=\"skin.bmp\"><AREA id=\"bg\" pos=\"0,0\" size=\"40,30\"/></IMAGE>"
                            "<CTLDEF id=\"Caption\" type=\"Panel\" size=\"400,21\" bg=\"CP.bg\"/>"
@@ -462,6 +440,6 @@ TEST(ConfigRun, APackageGivesThePlaylistPreviewItsSelectionColour) {
   GetClientRect(preview, &client);
   POINT selected{client.right - 6, 2 * h + h / 2};
   ClientToScreen(preview, &selected);
-  EXPECT_TRUE(WaitFor([&] { return ScreenPixel(selected) == RGB(0xC0, 0x30, 0x10); }, 5000))
-      << std::hex << ScreenPixel(selected);
+  const auto colour = [&] { return wininput::ScreenPixel(selected.x, selected.y); };
+  EXPECT_TRUE(WaitFor([&] { return colour() == RGB(0xC0, 0x30, 0x10); }, 5000)) << std::hex << colour();
 }
