@@ -206,12 +206,9 @@ void TToolWindows::Restore() {
   for (int i = 0; i < Count; ++i) {
     if (!hidden_[i]) continue;
     hidden_[i] = false;
-    if (i == Codecs) {
-      if (IsWindow(CodecsWindow)) {
-        ShowWindow(CodecsWindow, SW_SHOW);
-        SetForegroundWindow(CodecsWindow);
-      }
-      continue;
+    if (!Window[i] && i == Codecs && IsWindow(CodecsWindow)) {
+      ShowWindow(CodecsWindow, SW_SHOW);
+      SetForegroundWindow(CodecsWindow);
     }
     if (!Window[i]) continue;
     Window[i]->Show();
