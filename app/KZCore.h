@@ -113,6 +113,7 @@ public:
   // From LoadModules to FreeModules.
   std::unique_ptr<TSoundGlobal> SoundGlobal;
   TSoundGlobal* GetSoundGlobal() override { return SoundGlobal.get(); }
+  TSubtitlesModel* GetSubtitlesModel() override { return SubtitlesModel.get(); }
   std::function<std::int64_t(const std::string& fileName)> DurationProbe() override;
   // Writes the playlist to "KZ.kzp" in the user's data folder and the
   // last entry's keys.

@@ -234,6 +234,7 @@ void TCore::LoadModules() {
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
+  Log("Core.LoadModules: WinIRC");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
   WinIRC->OnButton = [this](const std::string& button) {
     if (CommandCenter) CommandCenter->ExecuteRemote(button);
@@ -253,7 +254,8 @@ void TCore::LoadModules() {
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(
       *Prefs, TCommandSink{PostToMainWindow, [this](const std::string& text) { ShowOSDText(text); }});
-  // The shell integrator joins here.
+  Log("Core.LoadModules: TExplorerIntegrator");
+  ExplorerIntegrator = TExplorerIntegrator::ForProgram(Prefs->Section("FileTypes"), GetExeName());
   Log("Core.LoadModules: WinAMP");
   TWinAMPHost host;
   host.PostCommand = [](int command) { PostToMainWindow(command); };
@@ -308,7 +310,8 @@ void TCore::InitAutoSave() {
     PlayList->SetCurrentIndex(position);
     PlayList->Entries[position]->Selected = true;
   }
-  // The logo is switched here ("FrontEnd.HideLogo").
+  // "FrontEnd.HideLogo" on means the logo is shown.
+  if (!Prefs->ReadBool("FrontEnd.HideLogo") && PlayerWindow) PlayerWindow->HideLogo();
   if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(cmd::ShufflePlaylist);
 }
 
@@ -365,7 +368,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
       }
     }
     const std::string ext = classlib::ExtractFileExt(files.front());
-    if (TExplorerIntegrator(Prefs->Section("FileTypes")).GetFileType(ext.substr(ext.empty() ? 0 : 1, 10)) == "V") {
+    if (ExplorerIntegrator && ExplorerIntegrator->GetFileType(ext.substr(ext.empty() ? 0 : 1, 10)) == "V") {
       if (frMain->IsMinimized()) frMain->RestoreWindow();
       SystemHelper->ForceForeground(frMain->Handle());
     }
@@ -407,7 +410,7 @@ void TCore::FreeModules() {
   Log("Core.FreeModules:Main.Finalize");
   frMain->Finalize();
   AppLogic->Unlink();
-  // The advanced playlist window is freed here.
+  if (auto* main = dynamic_cast<TfrMain*>(frMain)) main->FreeAdvPlayList();
   Log("Core.FreeModules:PlayList.Save");
   SavePlaylist();
   PlayList->OnChange = nullptr;
@@ -423,8 +426,10 @@ void TCore::FreeModules() {
   if (WinIRC) {
     WinIRC->SetEnabled(false);
     if (Prefs->ReadBool("Modules.WinLIRC.AutoStop")) WinIRC->StopServer();
+    Log("Core.FreeModules:WinIRC.Free");
     WinIRC.reset();
   }
+  ExplorerIntegrator.reset();
   Log("Core.Destroy:Center.FreeNIL");
   CommandCenter.reset();
   DestroyForms();

@@ -7,6 +7,7 @@
 
 #include "CPUMeter.h"
 #include "CmdParams.h"
+#include "ExplInt.h"
 #include "FileVersionInfo.h"
 #include "FontHelper.h"
 #include "LanguageManager.h"
@@ -39,6 +40,9 @@ public:
   std::unique_ptr<TBlindNotifier> Notifier; // called on every core tick
   // The processor-load sampler; only with "Plugins.CPUUsage.Enabled".
   std::unique_ptr<TCPU> CPU;
+  // The shell integration over the section "FileTypes"; from the module
+  // start-up to the module shutdown.
+  std::unique_ptr<TExplorerIntegrator> ExplorerIntegrator;
   // The classic skin builder of the main window, which owns it; nil while
   // no skin package is loaded.
   TOptiBuilder* OptiBuilder = nullptr;

@@ -112,6 +112,7 @@ void TfrCodecs::ShowCodecLink(const std::string& text, HWND owner) {
   buttonProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
 
   if (owner) EnableWindow(owner, FALSE);
+  frCodecs = this;
   ShowWindow(window_, SW_SHOW);
   SetFocus(ok);
   MSG msg{};
@@ -127,6 +128,7 @@ void TfrCodecs::ShowCodecLink(const std::string& text, HWND owner) {
   if (!closed_) DestroyWindow(window_);
   if (owner) SetActiveWindow(owner);
   window_ = nullptr;
+  frCodecs = nullptr;
   // The quit belongs to the loop outside.
   if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
   DeleteObject(linkFont_);

@@ -18,6 +18,8 @@ public:
   // The help address + "?" + the text, with every character but letters,
   // digits and "=._-" percent-encoded so the text cannot change the link.
   std::string LinkFor(std::string_view text) const;
+  // The window while it is shown, else nil.
+  HWND Handle() const { return window_; }
 
 private:
   static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -30,3 +32,6 @@ private:
   WNDPROC buttonProc_ = nullptr;
   bool closed_ = false;
 };
+
+// The report while its window is shown, else nil.
+inline TfrCodecs* frCodecs = nullptr;

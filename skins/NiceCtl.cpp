@@ -249,14 +249,16 @@ void TNiceControl::DragForm() {
   dragForm_->SetBounds(p.x, p.y, dragForm_->Width(), dragForm_->Height());
 }
 
-void TNiceControl::ContextMenu(classlib::TMessage& message) {
-  if (!Popup) {
-    DefaultHandler(message);
-    return;
-  }
-  POINT p{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+bool ShowContextMenu(TSkinResMenu* menu, LPARAM at) {
+  if (!menu) return false;
+  POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
   if (p.x == -1 && p.y == -1) GetCursorPos(&p);
-  ShowSkinMenu(*Popup, p);
+  ShowSkinMenu(*menu, p);
+  return true;
+}
+
+void TNiceControl::ContextMenu(classlib::TMessage& message) {
+  if (!ShowContextMenu(Popup, message.LParam)) DefaultHandler(message);
 }
 
 TNiceActiveControl::TNiceActiveControl(TSkinResManager& resources) : TNiceControl(resources) {

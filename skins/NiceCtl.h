@@ -89,6 +89,10 @@ private:
   bool hover_ = false;
 };
 
+// Shows the menu at the screen point of a WM_CONTEXTMENU (at the cursor for
+// one from the keyboard); false without a menu.
+bool ShowContextMenu(TSkinResMenu* menu, LPARAM at);
+
 // Where a form dragged to (left, top) lands: edges within snap of the work
 // area's edges stick to them, the right and bottom rules last.
 POINT SnapToWorkArea(POINT pos, SIZE size, const RECT& work, int snap);

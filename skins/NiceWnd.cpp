@@ -30,6 +30,7 @@ TSkinForm::TSkinForm(TSkinResManager& resources) : resources_(resources) {
   SetMessageHandler(WM_SIZING, &TSkinForm::WMSizing);
   SetMessageHandler(WM_MOUSEWHEEL, &TSkinForm::WMMouseWheel);
   SetMessageHandler(WM_SYSCOMMAND, &TSkinForm::WMSysCommand);
+  SetMessageHandler(WM_CONTEXTMENU, &TSkinForm::WMContextMenu);
 }
 
 LRESULT TSkinForm::HitTest(int x, int y, int width, int height, int b) {
@@ -100,6 +101,10 @@ void TSkinForm::WMSysCommand(classlib::TMessage& m) {
   DefaultHandler(m);
 }
 
+void TSkinForm::WMContextMenu(classlib::TMessage& m) {
+  if (!ShowContextMenu(Popup, m.LParam)) DefaultHandler(m);
+}
+
 // ---- TSkinWindow
 
 TSkinWindow::TSkinWindow(TSkinResManager& resources) : TNiceControl(resources) {
@@ -130,6 +135,7 @@ void TSkinWindow::LoadFromNode(const TXMLNode& node) {
   form_->MinWidth = static_cast<int>(minSize.X);
   form_->MinHeight = static_cast<int>(minSize.Y);
   form_->SetColor(Color());
+  form_->Popup = Popup;
   SetAlign(classlib::alClient);
   SetBounds(0, 0, form_->ClientWidth(), form_->ClientHeight());
   Resize();

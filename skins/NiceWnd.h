@@ -17,6 +17,7 @@ public:
   int MinHeight = 50;
   int ResizeBorder = 0;
   TSkinWindow* Window = nullptr;
+  TSkinResMenu* Popup = nullptr; // the window's context menu
   std::string Name;
 
   // The hit-test code of a screen point for a form at (left, top) of that size.
@@ -32,6 +33,7 @@ private:
   void WMSizing(classlib::TMessage& message);
   void WMMouseWheel(classlib::TMessage& message);
   void WMSysCommand(classlib::TMessage& message);
+  void WMContextMenu(classlib::TMessage& message);
 
   TSkinResManager& resources_;
 };

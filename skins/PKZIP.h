@@ -38,7 +38,9 @@ public:
   };
   // No method yields more than this many bytes per byte of member data
   // (Deflate: a 258-byte match in two bits). A member that states more, beyond
-  // kAlwaysAllowedSize, cannot be genuine and extracts as empty.
+  // kAlwaysAllowedSize, cannot be genuine and extracts as empty rather than
+  // as that many "?": a small archive of such members would otherwise make
+  // the reader fill and keep memory far beyond its own size.
   static constexpr std::uint64_t kMaxExpansion = 1032;
   static constexpr std::uint64_t kAlwaysAllowedSize = 64 * 1024;
   // No member of a skin is larger (a picture of 8192 x 4096 at 32 bits); one

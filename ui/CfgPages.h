@@ -27,8 +27,8 @@ public:
   void PreviewSkin();
   void ApplyLanguage();
   void ApplySkin();
-  // The chosen texts: the stored value while the list lacks it and the
-  // user picked nothing.
+  // The chosen texts; for the skin the stored one while the list lacks it
+  // and the user picked nothing.
   std::string SelectedLanguage() const;
   std::string SelectedSkin() const;
 
@@ -44,8 +44,6 @@ public:
   classlib::TCheckBox cbCoverResize, cbCoverCenter;
 
 private:
-  bool languageListed_ = true;
-  bool languagePicked_ = false;
   bool skinListed_ = true;
   bool skinPicked_ = false;
 };
@@ -144,17 +142,10 @@ public:
   void Localize() override;
   void SavePrefs() override;
   void LoadDevices();
-  // The chosen device: the stored one while the list lacks it and the user
-  // picked nothing.
-  std::string SelectedDevice() const;
 
   classlib::TGroupBox gbVolumeControl, gbSoundOut;
   classlib::TCheckBox cbVolumeWave, cbVolumeMaster, cbAddSound, cbForce44, cbEqualizer;
   classlib::TComboBox cbSoundDevice, cbDefAudioStream;
-
-private:
-  bool deviceListed_ = true;
-  bool devicePicked_ = false;
 };
 
 class TCPSystem : public TConfigPageForm {

@@ -53,7 +53,6 @@ TCPInterface::TCPInterface() {
   Place(gbLang, *this, 4, 0, 144, 88, "Language");
   Place(lbLang, gbLang, 8, 18, 128, 62);
   lbLang.SetItems({"Russian", "English", ""});
-  lbLang.OnClick = [this](TObject*) { languagePicked_ = true; };
   Place(gbSkin, *this, 4, 90, 144, 246, "Skin");
   Place(cbSkinRandom, gbSkin, 8, 16, 128, 17, "cbSkinRandom");
   cbSkinRandom.OnClick = [this](TObject*) { lbSkin.SetEnabled(!cbSkinRandom.Checked()); };
@@ -103,12 +102,8 @@ void TCPInterface::LoadLanguages() {
   for (const std::string& name : FindFileNames(ExeDir() + "Langs\\*.txt")) lbLang.Add(ChangeFileExt(name, ""));
   const std::string stored = PrefsOrNone().ReadString("FrontEnd.Language");
   lbLang.SetItemIndex(0);
-  languageListed_ = false;
   for (int i = 0; i < lbLang.Count(); ++i)
-    if (lbLang[i] == stored) {
-      lbLang.SetItemIndex(i);
-      languageListed_ = true;
-    }
+    if (lbLang[i] == stored) lbLang.SetItemIndex(i);
 }
 
 void TCPInterface::LoadSkins() {
@@ -137,12 +132,13 @@ void TCPInterface::LoadSkins() {
 }
 
 std::string TCPInterface::SelectedLanguage() const {
-  if (!languageListed_ && !languagePicked_) return PrefsOrNone().ReadString("FrontEnd.Language");
   const int index = lbLang.ItemIndex();
   return index >= 0 ? lbLang[index] : std::string();
 }
 
 std::string TCPInterface::SelectedSkin() const {
+  // A stored skin the list cannot show (a ZIP skin, a ".KSZ" package) stays
+  // until the user picks another: OK for any other change must not replace it.
   if (!skinListed_ && !skinPicked_) return PrefsOrNone().ReadString("FrontEnd.Skin");
   const int index = lbSkin.ItemIndex();
   return index >= 0 ? lbSkin[index] : std::string();
@@ -486,7 +482,6 @@ TCPSound::TCPSound() {
   Place(cbVolumeMaster, gbVolumeControl, 8, 34, 400, 17, "Adjust a whole system volume");
   Place(gbSoundOut, *this, 4, 60, 418, 52, "Default sound device and track");
   Place(cbSoundDevice, gbSoundOut, 8, 20, 332, 21);
-  cbSoundDevice.OnChange = [this](TObject*) { devicePicked_ = true; };
   Place(cbDefAudioStream, gbSoundOut, 348, 20, 62, 21);
   cbDefAudioStream.SetItems({"1", "2", "3", "4", "5"});
   Place(cbAddSound, *this, 12, 120, 400, 17, "Load sound with the same name");
@@ -517,17 +512,8 @@ void TCPSound::LoadDevices() {
   cbSoundDevice.SetItems(devices);
   const std::string stored = PrefsOrNone().ReadString("Sound.OutDevice");
   cbSoundDevice.SetItemIndex(0);
-  deviceListed_ = false;
   for (int i = 0; i < cbSoundDevice.Count(); ++i)
-    if (CompareText(cbSoundDevice[i], stored) == 0) {
-      cbSoundDevice.SetItemIndex(i);
-      deviceListed_ = true;
-    }
-}
-
-std::string TCPSound::SelectedDevice() const {
-  if (!deviceListed_ && !devicePicked_) return PrefsOrNone().ReadString("Sound.OutDevice");
-  return cbSoundDevice.Text();
+    if (CompareText(cbSoundDevice[i], stored) == 0) cbSoundDevice.SetItemIndex(i);
 }
 
 void TCPSound::SavePrefs() {
@@ -537,7 +523,7 @@ void TCPSound::SavePrefs() {
   SaveCheck(cbAddSound, "Sound.AddSound");
   SaveCheck(cbForce44, "Sound.Force44");
   prefs.WriteInteger("Sound.DefaultStream", cbDefAudioStream.ItemIndex());
-  const std::string device = SelectedDevice();
+  const std::string device = cbSoundDevice.Text();
   if (prefs.ReadString("Sound.OutDevice") != device) {
     prefs.WriteString("Sound.OutDevice", device);
     NeedsReplay = true;

@@ -570,7 +570,7 @@ TCPFileTypes::TCPFileTypes() {
   sbAudio.OnClick = [this](TObject*) { sbPresetClick(filetypes::AudioPreset()); };
   lbIcons.OnClick = [this](TObject*) { ApplyIconSet(); };
   IconStrip.SetSize(16, 16);
-  if (Core && Core->Prefs) integrator_ = TExplorerIntegrator::ForProgram(Core->Prefs->Section("FileTypes"), Core->GetExeName());
+  if (Core) integrator_ = Core->ExplorerIntegrator.get();
 }
 
 TCPFileTypes::~TCPFileTypes() = default;
@@ -622,8 +622,9 @@ void TCPFileTypes::SavePrefs() {
   if (set >= 0 && lbIcons[set] != PrefsOrNone().ReadString("FileTypes.Icons"))
     PrefsOrNone().WriteString("FileTypes.Icons", lbIcons[set]);
   if (!integrator_) return;
-  // Only the rows the user changed: restoring an untouched type would
-  // leave an empty key behind.
+  // Only the rows the user changed: restoring an untouched type would write
+  // an old backup over the association another program made since, and
+  // leave an empty key for every type that had none.
   const std::vector<std::string> rows = Rows();
   const std::vector<bool> marks = Marks();
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -144,6 +144,6 @@ private:
   std::vector<std::string> Rows() const;
   std::vector<bool> Marks() const;
   void SetMarks(const std::vector<bool>& marks);
-  std::unique_ptr<TExplorerIntegrator> integrator_;
+  TExplorerIntegrator* integrator_ = nullptr; // the core's, which outlives the dialog
   std::vector<bool> loadedMarks_;
 };

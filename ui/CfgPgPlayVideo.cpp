@@ -132,7 +132,11 @@ void TCPPlayList::lbPListDrawItem(int index, const TRect& rect, TOwnerDrawState 
     canvas.Font = lbPList.Font();
   } else {
     // The skin's colours; the defaults where the skin picture has no pixel.
-    canvas.Brush = TBrush{selected ? SkinColor(773, 107, clBlue) : SkinColor(773, 109, clBlack), bsSolid};
+    // A skin package gives the selection colour from its picture "CP.bg".
+    const TfrMain* main = MainWindow();
+    const std::optional<TColor> package = main && SkinIsPackage ? main->PackageSelectionColor() : std::nullopt;
+    const TColor selection = package ? *package : SkinColor(773, 107, clBlue);
+    canvas.Brush = TBrush{selected ? selection : SkinColor(773, 109, clBlack), bsSolid};
     canvas.Font = lbPList.Font();
     canvas.Font.Color = selected ? SkinColor(762, 104, clWhite) : SkinColor(771, 104, clAqua);
   }

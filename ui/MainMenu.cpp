@@ -22,11 +22,7 @@ void TfrMain::WireLists() {
   site.SkinPixel = [this](int x, int y) { return SkinPixel(x, y); };
   site.DrawSkin = [this](TCanvas& canvas, const TRect& source, int x, int y) { DrawSkinImage(canvas, source, x, y); };
   site.PackageSelectionColor = [this]() -> std::optional<TColor> {
-    if (!SkinPackageLoaded || !OptiBuilder) return std::nullopt;
-    TOptiArea cp;
-    OptiBuilder->Resource.GetArea("CP.bg", cp);
-    if (!cp.Bitmap || cp.Width() <= 1 || cp.Height() <= 20) return std::nullopt;
-    return ColorOfPixel(cp.Bitmap->Pixel(cp.Rect.Left + 1, cp.Rect.Top + 20));
+    return SkinPackageLoaded ? PackageSelectionColor() : std::nullopt;
   };
   site.CurrentFileName = [this] { return GetCurrentFileName(); };
   site.MediaOpen = [] {
@@ -99,6 +95,14 @@ TMenuState TfrMain::MenuState() const {
   return s;
 }
 
+std::optional<TColor> TfrMain::PackageSelectionColor() const {
+  if (!OptiBuilder) return std::nullopt;
+  TOptiArea cp;
+  OptiBuilder->Resource.GetArea("CP.bg", cp);
+  if (!cp.Bitmap || cp.Width() <= 1 || cp.Height() <= 20) return std::nullopt;
+  return ColorOfPixel(cp.Bitmap->Pixel(cp.Rect.Left + 1, cp.Rect.Top + 20));
+}
+
 void TfrMain::ShowPopupMenu() {
   Log("+TfrMain.ShowPopupMenu");
   const TMenuState state = MenuState();
@@ -126,4 +130,12 @@ void TfrMain::ToggleAdvPlayList() {
   if (!AdvPList) AdvPList = std::make_unique<TfrAdvPList>(PlayerHost);
   AdvPList->Show();
   SetButtonDown(cmd::Playlist, true);
+  // Above a main window that stays on top or fills the screen.
+  SetStayOnTop(AdvPList->Handle(), true);
+}
+
+void TfrMain::FreeAdvPlayList() {
+  if (!AdvPList) return;
+  AdvPList->Hide();
+  AdvPList.reset();
 }

@@ -1,6 +1,7 @@
 // The main window's tool windows.
 #include "About.h"
 #include "AudioProps.h"
+#include "Codecs.h"
 #include "Commands.h"
 #include "Config.h"
 #include "CoreServices.h"
@@ -50,6 +51,7 @@ void TfrMain::GatherToolWindows() {
   ToolWindows.Window[TToolWindows::Info] = frInfo;
   ToolWindows.Window[TToolWindows::FilterChooser] = frFilter;
   ToolWindows.Window[TToolWindows::Error] = frError;
+  ToolWindows.CodecsWindow = frCodecs ? frCodecs->Handle() : nullptr;
   ToolWindows.Window[TToolWindows::About] = frAbout;
 }
 

@@ -196,6 +196,9 @@ void TToolWindows::Hide() {
     if (Window[i] && Window[i]->HandleAllocated() && Window[i]->Visible()) {
       Window[i]->Hide();
       hidden_[i] = true;
+    } else if (i == Codecs && CodecsWindow && IsWindowVisible(CodecsWindow)) {
+      ShowWindow(CodecsWindow, SW_HIDE);
+      hidden_[i] = true;
     }
 }
 
@@ -203,6 +206,10 @@ void TToolWindows::Restore() {
   for (int i = 0; i < Count; ++i) {
     if (!hidden_[i]) continue;
     hidden_[i] = false;
+    if (!Window[i] && i == Codecs && IsWindow(CodecsWindow)) {
+      ShowWindow(CodecsWindow, SW_SHOW);
+      SetForegroundWindow(CodecsWindow);
+    }
     if (!Window[i]) continue;
     Window[i]->Show();
     if (i == About)

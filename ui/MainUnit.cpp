@@ -97,10 +97,9 @@ TfrMain::TfrMain() {
   if (Core && Core->ModelManager) {
     geometryModels_ = Core->ModelManager.get();
     geometryModels_->SubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
+    geometryModels_->Subscribe("App.Subs.Pos", MakeHandler<&TfrMain::SubsPosChanged>(this));
   }
   PlaceAtStart();
-  // The video geometry ("App.VideoProps.Geometry") and the subtitle
-  // positions ("App.Subs.Pos") are subscribed to here.
 
   SetShowHint(prefs.ReadBool("FrontEnd.ShowHints"));
   if (prefs.ReadBool("FrontEnd.BrandBorder")) BrandBorder = std::make_unique<TBrandBorder>(*this);
@@ -131,8 +130,10 @@ TfrMain::~TfrMain() {
   AdvPList.reset();
   if (keyboardHook_) UnhookWindowsHookEx(keyboardHook_);
   UnloadOptiSkin();
-  if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_)
+  if (geometryModels_ && Core && Core->ModelManager.get() == geometryModels_) {
     geometryModels_->UnsubscribeAttach("App.VideoProps.Geometry", MakeHandler<&TfrMain::VideoGeometryChanged>(this));
+    geometryModels_->Unsubscribe("App.Subs.Pos", MakeHandler<&TfrMain::SubsPosChanged>(this));
+  }
   BrandBorder.reset();
   Application.OnShowHint = nullptr;
   Application.OnMessage = nullptr;
@@ -309,7 +310,6 @@ void TfrMain::Initialize() {
 
 void TfrMain::Finalize() {
   const TXMLPrefs prefs = PrefsOrNone();
-  AdvPList.reset(); // stores its place and size
   const bool packageLoaded = SkinPackageLoaded;
   UnloadOptiSkin();
   const bool fullScreen = IsFullScreen();

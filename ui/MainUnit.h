@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ public:
   void HomeCursor() override { PlaylistGrid.HomeCursor(); }
   // Creates and shows the advanced playlist window, or frees it.
   void ToggleAdvPlayList() override;
+  // Hides and frees the advanced playlist window (shutdown, before the
+  // playlist goes).
+  void FreeAdvPlayList();
   // The context menu at the cursor: the playlist menu over the play grid,
   // the full menu elsewhere.
   void ShowPopupMenu();
@@ -160,6 +164,9 @@ public:
 
   // The colour of the skin image's pixel (clBlack without a skin image).
   classlib::TColor SkinPixel(int x, int y) const;
+  // The pixel (1, 20) of the skin package's picture "CP.bg": the playlist's
+  // selection colour of a package; none without a package or that pixel.
+  std::optional<classlib::TColor> PackageSelectionColor() const;
   // After SkinImage changed: the branded border and the caption bar take
   // its colours, and everything repaints.
   void SkinLoaded();
@@ -283,6 +290,8 @@ public:
   TVideoPropsModel* FileVideoModel() const;
   // The attach notice of "App.VideoProps.Geometry".
   void VideoGeometryChanged() { MapVideoWindow(); }
+  // The attach and change notices of "App.Subs.Pos".
+  void SubsPosChanged() { ArrangeOSDPanels(); }
 
   classlib::TSplitter spPlayList;
   classlib::TPanel pnControl;
@@ -380,7 +389,7 @@ private:
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels
   HHOOK keyboardHook_ = nullptr;
-  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged is subscribed
+  TModelManager* geometryModels_ = nullptr; // where VideoGeometryChanged and SubsPosChanged are subscribed
 };
 
 // A pixel of the built-in bitmap skin; black outside it.

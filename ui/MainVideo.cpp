@@ -9,6 +9,7 @@
 #include "KnownFilters.h"
 #include "MainRules.h"
 #include "Player.h"
+#include "Subtitles.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
 
@@ -77,13 +78,8 @@ void TfrMain::SetAspectRatio(int x, int y) {
   model->AspectW = x;
   model->AspectH = y;
   model->NotifyGeometry();
-  std::string text;
-  if (x == 0 && y == 0) text = LangText("OSD.AspectRatioAsIs");
-  else if (x > 0 && y > 0) text = LangText("OSD.AspectRatio") + " " + std::to_string(x) + ":" + std::to_string(y);
-  else if (x == 1 && y == 0) text = LangText("OSD.AspectRatioByWidth");
-  else if (x == 0 && y == 1) text = LangText("OSD.AspectRatioByHeight");
-  else if (x == -1 && y == -1) text = LangText("OSD.AspectRatioFree");
-  ShowOSD(text);
+  const TAspectText text = AspectRatioText(x, y);
+  ShowOSD(text.Key.empty() ? std::string() : LangText(text.Key) + text.Suffix);
 }
 
 void TfrMain::SetCustomAspectRatio() {
@@ -164,7 +160,9 @@ void TfrMain::ArrangeOSDPanels() {
   if (!full || !hoverPanelsShown_ || pnControl.Visible() != lastControlVisible_) AlignToVideo(InfoPanel, video);
   // The subtitle positions (percent above the bottom) come from the
   // subtitles once they exist: 5 for the first stream, 75 for the second.
-  for (auto [panel, position] : {std::pair{&SubtitlePanel2, 75}, std::pair{&SubtitlePanel1, 5}}) {
+  const TSubtitlesModel* subtitles = PlayerHost ? PlayerHost->GetSubtitlesModel() : nullptr;
+  for (auto [panel, position] : {std::pair{&SubtitlePanel2, subtitles ? subtitles->Slot1->VPos : 75},
+                                 std::pair{&SubtitlePanel1, subtitles ? subtitles->Slot0->VPos : 5}}) {
     const TSubtitlePlace place = SubtitlePlace(100 - position, video.Top(), video.Height(), panel->Height());
     panel->Align = place.Align;
     panel->SetBounds(video.Left(), place.Top, video.Width(), panel->Height());

@@ -12,6 +12,7 @@ class TPlayer;
 class TPlayList;
 struct TFileModels;
 class TSoundGlobal;
+class TSubtitlesModel;
 
 class IPlayerHost {
 public:
@@ -27,6 +28,8 @@ public:
   // The open file's models and the program's sound object; nil when none.
   virtual TFileModels* GetFileModels() { return nullptr; }
   virtual TSoundGlobal* GetSoundGlobal() { return nullptr; }
+  // The two subtitle slots; nil before they exist and after they are freed.
+  virtual TSubtitlesModel* GetSubtitlesModel() { return nullptr; }
   // The media information of a file or stream as "name: value" lines.
   virtual std::string MediaInfoText(const std::string& fileName) { return {}; }
   // Measures a file's duration (100-ns units, -1 unknown) from its media

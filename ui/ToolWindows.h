@@ -18,6 +18,8 @@ public:
   };
   // The window of a kind; nil while it does not exist.
   std::array<classlib::TForm*, Count> Window{};
+  // The missing-decoder report is no form: its window in the Codecs slot.
+  HWND CodecsWindow = nullptr;
   // Makes the window of a kind and puts it in its slot; empty until the
   // window's unit provides it.
   std::array<std::function<classlib::TForm*()>, Count> Create;

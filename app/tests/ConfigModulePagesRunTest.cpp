@@ -1,8 +1,9 @@
 // The module pages of the configuration dialog in the real KZ.exe under real
 // clicks and keys: AviSynth scripts, the WinLIRC switch against a loopback
-// server, forced filters and recording a system-wide key.
+// server, forced filters, recording a system-wide key and the file types.
 #include "ConfigRun.h"
 #include "KZProcess.h"
+#include "RegDump.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -211,4 +212,64 @@ TEST(ConfigModulePages, GlobalKeysRestOnlyWhileTheirPageIsSelected) {
   run.SelectCategory(dialog, 0);
   Keys({VK_CONTROL, VK_MENU, VK_SPACE});
   EXPECT_TRUE(WaitFor(minimised)) << "acts on another page";
+}
+
+// The file types page against the prefix's registry, compared before and
+// after: a checked type is associated, unchecked again it is given back as
+// it was; the types the user left alone keep their keys, also a type that
+// another program took over since the program last had it.
+TEST(ConfigModulePages, FileTypesAssociateAndRestoreOnlyTheRowsTheUserChanged) {
+  using namespace regdump;
+  for (const char* key : {".AQA", "AQAfile", ".AQB", "AQBfile", ".AQC", "AQCfile"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+  Set(HKEY_CLASSES_ROOT, ".AQA", "", "Foreign.aqa");
+  Set(HKEY_CLASSES_ROOT, "AQAfile", "", "Old description");
+  Set(HKEY_CLASSES_ROOT, "AQAfile\\DefaultIcon", "", "old.dll,1");
+  Set(HKEY_CLASSES_ROOT, "AQAfile\\Shell", "", "Open");
+  Set(HKEY_CLASSES_ROOT, "AQAfile\\Shell\\Open\\Command", "", "old.exe \"%1\"");
+  // Another program's now, with the backup of an association long undone.
+  Set(HKEY_CLASSES_ROOT, ".AQB", "", "Other.aqb");
+  Set(HKEY_CLASSES_ROOT, ".AQB", "KZ.Backup", "Older.aqb");
+  const auto state = [] {
+    std::vector<std::string> lines;
+    for (const char* key : {".AQA", "AQAfile", ".AQB", "AQBfile", ".AQC", "AQCfile"})
+      for (const std::string& line : Dump(HKEY_CLASSES_ROOT, key)) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> before = state();
+
+  // Preferences of this build: an older one would be upgraded to the
+  // default types.
+  TConfigRun run("cfgmod_types", "<?xml version=\"1.0\"?>\r\n<APP name=\"Tarvel\" version=\"4.4\" build=\"1076\">"
+                                 "<FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/><Config ActivePage=\"8\"/>"
+                                 "<FileTypes><EXT id=\"AQA\" type=\"P\" desc=\"Test A\"/><EXT id=\"AQB\" type=\"P\" "
+                                 "desc=\"Test B\"/><EXT id=\"AQC\" type=\"P\" desc=\"Test C\"/></FileTypes></APP>\r\n");
+  ASSERT_NE(run.main, nullptr);
+  // Clicks the box of the first type's row and presses OK.
+  const auto toggleFirstRow = [&] {
+    HWND dialog = run.OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND page = Child(dialog, "TCPFileTypes");
+    ASSERT_NE(page, nullptr);
+    HWND list = nullptr; // the longer of the type list and the empty list of icon sets
+    for (HWND box : Descendants(page, "ListBox"))
+      if (!list || SendMessageA(box, LB_GETCOUNT, 0, 0) > SendMessageA(list, LB_GETCOUNT, 0, 0)) list = box;
+    const std::vector<std::string> rows = ListItems(list);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+              (std::vector<std::string>{"------- PlayLists -------", "AQA - Test A", "AQB - Test B", "AQC - Test C"}));
+    const int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ClickAt(list, 8, h + h / 2);
+    ASSERT_TRUE(run.Close(dialog, "OK"));
+  };
+
+  toggleFirstRow();
+  const std::string x = "\"" + run.kz.Exe() + "\"";
+  EXPECT_EQ(Read(HKEY_CLASSES_ROOT, ".AQA"), "AQAfile");
+  EXPECT_TRUE(classlib::SameText(Read(HKEY_CLASSES_ROOT, "AQAfile\\Shell\\Open\\Command"), x + " \"%1\""));
+  EXPECT_EQ(Read(HKEY_CLASSES_ROOT, ".AQB"), "Other.aqb") << "left alone";
+  EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, ".AQC")) << "left alone";
+
+  toggleFirstRow();
+  EXPECT_EQ(state(), before);
+  for (const char* key : {".AQA", "AQAfile", ".AQB"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
 }

@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 
 namespace kzrun {
@@ -22,10 +23,12 @@ inline std::string ConfigPrefsWith(const std::string& more) {
          "</APP>\r\n";
 }
 
-// A running KZ.exe with its main window.
+// A running KZ.exe with its main window; prepare puts files beside it
+// before it starts.
 struct TConfigRun {
-  explicit TConfigRun(const std::string& name, const std::string& prefs, const std::string& args = "")
-      : kz(name, true, prefs), process(kz.Exe(), args, kz.dir.Path()) {
+  explicit TConfigRun(const std::string& name, const std::string& prefs, const std::string& args = "",
+                      const std::function<void(const TInstallation&)>& prepare = {})
+      : kz(name, true, prefs), process(Prepared(kz, prepare), args, kz.dir.Path()) {
     main = process.WaitForMainWindow();
   }
   // Posts command 450 and waits for the dialog in front.
@@ -59,6 +62,12 @@ struct TConfigRun {
   TInstallation kz;
   TProcess process;
   HWND main = nullptr;
+
+private:
+  static std::string Prepared(const TInstallation& kz, const std::function<void(const TInstallation&)>& prepare) {
+    if (prepare) prepare(kz);
+    return kz.Exe();
+  }
 };
 
 } // namespace kzrun

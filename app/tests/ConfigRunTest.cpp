@@ -1,7 +1,9 @@
 // The configuration dialog of the real KZ.exe under real clicks and keys:
 // pages made on selection and saved on OK, Cancel keeping the preferences,
-// the key table, replay and restart requests, the top-most band, and
-// hostile preferences.
+// the key table, replay and restart requests, the top-most band, hostile
+// preferences, the OSD field menu, the screen-mode menu and the playlist
+// preview of a skin package.
+#include "Bmp24.h"
 #include "ConfigRun.h"
 #include "KZProcess.h"
 #include "SysUtils.h"
@@ -14,6 +16,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 
@@ -67,21 +70,47 @@ TPrefsMap ReadPrefs(const TInstallation& kz) {
 
 bool Checked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+// The rectangle of a tab of another process's tab control, asked for
+// through a buffer in that process.
+RECT TabRect(HWND tabs, int index) {
+  RECT r{};
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tabs, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return r;
+  if (void* remote = VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT, PAGE_READWRITE)) {
+    if (SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote)))
+      ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return r;
+}
+
 const char* const PageClasses[] = {"TCPInterface", "TCPMouse", "TCPPlayList", "TCPEvents", "TCPVideo",
                                    "TCPSound",     "TCPSystem", "TCPOSD"};
 } // namespace
 
-TEST(ConfigRun, ChoicesTheListsLackAreKept) {
-  TConfigRun run("config_unlisted", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"german\"/><Video VideoRenderer=\"1\"/>"
-                              "<Sound OutDevice=\"Gone Device\"/><Config ActivePage=\"5\"/></APP>\r\n");
+// A stored language or device that the lists lack gives way on OK to the
+// first item the page shows; a stored skin the list cannot show (a ".KSZ"
+// package, a ZIP skin) stays until the user picks another.
+TEST(ConfigRun, ListsShowTheirFirstItemForAChoiceTheyLackButAnUnlistedSkinStays) {
+  TConfigRun run("config_unlisted",
+                 "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"german\" Skin=\"Night.ksz\"/>"
+                 "<Video VideoRenderer=\"1\"/><Sound OutDevice=\"Gone Device\"/><Config ActivePage=\"5\"/></APP>\r\n",
+                 "", [](const TInstallation& kz) {
+                   std::filesystem::create_directories(std::filesystem::path(kz.dir / "Langs"));
+                   testsupport::WriteFile(kz.dir / "Langs\\German.txt", "Config=Einstellungen\r\n");
+                 });
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
   ASSERT_NE(dialog, nullptr);
   run.SelectCategory(dialog, 0);
   ASSERT_TRUE(run.Close(dialog, "OK"));
   TPrefsMap saved = ReadPrefs(run.kz);
-  EXPECT_EQ(saved["FrontEnd.Language"], "german");
-  EXPECT_EQ(saved["Sound.OutDevice"], "Gone Device");
+  EXPECT_EQ(saved["FrontEnd.Language"], "Russian") << "German.txt does not match german";
+  EXPECT_EQ(saved["Sound.OutDevice"], "Default DirectSound Device");
+  EXPECT_EQ(saved["FrontEnd.Skin"], "Night.ksz");
 }
 
 TEST(ConfigRun, OnlyTheShownPagesAreMadeAndSavedFromHostilePreferences) {
@@ -300,4 +329,117 @@ TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
   EXPECT_TRUE(std::any_of(log.rbegin(), replay, [](const std::string& m) { return m.starts_with("Core.ShowOSDText(0:00:0"); }));
   EXPECT_EQ(ReadPrefs(run.kz)["Video.VideoRenderer"], "2");
   PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0); // leaves the program running
+}
+
+// The template tab's field menu puts its field over the memo's selection.
+TEST(ConfigRun, TheFieldMenuPutsItsFieldOverTheSelection) {
+  TConfigRun run("config_fields", ConfigPrefsWith("<Config ActivePage=\"7\"/><OSD InfoStr=\"abc\"/>"));
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND page = Child(dialog, "TCPOSD");
+  ASSERT_NE(page, nullptr);
+  HWND tabs = Child(page, "SysTabControl32");
+  const RECT tab = TabRect(tabs, 2);
+  ASSERT_GT(tab.right, tab.left);
+  ClickAt(tabs, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  HWND memo = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (HWND edit : Descendants(page, "Edit"))
+      if (IsWindowVisible(edit) && Text(edit) == "abc") memo = edit;
+    return memo != nullptr;
+  }, 5000)) << "the template tab shows";
+  SendMessageA(memo, EM_SETSEL, 0, -1);
+  Click(Child(page, "Button", "<"));
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000));
+  // General, its second field.
+  Keys({VK_DOWN});
+  Keys({VK_RIGHT});
+  Keys({VK_DOWN});
+  Keys({VK_RETURN});
+  EXPECT_TRUE(WaitFor([&] { return Text(memo) == "{TITLE}"; }, 5000)) << Text(memo);
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  EXPECT_EQ(ReadPrefs(run.kz)["OSD.InfoStr"], "{TITLE}");
+}
+
+// The screen-mode menu lists each mode of the display once, the deepest
+// colour first; a chosen mode shows on the button and only OK stores it.
+TEST(ConfigRun, TheScreenModeMenuChoosesWhatOnlyOKStores) {
+  std::vector<std::array<int, 3>> modes; // bits, width, height: the page's order
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  for (DWORD n = 0; EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
+    const std::array<int, 3> m{static_cast<int>(mode.dmBitsPerPel), static_cast<int>(mode.dmPelsWidth),
+                               static_cast<int>(mode.dmPelsHeight)};
+    if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+  }
+  std::sort(modes.rbegin(), modes.rend());
+  ASSERT_GE(modes.size(), 2u);
+  const auto caption = [](const std::array<int, 3>& m) { return classlib::Format("%d x %d, %d Bits", m[1], m[2], m[0]); };
+
+  TConfigRun run("config_modes", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>"
+                                 "<Video VideoRenderer=\"1\" ChangeResolution=\"1\"><ChangeResolution Width=\"640\" "
+                                 "Height=\"480\" Depth=\"16\"/></Video><Config ActivePage=\"4\"/></APP>\r\n");
+  ASSERT_NE(run.main, nullptr);
+  // Opens the dialog, picks the item after so many Down keys in the menu
+  // and answers the button's caption.
+  HWND dialog = nullptr;
+  const auto choose = [&](int downs) -> std::string {
+    dialog = run.OpenDialog();
+    HWND button = dialog ? Child(dialog, "Button", "640 x 480, 16 Bits") : nullptr;
+    if (!button) return "<no button>";
+    Click(button);
+    if (!WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000)) return "<no menu>";
+    for (int i = 0; i < downs; ++i) Keys({VK_DOWN});
+    Keys({VK_RETURN});
+    WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; }, 5000);
+    return Text(button);
+  };
+  EXPECT_EQ(choose(2), caption(modes[1]));
+  ASSERT_TRUE(run.Close(dialog, "Cancel"));
+  TPrefsMap saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["Video.ChangeResolution.Width"], "640");
+  EXPECT_EQ(saved["Video.ChangeResolution.Depth"], "16");
+
+  EXPECT_EQ(choose(1), caption(modes[0]));
+  ASSERT_TRUE(run.Close(dialog, "OK"));
+  saved = ReadPrefs(run.kz);
+  EXPECT_EQ(saved["Video.ChangeResolution.Width"], std::to_string(modes[0][1]));
+  EXPECT_EQ(saved["Video.ChangeResolution.Height"], std::to_string(modes[0][2]));
+  EXPECT_EQ(saved["Video.ChangeResolution.Depth"], std::to_string(modes[0][0]));
+}
+
+// With the skin's colours, a skin package gives the preview's selected row
+// the pixel (1, 20) of its picture "CP.bg".
+TEST(ConfigRun, APackageGivesThePlaylistPreviewItsSelectionColour) {
+  const auto package = [](const TInstallation& kz) {
+    std::filesystem::create_directories(std::filesystem::path(kz.dir / "Skins\\tall"));
+    TBitmap32 picture(60, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) picture.SetPixel(x, y, x < 40 && y >= 20 && y < 30 ? 0xC03010u : 0x2060A0u);
+    testsupport::WriteFile(kz.dir / "Skins\\tall\\skin.bmp", bmp24::Bmp24(picture));
+    testsupport::WriteFile(kz.dir / "Skins\\tall\\interface.xml",
+                           "<SKIN><IMAGE id=\"CP\" file=\"skin.bmp\"><AREA id=\"bg\" pos=\"0,0\" size=\"40,30\"/></IMAGE>"
+                           "<CTLDEF id=\"Caption\" type=\"Panel\" size=\"400,21\" bg=\"CP.bg\"/>"
+                           "<CTLDEF id=\"CtlPanel\" type=\"Panel\" size=\"400,60\" bg=\"CP.bg\"/>"
+                           "<CTLDEF id=\"PListPanel\" type=\"Panel\" size=\"29,46\" bg=\"CP.bg\"/></SKIN>");
+  };
+  TConfigRun run("config_preview", "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\" Skin=\"tall\"/>"
+                                   "<Video VideoRenderer=\"1\"/><PlayList UseSkinColor=\"1\"/><Config ActivePage=\"2\"/>"
+                                   "</APP>\r\n", "", package);
+  ASSERT_NE(run.main, nullptr);
+  HWND dialog = run.OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND preview = nullptr;
+  for (HWND list : Descendants(dialog, "ListBox"))
+    if (SendMessageA(list, LB_GETCOUNT, 0, 0) == 7) preview = list;
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(SendMessageA(preview, LB_GETCURSEL, 0, 0), 2);
+  const int h = static_cast<int>(SendMessageA(preview, LB_GETITEMHEIGHT, 0, 0));
+  RECT client{};
+  GetClientRect(preview, &client);
+  POINT selected{client.right - 6, 2 * h + h / 2};
+  ClientToScreen(preview, &selected);
+  const auto colour = [&] { return wininput::ScreenPixel(selected.x, selected.y); };
+  EXPECT_TRUE(WaitFor([&] { return colour() == RGB(0xC0, 0x30, 0x10); }, 5000)) << std::hex << colour();
 }

@@ -162,13 +162,15 @@ TEST(KZRun, StartsShowsItsWindowAndShutsDownInOrder) {
   ExpectInOrder(log, {"+Core.Create", "System.CmdLine=", "=== Tarvel 4.4 (build 1076) ===", "+TCore.InitPrefs",
                       "+TAppProxyWindow.SetActive(1)", "-Core.Create", "+TCore.ShowGUI", "Skin=< <GI> >",
                       "-TCore.ShowGUI", "=== Application has been shown", "+Core.LoadModules",
-                      "Core.LoadModules: CPU.Create", "Core.LoadModules: PlayList",
+                      "Core.LoadModules: CPU.Create", "Core.LoadModules: PlayList", "Core.LoadModules: WinIRC",
                       "Core.LoadModules: Main.Initialize", "Core.LoadModules: TCommandCenter",
+                      "Core.LoadModules: TExplorerIntegrator", "Core.LoadModules: WinAMP",
                       "Core.LoadModules: Models Linkage", "Core.LoadModules: Timer", "Core.LoadModules: InitAutoSave", "-Core.LoadModules",
                       "+TCore.ProcessCmdLine", "No params", "-TCore.ProcessCmdLine",
                       "=== Application is responsible", "+TAppProxyWindow.SetActive(0)",
                       "=== Application has been hidden", "+Core.FreeModules", "Core.FreeModules:Main.Finalize",
-                      "Core.Destroy:Center.FreeNIL", "Core.DestroyForm(TfrMain)", "-Core.FreeModules",
+                      "Core.FreeModules:PlayList.Save", "Core.FreeModules:FreeGeneralPlugins",
+                      "Core.FreeModules:WinIRC.Free", "Core.Destroy:Center.FreeNIL", "Core.DestroyForm(TfrMain)", "-Core.FreeModules",
                       "+Core.Destroy", "-Core.Destroy", "= Session End ="});
   EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& m) { return m.rfind("!", 0) == 0; }));
 
@@ -275,6 +277,34 @@ TEST(KZRun, PostedCommandsRunOnTheMainThread) {
                                 "=== Application is responsible", "+Core.FreeModules", "-Core.Destroy"});
   // A skin from the command line stays stored.
   EXPECT_NE(ReadFile(kz.dir / "KZ.xml").find("Skin=\"Night.zip\""), std::string::npos);
+}
+
+// The advanced playlist window opens in the topmost band (also when the main
+// window is not in it), and is gone before the playlist and the plug-ins go
+// at shutdown: a plug-in notes the visible windows when it is told to quit.
+TEST(KZRun, TheAdvancedPlaylistOpensOnTopAndGoesFirstAtShutdown) {
+  TInstallation kz("kz_advplist", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/></APP>\r\n");
+  std::filesystem::create_directory(kz.dir / "WinAMP");
+  std::filesystem::copy_file(testsupport::HostPath(WINAMP_TEST_PLUGIN), kz.dir / "WinAMP\\notes.dll");
+  const std::string noted = kz.dir / "quit-windows.txt";
+  SetEnvironmentVariableA("WA_QUIT_WINDOWS", noted.c_str());
+  TProcess process(kz.Exe(), "", kz.dir.Path());
+  SetEnvironmentVariableA("WA_QUIT_WINDOWS", nullptr);
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  ASSERT_EQ(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  Post(main, 207);
+  HWND list = process.WaitForWindow("TfrAdvPList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(GetWindowLongA(list, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  Post(main, 453);
+  EXPECT_EQ(process.Wait(), 0);
+  ASSERT_TRUE(std::filesystem::exists(noted)) << "the plug-in quit";
+  const std::string windows = ReadFile(noted);
+  EXPECT_EQ(windows.find("TfrAdvPList"), std::string::npos) << windows;
+  EXPECT_EQ(windows.find("TarvelFront"), std::string::npos) << windows;
 }
 
 TEST(KZRun, TheProcessorMeterRunsWhenEnabled) {

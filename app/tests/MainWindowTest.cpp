@@ -3,6 +3,7 @@
 // seek bar, picture buttons drawn from a skin, the branded border, the
 // caption bar, the wheel, dropped files, keys and the keyboard hook.
 #include "CfgPages.h"
+#include "Codecs.h"
 #include "Commands.h"
 #include "DvdStandIn.h"
 #include "KZCore.h"
@@ -424,6 +425,45 @@ TEST_F(MainWindow, TheMissingDecoderReportShowsOverTheWindowAndIsMadeOnce) {
   EXPECT_EQ(links, (std::vector<std::string>{"http://help.example/codecs.php?vidc=XVID",
                                              "http://help.example/codecs.php?audc=0055"}));
   EXPECT_TRUE(IsWindowEnabled(Main->Handle()));
+}
+
+// The boss key hides the shown missing-decoder report with the window and
+// brings both back.
+TEST_F(MainWindow, TheBossKeyHidesTheMissingDecoderReportToo) {
+  Main->BossKeyState = &Host.core.Exec.BossKeyState;
+  const TPlayerServices services = Host.core.PlayerServices();
+  bool hidden = false, back = false;
+  classlib::TTimer boss;
+  boss.SetInterval(50);
+  boss.SetOnTimer([&](classlib::TObject*) {
+    HWND report = frCodecs ? frCodecs->Handle() : nullptr;
+    if (!report || !IsWindowVisible(report)) return;
+    boss.SetEnabled(false);
+    Host.core.ExecCommand(cmd::BossKey);
+    hidden = !IsWindowVisible(report) && !IsWindowVisible(Main->Handle());
+    Host.core.ExecCommand(cmd::BossKey);
+    back = IsWindowVisible(report) && IsWindowVisible(Main->Handle());
+    PostMessageA(report, WM_CLOSE, 0, 0);
+  });
+  services.ShowCodecLink("vidc=XVID");
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(back);
+  EXPECT_EQ(frCodecs, nullptr) << "only while shown";
+  Main->BossKeyState = nullptr;
+}
+
+// A subtitle stream's new position moves its panel at once, without a resize.
+TEST_F(MainWindow, SubtitlePanelsFollowTheirPositions) {
+  Host.core.SubtitlesModel = std::make_unique<TSubtitlesModel>(ProgramSubtitleEnvironment(*Host.core.ModelManager));
+  Host.core.SubtitlesModel->Slot0->LoadFromFile(Fixture("film.srt"));
+  const TOSDPanel& panel = Main->SubtitlePanel1;
+  const classlib::TWinControl& video = Main->VideoPanelCtl;
+  Host.core.ModelManager->SetInt("App.Subs.VPos0", 50);
+  EXPECT_EQ(panel.Top() + panel.Height(), video.Top() + video.Height() / 2) << "its bottom edge at the middle";
+  Host.core.ExecCommand(cmd::SubtitlesUp);
+  EXPECT_EQ(Host.core.ModelManager->GetInt("App.Subs.VPos0"), 51);
+  EXPECT_EQ(panel.Top(), video.Top() + 49 * video.Height() / 100) << "above the middle it hangs from its top edge";
+  Host.core.SubtitlesModel.reset();
 }
 
 TEST_F(MainWindow, DroppedFilesTheLastNameDecides) {

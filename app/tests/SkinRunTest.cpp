@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 using namespace kzrun;
 
@@ -249,6 +250,31 @@ TEST(SkinRun, CoverBesideTheFileShows) {
   EXPECT_TRUE(WaitFor([&] { return Shoot(WindowRect(main)).Count(0xC08040, 6) > 64 * 48 / 2; }));
   Post(main, 453);
   EXPECT_EQ(app.Wait(), 0);
+}
+
+// "Show logo" ("FrontEnd.HideLogo") decides from the start whether the idle
+// video area shows the logo or stays plain.
+TEST(SkinRun, TheLogoShowsOnlyWithShowLogo) {
+  for (const char* showLogo : {"1", "0"}) {
+    SCOPED_TRACE(showLogo);
+    std::string prefs = Prefs("");
+    prefs.insert(prefs.find(" StayOnTop="), std::string(" HideLogo=\"") + showLogo + "\"");
+    TInstallation kz(std::string("kz_skin_logo") + showLogo, true, prefs);
+    TProcess app(kz.Exe(), "", kz.dir.Path());
+    const HWND main = app.WaitForMainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitFor([&] { return kz.Logged("-Core.LoadModules"); }));
+    const std::vector<HWND> video = Children(main, "TVideoPanel");
+    ASSERT_EQ(video.size(), 1u);
+    const auto colours = [&] {
+      const TShot shot = Shoot(WindowRect(video[0]));
+      return std::set<std::uint32_t>(shot.Pixels.begin(), shot.Pixels.end()).size();
+    };
+    if (showLogo[0] == '1') EXPECT_TRUE(WaitFor([&] { return colours() > 8; })) << colours() << " colours";
+    else EXPECT_TRUE(WaitFor([&] { return colours() == 1; })) << colours() << " colours";
+    Post(main, 453);
+    EXPECT_EQ(app.Wait(), 0);
+  }
 }
 
 TEST(SkinRun, HostilePackagesLeaveAUsableWindow) {

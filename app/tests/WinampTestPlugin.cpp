@@ -1,8 +1,11 @@
 // A general-purpose plug-in for the bridge's test: at init it records its
 // main window, subclasses it, sends "stop" and asks the bridge's queries; at
-// quit it appends its module's name to the variable WA_QUIT.
+// quit it appends its module's name to the variable WA_QUIT and, when the
+// variable WA_QUIT_WINDOWS names a file, writes there the classes of its
+// process's visible top-level windows, one a line.
 #include "WinAMP.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -50,6 +53,23 @@ void Quit() {
   char old[1024] = {};
   GetEnvironmentVariableA("WA_QUIT", old, sizeof old);
   SetEnvironmentVariableA("WA_QUIT", (std::string(old) + (name ? name + 1 : path) + ",").c_str());
+  char file[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("WA_QUIT_WINDOWS", file, sizeof file)) return;
+  std::string classes;
+  EnumWindows(
+      [](HWND wnd, LPARAM found) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        char cls[64] = {};
+        if (pid == GetCurrentProcessId() && IsWindowVisible(wnd) && GetClassNameA(wnd, cls, sizeof cls))
+          *reinterpret_cast<std::string*>(found) += std::string(cls) + "\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&classes));
+  if (FILE* out = std::fopen(file, "wb")) {
+    std::fwrite(classes.data(), 1, classes.size(), out);
+    std::fclose(out);
+  }
 }
 } // namespace
 

@@ -120,7 +120,7 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   TLogCapture log;
   TSkinFixture skin;
   TXMLTree tree;
-  classlib::TMemoryStream xml(R"(<WINDOW id="main" Size="300,200" Resizer="4" MinSize="100,80" BG="bg.main">
+  classlib::TMemoryStream xml(R"(<WINDOW id="main" Size="300,200" Resizer="4" MinSize="100,80" BG="bg.main" Popup="ctx">
       <PANEL id="grip" Pos="20,20" Size="100,60" Popup="ctx"/>
       <PANEL id="foot" Align="BOTTOM" Size="0,50"><RESIZER id="r" Align="TOP" Size="0,6"/></PANEL>
     </WINDOW>)");
@@ -235,6 +235,26 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   watcher.join();
   EXPECT_EQ(ownerDrawn, 1);
   EXPECT_EQ(separatorHeight, 3);
+
+  // The form takes the window's context menu: a request that reaches the
+  // form itself (as from its resize border) shows it too.
+  std::atomic<bool> requested{false}, shown{false};
+  std::thread formWatcher([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!requested && std::chrono::steady_clock::now() < end) {
+      HWND menuWnd = FindWindowA("#32768", nullptr);
+      if (menuWnd && IsWindowVisible(menuWnd)) {
+        shown = true;
+        wininput::SendKeys({VK_ESCAPE});
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  SendMessageA(fw, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(fw), MAKELPARAM(form.Left() + 1, form.Top() + 100));
+  requested = true;
+  formWatcher.join();
+  EXPECT_TRUE(shown);
 }
 
 TEST(SkinControls, LayoutLinksAndSubscriptions) {
