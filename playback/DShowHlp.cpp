@@ -497,7 +497,9 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
     Check(MediaEvent->FreeEventParams(code, param1, param2), "MediaEventEx.FreeEventParams");
     if (code == EC_COMPLETE) complete = true;
   }
-  if (complete && OnComplete) OnComplete(this);
+  // The handler may clear or replace OnComplete (the player it belongs to
+  // can be freed there): the call runs on a copy.
+  if (const TNotifyEvent onComplete = complete ? OnComplete : nullptr) onComplete(this);
   return true;
 }
 
