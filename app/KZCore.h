@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TDirectShowHelper;
 class TMainOSDPanels;
@@ -41,7 +43,10 @@ public:
 
   // The start-up (log "+Core.Create" ... "-Core.Create"). Ends the process
   // for "/INSTALL", "/UNINSTALL" and a command line handed to a running copy.
-  static std::unique_ptr<TCore> Create();
+  // An exception raised meanwhile passes on; the core it frees saves
+  // nothing. stepDone is called after the steps "CmdParams" (no
+  // preferences read yet) and "UpgradePrefs".
+  static std::unique_ptr<TCore> Create(const std::function<void(std::string_view step)>& stepDone = {});
 
   // The program block's sequence after Create, in this order.
   void ShowInfoAndExit(); // "/INFO"
@@ -129,7 +134,7 @@ private:
   void ProcessPlayParams();
   std::string MediaStoreFile(const TMediaStore& store);
 
-  bool created_ = false; // Create ran: the destructor shuts down
+  bool created_ = false; // Create completed: the destructor shuts down
 };
 
 // The program file, started again after shutdown when RestartRequested.
