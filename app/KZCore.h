@@ -26,6 +26,7 @@
 
 class TDirectShowHelper;
 class TMainOSDPanels;
+class TUpdateCheck;
 class TNICE;
 class TOSDManager;
 class TPlayer;
@@ -76,6 +77,7 @@ public:
   // linked from LoadModules to FreeModules.
   std::unique_ptr<TAppLogic> AppLogic;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TUpdateCheck> UpdateCheck; // from LoadModules to FreeModules
   std::unique_ptr<TWinIRC> WinIRC;         // the remote control client
   std::unique_ptr<TWinAMP> WinAMPBridge;   // the other player's plug-ins
   std::unique_ptr<TMediaCache> MediaCache;

@@ -305,7 +305,7 @@ void TCore::LoadModules() {
   InitAutoSave();
   if (Prefs->ReadBool("Core.NotifyNewVerAvailable")) {
     Log("Core.LoadModules: CheckUpdates");
-    StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
+    UpdateCheck = StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
   Log("Core.LoadModules: AddTrayIcon");
   if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
@@ -404,6 +404,9 @@ void TCore::OnException(classlib::TObject*, const std::exception& e) { Log(std::
 
 void TCore::FreeModules() {
   Log("+Core.FreeModules");
+  // A check still downloading is cancelled: it writes nothing into what
+  // goes from here on.
+  UpdateCheck.reset();
   Prefs->WriteInteger("Playlist.InternalPlaylistWidth", frMain->PlayListWidth());
   Prefs->WriteBool("PlayList.OpenState.wasClosed", !frMain->PlayListVisible());
   Prefs->WriteBool("Playlist.Repeat", frMain->RepeatDown());
