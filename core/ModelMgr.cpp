@@ -158,8 +158,8 @@ void TBasicModelManager::Unregister(std::string_view name) {
   auto owned = std::find_if(models_.begin(), models_.end(),
                             [model](const auto& m) { return m.get() == model; });
   if (owned == models_.end()) return;
-  // A model whose change notice is running (a handler unregistered it) is
-  // freed when the notice ends.
+  // A model one of whose own calls is running (a handler of its change
+  // notice or its command unregistered it) is freed when that call ends.
   if (model->busy_ > 0) model->self_ = std::move(*owned);
   models_.erase(owned);
 }
