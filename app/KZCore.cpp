@@ -4,6 +4,7 @@
 
 #include "AVIParser.h"
 #include "Alert.h"
+#include "AutoUpdate.h"
 #include "CachedFile.h"
 #include "CmdC.h"
 #include "Commands.h"

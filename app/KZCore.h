@@ -19,11 +19,14 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TDirectShowHelper;
 class TMainOSDPanels;
+class TUpdateCheck;
 class TNICE;
 class TOSDManager;
 class TPlayer;
@@ -41,7 +44,10 @@ public:
 
   // The start-up (log "+Core.Create" ... "-Core.Create"). Ends the process
   // for "/INSTALL", "/UNINSTALL" and a command line handed to a running copy.
-  static std::unique_ptr<TCore> Create();
+  // An exception raised meanwhile passes on; the core it frees saves
+  // nothing. stepDone is called after the steps "CmdParams" (no
+  // preferences read yet) and "UpgradePrefs".
+  static std::unique_ptr<TCore> Create(const std::function<void(std::string_view step)>& stepDone = {});
 
   // The program block's sequence after Create, in this order.
   void ShowInfoAndExit(); // "/INFO"
@@ -71,6 +77,7 @@ public:
   // linked from LoadModules to FreeModules.
   std::unique_ptr<TAppLogic> AppLogic;
   std::unique_ptr<classlib::TTimer> Timer; // the 100 ms core tick
+  std::unique_ptr<TUpdateCheck> UpdateCheck; // from LoadModules to FreeModules
   std::unique_ptr<TWinIRC> WinIRC;         // the remote control client
   std::unique_ptr<TWinAMP> WinAMPBridge;   // the other player's plug-ins
   std::unique_ptr<TMediaCache> MediaCache;
@@ -130,7 +137,7 @@ private:
   void ProcessPlayParams();
   std::string MediaStoreFile(const TMediaStore& store);
 
-  bool created_ = false; // Create ran: the destructor shuts down
+  bool created_ = false; // Create completed: the destructor shuts down
 };
 
 // The program file, started again after shutdown when RestartRequested.

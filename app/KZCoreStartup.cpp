@@ -55,10 +55,20 @@ void PostToMainWindow(std::int32_t id) {
 
 // ---- start-up
 
-std::unique_ptr<TCore> TCore::Create() {
+std::unique_ptr<TCore> TCore::Create(const std::function<void(std::string_view step)>& stepDone) {
   Log("+Core.Create");
   auto core = std::make_unique<TCore>();
-  core->created_ = true;
+  // Until the last step, an exception frees the core without its shutdown:
+  // nothing is saved, and no handler is left pointing at it.
+  struct TUnfinished {
+    bool Finished = false;
+    ~TUnfinished() {
+      if (!Finished) Application.OnException = nullptr;
+    }
+  } start;
+  const auto done = [&stepDone](std::string_view step) {
+    if (stepDone) stepDone(step);
+  };
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   core->InitHandCursor();
@@ -67,9 +77,11 @@ std::unique_ptr<TCore> TCore::Create() {
   Log("System.CmdLine=" + commandLine);
   core->CmdParams = std::make_unique<TCmdParams>();
   core->CmdParams->Parse(commandLine);
+  done("CmdParams");
   Log("=== " + core->VersionInfo->FullVersion() + " ===");
   core->LoadPrefsFile();
   core->UpgradePrefs();
+  done("UpgradePrefs");
   core->StartTime = classlib::Now();
 
   if (core->CmdParams->Has("/INSTALL")) {
@@ -91,6 +103,8 @@ std::unique_ptr<TCore> TCore::Create() {
   Application.SetTitle(core->VersionInfo->Format("{P} {MAJ}.{MIN}"));
   core->Notifier = std::make_unique<TBlindNotifier>();
   if (core->CmdParams->Has("/SKIN")) core->Prefs->WriteString("FrontEnd.Skin", core->CmdParams->Value("/SKIN"));
+  start.Finished = true;
+  core->created_ = true;
   Log("-Core.Create");
   return core;
 }
@@ -293,7 +307,7 @@ void TCore::LoadModules() {
   InitAutoSave();
   if (Prefs->ReadBool("Core.NotifyNewVerAvailable")) {
     Log("Core.LoadModules: CheckUpdates");
-    StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
+    UpdateCheck = StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
   }
   Log("Core.LoadModules: AddTrayIcon");
   if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
@@ -393,6 +407,9 @@ void TCore::OnException(classlib::TObject*, const std::exception& e) { Log(std::
 
 void TCore::FreeModules() {
   Log("+Core.FreeModules");
+  // A check still downloading is cancelled: it writes nothing into what
+  // goes from here on.
+  UpdateCheck.reset();
   Prefs->WriteInteger("Playlist.InternalPlaylistWidth", frMain->PlayListWidth());
   Prefs->WriteBool("PlayList.OpenState.wasClosed", !frMain->PlayListVisible());
   Prefs->WriteBool("Playlist.Repeat", frMain->RepeatDown());

@@ -1,6 +1,7 @@
 #include "WinAMP.h"
 
 #include "Commands.h"
+#include "Forms.h"
 
 namespace {
 TWinAMP* Bridge = nullptr; // the one bridge whose window exists
@@ -95,7 +96,14 @@ void TWinAMP::ConfigurePlugin(int index) {
 LRESULT CALLBACK TWinAMP::BridgeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
   if (!Bridge || window != Bridge->window_) return result;
-  return Bridge->Answer(message, wParam, lParam, result);
+  // No exception crosses the window procedure: the plug-in that asked gets
+  // the default answer and the application's handler logs it.
+  try {
+    return Bridge->Answer(message, wParam, lParam, result);
+  } catch (...) {
+    classlib::Application.HandleException(nullptr);
+    return result;
+  }
 }
 
 LRESULT TWinAMP::Answer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT result) {

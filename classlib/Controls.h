@@ -58,7 +58,8 @@ TShiftState MouseShiftState(WPARAM keys);
 // the class library's own processing (which ends in the system's default);
 // a handler that wants that processing too calls DefaultHandler itself.
 // Destroying a control while one of its own handlers runs is not allowed:
-// forms use Release for that.
+// forms use Release for that, and a handler whose action may free its
+// control leaves the action to Application.QueueCall.
 class TWinControl : public TComponent, public TWindowHandler {
 public:
   TWinControl();

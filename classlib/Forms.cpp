@@ -15,6 +15,11 @@ UINT ReleaseMessage() {
   return msg;
 }
 
+UINT QueuedCallMessage() {
+  static const UINT msg = RegisterWindowMessageA("ClassLib.QueuedCall");
+  return msg;
+}
+
 enum : UINT_PTR { HintShowTimer = 1, HintHideTimer = 2 };
 
 // Disables the visible, enabled top-level windows of this thread but one.
@@ -293,10 +298,22 @@ HWND TApplication::Handle() {
 }
 
 bool TApplication::HandleAppMessage(TMessage& message) {
+  if (message.Msg == QueuedCallMessage()) {
+    if (queuedCalls_.empty()) return true;
+    const std::function<void()> call = std::move(queuedCalls_.front());
+    queuedCalls_.pop_front();
+    call();
+    return true;
+  }
   if (message.Msg != WM_TIMER) return false;
   if (message.WParam == HintShowTimer) ShowHintNow();
   if (message.WParam == HintHideTimer) CancelHint();
   return true;
+}
+
+void TApplication::QueueCall(std::function<void()> call) {
+  queuedCalls_.push_back(std::move(call));
+  PostMessageA(Handle(), QueuedCallMessage(), 0, 0);
 }
 
 void TApplication::Run() {

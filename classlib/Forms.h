@@ -3,7 +3,9 @@
 
 #include "Controls.h"
 
+#include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -148,6 +150,12 @@ public:
   // shown in a message box). Call only inside a catch block; never throws.
   void HandleException(TObject* sender);
 
+  // Runs call from the message loop once the message being handled now is
+  // done, after the messages already waiting: for an action that may free
+  // the control whose handler starts it (a skin reloaded by the dialog its
+  // own button opens).
+  void QueueCall(std::function<void()> call);
+
   // Hints show only while this is set.
   bool ShowHint = true;
   int HintPause = 500;
@@ -181,6 +189,7 @@ private:
   std::string title_;
   TWinControl* hintControl_ = nullptr;
   std::unique_ptr<THintWindow> hintWindow_;
+  std::deque<std::function<void()>> queuedCalls_; // one posted message each
 };
 
 // The screen: its size and the cursors by number.

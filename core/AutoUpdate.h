@@ -32,12 +32,55 @@ std::vector<std::string> UpdateAlerts(const TUpdateInfo& info, bool notifyBeta, 
 
 #ifdef _WIN32
 #include <windows.h>
+#include <wininet.h>
+
+#include <memory>
+#include <mutex>
 // The results, written by the check thread before it posts WM_CHECKUPDATE.
 extern TUpdateInfo UpdateResult;
+
+// Ends a download from another thread: Cancel closes the internet session
+// of the download under way, which ends its blocking calls, and keeps a
+// later one from starting.
+class TDownloadCancel {
+public:
+  void Cancel();
+  // For DownloadToFile: takes the session (false once cancelled), and gives
+  // it back (false when Cancel closed it meanwhile).
+  bool Adopt(HINTERNET session);
+  bool GiveBack(HINTERNET session);
+
+private:
+  std::mutex lock_;
+  HINTERNET session_ = nullptr;
+  bool cancelled_ = false;
+};
+
 // HTTP GET into target: status 200 with a Content-Length above 0, at most
 // MaxUpdateFile bytes; written to a temporary file that replaces target only
-// on success.
-bool DownloadToFile(const std::string& address, const std::string& target, unsigned timeoutMs = 10000);
-// Starts the check on a thread of its own; nothing waits for it.
-void StartUpdateCheck(const std::string& address, const std::string& programFile, HWND mainWindow);
+// on success. A cancelled download fails.
+bool DownloadToFile(const std::string& address, const std::string& target, unsigned timeoutMs = 10000,
+                    TDownloadCancel* cancel = nullptr);
+
+// The check on a thread of its own. Freed (at shutdown), it cancels the
+// download and waits a bounded time for the thread; a thread that is still
+// running then writes no result, posts nothing and logs nothing.
+class TUpdateCheck {
+public:
+  TUpdateCheck(const std::string& address, const std::string& programFile, HWND mainWindow);
+  ~TUpdateCheck();
+  TUpdateCheck(const TUpdateCheck&) = delete;
+  TUpdateCheck& operator=(const TUpdateCheck&) = delete;
+
+  // How long the destructor waits for the thread, in ms.
+  static constexpr DWORD EndWait = 2000;
+  struct TState;
+
+private:
+  std::shared_ptr<TState> state_;
+};
+
+// Starts the check; nil when no thread could be made.
+std::unique_ptr<TUpdateCheck> StartUpdateCheck(const std::string& address, const std::string& programFile,
+                                               HWND mainWindow);
 #endif

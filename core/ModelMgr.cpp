@@ -69,13 +69,16 @@ TResult TModel::QueryInterface(const TGUID& iid, void** object) {
   return ResultNoInterface;
 }
 
+TModel::TBusy::~TBusy() {
+  if (--model_.busy_ == 0 && model_.self_) {
+    const std::unique_ptr<TModel> doomed = std::move(model_.self_);  // frees the model
+  }
+}
+
 void TModel::Changed() {
-  ++changing_;
+  const TBusy busy(*this);
   Notifier.Notify();
   if (Proxy) Proxy->ChangeNotifier.Notify();
-  if (--changing_ == 0 && self_) {
-    const std::unique_ptr<TModel> doomed = std::move(self_);  // frees this
-  }
 }
 
 TResult TCommandModel::QueryInterface(const TGUID& iid, void** object) {
@@ -84,6 +87,7 @@ TResult TCommandModel::QueryInterface(const TGUID& iid, void** object) {
 }
 
 void TCommandModel::Execute() {
+  const TBusy busy(*this);
   if (!Disabled && Handler) Handler();
 }
 
@@ -154,9 +158,9 @@ void TBasicModelManager::Unregister(std::string_view name) {
   auto owned = std::find_if(models_.begin(), models_.end(),
                             [model](const auto& m) { return m.get() == model; });
   if (owned == models_.end()) return;
-  // A model whose change notice is running (a handler unregistered it) is
-  // freed when the notice ends.
-  if (model->changing_ > 0) model->self_ = std::move(*owned);
+  // A model one of whose own calls is running (a handler of its change
+  // notice or its command unregistered it) is freed when that call ends.
+  if (model->busy_ > 0) model->self_ = std::move(*owned);
   models_.erase(owned);
 }
 

@@ -83,12 +83,25 @@ public:
   TBlindNotifier Notifier;
   TModelProxy* Proxy = nullptr; // the slot it is registered in
 
+protected:
+  // Held while one of the model's own calls runs (Changed, a command's
+  // Execute): a model unregistered meanwhile is handed to itself and freed
+  // when the outermost call returns.
+  class TBusy {
+  public:
+    explicit TBusy(TModel& model) : model_(model) { ++model_.busy_; }
+    ~TBusy();
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+  private:
+    TModel& model_;
+  };
+
 private:
   friend class TBasicModelManager;
   std::uint32_t refCount_ = 1;
-  // While Changed runs, an unregistered model is handed to itself here and
-  // freed when the outermost Changed returns.
-  int changing_ = 0;
+  int busy_ = 0;
   std::unique_ptr<TModel> self_;
 };
 

@@ -51,8 +51,10 @@ private:
 struct TYVOSDItem {
   std::int32_t X = 0;
   std::int32_t Y = 0;
-  // Owned by whoever fills the list.
-  const TYVImage* Image = nullptr;
+  // Shared with whoever fills the list: a list keeps its pictures as long as
+  // it holds them, whatever their maker does meanwhile (a graph given up
+  // still streams while the OSD manager replaces and frees its pictures).
+  std::shared_ptr<const TYVImage> Image;
 };
 
 // Written on the main thread, drawn on the streaming thread; both sides

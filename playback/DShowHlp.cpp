@@ -433,14 +433,20 @@ void TDirectShowHelper::DropEventWindow() {
 }
 
 bool TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result) {
-  ComPtr<IMediaControl> control = MediaControl;
+  return ChangeState(MediaControl, scope, change, result);
+}
+
+bool TDirectShowHelper::ChangeState(const ComPtr<IMediaControl>& control, std::string_view scope,
+                                    HRESULT (*change)(IMediaControl*), HRESULT& result) {
   const TTimedCallResult call =
       stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
   if (!call.TimedOut) {
     result = call.Result;
     return true;
   }
-  AbandonGraph(scope);
+  // Messages handled during the wait may have cleared or replaced the graph:
+  // only the one that hangs is given up.
+  if (control && control == MediaControl) AbandonGraph(scope);
   return false;
 }
 
@@ -491,7 +497,9 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
     Check(MediaEvent->FreeEventParams(code, param1, param2), "MediaEventEx.FreeEventParams");
     if (code == EC_COMPLETE) complete = true;
   }
-  if (complete && OnComplete) OnComplete(this);
+  // The handler may clear or replace OnComplete (the player it belongs to
+  // can be freed there): the call runs on a copy.
+  if (const TNotifyEvent onComplete = complete ? OnComplete : nullptr) onComplete(this);
   return true;
 }
 

@@ -226,7 +226,8 @@ public:
   bool HasAudioStreamSelector();
   int GetCurrentAudioStream();
   void SelectAudioStream(int n);
-  static void EnableStream(IGraphBuilder* graph, IAMStreamSelect* selector, long index);
+  // Stop and Run have the deadline of the other state changes.
+  void EnableStream(IGraphBuilder* graph, IAMStreamSelect* selector, long index);
   ComPtr<IBaseFilter> FindAudioDecoder(int n);
   void SetAudioVolume(int renderer, long volume);
   void SetAudioBalance(int renderer, long balance);
@@ -252,6 +253,10 @@ private:
   // Runs a state change of the graph with the deadline and gives its result;
   // false when the graph did not complete it and was abandoned.
   bool ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result);
+  // The same for the graph of control, which is abandoned only while it is
+  // the helper's graph.
+  bool ChangeState(const ComPtr<IMediaControl>& control, std::string_view scope, HRESULT (*change)(IMediaControl*),
+                   HRESULT& result);
   // Leaves a graph that hangs to itself: its references are never released
   // and the helper goes on without a graph.
   void AbandonGraph(std::string_view scope);

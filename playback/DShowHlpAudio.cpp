@@ -83,13 +83,19 @@ void TDirectShowHelper::EnableStream(IGraphBuilder* graph, IAMStreamSelect* sele
   if (!selector) return;
   ComPtr<IMediaControl> control;
   OAFilterState state = State_Stopped;
+  HRESULT hr = S_OK;
   if (graph && SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.GetAddressOf())))) {
     control->GetState(0, &state);
-    TFPUControlWord fpu;
-    control->Stop();
+    const auto stop = [](IMediaControl* c) {
+      TFPUControlWord fpu;
+      return c->Stop();
+    };
+    // A graph that does not stop in time is given up: nothing is left to switch.
+    if (!ChangeState(control, "MediaControl.Stop", stop, hr)) return;
   }
   selector->Enable(index, AMSTREAMSELECTENABLE_ENABLE);
-  if (control && state == State_Running) control->Run();
+  if (control && state == State_Running)
+    ChangeState(control, "MediaControl.Run", [](IMediaControl* c) { return c->Run(); }, hr);
 }
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindAudioDecoder(int n) {

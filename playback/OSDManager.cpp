@@ -89,7 +89,7 @@ void TOSDManager::MakePicture(TOSDLayerId layer) {
 void TOSDManager::PushLayers() {
   std::vector<TYVOSDItem> items;
   for (const TLayer& l : layers_)
-    if (!l.Text.empty() && l.Image) items.push_back({l.X, l.Y, l.Image.get()});
+    if (!l.Text.empty() && l.Image) items.push_back({l.X, l.Y, l.Image});
   VideoSettings->OSD->Items = std::move(items);
 }
 

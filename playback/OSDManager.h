@@ -85,7 +85,7 @@ private:
   struct TLayer {
     std::int32_t X = 0;
     std::int32_t Y = 0;
-    std::unique_ptr<TYVImage> Image;
+    std::shared_ptr<const TYVImage> Image; // shared with the video processor's list
     std::string Text;
   };
   static std::size_t Slot(TOSDLayerId layer) { return static_cast<std::size_t>(layer); }

@@ -1,6 +1,9 @@
 #include "TimedCall.h"
 
+#include "Classes.h"
+
 #include <objbase.h>
+#include <vfwmsgs.h>
 
 #include <atomic>
 #include <system_error>
@@ -73,9 +76,11 @@ void TDeadlineCaller::Start() {
 }
 
 TTimedCallResult TDeadlineCaller::Call(std::function<HRESULT()> call, DWORD timeoutMs) {
+  if (waiting_) return {VFW_E_WRONG_STATE, false};
   if (!worker_) Start();
   // Without a thread the call runs here, without a deadline.
   if (!worker_) return {call(), false};
+  const classlib::TFlagScope waiting(waiting_);
   worker_->Call = std::move(call);
   SetEvent(worker_->Job.get());
 

@@ -30,7 +30,9 @@ public:
   // their windows, which belong to the caller's thread); posted messages
   // wait. On a timeout the thread is left to the call and a new one takes
   // the next calls: call must own (hold references to) everything it
-  // touches.
+  // touches. A call made from such a message while this one waits is
+  // refused: it does not run and gives VFW_E_WRONG_STATE (the graph is in
+  // the middle of a change; waiting for it could only deadlock).
   TTimedCallResult Call(std::function<HRESULT()> call, DWORD timeoutMs);
 
   struct TWorker;
@@ -38,4 +40,5 @@ public:
 private:
   void Start();
   std::shared_ptr<TWorker> worker_;
+  bool waiting_ = false; // a call is waiting for its thread
 };

@@ -58,12 +58,16 @@ void TNiceControl::SkinLoaded() {
 }
 
 void TNiceControl::ExecuteLink() {
-  try {
-    if (!Resources.Models) return;
-    TModel* model = Resources.Models->GetModel(ModelLink);
-    if (auto* command = dynamic_cast<ICommandModel*>(model)) command->Execute();
-  } catch (const std::exception&) {
-  }
+  if (!Resources.Models) return;
+  // The command may free this control with its whole skin (the preferences
+  // it opens reload the skin): it runs once the message being handled is
+  // done, through the models, which outlive every skin.
+  classlib::Application.QueueCall([models = Resources.Models, link = ModelLink] {
+    try {
+      if (auto* command = dynamic_cast<ICommandModel*>(models->GetModel(link))) command->Execute();
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 void TNiceControl::SubscribeLanguage() {

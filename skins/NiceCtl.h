@@ -25,6 +25,8 @@ public:
   virtual void SkinLoaded();
   virtual void LoadFromNode(const TXMLNode& node);
 
+  // Executes the command model of ModelLink once the message being handled
+  // is done; nothing when there is none.
   void ExecuteLink();
   void SubscribeLanguage();
   void LoadFont(const TXMLNode& node);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CoreServices.h"
+#include "Forms.h"
 #include "MultiLog.h"
 #include "NiceUtil.h"
 #include "OptiBuilder.h"
@@ -171,7 +172,12 @@ void TOptiButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
   if (!Pressed) return;
   Pressed = 0;
   Invalidate();
-  if (!Link.empty() && Core && Core->ModelManager) Core->ModelManager->Execute(Link);
+  // The link may free this button (the preferences it opens reload the
+  // skin): it runs once the mouse message is done.
+  if (!Link.empty())
+    Application.QueueCall([link = Link] {
+      if (Core && Core->ModelManager) Core->ModelManager->Execute(link);
+    });
 }
 
 // ---- text

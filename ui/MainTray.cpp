@@ -102,6 +102,9 @@ void TfrMain::RestoreWindow() {
   Show();
   if (IsIconic(Handle())) SetWindowState(wsNormal);
   SetForegroundWindow(Handle());
+  // Windows freed while hidden (one that freed itself on closing, the
+  // information window of a modal call that returned) leave their slots.
+  GatherToolWindows();
   ToolWindows.Restore();
   if (BossKeyState) *BossKeyState = 2;
   if (PrefsOrNone().ReadBool("OnMinimize.RestorePlayback") && HasVideo() && PlayingBeforeMinimize) Play();

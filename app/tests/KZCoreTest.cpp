@@ -7,6 +7,7 @@
 #include "Player.h"
 #include "MultiLog.h"
 #include "PlayList.h"
+#include "StartupGuard.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowRecorder.h"
@@ -82,6 +83,33 @@ TEST(CoreServices, BeforeTheCoreExists) {
   EXPECT_EQ(LangText("Command.050"), "{Command.050}");
   EXPECT_EQ(Prefs(), nullptr);
   LogResult(E_FAIL, "nothing to log to");
+}
+
+// The program block's start-up failing inside the core's own: the start
+// fails with the message shown, and the preferences file stays as it was.
+TEST(CoreStartUp, AFailureBeforeTheLastStepSavesNothing) {
+  const std::string file = TCore().PrefsLocations().ProgramFile;
+  const std::string stored = "<?xml version=\"1.0\"?>\r\n<APP>\r\n <FrontEnd Skin=\"Stored\"/>\r\n</APP>\r\n";
+  // Both steps come before the single-instance check, which other tests'
+  // players running meanwhile would see.
+  for (const char* failing : {"CmdParams", "UpgradePrefs"}) {
+    SCOPED_TRACE(failing);
+    WriteFile(file, stored);
+    std::unique_ptr<TCore> core;
+    std::vector<std::string> shown;
+    const int result = GuardStartUp(
+        [&] {
+          core = TCore::Create([&](std::string_view step) {
+            if (step == failing) throw std::runtime_error(std::string("failed after ") + failing);
+          });
+        },
+        [&](const std::string& message) { shown.push_back(message); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, std::vector<std::string>{std::string("failed after ") + failing});
+    EXPECT_FALSE(core);
+    EXPECT_EQ(ReadFile(file), stored);
+  }
+  std::remove(file.c_str());
 }
 
 TEST_F(TCoreFixture, FirstStartWritesTheCompleteDefaults) {

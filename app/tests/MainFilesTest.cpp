@@ -3,6 +3,7 @@
 // countdown, on a real graph in the test's own process.
 #include "Commands.h"
 #include "ExecCmd.h"
+#include "JumpToFile.h"
 #include "KZCore.h"
 #include "MainUnit.h"
 #include "OtherGlobalVars.h"
@@ -242,6 +243,29 @@ TEST_F(MainFiles, TrayRoundTripAndBossKey) {
   ExecCommand(cmd::Minimize);
   EXPECT_FALSE(IsIconic(Main.Handle()));
   Main.ToolWindows.Window[TToolWindows::Codecs] = nullptr;
+}
+
+TEST_F(MainFiles, AToolWindowFreedWhileTheBossKeyHidesItIsNotShownAgain) {
+  Main.Show();
+  Main.ShowJumpToFile();
+  ASSERT_TRUE(frJumpToFile);
+  ASSERT_TRUE(frJumpToFile->Visible());
+  ExecCommand(cmd::BossKey);
+  ASSERT_FALSE(frJumpToFile->Visible());
+  // Freed meanwhile (as a window that frees itself on closing).
+  classlib::Application.RemoveComponent(*frJumpToFile).reset();
+  ASSERT_EQ(frJumpToFile, nullptr);
+  ExecCommand(cmd::BossKey);
+  EXPECT_TRUE(Main.Visible());
+  EXPECT_EQ(FindWindowA("TfrJumpToFile", nullptr), nullptr);
+  // A window made again is hidden and shown with the main window.
+  Main.ShowJumpToFile();
+  ASSERT_TRUE(frJumpToFile);
+  ExecCommand(cmd::BossKey);
+  EXPECT_FALSE(frJumpToFile->Visible());
+  ExecCommand(cmd::BossKey);
+  EXPECT_TRUE(frJumpToFile->Visible());
+  classlib::Application.RemoveComponent(*frJumpToFile).reset();
 }
 
 TEST_F(MainFiles, CountdownTicksToTheFrontAndPowersOffOnTheTickAfterShutdownNow) {

@@ -2,6 +2,7 @@
 #include "WinAMP.h"
 
 #include "Commands.h"
+#include "Forms.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -111,4 +112,26 @@ TEST(WinAMPBridge, QueriesWithoutAPlayingEntry) {
   EXPECT_EQ(SendMessageA(bridge.Window(), WM_USER, 0, 211), 0); // only while playing
   EXPECT_EQ(SendMessageA(bridge.Window(), WM_USER, 0, 105), 0); // no helper
   EXPECT_EQ(SendMessageA(bridge.Window(), WM_USER, 0, 126), 0);
+}
+
+TEST(WinAMPBridge, AQueryWhoseAnswerFailsGetsTheDefaultAndIsReported) {
+  // The helper raises a DirectShow failure as an exception.
+  TWinAMPHost host;
+  host.HasHelper = [] { return true; };
+  host.Position = []() -> std::int64_t {
+    throw classlib::Exception("Error: 0x80004005\r\nScope:[MediaSeeking.GetCurrentPosition]");
+  };
+  host.Duration = [] { return std::int64_t{7200} * 10000000; };
+  std::vector<std::string> reported;
+  classlib::Application.OnException = [&](classlib::TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  testsupport::TTempDir dir("winamp_failing");
+  {
+    TWinAMP bridge(host, classlib::IncludeTrailingPathDelimiter(dir.Path()), false, nullptr);
+    LRESULT answer = -1;
+    EXPECT_NO_THROW(answer = SendMessageA(bridge.Window(), WM_USER, 0, 105));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(reported, (std::vector<std::string>{"Error: 0x80004005\r\nScope:[MediaSeeking.GetCurrentPosition]"}));
+    EXPECT_EQ(SendMessageA(bridge.Window(), WM_USER, 1, 105), 7200) << "the next query is answered";
+  }
+  classlib::Application.OnException = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,34 @@ public:
 
 private:
   std::string path_;
+};
+
+// Finds objects freed while one of their own calls runs: each object that
+// holds a TCallProbe (a callback, a control) runs its calls through Run, and
+// a probe destroyed inside Run is counted in Freed.
+struct TCallProbes {
+  std::set<const void*> Running;
+  int Freed = 0;
+};
+class TCallProbe {
+public:
+  explicit TCallProbe(TCallProbes& probes) : probes_(&probes) {}
+  TCallProbe(const TCallProbe& other) : probes_(other.probes_) {}
+  TCallProbe& operator=(const TCallProbe&) = delete;
+  ~TCallProbe() {
+    if (probes_->Running.count(this)) ++probes_->Freed;
+  }
+  // Calls call; nothing of the probe is touched once it returns.
+  template <class F> void Run(F&& call) const {
+    TCallProbes* probes = probes_;
+    const void* self = this;
+    probes->Running.insert(self);
+    call();
+    probes->Running.erase(self);
+  }
+
+private:
+  TCallProbes* probes_;
 };
 
 } // namespace testsupport

@@ -9,14 +9,17 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
 // Answers one request with the given bytes (then holds the connection open
-// for stallMs before closing it).
+// for stallMs before closing it). With holding, the answer waits until
+// Release; Received tells when the request is in.
 class THttpServer {
 public:
-  THttpServer(std::string response, int stallMs = 0) : response_(std::move(response)), stallMs_(stallMs) {
+  THttpServer(std::string response, int stallMs = 0, bool holding = false)
+      : response_(std::move(response)), stallMs_(stallMs), holding_(holding) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -31,10 +34,15 @@ public:
     thread_ = std::thread([this] { Serve(); });
   }
   ~THttpServer() {
+    Release();
     closesocket(listener_);
     thread_.join();
+    CloseHandle(received_);
+    CloseHandle(release_);
     WSACleanup();
   }
+  bool Received(DWORD ms) { return WaitForSingleObject(received_, ms) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/autoupdate.xml"; }
   std::string Request() {
     thread_.join();
@@ -52,6 +60,8 @@ private:
       if (n <= 0) break;
       request_.append(buffer, static_cast<std::size_t>(n));
     }
+    SetEvent(received_);
+    if (holding_) WaitForSingleObject(release_, 30000);
     for (std::size_t sent = 0; sent < response_.size();) {
       const int n = send(peer, response_.data() + sent, static_cast<int>(std::min<std::size_t>(response_.size() - sent, 65536)), 0);
       if (n <= 0) break;
@@ -62,6 +72,9 @@ private:
   }
   std::string response_, request_;
   int stallMs_;
+  bool holding_;
+  HANDLE received_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SOCKET listener_;
   std::uint16_t port_ = 0;
   std::thread thread_;
@@ -113,7 +126,8 @@ TEST(AutoUpdateDownload, TheCheckPostsItsResultsToTheMainWindow) {
   testsupport::WriteFile(program, "");
   THttpServer server(Ok(Body));
   HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  StartUpdateCheck(server.Address(), program, window);
+  const std::unique_ptr<TUpdateCheck> check = StartUpdateCheck(server.Address(), program, window);
+  ASSERT_TRUE(check);
   MSG msg{};
   bool posted = false;
   for (DWORD start = GetTickCount(); !posted && GetTickCount() - start < 20000;) {
@@ -125,5 +139,29 @@ TEST(AutoUpdateDownload, TheCheckPostsItsResultsToTheMainWindow) {
   EXPECT_EQ(UpdateResult.OfficialBuild, 77);
   EXPECT_EQ(UpdateResult.BetaVersion, "");
   EXPECT_EQ(testsupport::ReadFile(dir / "autoupdate.xml"), Body);
+  DestroyWindow(window);
+}
+
+TEST(AutoUpdateDownload, ACheckStillDownloadingWhenTheProgramEndsWritesNothing) {
+  testsupport::TTempDir dir("autoupdate_quit");
+  const std::string program = dir / "KZ.exe";
+  testsupport::WriteFile(program, "");
+  UpdateResult = {};
+  // The server answers only once the check's owner is gone.
+  THttpServer server(Ok(Body), 0, true);
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  std::unique_ptr<TUpdateCheck> check = StartUpdateCheck(server.Address(), program, window);
+  ASSERT_TRUE(check);
+  ASSERT_TRUE(server.Received(20000));
+  const auto start = std::chrono::steady_clock::now();
+  check.reset();
+  // Far less than the download's own time-out: the download was cancelled.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  server.Release();
+  server.Request();
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageA(&msg, window, WM_CHECKUPDATE, WM_CHECKUPDATE, PM_REMOVE));
+  EXPECT_EQ(UpdateResult.OfficialVersion, "");
+  EXPECT_FALSE(classlib::FileExists(dir / "autoupdate.xml"));
   DestroyWindow(window);
 }

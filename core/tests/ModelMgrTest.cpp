@@ -295,6 +295,34 @@ TEST(ModelManager, HandlerMayUnregisterTheModelItIsToldAbout) {
   EXPECT_EQ(mm.GetModel("Nested"), nullptr);
 }
 
+TEST(ModelManager, ACommandThatUnregistersItselfRunsToItsEnd) {
+  // As the preferences command does when the skin it was run from goes.
+  struct TWatched : TCommandModel {
+    using TCommandModel::TCommandModel;
+    ~TWatched() override { *freed = true; }
+    bool* freed = nullptr;
+  };
+  struct TSelfRemover {
+    TModelManager* manager;
+    bool* freed;
+    bool freedInside = true;
+    void Run() {
+      manager->Unregister("App.Prefs");
+      freedInside = *freed;
+    }
+  };
+  TModelManager mm;
+  bool freed = false;
+  TSelfRemover remover{&mm, &freed};
+  auto model = std::make_unique<TWatched>(MakeHandler<&TSelfRemover::Run>(&remover));
+  model->freed = &freed;
+  mm.Register("App.Prefs", std::move(model));
+  mm.Execute("App.Prefs");
+  EXPECT_FALSE(remover.freedInside);
+  EXPECT_TRUE(freed) << "freed once the command returned";
+  EXPECT_EQ(mm.GetModel("App.Prefs"), nullptr);
+}
+
 // A handler that destroys the notifier ends the walk, nested walks too.
 TEST(BlindNotifier, HandlerMayDestroyTheNotifier) {
   struct Owner {

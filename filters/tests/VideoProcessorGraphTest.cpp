@@ -87,9 +87,9 @@ TEST_F(VideoGraph, ColourTablesAndAPictureAtXOne) {
   static const TYVImageCreator creator;
   std::vector<std::uint32_t> pixels(20 * 3, 0xFFFFFF);
   pixels[25] = 0x040004;
-  auto picture = creator.CreateImage(pixels.data(), 20, 3, 0x040004);
+  const std::shared_ptr<const TYVImage> picture = creator.CreateImage(pixels.data(), 20, 3, 0x040004);
   settings->OSD->BeginWrite();
-  settings->OSD->Items = {{1, 10, picture.get()}};
+  settings->OSD->Items = {{1, 10, picture}};
   settings->OSD->EndWrite();
 
   const std::vector<Bytes> frames = Frames(processor.Get());

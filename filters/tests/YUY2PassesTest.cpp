@@ -115,7 +115,7 @@ TEST(YVImage, TheListDrawsItsItemsInOrder) {
   const std::uint32_t black[1] = {0};
   auto second = Creator().CreateImage(black, 1, 1, 0x040004);
   osd.BeginWrite();
-  osd.Items = {{0, 0, invisible.get()}, {1, 1, first.get()}, {2, 1, second.get()}};
+  osd.Items = {{0, 0, std::move(invisible)}, {1, 1, std::move(first)}, {2, 1, std::move(second)}};
   osd.EndWrite();
   osd.Draw(frame.data(), 4, 2);
   Bytes expected = Flat(4, 2, 50);
@@ -306,7 +306,7 @@ TEST(YUY2FrameWork, DrawsThePicturesIntoTheOutput) {
   TFrameWork work(settings);
   const std::uint32_t white[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   auto picture = Creator().CreateImage(white, 3, 1, 0x040004);
-  osd.Items = {{1, 2, picture.get()}};
+  osd.Items = {{1, 2, std::move(picture)}};
   Bytes input = Flat(4, 3, 30), output(6 * 2 * 3, 0);
   work.Process(input.data(), input.size(), true, output.data(), output.size(), 4, 3, 6);
   // The output's own width: row 2 at stride 12, columns 1..3.

@@ -1,6 +1,7 @@
 // Seeking real Wine graphs through the helper: the position never runs past
 // the duration, targets are logged with their sign, and a graph whose state
-// change never completes is given up without holding the caller.
+// change never completes (a seek, a stop, an audio-track switch) is given up
+// without holding the caller.
 #include "AdvGraphBuilder.h"
 #include "BaseFilter.h"
 #include "DShowHlp.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -145,6 +147,65 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
   Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
   Helper.Run();
   EXPECT_TRUE(PumpUntil([&] { return complete; }));
+}
+
+// The hanging filter with two audio tracks offered through IAMStreamSelect,
+// as a splitter that switches tracks does.
+class THangingSelector : public THangingFilter, public IAMStreamSelect {
+public:
+  DSHOWBASE_DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
+    if (object && iid == IID_IAMStreamSelect) return dshowbase::GetInterface(static_cast<IAMStreamSelect*>(this), object);
+    return THangingFilter::NonDelegatingQueryInterface(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE Count(DWORD* count) override {
+    *count = 2;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID*, DWORD*, WCHAR**, IUnknown**,
+                                 IUnknown**) override {
+    if (index < 0 || index > 1) return E_INVALIDARG;
+    if (type) {
+      AM_MEDIA_TYPE audio{};
+      audio.majortype = MEDIATYPE_Audio;
+      *type = dshowbase::CreateMediaType(&audio);
+    }
+    if (flags) *flags = index == enabled_ ? AMSTREAMSELECTINFO_ENABLED : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Enable(long index, DWORD) override {
+    enabled_ = index;
+    return S_OK;
+  }
+
+private:
+  long enabled_ = 0;
+};
+
+TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
+  Helper.StateChangeTimeout = 1000;
+  Helper.BuildGraph();
+  ComPtr<THangingSelector> filter = new THangingSelector;
+  ASSERT_HRESULT_SUCCEEDED(Helper.AddFilter(static_cast<IBaseFilter*>(filter.Get()), "Hanging selector"));
+  Helper.Run();
+  ASSERT_EQ(Helper.AudioRendererCount(), 0);
+  ASSERT_TRUE(Helper.HasAudioStreamSelector());
+  // Should the switch wait for the filter, this lets it go long after the
+  // deadline, so that the test ends with a clear failure.
+  const std::unique_ptr<void, decltype(&CloseHandle)> finished(CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                                               &CloseHandle);
+  std::thread failSafe([f = filter, finished = finished.get()] {
+    if (WaitForSingleObject(finished, 30000) == WAIT_TIMEOUT) f->LetGo();
+  });
+
+  const auto start = std::chrono::steady_clock::now();
+  Helper.SelectAudioStream(2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is abandoned"));
+  EXPECT_FALSE(Helper.Graph || Helper.MediaControl);
+  filter->LetGo();
+  SetEvent(finished.get());
+  failSafe.join();
 }
 
 } // namespace

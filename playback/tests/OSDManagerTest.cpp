@@ -207,10 +207,10 @@ TEST_F(OSDManager, WithVideoTheTextsAreDrawnIntoTheFrames) {
   const TYVImage* low = Manager->Image(TOSDLayerId::Subtitle1);
   ASSERT_TRUE(info && low);
   ASSERT_EQ(settings->OSD->Items.size(), 2u);
-  EXPECT_EQ(settings->OSD->Items[0].Image, info);
+  EXPECT_EQ(settings->OSD->Items[0].Image.get(), info);
   EXPECT_EQ(settings->OSD->Items[0].X, 1);
   EXPECT_EQ(settings->OSD->Items[0].Y, 0);
-  EXPECT_EQ(settings->OSD->Items[1].Image, low);
+  EXPECT_EQ(settings->OSD->Items[1].Image.get(), low);
   EXPECT_EQ(settings->OSD->Items[1].Y, 48 - low->Height) << "position 0: the line's bottom at the frame's bottom";
 
   ASSERT_TRUE(g.RunToEnd());
@@ -242,6 +242,33 @@ TEST_F(OSDManager, WithVideoTheTextsAreDrawnIntoTheFrames) {
   Manager->SetInfoText("Back");
   EXPECT_EQ(Panels.shown.back(), std::make_pair(TOSDLayerId::Info, std::string("Back")));
   Helper.Graph.Reset();
+}
+
+TEST_F(OSDManager, AGraphLeftBehindDrawsItsPicturesAfterTheManagerLetThemGo) {
+  Host.SetPref("OSD.WithVideo", "1");
+  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+  processor_test::TestGraph g(MEDIATYPE_Video);
+  ComPtr<IBaseFilter> splitter = g.AddFile("yuy2.avi", CLSID_AviSplitter);
+  g.graph->AddFilter(processor.Get(), L"Video Processor");
+  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get()));
+  Helper.Graph = g.graph;
+  Manager->SetInfoText("Left behind");
+  TVideoSettings* settings = Helper.GetVideoProcessorSettings();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_EQ(settings->OSD->Items.size(), 1u);
+  processor_test::Bytes drawn(64 * 48 * 2, 0x80);
+  settings->OSD->Draw(drawn.data(), 64, 48);
+  ASSERT_NE(drawn, processor_test::Bytes(64 * 48 * 2, 0x80));
+
+  // The helper gives the graph up (its state change never completed): the
+  // processor streams on while the manager replaces its text and is freed
+  // at shutdown.
+  Helper.Graph.Reset();
+  Manager->SetInfoText("Next");
+  Manager.reset();
+  processor_test::Bytes next(64 * 48 * 2, 0x80);
+  settings->OSD->Draw(next.data(), 64, 48);
+  EXPECT_EQ(next, drawn);
 }
 
 // The voice clips' own graph: a clip renders through a DirectSound

@@ -1,5 +1,6 @@
 // Opening, playing and closing files through the player, with doubles of
 // the core and the main window.
+#include "GraphRender.h"
 #include "Player.h"
 #include "PlaybackTestHost.h"
 #include "TestSupport.h"
@@ -98,6 +99,48 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   EXPECT_TRUE(PumpUntil([&] { return done > 1; }));
   Helper.Stop();
   EXPECT_GT(player.GetPosition(), 5000000) << "no rewind";
+}
+
+TEST_F(Player, TheOwnerFreesThePlayerFromItsEndOfMediaAndOpensTheNext) {
+  // As the playlist does: the end of each file frees its player, then a new
+  // one opens the next file; the callbacks of the freed player must outlive
+  // their own calls.
+  testsupport::TCallProbes probes;
+  std::unique_ptr<TPlayer> player;
+  int opened = 0;
+  std::function<void()> openNext = [&] {
+    player.reset();
+    player = std::make_unique<TPlayer>(Helper, Services);
+    player->OnDone = [&, probe = testsupport::TCallProbe(probes)] {
+      probe.Run([&] {
+        if (opened < 3) openNext();
+      });
+    };
+    ++opened;
+    player->PlayFile(MediaFixture("tone.wav"));
+  };
+  openNext();
+  EXPECT_TRUE(PumpUntil([&] { return opened == 3; }));
+  EXPECT_EQ(probes.Freed, 0);
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->FileName, MediaFixture("tone.wav"));
+  EXPECT_TRUE(Helper.OnComplete) << "the last player still hears the end";
+  player.reset();
+  EXPECT_FALSE(Helper.OnComplete);
+
+  // The helper's own handler may clear itself.
+  RenderInto(Helper, MediaFixture("tone.wav"));
+  bool done = false;
+  Helper.OnComplete = [&, probe = testsupport::TCallProbe(probes)](TDirectShowHelper* helper) {
+    probe.Run([&] {
+      helper->OnComplete = nullptr;
+      done = true;
+    });
+  };
+  Helper.Run();
+  EXPECT_TRUE(PumpUntil([&] { return done; }));
+  EXPECT_EQ(probes.Freed, 0);
+  Helper.ClearGraph();
 }
 
 TEST_F(Player, VideoPlaysInTheOwnersWindow) {

@@ -1,13 +1,16 @@
 // A ZIP skin made at build time loaded into resources, drawn through GDI,
 // and a skin window under Xvfb driven by real input.
 #include "NiceWnd.h"
+#include "OptiCtl.h"
 #include "SkinGdi.h"
 
+#include "CoreServices.h"
 #include "Entities.h"
 #include "KeyMgr.h"
 #include "LanguageManager.h"
 #include "LogCapture.h"
 #include "ModelMgr.h"
+#include "TestSupport.h"
 #include "WinInput.h"
 #include "WinTestUtil.h"
 
@@ -307,9 +310,14 @@ TEST(SkinControls, LayoutLinksAndSubscriptions) {
   } counter{&runs};
   skin.models.Register("App.Play", std::make_unique<TCommandModel>(MakeHandler<&TCounter::Run>(&counter)));
   EXPECT_TRUE(button.Enabled());
+  // The command runs once the message that asked for it is done: it may
+  // free the control, its whole skin even.
   button.ExecuteLink();
+  EXPECT_EQ(runs, 0);
+  classlib::Application.ProcessMessages();
   EXPECT_EQ(runs, 1);
   controls[0]->ExecuteLink(); // no link: nothing
+  classlib::Application.ProcessMessages();
 
   // Loaded twice, then freed: no handler of it is left behind.
   button.LoadFromNode(*tree.Root->Child(6));
@@ -317,4 +325,46 @@ TEST(SkinControls, LayoutLinksAndSubscriptions) {
   skin.entities.RegisterEntity("App.Play", nullptr);
   skin.models.Unregister("App.Play");
   skin.entities.Execute("Application.Languages");
+}
+
+// A classic skin button whose link frees it, as the skin reloaded by the
+// preferences it opens does: the button's own mouse handling is over first.
+TEST(OptiButton, ALinkThatFreesItsButtonRunsOnceTheClickIsHandled) {
+  TCoreServices core;
+  core.ModelManager = std::make_unique<TModelManager>();
+  Core = &core;
+  testsupport::TCallProbes probes;
+  struct TProbedButton : TOptiButton {
+    explicit TProbedButton(testsupport::TCallProbes& probes) : Probe(probes) {}
+    void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override {
+      Probe.Run([&] { TOptiButton::MouseUp(button, shift, x, y); });
+    }
+    testsupport::TCallProbe Probe;
+  };
+  classlib::TForm form;
+  form.SetBounds(40, 40, 120, 80);
+  auto button = std::make_unique<TProbedButton>(probes);
+  button->SetParent(&form);
+  button->SetBounds(10, 10, 40, 20);
+  button->Link = "App.Prefs";
+  form.Show();
+  struct TFreer {
+    std::unique_ptr<TProbedButton>* button;
+    int runs = 0;
+    void Run() {
+      button->reset();
+      ++runs;
+    }
+  } freer{&button};
+  core.ModelManager->Register("App.Prefs", std::make_unique<TCommandModel>(MakeHandler<&TFreer::Run>(&freer)));
+
+  HWND wnd = button->Handle();
+  PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(RunUntil([&] { return freer.runs > 0; }));
+  EXPECT_EQ(freer.runs, 1);
+  EXPECT_FALSE(button);
+  EXPECT_EQ(probes.Freed, 0) << "freed inside its own mouse handler";
+  core.ModelManager->Unregister("App.Prefs");
+  Core = nullptr;
 }
