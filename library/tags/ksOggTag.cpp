@@ -168,7 +168,7 @@ bool kxOggTag::GetInfo(kxTagStream& source, TOggFileInfo& info) {
     return false;
   }
   info.FileSize = source.Size();
-  info.ID3v2Size = GetID3v2Size(source);
+  info.ID3v2Size = ID3v2StackEnd(source, GetID3v2Size(source));
 
   if (!SeekTo(source, info.ID3v2Size)) return false;
   ReadUpTo(source, info.FPage.data(), info.FPage.size());
