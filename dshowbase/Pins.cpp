@@ -422,7 +422,10 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::Receive(IMediaSample* sample) {
     return hr;
   AM_MEDIA_TYPE* type = nullptr;
   if (sample->GetMediaType(&type) == S_OK && type) {
+    // A format change: from this sample on the pin carries the new type.
     hr = CheckMediaType(type);
+    if (hr == S_OK)
+      hr = SetMediaType(type);
     DeleteMediaType(type);
     if (hr != S_OK) {
       EndOfStream();

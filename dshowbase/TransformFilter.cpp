@@ -297,6 +297,13 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* input, IMediaSamp
     sample->SetMediaTime(&mediaStart, &mediaStop);
   else
     sample->SetMediaTime(nullptr, nullptr);
+  // A format change from upstream goes on downstream with the sample; the
+  // input pin holds the new type already.
+  AM_MEDIA_TYPE* changed = nullptr;
+  if (input->GetMediaType(&changed) == S_OK && changed) {
+    sample->SetMediaType(changed);
+    DeleteMediaType(changed);
+  }
   *output = sample;
   return S_OK;
 }

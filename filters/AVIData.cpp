@@ -108,15 +108,18 @@ void TAVIData::BuildSamples() {
     TSampleInfo& sample = Samples[i];
     sample.Size = entry.Length;
     sample.SyncPoint = (entry.Flags & AVIIndexKeyFrame) != 0;
-    if (audio) {
-      sample.StartPos = bytes;
-      sample.StopPos = bytes + entry.Length;
-      if (sampleSize != 0) {
-        sample.StartPos /= sampleSize;
-        sample.StopPos /= sampleSize;
-      }
+    if (audio && sampleSize != 0) {
+      sample.StartPos = bytes / sampleSize;
+      sample.StopPos = (bytes + entry.Length) / sampleSize;
       sample.StartTime = mediatime::Round(sample.StartPos / rate * 10000000.0L);
       sample.StopTime = mediatime::Round(sample.StopPos / rate * 10000000.0L);
+    } else if (audio) {
+      // Samples of varying size (compressed audio at a variable or even a
+      // constant bit rate): each chunk is one of them and lasts the same.
+      sample.StartPos = bytes;
+      sample.StopPos = bytes + entry.Length;
+      sample.StartTime = mediatime::Round(frameTime * static_cast<long double>(i));
+      sample.StopTime = mediatime::Round(frameTime * static_cast<long double>(i + 1));
     } else {
       sample.StartPos = static_cast<std::int64_t>(i);
       sample.StopPos = static_cast<std::int64_t>(i) + 1;

@@ -1,12 +1,12 @@
 #include "AVISource.h"
 
+#include "ListFile.h"
 #include "MediaTime.h"
 #include "MultiLog.h"
 
 #include <uuids.h>
 
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 
@@ -51,6 +51,19 @@ std::wstring FromAnsi(const std::string& text) {
 
 constexpr int CacheBlocks = 5;
 constexpr std::uint32_t CacheBlockSize = 65536;
+
+// The parser of an AVI file, parsed with its index (rebuilt when the file
+// has none); null when the file is not an AVI. The large cache is built
+// only for an AVI file.
+std::unique_ptr<TAVIParser> OpenAVIFile(TCachedFile& file) {
+  auto parser = std::make_unique<TAVIParser>(file);
+  if (!parser->IsAVI())
+    return nullptr;
+  file.RebuidCache(CacheBlocks, CacheBlockSize);
+  parser->Parse();
+  parser->LoadIndex(true);
+  return parser;
+}
 
 } // namespace
 
@@ -249,12 +262,9 @@ TAVISource::~TAVISource() { ClearPins(); }
 
 HRESULT TAVISource::OpenFile(const std::string& name) {
   auto file = std::make_unique<TCachedFile>(name);
-  file->RebuidCache(CacheBlocks, CacheBlockSize);
-  auto parser = std::make_unique<TAVIParser>(*file);
-  if (!parser->IsAVI())
+  auto parser = OpenAVIFile(*file);
+  if (!parser)
     return VFW_E_INVALID_FILE_FORMAT;
-  parser->Parse();
-  parser->LoadIndex(true);
   file_ = std::move(file);
   parser_ = std::move(parser);
   HRESULT hr = S_OK;
@@ -292,12 +302,9 @@ HRESULT TMultiAVISource::LoadFiles(const std::vector<std::string>& fileNames) {
 
 bool TMultiAVISource::AddFile(const std::string& name) {
   TAVIFileEntry entry{std::make_unique<TCachedFile>(name), nullptr};
-  entry.File->RebuidCache(CacheBlocks, CacheBlockSize);
-  entry.Parser = std::make_unique<TAVIParser>(*entry.File);
-  if (!entry.Parser->IsAVI())
+  entry.Parser = OpenAVIFile(*entry.File);
+  if (!entry.Parser)
     return false;
-  entry.Parser->Parse();
-  entry.Parser->LoadIndex(true);
   files_.push_back(std::move(entry));
   return true;
 }
@@ -315,16 +322,8 @@ HRESULT TMultiAVISource::CreateStreams() {
 
 HRESULT TMultiAVISource::OpenFile(const std::string& name) {
   fileName_ = name;
-  if (!AddFile(name)) {
-    std::ifstream list(name);
-    if (!list)
-      return E_FAIL;
-    for (std::string line; std::getline(list, line);) {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      AddFile(line);
-    }
-  }
+  if (!AddFile(name) && !ReadListFile(name, [this](const std::string& line) { AddFile(line); }))
+    return E_FAIL;
   return files_.empty() ? VFW_E_INVALID_FILE_FORMAT : CreateStreams();
 }
 

@@ -28,6 +28,11 @@ bool SameFormatBlock(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
                                                           std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0));
 }
 
+bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+  return a.majortype == b.majortype && a.subtype == b.subtype && a.formattype == b.formattype &&
+         SameFormatBlock(a, b);
+}
+
 } // namespace
 
 // TAudioFilterInputPin
@@ -269,8 +274,9 @@ HRESULT TAudioFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
   wanted.cBuffers = 1;
   const long long size = 352800LL * (format.BitsPerSample / 8) * format.Channels;
   // Never less than what upstream says one of its samples holds.
-  wanted.cbBuffer = static_cast<long>(std::max<long long>(
-      {size, static_cast<long long>(inputs_[0]->CurrentMediaType().lSampleSize), 65536}));
+  const TAudioFilterInputPin* enabled = EnabledInput();
+  const long long upstream = enabled ? enabled->CurrentMediaType().lSampleSize : 0;
+  wanted.cbBuffer = static_cast<long>(std::max<long long>({size, upstream, 65536}));
   ALLOCATOR_PROPERTIES actual{};
   HRESULT hr = allocator->SetProperties(&wanted, &actual);
   if (FAILED(hr))
@@ -327,14 +333,10 @@ HRESULT TAudioFilter::Transform(IMediaSample* input, IMediaSample* output) {
   const long length = std::max(0L, std::min(input->GetActualDataLength(), output->GetSize()));
   std::memcpy(out, in, static_cast<std::size_t>(length));
   output->SetActualDataLength(length);
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (input->GetMediaType(&changed) == S_OK && changed) {
-    output->SetMediaType(changed);
-    dshowbase::DeleteMediaType(changed);
-  }
 
+  // A format change from upstream came with the output sample.
   CAutoLock lock(&processLock_);
-  changed = nullptr;
+  AM_MEDIA_TYPE* changed = nullptr;
   if (output->GetMediaType(&changed) == S_OK && changed) {
     TAudioFormatInfo format;
     const HRESULT hr = ReadFormat(*changed, format);
@@ -450,17 +452,57 @@ HRESULT STDMETHODCALLTYPE TAudioFilter::Enable(LONG index, DWORD flags) {
   const bool wasRunning = running_;
   if (control)
     control->Stop();
+  LONG previous = -1;
   {
     CAutoLock lock(&filterLock_);
     for (std::size_t i = 0; i < inputs_.size(); ++i)
-      inputs_[i]->Disabled = static_cast<LONG>(i) != index;
-    TAudioFormatInfo format;
-    if (ReadFormat(inputs_[index]->CurrentMediaType(), format) == S_OK) {
-      CAutoLock process(&processLock_);
-      UseFormat(format);
-    }
+      if (!inputs_[i]->Disabled && inputs_[i]->IsConnected())
+        previous = static_cast<LONG>(i);
+  }
+  Choose(index);
+  // A track of another format needs an output of that format, and buffers
+  // of its size; when downstream refuses it, the old track stays.
+  HRESULT hr = ReconnectOutput();
+  if (FAILED(hr) && previous >= 0) {
+    Choose(previous);
+    ReconnectOutput();
   }
   if (wasRunning && control)
     control->Run();
-  return S_OK;
+  return FAILED(hr) ? hr : S_OK;
+}
+
+void TAudioFilter::Choose(LONG index) {
+  CAutoLock lock(&filterLock_);
+  for (std::size_t i = 0; i < inputs_.size(); ++i)
+    inputs_[i]->Disabled = static_cast<LONG>(i) != index;
+  TAudioFormatInfo format;
+  if (ReadFormat(inputs_[index]->CurrentMediaType(), format) == S_OK) {
+    CAutoLock process(&processLock_);
+    UseFormat(format);
+  }
+}
+
+HRESULT TAudioFilter::ReconnectOutput() {
+  IPin* peer = output_ ? output_->GetConnected() : nullptr;
+  if (!peer || !graph_)
+    return S_OK;
+  dshowbase::CMediaType wanted, current;
+  {
+    CAutoLock lock(&filterLock_);
+    TAudioFilterInputPin* enabled = EnabledInput();
+    if (!enabled)
+      return S_OK;
+    wanted = enabled->CurrentMediaType();
+    current = output_->CurrentMediaType();
+  }
+  if (SameType(wanted, current))
+    return S_OK;
+  ComPtr<IPin> downstream(peer);
+  graph_->Disconnect(output_.get());
+  graph_->Disconnect(downstream.Get());
+  HRESULT hr = graph_->ConnectDirect(output_.get(), downstream.Get(), &wanted);
+  if (FAILED(hr))
+    graph_->ConnectDirect(output_.get(), downstream.Get(), &current);
+  return hr;
 }

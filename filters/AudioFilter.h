@@ -95,6 +95,11 @@ protected:
 private:
   void EnsurePins();
   TAudioFilterInputPin* EnabledInput();
+  // Enables the input of the index and disables the others; takes its format.
+  void Choose(LONG index);
+  // Connects the output again with the enabled input's type when it carries
+  // another one; the graph is stopped. On failure the old type stays.
+  HRESULT ReconnectOutput();
   // Under the process lock: the format follows the enabled input.
   void UseFormat(const TAudioFormatInfo& format);
   void InitRing();

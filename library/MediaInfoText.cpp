@@ -8,6 +8,7 @@
 #include "ksUtils.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,13 @@ using classlib::Format;
 using classlib::IntToStr;
 
 namespace {
+
+// A report total grown by a value that a file claims: it stops at the
+// limits instead of wrapping.
+void AddToTotal(std::int64_t& total, std::int64_t value) {
+  if (__builtin_add_overflow(total, value, &total))
+    total = value > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
 
 // Puts the x87 control word (all exceptions masked, 64-bit precision,
 // rounding to nearest) for the life of the object and restores the old one.
@@ -274,7 +282,7 @@ std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
       {"%Size%",
        [&] {
          const std::int64_t size = BigFileSize(FileName);
-         ReportTotalSize += size;
+         AddToTotal(ReportTotalSize, size);
          return FormatFileSize(size, services_.DecimalSeparator);
        }},
       {"%Artist%", [&] { return Info.Artist; }},
@@ -295,7 +303,7 @@ std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
       {"%VideoDurationText%", [&] { return DurationToText(Info.Duration); }},
       {"%VideoDuration%",
        [&] {
-         ReportTotalDuration += Info.Duration;
+         AddToTotal(ReportTotalDuration, Info.Duration);
          return DurationToTime(Info.Duration);
        }},
       {"%VideoFPS%", video([this, hz](const TVideoStream& s) { return Fixed("%1.2f", s.FrameRate) + " " + hz; })},

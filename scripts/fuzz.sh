@@ -44,7 +44,7 @@ fuzzers=(
   "skin_fuzzer|skins|skins/tests/fuzz/seeds|"
   "tags_fuzzer|library|library/tests/fuzz/tag-seeds build/fuzz/library/tagfixtures|tag_fixtures"
   "playlist_fuzzer|library|library/tests/fuzz/seeds|"
-  "mediainfo_fuzzer|library|build/fuzz/library/mediainfofixtures build/fuzz/library/tagfixtures|mediainfo_fixtures"
+  "mediainfo_fuzzer|library|library/tests/fuzz/mediainfo-seeds build/fuzz/library/mediainfofixtures build/fuzz/library/tagfixtures|mediainfo_fixtures"
   "avi_parser_fuzzer|filters|build/fuzz/filters/tests/avi-files/seeds|avi_files"
   "subtitle_fuzzer|playback/tests|playback/tests/fuzz/seeds|"
 )

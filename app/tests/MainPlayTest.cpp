@@ -195,6 +195,20 @@ TEST(MainPlay, PostedCommandsDriveTheTransportAndSeeking) {
   EXPECT_NE(testsupport::ReadFile(kz.dir / "KZ.xml").find("SeekPos=\"0\""), std::string::npos);
 }
 
+// Parts of a film with MP3 sound (chunks without a sample size) joined by
+// the program's own multi-file source play to the end of the last part.
+TEST(MainPlay, JoinedPartsWithMP3SoundPlayToTheirEnd) {
+  TInstallation kz("kz_join", true, PrefsWith("<Modules><DirectShow JoinParts=\"1\"/></Modules>"));
+  TProcess process(kz.Exe(), "\"" + Media("sound1.avi") + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("MediaEvent: EC_COMPLETE (0, 0)")) << kz.Log();
+  ExpectInOrder(kz.Messages(), {"TPlayer.GetNextFilePart:Found=[" + Media("sound2.avi") + "]",
+                                "+TMultiAVISource.LoadFiles", "-TPlayer.PlayFile", "MediaEvent: EC_COMPLETE (0, 0)"});
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
+}
+
 TEST(MainPlay, PlaysToTheEndAgainAndRemembersThePositionAtExit) {
   TInstallation kz("kz_replay", true, PrefsWith("<OnDone Rewind=\"0\"/>"));
   TProcess process(kz.Exe(), "\"" + Media("video.avi") + "\"", kz.dir.Path());

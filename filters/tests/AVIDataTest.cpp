@@ -81,15 +81,18 @@ TEST_F(AVIDataTest, AudioTimesFollowTheBytesBefore) {
   EXPECT_EQ(s4.StopTime, 5000000);
   EXPECT_EQ(data.Name(), "Stream 01 (auds:0001)");
 
-  // Without a sample size, positions count bytes.
+  // Without a sample size (MP3 frames of 1152 samples at 44.1 kHz, of 418
+  // and 417 bytes), positions count bytes and each chunk lasts one frame.
   Movi movi;
-  movi.Add("00wb", std::string(100, 'a'));
-  movi.Add("00wb", std::string(50, 'a'));
-  const std::string hdrl = List("hdrl", Avih(0, 0, 1) + Strl(Strh("auds", "    ", 1, 8000, 150, 0), WaveFormat(0x55, 2, 44100, 0)));
+  movi.Add("00wb", std::string(418, 'a'));
+  movi.Add("00wb", std::string(417, 'a'));
+  const std::string hdrl = List("hdrl", Avih(0, 0, 1) + Strl(Strh("auds", "    ", 1152, 44100, 2, 0), WaveFormat(0x55, 2, 44100, 0)));
   TAVIData mp3(Open(Riff(hdrl + movi.MoviList() + movi.Index())), 0);
-  EXPECT_EQ(mp3.GetSampleInfo(1).StartPos, 100);
-  EXPECT_EQ(mp3.GetSampleInfo(1).StopPos, 150);
-  EXPECT_EQ(mp3.GetSampleInfo(1).StartTime, 125000);
+  EXPECT_EQ(mp3.GetSampleInfo(1).StartPos, 418);
+  EXPECT_EQ(mp3.GetSampleInfo(1).StopPos, 835);
+  EXPECT_EQ(mp3.GetSampleInfo(0).StopTime, 261224);
+  EXPECT_EQ(mp3.GetSampleInfo(1).StartTime, 261224);
+  EXPECT_EQ(mp3.GetSampleInfo(1).StopTime, 522449);
   EXPECT_EQ(mp3.Name(), "Stream 00 (auds:0055)");
   const auto type = mp3.MediaType();
   ASSERT_TRUE(type);

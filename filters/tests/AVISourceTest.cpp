@@ -403,6 +403,37 @@ TEST_F(Streaming, ARefusedDeliveryStopsWithoutEndOfStream) {
   EXPECT_EQ(0, sink->endOfStreams);
 }
 
+TEST_F(Streaming, CompressedSoundWithoutASampleSizeIsTimedByItsChunks) {
+  // ffmpeg's MP3 in AVI: one frame of 1152 samples at 44.1 kHz a chunk,
+  // 3 s long; alone and as two joined parts.
+  RecordingSink* joinedSink = nullptr;
+  ComPtr<IBaseFilter> joined = CreateMultiAVISource(), joinedSinkFilter = MakeSink(&joinedSink);
+  ASSERT_EQ(S_OK, LoadMultiAVIFiles(joined.Get(), {MediaFile("mp3.avi"), MediaFile("mp3.avi")}));
+  ASSERT_EQ(S_OK, PinAt(joined.Get(), 1)->Connect(joinedSink->Input(), nullptr));
+  Connect("mp3.avi", 1);
+  Pause();
+  ASSERT_EQ(S_OK, joinedSinkFilter->Pause());
+  ASSERT_EQ(S_OK, joined->Pause());
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(joinedSink->WaitFor([&] { return joinedSink->endOfStreams > 0; }));
+  joined->Stop();
+  joinedSinkFilter->Stop();
+
+  const std::vector<Received>& one = sink->samples;
+  ASSERT_GT(one.size(), 100u);
+  EXPECT_EQ(0, one[0].start);
+  EXPECT_EQ(261224, one[1].start);
+  for (std::size_t i = 1; i < one.size(); ++i) EXPECT_EQ(one[i - 1].stop, one[i].start) << i;
+  EXPECT_NEAR(static_cast<double>(one.back().stop), 30000000.0, 1000000.0);
+
+  const std::vector<Received>& two = joinedSink->samples;
+  ASSERT_EQ(two.size(), 2 * one.size());
+  // The second part follows the first one's length, within a picture.
+  const REFERENCE_TIME shift = two[one.size()].start;
+  EXPECT_NEAR(static_cast<double>(shift), static_cast<double>(one.back().stop), 400000.0);
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(two[one.size() + i].start, one[i].start + shift) << i;
+}
+
 TEST_F(Streaming, TwoPinsStreamOnTwoThreads) {
   Connect("av.avi", 0);
   RecordingSink* audioSink = nullptr;

@@ -397,3 +397,33 @@ TEST_F(AudioGraph, TwoTracksChosenThroughStreamSelect) {
   EXPECT_EQ(S_FALSE, control->GetSamples(&samples, &bytes));
   g.control->Stop();
 }
+
+TEST_F(AudioGraph, ATrackOfAnotherFormatReachesTheRendererWhole) {
+  ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
+  TestGraph g(MEDIATYPE_Audio);
+  ComPtr<IBaseFilter> splitter = g.AddFile("formats.avi", CLSID_AviSplitter);
+  g.graph->AddFilter(processor.Get(), L"Audio Processor");
+  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get(), 0, 0));
+  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get(), 1, 1));
+  ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+  ComPtr<IAMStreamSelect> select;
+  ASSERT_EQ(S_OK, processor->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(select.GetAddressOf())));
+
+  // The stereo track at 44.1 kHz is on; the 5.1 track at 48 kHz is chosen.
+  ASSERT_EQ(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+  AM_MEDIA_TYPE type{};
+  ASSERT_EQ(S_OK, g.grabber->GetConnectedMediaType(&type));
+  ASSERT_EQ(type.formattype, FORMAT_WaveFormatEx);
+  ASSERT_GE(type.cbFormat, sizeof(WAVEFORMATEX));
+  const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+  EXPECT_EQ(wave->nChannels, 6);
+  EXPECT_EQ(wave->nSamplesPerSec, 48000u);
+  dshowbase::FreeMediaType(type);
+
+  g.WithoutClock();
+  ASSERT_TRUE(g.RunToEnd());
+  const Bytes got = g.collector.Joined(), want = ReadFixture("formats-51.raw");
+  ASSERT_EQ(want.size(), 48000u * 6 * 2);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the 5.1 track's samples as they are in the file";
+}

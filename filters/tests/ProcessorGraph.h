@@ -92,8 +92,15 @@ public:
   HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
+    dshowbase::CMediaType type;
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (sample->GetMediaType(&changed) == S_OK && changed) {
+      type = *changed;
+      dshowbase::DeleteMediaType(changed);
+    }
     std::lock_guard lock(mutex_);
     samples_.emplace_back(data, data + sample->GetActualDataLength());
+    types_.push_back(type);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
@@ -101,6 +108,11 @@ public:
   std::vector<Bytes> Samples() {
     std::lock_guard lock(mutex_);
     return samples_;
+  }
+  // The media type each sample carried; GUID_NULL ones where it had none.
+  std::vector<dshowbase::CMediaType> Types() {
+    std::lock_guard lock(mutex_);
+    return types_;
   }
   // Every sample joined.
   Bytes Joined() {
@@ -113,6 +125,7 @@ public:
 private:
   std::mutex mutex_;
   std::vector<Bytes> samples_;
+  std::vector<dshowbase::CMediaType> types_;
 };
 
 // A graph with a sample grabber (taking the given major type) before a

@@ -25,7 +25,8 @@ public:
   int GetPinCount() override { return 1; }
   dshowbase::CBasePin* GetPin(int index) override { return index == 0 ? &pin_ : nullptr; }
 
-  HRESULT Push(const std::vector<std::uint8_t>& bytes, REFERENCE_TIME start) {
+  // A type given goes with the sample: a format change.
+  HRESULT Push(const std::vector<std::uint8_t>& bytes, REFERENCE_TIME start, const AM_MEDIA_TYPE* type = nullptr) {
     IMediaSample* sample = nullptr;
     HRESULT hr = pin_.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
@@ -36,6 +37,8 @@ public:
     sample->SetActualDataLength(static_cast<long>(bytes.size()));
     REFERENCE_TIME stop = start + 1;
     sample->SetTime(&start, &stop);
+    if (type)
+      sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(type));
     hr = pin_.Deliver(sample);
     sample->Release();
     return hr;

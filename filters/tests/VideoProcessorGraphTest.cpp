@@ -1,6 +1,7 @@
 // The video processor in real graphs: an ffmpeg YUY2 AVI through Wine's AVI
 // splitter, the processor, a sample grabber and a null renderer.
 #include "ProcessorGraph.h"
+#include "PushSource.h"
 #include "VideoProcessor.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,26 @@ protected:
     return frames;
   }
 };
+
+dshowbase::CMediaType YUY2Type(int width, int height) {
+  dshowbase::CMediaType type;
+  type.majortype = MEDIATYPE_Video;
+  type.subtype = MEDIASUBTYPE_YUY2;
+  type.formattype = FORMAT_VideoInfo;
+  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 16, MAKEFOURCC('Y', 'U', 'Y', '2'),
+                     static_cast<DWORD>(width * height * 2), 0, 0, 0, 0};
+  type.SetSampleSize(static_cast<ULONG>(width * height * 2));
+  return type;
+}
+
+// The luma bytes of a YUY2 picture.
+Bytes Luma(const Bytes& picture) {
+  Bytes luma;
+  for (std::size_t i = 0; i < picture.size(); i += 2)
+    luma.push_back(picture[i]);
+  return luma;
+}
 
 } // namespace
 
@@ -138,4 +159,38 @@ TEST_F(VideoGraph, RefusesOtherTypesAndTwoUpstreamFilters) {
       EXPECT_TRUE(filter->Align2());
     }
   }
+}
+
+TEST_F(VideoGraph, APictureOfANewSizeFromUpstreamIsTurnedAtThatSize) {
+  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+  Settings(processor.Get())->Flip = 1;
+  TPushSource* source = nullptr;
+  ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Type(Width, Height), &source);
+  TestGraph g(MEDIATYPE_Video);
+  g.graph->AddFilter(sourceFilter.Get(), L"Source");
+  g.graph->AddFilter(processor.Get(), L"Video Processor");
+  ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+  ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+  g.WithoutClock();
+  ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+
+  // A frame at 64x48, then upstream changes to 32x24 with the next sample.
+  const Bytes small = ReadFixture("small.yuv"), smallTurned = ReadFixture("small-turned.yuv");
+  ASSERT_EQ(small.size(), 32u * 24 * 2);
+  const dshowbase::CMediaType smallType = YUY2Type(32, 24);
+  EXPECT_EQ(S_OK, source->Push(RawFrames("yuy2.yuv")[0], 0));
+  EXPECT_EQ(S_OK, source->Push(small, 1, &smallType));
+  source->EndOfStream();
+  long code = 0;
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+  g.control->Stop();
+
+  const std::vector<Bytes> frames = g.collector.Samples();
+  const std::vector<dshowbase::CMediaType> types = g.collector.Types();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(Luma(frames[0]), Luma(RawFrames("turned.yuv")[0]));
+  EXPECT_EQ(frames[1].size(), small.size());
+  EXPECT_EQ(Luma(frames[1]), Luma(smallTurned)) << "turned at 32x24";
+  ASSERT_EQ(types[1].formattype, FORMAT_VideoInfo) << "the new type went on downstream";
+  EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER*>(types[1].pbFormat)->bmiHeader.biWidth, 32);
 }

@@ -13,6 +13,8 @@ OUTPUT_DIR/media: the files the graph tests play:
   mpeg4.avi    12 s of MPEG-4 video at 25 fps, a key frame every 100 frames
   film1.avi .. film3.avi  av.avi split into parts by the segment muxer
   list.txt     the three parts, one name a line
+  mp3.avi      3 s of the video with MP3 sound in chunks of one frame each
+               (no sample size)
 """
 import os
 import shutil
@@ -107,6 +109,9 @@ def main():
     tone = ["-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100"]
     ff(*src, *tone, *RAW, "-ac", "2", "-c:a", "pcm_s16le", m("av.avi"))
     ff(*src, *RAW, m("video.avi"))
+    ff("-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=3",
+       "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
+       *RAW, "-c:a", "libmp3lame", "-b:a", "128k", "-shortest", m("mp3.avi"))
     ff("-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=12", "-c:v", "mpeg4", "-g", "100",
        "-q:v", "10", m("mpeg4.avi"))
     ff("-i", m("av.avi"), "-c", "copy", "-f", "segment", "-segment_time", "0.7",

@@ -4,12 +4,17 @@
 #   yuy2.yuv          its frames, raw
 #   turned.yuv        its frames turned by 180° (hflip, vflip)
 #   rgb.avi           the same pictures as RGB24
+#   small.yuv         one YUY2 frame of colour bars at 32x24, raw
+#   small-turned.yuv  that frame turned by 180°
 #   tone-<f>.wav      1 s of a 1 kHz tone at -20 dB, 44.1 kHz stereo, in the
 #                     formats u8, s16, s24, s32 and f32
 #   eq-<f>.wav        each after an equalizer of +12 dB at 1 kHz, Q 3
 #   noise22.wav       1 s of white noise at 22,050 Hz, mono 16-bit
 #   quiet.wav         6 s of a quiet 440 Hz tone, 8 kHz mono 16-bit
 #   tracks.avi        two 16-bit stereo audio streams of 440 and 1,000 Hz
+#   formats.avi       1 s of 16-bit audio twice: 440 Hz stereo at 44.1 kHz,
+#                     then 1,000 Hz in 5.1 at 48 kHz
+#   formats-51.raw    the data of its second stream
 #
 #   make-processor-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -25,6 +30,9 @@ ff -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v rawvideo -pix_fmt yuyv
 ff -i yuy2.avi -f rawvideo -pix_fmt yuyv422 yuy2.yuv
 ff -i yuy2.avi -vf hflip,vflip -f rawvideo -pix_fmt yuyv422 turned.yuv
 ff -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v rawvideo -pix_fmt bgr24 rgb.avi
+ff -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 1 -f rawvideo -pix_fmt yuyv422 small.yuv
+ff -f rawvideo -pix_fmt yuyv422 -video_size 32x24 -i small.yuv -vf hflip,vflip -f rawvideo -pix_fmt yuyv422 \
+  small-turned.yuv
 
 for f in u8:"-e unsigned-integer -b 8" s16:"-e signed-integer -b 16" s24:"-e signed-integer -b 24" \
          s32:"-e signed-integer -b 32" f32:"-e floating-point -b 32"; do
@@ -38,6 +46,10 @@ sox -D -n -r 8000 -c 1 -b 16 quiet.wav synth 6 sine 440 vol 0.01
 ff -f lavfi -i sine=frequency=440:duration=10:sample_rate=44100 \
    -f lavfi -i sine=frequency=1000:duration=10:sample_rate=44100 \
    -map 0 -map 1 -ac 2 -c:a pcm_s16le tracks.avi
+ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 \
+   -f lavfi -i sine=frequency=1000:duration=1:sample_rate=48000 \
+   -map 0 -map 1 -c:a pcm_s16le -ac:0 2 -ac:1 6 formats.avi
+ff -i formats.avi -map 0:1 -c copy -f s16le formats-51.raw
 
 cd ..
 rm -rf "$out"

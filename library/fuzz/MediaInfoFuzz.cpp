@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   }
+  // The report totals grow with every expansion: each input starts anew.
+  ReportTotalSize = 0;
+  ReportTotalDuration = 0;
   TCachedFile file(path);
   TMediaInfo info(file);
   info.RetreiveInfo();

@@ -66,7 +66,7 @@ std::uint32_t kxAACTag::ReadBits(classlib::TStream& source, std::int64_t positio
 
 std::uint8_t kxAACTag::RecognizeHeaderType(classlib::TStream& source) {
   std::uint8_t b[4] = {};
-  if (!SeekTo(source, ID3v2.Size)) return aacHeaderUnknown;
+  if (!SeekTo(source, ID3v2.DataStart)) return aacHeaderUnknown;
   ReadUpTo(source, b, 4);
   if (std::memcmp(b, "ADIF", 4) == 0) return aacHeaderADIF;
   // The ADTS sync word is followed by the ID bit and a layer of 00; MPEG
@@ -76,7 +76,7 @@ std::uint8_t kxAACTag::RecognizeHeaderType(classlib::TStream& source) {
 }
 
 void kxAACTag::ReadADIF(classlib::TStream& source) {
-  std::int64_t p = ID3v2.Size * 8 + 32;
+  std::int64_t p = ID3v2.DataStart * 8 + 32;
   p += ReadBits(source, p, 1) ? 75 : 3;  // copyright id present: the 72-bit id follows
   const bool variable = ReadBits(source, p, 1) != 0;
   BitRateTypeID = variable ? aacBitRateVariable : aacBitRateConstant;
@@ -95,7 +95,7 @@ void kxAACTag::ReadADTS(classlib::TStream& source) {
   std::int64_t total = 0;
   for (;;) {
     ++frames;
-    const std::int64_t p = (ID3v2.Size + total) * 8;
+    const std::int64_t p = (ID3v2.DataStart + total) * 8;
     if (ReadBits(source, p, 12) != kADTSSync) break;
     MPEGVersionID = ReadBits(source, p + 12, 1) ? 1 : 2;
     ProfileID = static_cast<std::uint8_t>(ReadBits(source, p + 16, 2) + 1);
@@ -108,7 +108,7 @@ void kxAACTag::ReadADTS(classlib::TStream& source) {
     BitRateTypeID = ReadBits(source, p + 43, 11) == kVariableFullness ? aacBitRateVariable : aacBitRateConstant;
     if (BitRateTypeID == aacBitRateConstant) break;
     if (frameLength == 0) break;  // would stay on the same frame
-    if (ID3v2.Size + total >= FileSize) break;
+    if (ID3v2.DataStart + total >= FileSize) break;
   }
   TotalFrames = frames;
   BitRate = RoundToEven(double(SampleRate) * (double(total) * 8 / 1024 / double(frames)));
@@ -118,5 +118,5 @@ std::string kxAACTag::GetMPEGVersion() const { return kMPEGVersions[MPEGVersionI
 std::string kxAACTag::GetProfile() const { return kProfiles[ProfileID < 5 ? ProfileID : 0]; }
 
 double kxAACTag::GetDuration() const {
-  return BitRate != 0 ? double(FileSize - ID3v2.Size) * 8 / double(BitRate) : 0;
+  return BitRate != 0 ? double(FileSize - ID3v2.DataStart) * 8 / double(BitRate) : 0;
 }

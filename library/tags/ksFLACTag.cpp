@@ -75,7 +75,7 @@ bool kxFLACTag::ReadInfo(kxTagStream& source, bool readComments) {
     return false;
   }
   FileLength = source.Size();
-  if (!SeekTo(source, ID3v2.Exists() ? ID3v2.Size : 0)) return false;
+  if (!SeekTo(source, ID3v2.Exists() ? ID3v2.DataStart : 0)) return false;
   const bool read = ReadUpTo(source, Header.data(), Header.size()) == Header.size();
   if (read && std::memcmp(Header.data(), "fLaC", 4) == 0) {
     SampleRate = std::int64_t(Header[18]) << 12 | Header[19] << 4 | Header[20] >> 4;

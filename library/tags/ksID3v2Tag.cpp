@@ -84,14 +84,16 @@ std::int64_t kxID3v2Tag::GetTagSize(const TID3v2Tag& tag) {
 bool kxID3v2Tag::LoadFromFile() {
   Clear();
   if (FileName.empty() || !classlib::FileExists(FileName)) return false;
-  kxFile file(FileName);
-  return Load(file);
+  kxTagStream source(FileName);
+  return LoadFromStream(source);
 }
 
 bool kxID3v2Tag::LoadFromStream(kxTagStream& source) {
   Clear();
   kxFile file(source);
-  return Load(file);
+  const bool loaded = Load(file);
+  DataStart = Size > 0 ? ID3v2StackEnd(source, Size) : 0;
+  return loaded;
 }
 
 bool kxID3v2Tag::Load(kxFile& file) {

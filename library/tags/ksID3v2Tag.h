@@ -46,6 +46,9 @@ public:
   // Whole tag length in bytes, also the offset of the audio data; 0 without
   // a tag or when the tag would be longer than the file.
   std::int64_t Size = 0;
+  // Where the data behind the tag begins: past this tag and the further
+  // ID3v2 tags stacked right behind it; 0 without a tag.
+  std::int64_t DataStart = 0;
   std::string FileName;
   std::string Title;
   std::string Artist;

@@ -41,7 +41,7 @@ bool kxMPCTag::LoadFromFile() {
 
 bool kxMPCTag::LoadFromStream(kxTagStream& source) {
   TMPCHeader header;
-  if (ID3v2.Exists()) header.ID3v2Size = ID3v2.Size;
+  if (ID3v2.Exists()) header.ID3v2Size = ID3v2.DataStart;
   if (!ReadHeader(source, header)) return false;
   if (header.FileSize > 0 && GetStreamVersion(header) != 0) {
     Valid = true;
@@ -114,7 +114,7 @@ std::uint8_t kxMPCTag::GetProfileId(const TMPCHeader& header) {
 std::uint16_t kxMPCTag::GetBitRate() const {
   if (BitRate != 0) return BitRate;
   if (FrameCount <= 0) return 0;
-  const std::int64_t audioBytes = FileSize - ID3v2.Size - APE.Size - (ID3v1.Exists() ? 128 : 0);
+  const std::int64_t audioBytes = FileSize - ID3v2.DataStart - APE.Size - (ID3v1.Exists() ? 128 : 0);
   return static_cast<std::uint16_t>(
       RoundToEven(double(audioBytes) * 8 * (double(SampleRate) / 1000) / double(FrameCount) / kSamplesPerFrame));
 }

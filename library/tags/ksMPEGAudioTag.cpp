@@ -181,13 +181,7 @@ bool kxMPEGAudioTag::LoadFromStream(kxTagStream& source) {
     FindFrame(window.data(), static_cast<std::size_t>(file.LastCount));
     return file.LastCount;
   };
-  DataStart = ID3v2.Size;
-  for (std::uint8_t header[10]; DataStart > 0 && file.Seek(DataStart) && file.Read(header, 10) &&
-                                file.LastCount == 10 && std::memcmp(header, "ID3", 3) == 0;) {
-    const std::int64_t length = ID3v2TagLength(header, FileLength - DataStart);
-    if (length == 0) break;
-    DataStart += length;
-  }
+  DataStart = ID3v2.DataStart;
   if (search(DataStart) == std::int64_t(kWindowSize) && !Frame.Found) search((FileLength - ID3v2.Size) / 2);
   if (!Frame.Found) {
     Clear();

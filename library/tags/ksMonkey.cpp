@@ -51,14 +51,14 @@ bool kxMonkey::LoadFromFile() {
 }
 
 bool kxMonkey::LoadFromStream(kxTagStream& source) {
-  const std::int64_t tagBytes = (ID3v1.Exists() ? 128 : 0) + (ID3v2.Exists() ? ID3v2.Size : 0) +
+  const std::int64_t tagBytes = (ID3v1.Exists() ? 128 : 0) + (ID3v2.Exists() ? ID3v2.DataStart : 0) +
                                 (APE.Exists ? APE.Size : 0);
   std::int64_t compression = 0, flags = 0, channels = 0, sampleRate = 0, bits = 0;
   std::int64_t blocksPerFrame = 0, finalFrameBlocks = 0, totalFrames = 0;
   if (!source.Opened()) return false;
   try {
     FileSize = source.Size();
-    if (!SeekTo(source, ID3v2.Exists() ? ID3v2.Size : 0)) return false;
+    if (!SeekTo(source, ID3v2.Exists() ? ID3v2.DataStart : 0)) return false;
     const auto readAll = [&](std::uint8_t* buffer, std::int64_t count) {
       return count >= 0 && ReadUpTo(source, buffer, static_cast<std::size_t>(count)) == std::size_t(count);
     };

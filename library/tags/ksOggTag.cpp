@@ -25,6 +25,101 @@ bool BeginsWith(const std::uint8_t* bytes, std::string_view text) {
   return std::memcmp(bytes, text.data(), text.size()) == 0;
 }
 
+// The part of one packet that a page holds.
+struct TPacketPage {
+  std::int64_t Data = 0;   // file position of the packet's bytes on the page
+  std::int64_t Bytes = 0;  // the packet's bytes on the page
+  std::int64_t Next = 0;   // file position of the next page
+  bool Last = false;       // the packet ends on this page
+};
+
+// The packet that begins at the data of the page at the position; false
+// when no whole page header is there.
+bool ReadPacketPage(classlib::TStream& source, std::int64_t page, std::int64_t fileSize, TPacketPage& out) {
+  TOggHeader header{};
+  if (page + 27 > fileSize || !SeekTo(source, page) || ReadUpTo(source, header.data(), 27) != 27 ||
+      !BeginsWith(header.data(), "OggS"))
+    return false;
+  const std::size_t segments = header[26];
+  if (ReadUpTo(source, header.data() + 27, segments) != segments) return false;
+  out = {page + 27 + std::int64_t(segments), 0, 0, false};
+  std::int64_t pageBytes = 0;
+  for (std::size_t i = 0; i < segments; ++i) {
+    pageBytes += header[27 + i];
+    if (!out.Last) {
+      out.Bytes += header[27 + i];
+      out.Last = header[27 + i] < 255;
+    }
+  }
+  out.Next = out.Data + pageBytes;
+  return true;
+}
+
+// One packet that may run over several pages, read in place: the walk over
+// its pages reads only their headers, so a packet of any size costs no
+// more memory than a page header. The packet ends with a lacing value
+// below 255, or where the pages or the file end.
+class TOggPacketStream final : public classlib::TStream {
+public:
+  TOggPacketStream(classlib::TStream& source, std::int64_t firstPage, std::int64_t fileSize)
+      : source_(source), firstPage_(firstPage), fileSize_(fileSize) {
+    TPacketPage page;
+    endPosition_ = firstPage;
+    for (std::int64_t at = firstPage; ReadPacketPage(source, at, fileSize, page); at = page.Next) {
+      const std::int64_t held = std::max<std::int64_t>(0, std::min(page.Bytes, fileSize - page.Data));
+      size_ += held;
+      endPosition_ = page.Next;
+      if (page.Last || held < page.Bytes) break;
+    }
+    Rewind();
+  }
+
+  // The file position after the packet's last page.
+  std::int64_t EndPosition() const { return endPosition_; }
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count && position_ < size_) {
+      if (position_ < pageStart_) Rewind();
+      while (position_ >= pageStart_ + page_.Bytes) {
+        pageStart_ += page_.Bytes;
+        if (!ReadPacketPage(source_, page_.Next, fileSize_, page_)) return done;
+      }
+      const std::int64_t at = position_ - pageStart_;
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(count - done), page_.Bytes - at));
+      if (!SeekTo(source_, page_.Data + at)) return done;
+      const std::size_t got = ReadUpTo(source_, out + done, want);
+      done += got;
+      position_ += std::int64_t(got);
+      if (got < want) break;
+    }
+    return done;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, classlib::TSeekOrigin origin) override {
+    const std::int64_t base = origin == classlib::TSeekOrigin::soBeginning ? 0
+                              : origin == classlib::TSeekOrigin::soCurrent ? position_
+                                                                           : size_;
+    position_ = std::clamp<std::int64_t>(base + offset, 0, size_);
+    return position_;
+  }
+  std::int64_t Size() override { return size_; }
+
+private:
+  void Rewind() {
+    pageStart_ = 0;
+    if (!ReadPacketPage(source_, firstPage_, fileSize_, page_)) page_ = {firstPage_, 0, fileSize_, true};
+  }
+
+  classlib::TStream& source_;
+  std::int64_t firstPage_, fileSize_;
+  std::int64_t size_ = 0, endPosition_ = 0, position_ = 0;
+  TPacketPage page_;
+  std::int64_t pageStart_ = 0;  // packet offset of the current page's first byte
+};
+
 } // namespace
 
 kxOggTag::kxOggTag(std::string fileName) : FileName(std::move(fileName)) { LoadFromFile(); }
@@ -73,7 +168,7 @@ bool kxOggTag::GetInfo(kxTagStream& source, TOggFileInfo& info) {
     return false;
   }
   info.FileSize = source.Size();
-  info.ID3v2Size = GetID3v2Size(source);
+  info.ID3v2Size = ID3v2StackEnd(source, GetID3v2Size(source));
 
   if (!SeekTo(source, info.ID3v2Size)) return false;
   ReadUpTo(source, info.FPage.data(), info.FPage.size());
@@ -84,36 +179,11 @@ bool kxOggTag::GetInfo(kxTagStream& source, TOggFileInfo& info) {
 
   info.SPagePos = source.Position();
   ReadUpTo(source, info.SPage.data(), info.SPage.size());
-  // The comment packet may run over several pages: gather its segments
-  // until a lacing value below 255 ends it.
-  std::string packet;
-  std::int64_t page = info.SPagePos;
-  for (bool done = false; !done && page + 27 <= info.FileSize;) {
-    TOggHeader header{};
-    if (!SeekTo(source, page) || ReadUpTo(source, header.data(), 27) != 27 || !BeginsWith(header.data(), "OggS")) break;
-    const std::size_t segments = header[26];
-    if (ReadUpTo(source, header.data() + 27, segments) != segments) break;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < segments && !done; ++i) {
-      bytes += header[27 + i];
-      done = header[27 + i] < 255;
-    }
-    const std::size_t had = packet.size();
-    packet.resize(had + bytes);
-    packet.resize(had + ReadUpTo(source, packet.data() + had, bytes));
-    if (packet.size() != had + bytes) break;
-    std::int64_t pageBytes = 27 + std::int64_t(segments);
-    for (std::size_t i = 0; i < segments; ++i) pageBytes += header[27 + i];
-    page += pageBytes;
-  }
-  info.TagEndPos = page;
-  if (packet.size() >= info.Tag.ID.size()) {
-    std::memcpy(info.Tag.ID.data(), packet.data(), info.Tag.ID.size());
-    if (info.Tag.ID[0] == 3 && BeginsWith(reinterpret_cast<std::uint8_t*>(&info.Tag.ID[1]), "vorbis")) {
-      classlib::TMemoryStream comments(packet.substr(info.Tag.ID.size()));
-      ReadTag(comments, info);
-    }
-  }
+  TOggPacketStream packet(source, info.SPagePos, info.FileSize);
+  info.TagEndPos = packet.EndPosition();
+  if (ReadUpTo(packet, info.Tag.ID.data(), info.Tag.ID.size()) == info.Tag.ID.size() && info.Tag.ID[0] == 3 &&
+      BeginsWith(reinterpret_cast<std::uint8_t*>(&info.Tag.ID[1]), "vorbis"))
+    ReadTag(packet, info);
   info.Samples = GetSamples(source);
   return true;
 }

@@ -45,6 +45,17 @@ std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize) {
   return size > fileSize ? 0 : size;
 }
 
+std::int64_t ID3v2StackEnd(classlib::TStream& source, std::int64_t firstEnd) {
+  std::int64_t end = firstEnd;
+  for (std::uint8_t header[10]; end > 0 && SeekTo(source, end) && ReadUpTo(source, header, 10) == 10 &&
+                                std::memcmp(header, "ID3", 3) == 0;) {
+    const std::int64_t length = ID3v2TagLength(header, source.Size() - end);
+    if (length == 0) break;
+    end += length;
+  }
+  return end;
+}
+
 bool HasForeignSignature(const std::uint8_t* bytes, std::size_t count) {
   const auto begins = [&](std::string_view magic, std::size_t at = 0) {
     return count >= at + magic.size() && std::memcmp(bytes + at, magic.data(), magic.size()) == 0;

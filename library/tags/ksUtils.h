@@ -31,6 +31,10 @@ using classlib::GetLE32;
 // checked by the caller): the four size bytes taken whole, plus the header
 // and, with the footer flag, the footer; 0 when longer than the file.
 std::int64_t ID3v2TagLength(const std::uint8_t* header, std::int64_t fileSize);
+// Where the data begins behind a first ID3v2 tag that ends at the position:
+// past every further tag that begins right behind the one before (writers
+// that add a tag may leave the old one in place). 0 stays 0.
+std::int64_t ID3v2StackEnd(classlib::TStream& source, std::int64_t firstEnd);
 
 // The bytes begin with the signature of a container or stream format that
 // has a reader of its own (Ogg, RIFF, FLAC, Monkey's Audio, ID3v2, ADIF,

@@ -1,9 +1,14 @@
 #include "TagTestSupport.h"
+#include "ksAACTag.h"
 #include "ksAPETag.h"
+#include "ksFLACTag.h"
 #include "ksMPCTag.h"
 #include "ksMonkey.h"
+#include "ksOggTag.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tagtest;
 
@@ -256,5 +261,57 @@ TEST(kxMPCTag, UnknownStreamVersion) {
     kxMPCTag mpc(Wide(Fixture(other)));
     EXPECT_FALSE(mpc.Valid);
     EXPECT_EQ(mpc.StreamVersion, 0);
+  }
+}
+
+// A tag written in front of an older one that stayed in place: each reader
+// finds its stream behind both tags, as in the file without them.
+TEST(StackedID3v2Tags, EveryReaderFindsItsStreamBehindAllOfThem) {
+  const std::string stack = ID3v2Tag(3, {{"TIT2", std::string("\0Outer", 6)}}) +
+                            ID3v2Tag(3, {{"TALB", std::string("\0Inner", 6)}}, 4000);
+  struct TFigures {
+    bool valid;
+    std::int64_t sampleRate;
+    double seconds;
+  };
+  const struct {
+    const char* name;
+    std::string stream;
+    std::function<TFigures(const std::string& path)> read;
+  } cases[] = {
+      {"FLAC", ReadBytes(Fixture("tags.flac")),
+       [](const std::string& path) {
+         kxFLACTag t(Wide(path));
+         return TFigures{t.IsValid(), t.SampleRate, t.GetDuration()};
+       }},
+      {"Ogg Vorbis", ReadBytes(Fixture("stereo.ogg")),
+       [](const std::string& path) {
+         kxOggTag t(path);
+         return TFigures{t.IsValid(), t.SampleRate, t.GetDuration() / 1000.0};
+       }},
+      {"AAC", ReadBytes(Fixture("adts.aac")),
+       [](const std::string& path) {
+         kxAACTag t(Wide(path));
+         return TFigures{t.HeaderTypeID == kxAACTag::aacHeaderADTS, t.SampleRate, t.GetDuration()};
+       }},
+      {"Monkey's Audio", MonkeyOld(3950, 2000, 0, 10, 1000) + kAudio,
+       [](const std::string& path) {
+         kxMonkey t(Wide(path));
+         return TFigures{t.Valid, t.SampleRate, t.Duration};
+       }},
+      {"Musepack", MPCHeader(0x07, 1000, 0xA0, 0x40) + kAudio,
+       [](const std::string& path) {
+         kxMPCTag t(Wide(path));
+         return TFigures{t.Valid, t.SampleRate, t.GetDuration()};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFile plain(c.stream), stacked(stack + c.stream);
+    const TFigures without = c.read(plain.Path()), with = c.read(stacked.Path());
+    ASSERT_TRUE(without.valid);
+    EXPECT_TRUE(with.valid);
+    EXPECT_EQ(with.sampleRate, without.sampleRate);
+    EXPECT_DOUBLE_EQ(with.seconds, without.seconds);
   }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using tagtest::Fixture;
 
 namespace {
@@ -193,6 +195,21 @@ TEST(MediaInfoText, TotalsOncePerCallAndValuesInsertedAsTheyAre) {
   EXPECT_EQ(info.Info.ReplaceOSDTags("{TITLE}|{ARTIST}"), "%Size% {ARTIST}|%VideoDuration%");
   ReportTotalSize = 0;
   ReportTotalDuration = 0;
+}
+
+TEST(MediaInfoText, TotalDurationStopsAtItsLimitWhenFilesClaimCenturies) {
+  // A 42-byte FLAC header that claims about 117 years, in a report of a few
+  // hundred such files.
+  TCachedFile file(testsupport::HostPath(MEDIAINFO_SEEDS_DIR "/flac-117-years.flac"));
+  TMediaInfo info(file, English());
+  info.RetreiveInfo();
+  ASSERT_GT(info.Info.Duration, kSecond * 3600 * 24 * 365 * 100);
+  ReportTotalDuration = 0;
+  for (int i = 0; i < 300; ++i) info.ReplaceTAGs("%VideoDuration%");
+  EXPECT_EQ(ReportTotalDuration, std::numeric_limits<std::int64_t>::max());
+  EXPECT_NE(DurationToText(ReportTotalDuration, [](std::string_view) { return std::string(); }), "");
+  ReportTotalDuration = 0;
+  ReportTotalSize = 0;
 }
 
 TEST(MediaInfoText, ReportAndCodecs) {

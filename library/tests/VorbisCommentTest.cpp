@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime calls these on every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+#define TARVEL_ALLOCATION_HOOKS 1
+#endif
+
+#include <atomic>
+#include <cstddef>
+
 using namespace tagtest;
 
 TEST(kxOggTag, FilesMadeByTheEncoder) {
@@ -80,6 +90,42 @@ TEST(kxOggTag, NoOggVorbisStreamLeavesItCleared) {
     EXPECT_EQ(tag.FileSize, 0) << name;
     EXPECT_EQ(tag.Title, "") << name;
   }
+}
+
+#ifdef TARVEL_ALLOCATION_HOOKS
+namespace {
+
+// The largest single allocation while a watch is on.
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largest{0};
+
+void OnAllocation(const volatile void*, std::size_t size) {
+  if (!watching) return;
+  for (std::size_t seen = largest; size > seen && !largest.compare_exchange_weak(seen, size);) {}
+}
+void OnFree(const volatile void*) {}
+
+} // namespace
+#endif
+
+TEST(kxOggTag, AHugeCommentIsReadInPlace) {
+  // The names after a comment of 300 KB are found, and only 250 bytes of each
+  // comment are ever held.
+#ifdef TARVEL_ALLOCATION_HOOKS
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnFree);
+  ASSERT_NE(installed, 0);
+  largest = 0;
+  watching = true;
+#endif
+  kxOggTag tag(Fixture("huge_comment.ogg"));
+#ifdef TARVEL_ALLOCATION_HOOKS
+  watching = false;
+  EXPECT_LT(largest, 65536u);
+#endif
+  EXPECT_TRUE(tag.IsValid());
+  EXPECT_EQ(tag.Title, "After Big");
+  EXPECT_EQ(tag.Artist, "Big Artist");
+  EXPECT_EQ(tag.Samples, kxOggTag(Fixture("mono_performer.ogg")).Samples);
 }
 
 TEST(kxOggTag, CommentCountBeyondTheFileEndsAtItsEnd) {

@@ -52,6 +52,11 @@ oggenc -Q -q 0 -c "ARTIST=$(printf 'x%.0s' $(seq 300))" mono44.wav -o long_comme
 # A comment packet of 70 000 bytes runs over two pages; the title follows.
 oggenc -Q -q 0 -c "DESCRIPTION=$(head -c 70000 /dev/zero | tr '\0' d)" -t "Late Title" -a "Late Artist" \
   mono44.wav -o two_page_comments.ogg
+# A comment of 300 KB (as a picture in a comment makes) before the names.
+oggenc -Q -q 0 mono44.wav -o plain.tmp
+{ printf 'DESCRIPTION='; head -c 300000 /dev/zero | tr '\0' d; printf '\nTITLE=After Big\nARTIST=Big Artist\n'; } > comments.tmp
+vorbiscomment -w -c comments.tmp plain.tmp huge_comment.ogg
+rm -f plain.tmp comments.tmp
 
 # FLAC.
 flac -s -f -T "TITLE=First" -T "TITLE=Second" -T "ARTIST=Flac Ärtist" src44.wav -o tags.flac

@@ -13,6 +13,8 @@
 #   unknown.xyz text that is no media format
 #   colour.avi  2 s of uncompressed RGB32 video in one colour, 0x3366CC, 64x48
 #   twotrack.avi 2 s of two PCM audio tracks, no video
+#   sound1.avi, sound2.avi  two parts of 2 s of RGB24 video, 64x48, 25 fps,
+#               with MP3 sound in chunks of one frame each (no sample size)
 #
 #   make-media-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -34,6 +36,9 @@ ff -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=frequenc
   -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 64k -shortest av.avi
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 tone.wav
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
+ff -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 \
+  -c:v rawvideo -pix_fmt bgr24 -c:a libmp3lame -b:a 128k -shortest sound1.avi
+cp sound1.avi sound2.avi
 head -c 4096 /dev/zero > damaged.avi
 echo "this is not a media file" > unknown.xyz
 python3 -c "import sys; sys.stdout.buffer.write(bytes([0xCC, 0x66, 0x33, 0xFF]) * (64 * 48 * 20))" |
