@@ -121,6 +121,9 @@ struct TFront {
 } // namespace
 
 TEST(SkinFront, MainWindowFromEveryTag) {
+  // The pointer away from where the window comes up: a button under it shows
+  // its hover frame, not the colours looked for below.
+  wininput::SendScreenMove(0, 0);
   TFront front;
   ASSERT_TRUE(front.nice->LaunchSkin());
   TSkinForm& form = front.nice->Window()->Form();
