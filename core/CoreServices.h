@@ -73,6 +73,7 @@ public:
   std::string GetVersionText(); // "{MAJ}.{MIN}"
 
   // ---- provided by the program; without it they only log or do nothing.
+  // Texts shown are screen texts (UTF-8: LangText, or AnsiToUtf8 of a name).
   // A modal message box, above all windows while the main window stays on top.
   virtual void Alert(const std::string& text);
   // The OSD information message; before the OSD manager exists the text
@@ -99,7 +100,8 @@ private:
 // The one root object; nil until it is created and after it is freed.
 extern TCoreServices* Core;
 
-// The language text of a key; "{key}" before the language texts exist.
+// The language text of a key as a screen text (UTF-8, from the table's code
+// page); "{key}" before the language texts exist.
 std::string LangText(std::string_view key);
 // The preferences root; nil while there is no core.
 TXMLPrefs* Prefs();

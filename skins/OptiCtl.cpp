@@ -208,8 +208,8 @@ void TOptiText::Paint() {
     font.Color = clWhite;
     canvas.Font = font;
     canvas.Brush.Style = bsClear;
-    std::string text = Shown;
-    while (!text.empty() && canvas.TextWidth(text) > Width() - 15) text.pop_back();
+    std::string text = AnsiToUtf8(Shown);
+    while (!text.empty() && canvas.TextWidth(text) > Width() - 15) PopLastCharacter(text);
     if (!text.empty()) canvas.TextOut((Width() - canvas.TextWidth(text)) / 2, 0, text);
   }
   TWinControl::Paint();

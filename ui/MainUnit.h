@@ -127,7 +127,7 @@ public:
   void TimerTimer();
 
   // ---- IPlayerWindow
-  std::string GetCaption() override { return CaptionBar.Title(); }
+  std::string GetCaption() override;
   void Repaint() override { TForm::Repaint(); }
   void SetFormTitle(const std::string& title) override;
   void EnableTimer(bool enabled) override { Timer.SetEnabled(enabled); }
