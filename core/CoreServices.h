@@ -81,7 +81,8 @@ public:
   virtual void ShowOSDText(const std::string& text);
   // Runs one command at once; false for a number without an action.
   virtual bool ExecCommand(std::int32_t id);
-  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}".
+  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a text of the
+  // system's code page.
   virtual std::string ExpandMacros(const std::string& text);
   virtual int GetVolume(); // the main window's volume bar; 0 without it
   virtual void SetVolume(int value);

@@ -384,7 +384,9 @@ bool TfrMain::MinimizedByProgram() { return MinimizedToTray; }
 
 // The caption bar shows names of files and streams: the player's side has
 // them in the system's code page.
-std::string TfrMain::GetCaption() { return Utf8ToAnsi(CaptionBar.Title()); }
+std::string TfrMain::GetCaption() { return CaptionText(); }
+
+std::string TfrMain::CaptionText() const { return Utf8ToAnsi(CaptionBar.Title()); }
 
 void TfrMain::SetCaption(const std::string& text) {
   CaptionBar.SetTitle(AnsiToUtf8(text));

@@ -54,7 +54,7 @@ public:
   HWND Handle() const override;
   int VolumePosition() const override { return VolumeBar.Position(); }
   void SetVolumePosition(int value) override { VolumeBar.SetPosition(value); }
-  std::string CaptionText() const override { return CaptionBar.Title(); }
+  std::string CaptionText() const override;
   bool StayOnTopActive() const override { return Buttons[btStayOnTop]->Active; }
   void Initialize() override;
   void Finalize() override;

@@ -2,7 +2,8 @@
 // page (1252 under Wine): the texts of the language table (code page 1251)
 // and a file name of the system's code page read back through the wide
 // calls as the characters they are: the main window's title, an OSD
-// message, a hint, the context menu and a page of the preferences.
+// message, a hint and a page of the preferences. (Wine lets no other process
+// read a menu: the context menu's texts are read in ListWindowsTest.)
 #include "KZProcess.h"
 #include "RunInput.h"
 #include "SysUtils.h"
@@ -91,8 +92,10 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
 
-  // A file name keeps its own letters in the Russian interface.
+  // A file name keeps its own letters in the Russian interface: in the
+  // window's title and in the skin's caption bar.
   EXPECT_TRUE(WaitFor([&] { return WideText(main) == L"café.avi - Tarvel"; })) << Utf8(WideText(main));
+  EXPECT_TRUE(WaitFor([&] { return Contains(TextsIn(main), L"café.avi"); }));
 
   // A seek's OSD message: "Seek: 0:00:01".
   Post(main, 152); // seek forward
