@@ -310,7 +310,18 @@ void PopLastCharacter(std::string& text) {
 
 std::string AnsiToUtf8(std::string_view text) { return Utf16ToUtf8(AnsiToWide(text)); }
 
-std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToUtf16(text)); }
+std::string Utf8ToAnsi(std::string_view text) {
+  // No ANSI code page has characters beyond the first plane: one '?' each.
+  std::u16string wide = Utf8ToUtf16(text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+    wide[kept++] = pair ? u'?' : wide[i];
+    if (pair) ++i;
+  }
+  wide.resize(kept);
+  return WideToAnsi(wide);
+}
 
 std::string CodePageToUtf8(std::string_view text, unsigned codePage) {
   return Utf16ToUtf8(CodePageToWide(text, codePage));

@@ -73,11 +73,12 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 // Texts of the system's ANSI code page (file names, paths, tags,
-// preferences) and of another code page as UTF-8, and UTF-8 back to the
-// ANSI code page (its default character for what it lacks).
+// preferences) and of another code page as UTF-8.
 std::string AnsiToUtf8(std::string_view text);
-std::string Utf8ToAnsi(std::string_view text);
 std::string CodePageToUtf8(std::string_view text, unsigned codePage);
+// UTF-8 in the system's ANSI code page: bytes that are no UTF-8 and
+// characters the code page lacks become '?'.
+std::string Utf8ToAnsi(std::string_view text);
 // Removes the last character of a UTF-8 text: a whole sequence at its end,
 // else one byte.
 void PopLastCharacter(std::string& text);

@@ -83,6 +83,7 @@ TEST(SysUtils, CodePagesToUtf8) {
   // The system's ANSI code page: 1252 under Wine here, Latin-1 on POSIX.
   EXPECT_EQ(AnsiToUtf8("caf\xE9"), "café");
   EXPECT_EQ(Utf8ToAnsi("café"), "caf\xE9");
+  EXPECT_EQ(Utf8ToAnsi("Жx\xF0\x9F\x98\x80\xFF"), "?x??") << "what the code page lacks, a character past the first plane, a broken byte";
 #ifdef _WIN32
   EXPECT_EQ(CodePageToUtf8("\xCF\xE5\xF0\xE5\xEC\xEE\xF2\xEA\xE0", 1251), "Перемотка");
   EXPECT_EQ(CodePageToUtf8("\xCC\xE1", 1250), "Ěá");
