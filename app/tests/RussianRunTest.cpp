@@ -79,7 +79,7 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   ASSERT_EQ(GetACP(), 1252u) << "the test is about a Western system";
   TInstallation kz("kz_russian", true,
                    "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"Russian\"/><Video VideoRenderer=\"1\"/>"
-                   "<OnOpen Play=\"0\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/><Mouse Right=\"1\"/>"
+                   "<OnOpen Play=\"0\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/>"
                    "<OSD><Info Show=\"1\" Duration=\"60\" Pos=\"1\"/></OSD></APP>\r\n");
   // "café.avi" in the system's code page, as the ANSI program knows it (not
   // through std::filesystem, which takes narrow names as UTF-8).
@@ -122,7 +122,7 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageA(buttons[1].second, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
   std::wstring hint;
-  EXPECT_TRUE(WaitFor([&] { return !(hint = ShownHint(pid)).empty(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return !(hint = ShownHint(pid)).empty(); }));
   EXPECT_EQ(hint, Russian("Command.204") + L" (A)");
 
   // The preferences: their caption and the texts of the first page.
