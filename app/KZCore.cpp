@@ -120,7 +120,9 @@ private:
 
 std::string TCore::MediaInfoText(const std::string& fileName) {
   TCachedFile file(fileName);
-  TMediaInfo info(file, MediaInfoServices());
+  TMediaInfoServices services = MediaInfoServices();
+  services.FromAnsi = [](std::string_view text) { return classlib::AnsiToUtf8(text); };
+  TMediaInfo info(file, services);
   info.RetreiveInfo();
   return info.GetInfoText();
 }

@@ -3,6 +3,7 @@
 #include "CoreServices.h"
 #include "FrontEnd.h"
 #include "MultiLog.h"
+#include "Utf8.h"
 
 #include <windows.h>
 
@@ -32,5 +33,5 @@ void ShowStartUpError(const std::string& message) {
     Core->Alert(message);
     return;
   }
-  MessageBoxA(nullptr, message.c_str(), "Tarvel", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  MessageBoxW(nullptr, classlib::Utf8ToWide(message).c_str(), L"Tarvel", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

@@ -1,5 +1,7 @@
 #include "ComCtrls.h"
 
+#include "Utf8.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -148,24 +150,26 @@ int TTreeView::AddNode(const std::string& text, int imageIndex, int parent) {
 }
 
 void TTreeView::InsertItem(TNode& node) {
-  TVINSERTSTRUCTA insert{};
+  const std::wstring text = Utf8ToWide(node.Text);
+  TVINSERTSTRUCTW insert{};
   insert.hParent = node.Parent >= 0 ? nodes_[static_cast<std::size_t>(node.Parent)].Item : TVI_ROOT;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-  insert.item.pszText = const_cast<char*>(node.Text.c_str());
+  insert.item.pszText = const_cast<wchar_t*>(text.c_str());
   insert.item.iImage = insert.item.iSelectedImage = node.Image;
-  node.Item = reinterpret_cast<HTREEITEM>(SendMessageA(WindowHandle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  node.Item = reinterpret_cast<HTREEITEM>(SendMessageW(WindowHandle(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 void TTreeView::SetNodeText(int index, const std::string& text) {
   TNode& node = nodes_.at(static_cast<std::size_t>(index));
   node.Text = text;
   if (!WindowHandle() || !node.Item) return;
-  TVITEMA item{};
+  const std::wstring wide = Utf8ToWide(node.Text);
+  TVITEMW item{};
   item.mask = TVIF_TEXT;
   item.hItem = node.Item;
-  item.pszText = const_cast<char*>(node.Text.c_str());
-  SendMessageA(WindowHandle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  item.pszText = const_cast<wchar_t*>(wide.c_str());
+  SendMessageW(WindowHandle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 void TTreeView::SetSelected(int index) {
@@ -252,10 +256,11 @@ void TPageControl::UpdateTabs() {
   if (!wnd) return;
   SendMessageA(wnd, TCM_DELETEALLITEMS, 0, 0);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    TCITEMA item{};
+    const std::wstring caption = Utf8ToWide(sheets_[i]->Caption());
+    TCITEMW item{};
     item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(sheets_[i]->Caption().c_str());
-    SendMessageA(wnd, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    item.pszText = const_cast<wchar_t*>(caption.c_str());
+    SendMessageW(wnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
   }
   if (active_ >= 0) SendMessageA(wnd, TCM_SETCURSEL, static_cast<WPARAM>(active_), 0);
   PlaceSheets();

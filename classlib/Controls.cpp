@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Forms.h"
+#include "Utf8.h"
 
 #include <windowsx.h>
 
@@ -227,7 +228,7 @@ void TWinControl::SetEnabled(bool enabled) {
 
 void TWinControl::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (handle_) SetWindowTextA(handle_, caption_.c_str());
+  if (handle_) SetWindowTextW(handle_, Utf8ToWide(caption_).c_str());
   Invalidate();
 }
 

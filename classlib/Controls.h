@@ -110,6 +110,7 @@ public:
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
 
+  // Caption and hint are screen texts (UTF-8, see Utf8.h).
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   // The colour in effect (the parent's while ParentColor is set).

@@ -2,12 +2,21 @@
 
 #include "FileDialogText.h"
 #include "Forms.h"
+#include "Utf8.h"
 
 namespace classlib {
 
 namespace {
 // Room for many selected names.
 constexpr std::size_t FileBufferSize = 64 * 1024;
+
+// Paths are in the system's ANSI code page.
+std::wstring PathToWide(std::string_view path) {
+  const std::u16string wide = AnsiToWide(path);
+  return {wide.begin(), wide.end()};
+}
+
+std::string WideToPath(std::wstring_view wide) { return WideToAnsi(std::u16string(wide.begin(), wide.end())); }
 } // namespace
 
 bool TOpenDialog::Execute(HWND owner) { return Run(owner, false); }
@@ -17,29 +26,39 @@ bool TSaveDialog::Execute(HWND owner) { return Run(owner, true); }
 bool TOpenDialog::Run(HWND owner, bool save) {
   TForm* mainForm = Application.MainForm();
   if (!owner && mainForm && mainForm->HandleAllocated()) owner = mainForm->Handle();
-  const std::string filter = MakeFilterList(Filter);
-  std::vector<char> buffer(FileBufferSize, '\0');
-  FileName.copy(buffer.data(), buffer.size() - 2);
+  // Title and filter are screen texts; names and folders are paths.
+  const std::wstring filter = Utf8ToWide(MakeFilterList(Filter));
+  const std::wstring title = Utf8ToWide(Title);
+  const std::wstring initialDir = PathToWide(InitialDir);
+  const std::wstring defaultExt = PathToWide(DefaultExt);
+  std::vector<wchar_t> buffer(FileBufferSize, L'\0');
+  PathToWide(FileName).copy(buffer.data(), buffer.size() - 2);
 
-  OPENFILENAMEA ofn{};
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-  ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
-  ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
   ofn.Flags = Options | OFN_EXPLORER;
 
   files_.clear();
-  const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  const BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   if (!ok || !buffer[0]) return false;
-  if (Options & ofAllowMultiSelect)
-    files_ = SplitFileList({buffer.data(), buffer.size()}, ofn.nFileOffset);
-  else
-    files_.emplace_back(buffer.data());
+  const std::wstring_view names(buffer.data(), buffer.size());
+  if ((Options & ofAllowMultiSelect) && ofn.nFileOffset > 0 && names[ofn.nFileOffset - 1] == L'\0') {
+    // A folder and names, up to the empty name that ends the list.
+    const std::size_t end = names.find(std::wstring_view(L"\0\0", 2));
+    const std::string list = WideToPath(end == std::wstring_view::npos ? names : names.substr(0, end + 2));
+    files_ = SplitFileList(list, list.find('\0') + 1);
+  } else {
+    files_.push_back(WideToPath(buffer.data()));
+  }
+  if (files_.empty()) return false;
   FileName = files_.front();
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;

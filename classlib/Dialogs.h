@@ -24,7 +24,9 @@ constexpr TOpenOptions ofFileMustExist = OFN_FILEMUSTEXIST;
 constexpr TOpenOptions ofEnableSizing = OFN_ENABLESIZING;
 
 // The open-file dialog. Filter pairs descriptions and masks with "|"
-// ("Video|*.avi;*.mkv|Any file|*.*"); FilterIndex counts from 1.
+// ("Video|*.avi;*.mkv|Any file|*.*"); FilterIndex counts from 1. Title and
+// Filter are screen texts (UTF-8); names and folders are paths in the
+// system's ANSI code page.
 class TOpenDialog : public TComponent {
 public:
   std::string Title;

@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -324,7 +326,7 @@ void TApplication::Run() {
 
 bool TApplication::ProcessMessage() {
   MSG msg;
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
     terminated_ = true;
     ++quitCount_;
@@ -335,7 +337,7 @@ bool TApplication::ProcessMessage() {
   if (!handled) {
     TrackHint(msg);
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return true;
 }
@@ -378,7 +380,7 @@ void TApplication::MainFormSizeChanged(WPARAM sizeType) {
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
-  if (window_) SetWindowTextA(window_->Handle(), title_.c_str());
+  if (window_) SetWindowTextW(window_->Handle(), Utf8ToWide(title_).c_str());
 }
 
 std::string TApplication::ExeName() const {
@@ -395,7 +397,7 @@ std::string TApplication::ExeName() const {
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
   HWND owner = mainForm_ && mainForm_->HandleAllocated() && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
-  return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+  return ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
 }
 
 void TApplication::HandleException(TObject* sender) {

@@ -140,9 +140,10 @@ public:
   void Minimize();
   void Restore();
 
+  // Title and message texts are screen texts (UTF-8); the program file's
+  // name is a path in the system's code page.
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
-  // The program file's full name.
   std::string ExeName() const;
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
 

@@ -1,5 +1,7 @@
 #include "Graphics.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -135,20 +137,23 @@ void TCanvas::FrameRect(const TRect& r) {
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   PrepareText();
-  ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
+  const std::wstring wide = Utf8ToWide(text);
+  ::TextOutW(dc_, x, y, wide.data(), static_cast<int>(wide.size()));
 }
 
 void TCanvas::TextRect(const TRect& clip, int x, int y, std::string_view text) {
   PrepareText();
   const RECT rc = ToRECT(clip);
   const UINT options = ETO_CLIPPED | (Brush.Style == bsClear ? 0 : ETO_OPAQUE);
-  ::ExtTextOutA(dc_, x, y, options, &rc, text.data(), static_cast<UINT>(text.size()), nullptr);
+  const std::wstring wide = Utf8ToWide(text);
+  ::ExtTextOutW(dc_, x, y, options, &rc, wide.data(), static_cast<UINT>(wide.size()), nullptr);
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
   RealizeFont();
   SIZE size{};
-  GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = Utf8ToWide(text);
+  GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
   return {size.cx, size.cy};
 }
 

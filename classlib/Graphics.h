@@ -79,7 +79,7 @@ public:
   // A one-pixel frame in the brush's colour.
   void FrameRect(const TRect& r);
   // Text in the font's colour on the brush's colour (nothing behind the text
-  // with a clear brush).
+  // with a clear brush). Texts are screen texts (UTF-8).
   void TextOut(int x, int y, std::string_view text);
   void TextRect(const TRect& clip, int x, int y, std::string_view text);
   TSize TextExtent(std::string_view text);

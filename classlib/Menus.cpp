@@ -1,6 +1,7 @@
 #include "Menus.h"
 
 #include "Forms.h"
+#include "Utf8.h"
 
 #include <algorithm>
 
@@ -39,10 +40,10 @@ HMENU BuildMenu(TMenuItem& parent, std::vector<TMenuItem*>& flat) {
     if (item.Caption == "-") {
       AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     } else if (item.Count() > 0) {
-      AppendMenuA(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(BuildMenu(item, flat)), item.Caption.c_str());
+      AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(BuildMenu(item, flat)), Utf8ToWide(item.Caption).c_str());
     } else {
       flat.push_back(&item);
-      AppendMenuA(menu, flags, flat.size(), item.Caption.c_str());
+      AppendMenuW(menu, flags, flat.size(), Utf8ToWide(item.Caption).c_str());
     }
   }
   return menu;

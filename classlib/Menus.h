@@ -14,7 +14,7 @@ enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 
 class TMenuItem : public TObject {
 public:
-  std::string Caption;
+  std::string Caption; // a screen text (UTF-8)
   std::string Name;
   bool Checked = false;
   bool Enabled = true;

@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include "Forms.h"
+#include "Utf8.h"
 
 #include <utility>
 
@@ -17,7 +18,7 @@ LRESULT CALLBACK ObjectWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
     SetWindowLongPtrA(wnd, 0, reinterpret_cast<LONG_PTR>(handler));
     handler->WindowCreated(wnd);
   }
-  if (!handler) return DefWindowProcA(wnd, msg, wParam, lParam);
+  if (!handler) return DefWindowProcW(wnd, msg, wParam, lParam);
 
   TMessage message{wnd, msg, wParam, lParam, 0};
   try {
@@ -43,7 +44,7 @@ LRESULT CALLBACK SystemWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
   auto* handler = static_cast<TWindowHandler*>(GetPropA(wnd, HandlerProperty));
   auto procedure = reinterpret_cast<WNDPROC>(GetPropA(wnd, ProcedureProperty));
   if (!handler)
-    return procedure ? CallWindowProcA(procedure, wnd, msg, wParam, lParam) : DefWindowProcA(wnd, msg, wParam, lParam);
+    return procedure ? CallWindowProcW(procedure, wnd, msg, wParam, lParam) : DefWindowProcW(wnd, msg, wParam, lParam);
   TMessage message{wnd, msg, wParam, lParam, 0};
   try {
     handler->HandleWindowMessage(message);
@@ -58,22 +59,24 @@ LRESULT CALLBACK SystemWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
   return message.Result;
 }
 
+// Windows of this library are Unicode windows: their texts pass as UTF-16.
 HWND CreateSystemWindow(TWindowHandler& handler, const TCreateParams& params) {
-  HWND wnd = CreateWindowExA(params.ExStyle, params.SystemClassName.c_str(), params.Caption.c_str(), params.Style,
-                             params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
+  HWND wnd = CreateWindowExW(params.ExStyle, Utf8ToWide(params.SystemClassName).c_str(), Utf8ToWide(params.Caption).c_str(),
+                             params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
                              ProgramInstance(), nullptr);
   if (!wnd) RaiseLastOSError("CreateWindowEx(" + params.SystemClassName + ")");
-  SetPropA(wnd, ProcedureProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrA(wnd, GWLP_WNDPROC)));
+  SetPropA(wnd, ProcedureProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(wnd, GWLP_WNDPROC)));
   SetPropA(wnd, HandlerProperty, &handler);
-  SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemWindowProc));
+  SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemWindowProc));
   handler.WindowCreated(wnd);
   return wnd;
 }
 
 void RegisterObjectClass(const TCreateParams& params) {
-  WNDCLASSEXA wc{};
+  const std::wstring className = Utf8ToWide(params.WinClassName);
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  if (GetClassInfoExA(ProgramInstance(), params.WinClassName.c_str(), &wc)) {
+  if (GetClassInfoExW(ProgramInstance(), className.c_str(), &wc)) {
     if (wc.lpfnWndProc != ObjectWindowProc)
       throw EOSError("Window class " + params.WinClassName + " belongs to other code", ERROR_CLASS_ALREADY_EXISTS);
     return;
@@ -88,8 +91,8 @@ void RegisterObjectClass(const TCreateParams& params) {
   if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512)); // IDI_APPLICATION
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));             // IDC_ARROW
   wc.hbrBackground = params.ClassBackground;
-  wc.lpszClassName = params.WinClassName.c_str();
-  if (!RegisterClassExA(&wc)) RaiseLastOSError("RegisterClassEx(" + params.WinClassName + ")");
+  wc.lpszClassName = className.c_str();
+  if (!RegisterClassExW(&wc)) RaiseLastOSError("RegisterClassEx(" + params.WinClassName + ")");
 }
 } // namespace
 
@@ -97,8 +100,8 @@ HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params) {
   if (!params.SystemClassName.empty()) return CreateSystemWindow(handler, params);
   RegisterObjectClass(params);
   creatingHandler = &handler;
-  HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
-                             params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
+  HWND wnd = CreateWindowExW(params.ExStyle, Utf8ToWide(params.WinClassName).c_str(), Utf8ToWide(params.Caption).c_str(),
+                             params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
                              ProgramInstance(), nullptr);
   creatingHandler = nullptr;
   if (!wnd) RaiseLastOSError("CreateWindowEx(" + params.WinClassName + ")");
@@ -108,20 +111,20 @@ HWND CreateObjectWindow(TWindowHandler& handler, const TCreateParams& params) {
 TWindowHandler* FindWindowHandler(HWND wnd) {
   DWORD pid = 0;
   if (!wnd || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
-  const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+  const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(wnd, GWLP_WNDPROC));
   if (procedure == SystemWindowProc) return static_cast<TWindowHandler*>(GetPropA(wnd, HandlerProperty));
   if (procedure != ObjectWindowProc) return nullptr;
   return reinterpret_cast<TWindowHandler*>(GetWindowLongPtrA(wnd, 0));
 }
 
 void DefaultWindowProc(TMessage& message) {
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(message.Wnd, GWLP_WNDPROC)) == SystemWindowProc) {
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(message.Wnd, GWLP_WNDPROC)) == SystemWindowProc) {
     if (auto procedure = reinterpret_cast<WNDPROC>(GetPropA(message.Wnd, ProcedureProperty))) {
-      message.Result = CallWindowProcA(procedure, message.Wnd, message.Msg, message.WParam, message.LParam);
+      message.Result = CallWindowProcW(procedure, message.Wnd, message.Msg, message.WParam, message.LParam);
       return;
     }
   }
-  message.Result = DefWindowProcA(message.Wnd, message.Msg, message.WParam, message.LParam);
+  message.Result = DefWindowProcW(message.Wnd, message.Msg, message.WParam, message.LParam);
 }
 
 TUtilWindow::TUtilWindow(TCallback callback, const TUtilWindowOptions& options) : callback_(std::move(callback)) {

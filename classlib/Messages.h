@@ -23,7 +23,7 @@ struct TMessage {
 // name is registered on first use; its class style, background, icon
 // ("MAINICON" of the program when it has one) and arrow cursor are fixed then.
 struct TCreateParams {
-  std::string Caption;
+  std::string Caption; // a screen text (UTF-8)
   DWORD Style = 0;
   DWORD ExStyle = 0;
   int X = 0;

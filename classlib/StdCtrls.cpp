@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "SysUtils.h"
+#include "Utf8.h"
 
 #include <windowsx.h>
 
@@ -22,7 +23,7 @@ void TSystemControl::FontChanged() {
   HWND wnd = WindowHandle();
   if (!wnd) return;
   font_ = CreateFontHandle(Font());
-  SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+  SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
 
 void TSystemControl::DefaultHandler(TMessage& message) {
@@ -82,13 +83,13 @@ void TButton::DefaultHandler(TMessage& message) {
 TCheckBox::TCheckBox() : TSystemControl("BUTTON") {}
 
 bool TCheckBox::Checked() const {
-  if (HWND wnd = WindowHandle()) return SendMessageA(wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  if (HWND wnd = WindowHandle()) return SendMessageW(wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
   return checked_;
 }
 
 void TCheckBox::SetChecked(bool checked) {
   checked_ = checked;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::CreateParams(TCreateParams& params) const {
@@ -128,7 +129,7 @@ void TRadioButton::SetChecked(bool checked) {
 }
 
 void TRadioButton::Apply() {
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TRadioButton::CreateParams(TCreateParams& params) const {
@@ -150,6 +151,20 @@ void TRadioButton::DefaultHandler(TMessage& message) {
   }
 }
 
+namespace {
+std::wstring WindowText(HWND wnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A string message's parameter: the text in UTF-16 while the call runs.
+LRESULT SendText(HWND wnd, UINT msg, WPARAM wParam, const std::string& text) {
+  const std::wstring wide = Utf8ToWide(text);
+  return SendMessageW(wnd, msg, wParam, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+} // namespace
+
 // ---- TCustomEdit
 
 TCustomEdit::TCustomEdit() : TSystemControl("EDIT") { SetColor(clWindow); }
@@ -157,24 +172,22 @@ TCustomEdit::TCustomEdit() : TSystemControl("EDIT") { SetColor(clWindow); }
 std::string TCustomEdit::Text() const {
   HWND wnd = WindowHandle();
   if (!wnd) return Caption();
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(wnd)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(wnd, text.data(), static_cast<int>(text.size()))));
-  return text;
+  return WideToUtf8(WindowText(wnd));
 }
 
 void TCustomEdit::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_SETREADONLY, readOnly, 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_SETREADONLY, readOnly, 0);
 }
 
 void TCustomEdit::SetMaxLength(int length) {
   maxLength_ = std::max(0, length);
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
 }
 
 int TCustomEdit::SelStart() const {
   DWORD start = 0;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
   else return selStart_;
   return static_cast<int>(start);
 }
@@ -182,7 +195,7 @@ int TCustomEdit::SelStart() const {
 int TCustomEdit::SelLength() const {
   DWORD start = 0, end = 0;
   if (HWND wnd = WindowHandle())
-    SendMessageA(wnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(wnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   else return selLength_;
   return static_cast<int>(end - start);
 }
@@ -190,39 +203,41 @@ int TCustomEdit::SelLength() const {
 void TCustomEdit::SetSelStart(int start) {
   selStart_ = std::max(0, start);
   selLength_ = 0;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_SETSEL, static_cast<WPARAM>(selStart_), selStart_);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_SETSEL, static_cast<WPARAM>(selStart_), selStart_);
 }
 
 void TCustomEdit::SetSelLength(int length) {
   const int start = SelStart();
   selStart_ = start;
   selLength_ = std::max(0, length);
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_SETSEL, static_cast<WPARAM>(start), start + selLength_);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_SETSEL, static_cast<WPARAM>(start), start + selLength_);
 }
 
+// The selection counts characters as the window does: UTF-16 units.
 std::string TCustomEdit::SelText() const {
-  const std::string text = Text();
+  const std::wstring text = Utf8ToWide(Text());
   const auto start = std::min(static_cast<std::size_t>(SelStart()), text.size());
-  return text.substr(start, static_cast<std::size_t>(SelLength()));
+  return WideToUtf8(std::wstring_view(text).substr(start, static_cast<std::size_t>(SelLength())));
 }
 
 void TCustomEdit::SetSelText(const std::string& text) {
   if (HWND wnd = WindowHandle()) {
-    SendMessageA(wnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendText(wnd, EM_REPLACESEL, TRUE, text);
     return;
   }
-  std::string all = Caption();
+  std::wstring all = Utf8ToWide(Caption());
+  const std::wstring inserted = Utf8ToWide(text);
   const auto start = std::min(static_cast<std::size_t>(selStart_), all.size());
-  all.replace(start, std::min(static_cast<std::size_t>(selLength_), all.size() - start), text);
-  SetCaption(all);
-  selStart_ = static_cast<int>(start + text.size());
+  all.replace(start, std::min(static_cast<std::size_t>(selLength_), all.size() - start), inserted);
+  SetCaption(WideToUtf8(all));
+  selStart_ = static_cast<int>(start + inserted.size());
   selLength_ = 0;
 }
 
 void TCustomEdit::SelectAll() {
   selStart_ = 0;
-  selLength_ = static_cast<int>(Text().size());
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_SETSEL, 0, -1);
+  selLength_ = static_cast<int>(Utf8ToWide(Text()).size());
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_SETSEL, 0, -1);
 }
 
 void TCustomEdit::CreateParams(TCreateParams& params) const {
@@ -234,7 +249,7 @@ void TCustomEdit::CreateParams(TCreateParams& params) const {
 void TCustomEdit::HandleCreated() {
   TSystemControl::HandleCreated();
   if (maxLength_) SetMaxLength(maxLength_);
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, EM_SETSEL, static_cast<WPARAM>(selStart_), selStart_ + selLength_);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, EM_SETSEL, static_cast<WPARAM>(selStart_), selStart_ + selLength_);
 }
 
 void TCustomEdit::DefaultHandler(TMessage& message) {
@@ -339,7 +354,7 @@ void TListBox::Insert(int index, const std::string& text) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, text);
   if (itemIndex_ >= index) ++itemIndex_;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+  if (HWND wnd = WindowHandle()) SendText(wnd, LB_INSERTSTRING, static_cast<WPARAM>(index), text);
 }
 
 void TListBox::Delete(int index) {
@@ -347,13 +362,13 @@ void TListBox::Delete(int index) {
   const int selected = ItemIndex();
   items_.erase(items_.begin() + index);
   itemIndex_ = selected == index ? -1 : selected > index ? selected - 1 : selected;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 
 void TListBox::Clear() {
   items_.clear();
   itemIndex_ = -1;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, LB_RESETCONTENT, 0, 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, LB_RESETCONTENT, 0, 0);
 }
 
 void TListBox::SetItems(const std::vector<std::string>& items) {
@@ -368,38 +383,38 @@ void TListBox::SetSorted(bool sorted) {
 }
 
 int TListBox::ItemIndex() const {
-  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageA(wnd, LB_GETCURSEL, 0, 0));
+  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageW(wnd, LB_GETCURSEL, 0, 0));
   return itemIndex_;
 }
 
 void TListBox::SetItemIndex(int index) {
   itemIndex_ = index >= 0 && index < Count() ? index : -1;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 
 void TListBox::SetItemHeight(int height) {
   itemHeight_ = std::max(1, height);
   if (HWND wnd = WindowHandle()) {
-    SendMessageA(wnd, LB_SETITEMHEIGHT, 0, itemHeight_);
+    SendMessageW(wnd, LB_SETITEMHEIGHT, 0, itemHeight_);
     Invalidate();
   }
 }
 
 int TListBox::TopIndex() const {
-  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageA(wnd, LB_GETTOPINDEX, 0, 0));
+  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageW(wnd, LB_GETTOPINDEX, 0, 0));
   return 0;
 }
 
 TRect TListBox::ItemRect(int index) const {
   RECT rc{};
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
   return ToTRect(rc);
 }
 
 int TListBox::ItemAtPos(TPoint p) const {
   HWND wnd = WindowHandle();
   if (!wnd) return -1;
-  const LRESULT r = SendMessageA(wnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.X, p.Y));
+  const LRESULT r = SendMessageW(wnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.X, p.Y));
   if (HIWORD(r)) return -1;
   return LOWORD(r) < Count() ? LOWORD(r) : -1;
 }
@@ -419,9 +434,9 @@ void TListBox::HandleCreated() {
 
 void TListBox::FillWindow() {
   HWND wnd = WindowHandle();
-  SendMessageA(wnd, LB_RESETCONTENT, 0, 0);
-  for (const std::string& item : items_) SendMessageA(wnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  SendMessageA(wnd, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  SendMessageW(wnd, LB_RESETCONTENT, 0, 0);
+  for (const std::string& item : items_) SendText(wnd, LB_ADDSTRING, 0, item);
+  SendMessageW(wnd, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 
 void TListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
@@ -508,14 +523,14 @@ TComboBox::TComboBox() : TSystemControl("COMBOBOX") { SetColor(clWindow); }
 
 int TComboBox::Add(const std::string& text) {
   items_.push_back(text);
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (HWND wnd = WindowHandle()) SendText(wnd, CB_ADDSTRING, 0, text);
   return Count() - 1;
 }
 
 void TComboBox::Clear() {
   items_.clear();
   itemIndex_ = -1;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, CB_RESETCONTENT, 0, 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, CB_RESETCONTENT, 0, 0);
 }
 
 void TComboBox::SetItems(const std::vector<std::string>& items) {
@@ -528,36 +543,31 @@ void TComboBox::SetItem(int index, const std::string& text) {
   const int selected = ItemIndex();
   items_[static_cast<std::size_t>(index)] = text;
   if (HWND wnd = WindowHandle()) {
-    SendMessageA(wnd, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    SendMessageA(wnd, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(wnd, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendText(wnd, CB_INSERTSTRING, static_cast<WPARAM>(index), text);
   }
   SetItemIndex(selected);
 }
 
 int TComboBox::ItemIndex() const {
-  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageA(wnd, CB_GETCURSEL, 0, 0));
+  if (HWND wnd = WindowHandle()) return static_cast<int>(SendMessageW(wnd, CB_GETCURSEL, 0, 0));
   return itemIndex_;
 }
 
 void TComboBox::SetItemIndex(int index) {
   itemIndex_ = index >= 0 && index < Count() ? index : -1;
-  if (HWND wnd = WindowHandle()) SendMessageA(wnd, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  if (HWND wnd = WindowHandle()) SendMessageW(wnd, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 
 std::string TComboBox::Text() const {
-  if (style_ == csDropDown && WindowHandle()) {
-    HWND wnd = WindowHandle();
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(wnd)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(wnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-  }
+  if (style_ == csDropDown && WindowHandle()) return WideToUtf8(WindowText(WindowHandle()));
   const int index = ItemIndex();
   return index >= 0 && index < Count() ? items_[static_cast<std::size_t>(index)] : std::string();
 }
 
 bool TComboBox::DroppedDown() const {
   HWND wnd = WindowHandle();
-  return wnd && SendMessageA(wnd, CB_GETDROPPEDSTATE, 0, 0);
+  return wnd && SendMessageW(wnd, CB_GETDROPPEDSTATE, 0, 0);
 }
 
 void TComboBox::CreateParams(TCreateParams& params) const {
@@ -576,11 +586,11 @@ void TComboBox::HandleCreated() {
   TSystemControl::HandleCreated();
   HWND wnd = WindowHandle();
   if (style_ == csOwnerDrawFixed) {
-    SendMessageA(wnd, CB_SETITEMHEIGHT, 0, itemHeight_);
-    SendMessageA(wnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight_);
+    SendMessageW(wnd, CB_SETITEMHEIGHT, 0, itemHeight_);
+    SendMessageW(wnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight_);
   }
-  for (const std::string& item : items_) SendMessageA(wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  SendMessageA(wnd, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  for (const std::string& item : items_) SendText(wnd, CB_ADDSTRING, 0, item);
+  SendMessageW(wnd, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
 }
 
 void TComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {

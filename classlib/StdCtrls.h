@@ -145,7 +145,8 @@ private:
   TScrollStyle scrollBars_ = ssNone;
 };
 
-// Items of a list, a combo box or a radio group, kept in the object.
+// Items of a list, a combo box or a radio group, kept in the object; like
+// every text of a control, screen texts (UTF-8).
 class TStrings {
 public:
   int Count() const { return static_cast<int>(items_.size()); }

@@ -68,6 +68,21 @@ std::string ChangeFileExt(std::string_view fileName, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 
+// UTF-8, the form of the texts on the screen (see Utf8.h). Invalid UTF-8
+// and lone surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+// Texts of the system's ANSI code page (file names, paths, tags,
+// preferences) and of another code page as UTF-8.
+std::string AnsiToUtf8(std::string_view text);
+std::string CodePageToUtf8(std::string_view text, unsigned codePage);
+// UTF-8 in the system's ANSI code page: bytes that are no UTF-8 and
+// characters the code page lacks become '?'.
+std::string Utf8ToAnsi(std::string_view text);
+// Removes the last character of a UTF-8 text: a whole sequence at its end,
+// else one byte.
+void PopLastCharacter(std::string& text);
+
 } // namespace classlib
 
 // Platform parts (SysUtils_win.cpp, SysUtils_posix.cpp).
@@ -84,6 +99,9 @@ std::vector<std::string> FindFileNames(const std::string& pattern);
 std::string WideToAnsi(std::u16string_view text);
 // The reverse: ANSI text (Latin-1 on POSIX) as UTF-16.
 std::u16string AnsiToWide(std::string_view text);
+// Text of a Windows code page as UTF-16; 0 is the system's ANSI code page.
+// Without code pages (POSIX) every code page reads as Latin-1.
+std::u16string CodePageToWide(std::string_view text, unsigned codePage);
 // The local date and time as days since 30 December 1899 00:00, the
 // fraction being the time of day.
 double Now();

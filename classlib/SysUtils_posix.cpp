@@ -45,6 +45,8 @@ std::u16string AnsiToWide(std::string_view text) {
   return result;
 }
 
+std::u16string CodePageToWide(std::string_view text, unsigned) { return AnsiToWide(text); }
+
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

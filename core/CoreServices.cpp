@@ -13,7 +13,7 @@ TCoreServices* Core = nullptr;
 
 std::string LangText(std::string_view key) {
   if (!Core || !Core->LanguageManager) return "{" + std::string(key) + "}";
-  return Core->LanguageManager->GetText(key);
+  return classlib::CodePageToUtf8(Core->LanguageManager->GetText(key), Core->LanguageManager->CodePage());
 }
 
 TXMLPrefs* Prefs() { return Core ? Core->Prefs.get() : nullptr; }
@@ -109,6 +109,7 @@ void TCoreServices::LoadLanguage() {
   if (!LanguageManager) LanguageManager = std::make_unique<TLanguageManager>();
   const std::string language = Prefs->ReadString("FrontEnd.Language");
   LanguageManager->Clear();
+  LanguageManager->SetCodePage(LanguageCodePage(language));
   LanguageManager->LoadFromResource("LangEn");
   if (language == "Russian") LanguageManager->LoadFromResource("LangRu");
   else if (language != "English") LanguageManager->LoadFromFile(GetExeDir() + "Langs\\" + language + ".txt");

@@ -77,6 +77,7 @@ public:
   std::string GetVersionText(); // "{MAJ}.{MIN}"
 
   // ---- provided by the program; without it they only log or do nothing.
+  // Texts shown are screen texts (UTF-8: LangText, or AnsiToUtf8 of a name).
   // A modal message box, above all windows while the main window stays on top.
   virtual void Alert(const std::string& text);
   // The OSD information message; before the OSD manager exists the text
@@ -84,7 +85,8 @@ public:
   virtual void ShowOSDText(const std::string& text);
   // Runs one command at once; false for a number without an action.
   virtual bool ExecCommand(std::int32_t id);
-  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}".
+  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a text of the
+  // system's code page.
   virtual std::string ExpandMacros(const std::string& text);
   virtual int GetVolume(); // the main window's volume bar; 0 without it
   virtual void SetVolume(int value);
@@ -103,7 +105,8 @@ private:
 // The one root object; nil until it is created and after it is freed.
 extern TCoreServices* Core;
 
-// The language text of a key; "{key}" before the language texts exist.
+// The language text of a key as a screen text (UTF-8, from the table's code
+// page); "{key}" before the language texts exist.
 std::string LangText(std::string_view key);
 // The preferences root; nil while there is no core.
 TXMLPrefs* Prefs();

@@ -14,7 +14,8 @@ public:
   virtual int VolumePosition() const = 0; // the volume bar, 0 ... 100
   // The volume bar's SetPosition: clamps to 0 ... 100 and applies the volume.
   virtual void SetVolumePosition(int value) = 0;
-  virtual std::string CaptionText() const = 0; // the title in the caption bar
+  // The title in the caption bar, in the system's code page.
+  virtual std::string CaptionText() const = 0;
   virtual bool StayOnTopActive() const = 0;    // the stay-on-top button is usable
 
   // Start-up and shutdown: the core's steps "Main.Initialize" and

@@ -6,7 +6,9 @@
 namespace globalkeys {
 namespace {
 struct TAction {
-  const char* Caption; // Windows-1251
+  // The row's "Name" as KZ.xml stores it: bytes of code page 1251, matched
+  // and never shown.
+  const char* Caption;
   const char* Name;
   int Command;
 };

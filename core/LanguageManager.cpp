@@ -11,6 +11,18 @@ namespace {
 bool LessText(const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }
 } // namespace
 
+unsigned LanguageCodePage(std::string_view language) {
+  static constexpr struct {
+    std::string_view Name;
+    unsigned CodePage;
+  } languages[] = {{"German", 1252},   {"Spanish", 1252},    {"French", 1252},    {"Dutch", 1252},
+                   {"Polish", 1250},   {"Romanian", 1250},   {"Russian", 1251},   {"Ukrainian", 1251},
+                   {"Belarusian", 1251}, {"Turkish", 1254}, {"Lithuanian", 1257}};
+  for (const auto& l : languages)
+    if (classlib::SameText(l.Name, language)) return l.CodePage;
+  return 0;
+}
+
 std::string TLanguageManager::GetText(std::string_view key) {
   for (const std::string& line : lines_) {
     const std::size_t eq = line.find('=');

@@ -1,7 +1,8 @@
 // The table of user-visible texts: lines "key=value", kept sorted without
 // regard to case. Filled from the built-in tables and from language files
 // of one format: a line per text, trimmed, "\n" for a line break, "#" or ";"
-// starting a comment.
+// starting a comment. The texts are bytes in the code page of the language
+// loaded last (CodePage); the English table is plain ASCII.
 #pragma once
 
 #include "Classes.h"
@@ -10,9 +11,17 @@
 #include <string_view>
 #include <vector>
 
+// The Windows code page a language's texts are written in, by its name as
+// "FrontEnd.Language" holds it; 0, the system's ANSI code page, for a name
+// the table does not know.
+unsigned LanguageCodePage(std::string_view language);
+
 class TLanguageManager {
 public:
   void Clear() { lines_.clear(); }
+  // The code page of the texts; 0 for the system's ANSI code page.
+  unsigned CodePage() const { return codePage_; }
+  void SetCodePage(unsigned codePage) { codePage_ = codePage; }
   // The value of the first line whose key matches without regard to case.
   // A miss yields "<key>" and is stored, so it is answered from the table
   // next time.
@@ -37,4 +46,5 @@ public:
 
 private:
   std::vector<std::string> lines_;
+  unsigned codePage_ = 0;
 };

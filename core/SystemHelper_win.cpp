@@ -5,6 +5,7 @@
 #include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 
 #include <psapi.h>
 #include <shlobj.h>
@@ -192,13 +193,14 @@ std::string TSystemHelper::BrowseForFolder(const std::string& startFolder) {
   browseStartFolder = startFolder;
   LPITEMIDLIST root = nullptr;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &root);
-  BROWSEINFOA info{};
+  const std::wstring title = classlib::Utf8ToWide("Выбор папки"); // "Choose a folder"
+  BROWSEINFOW info{};
   info.hwndOwner = app;
   info.pidlRoot = root;
-  info.lpszTitle = "\xC2\xFB\xE1\xEE\xF0 \xEF\xE0\xEF\xEA\xE8"; // "Choose a folder" in code page 1251
+  info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   info.lpfn = BrowseCallback;
-  if (LPITEMIDLIST chosen = SHBrowseForFolderA(&info)) {
+  if (LPITEMIDLIST chosen = SHBrowseForFolderW(&info)) {
     char path[MAX_PATH] = {};
     if (SHGetPathFromIDListA(chosen, path)) result = path;
     CoTaskMemFree(chosen);

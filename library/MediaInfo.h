@@ -114,6 +114,9 @@ struct TNetStreamState {
 struct TMediaInfoServices {
   // Language texts; without it a key reads as "{key}".
   std::function<std::string(std::string_view key)> Text;
+  // A name or tag (system code page) in the form of Text's results, for the
+  // information text; without it they stay as they are.
+  std::function<std::string(std::string_view text)> FromAnsi;
   std::shared_ptr<IMediaInfoProbes> Probes;
   // Reads an AVI file's structure; false when it is no AVI file.
   std::function<bool(TCachedFile& file, TAVIFacts& facts)> ReadAVI;

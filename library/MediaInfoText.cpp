@@ -224,7 +224,8 @@ std::string TMediaInfo::GetCodecsText() {
 std::string TMediaInfo::GetInfoText() {
   std::string text;
   const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
-  const auto labelled = [&](std::string_view key, const std::string& value) { line(Text(key) + ": " + value); };
+  const auto shown = [this](const std::string& value) { return services_.FromAnsi ? services_.FromAnsi(value) : value; };
+  const auto labelled = [&](std::string_view key, const std::string& value) { line(Text(key) + ": " + shown(value)); };
   const std::string hz = Text("Info.Hz");
   const std::string kbit = Text("Info.KBitPerSec");
   labelled("Info.Location", Info.Location);
@@ -236,7 +237,7 @@ std::string TMediaInfo::GetInfoText() {
   if (!Info.Title.empty()) labelled("Info.Title", Info.Title);
   for (std::size_t i = 0; i < Info.Video.size(); ++i) {
     line("");
-    labelled("Info.Stream", Text("Info.TypeVideo"));
+    line(Text("Info.Stream") + ": " + Text("Info.TypeVideo"));
     const TVideoStream& v = Info.Video[i];
     labelled("Info.Duration", DurationToText(v.Duration) + " (" + DurationToTime(v.Duration) + ")");
     const std::string fourCC = FourCCToStr(v.FourCC);
@@ -248,7 +249,7 @@ std::string TMediaInfo::GetInfoText() {
   }
   for (const TAudioStream& a : Info.Audio) {
     line("");
-    labelled("Info.Stream", Text("Info.TypeAudio"));
+    line(Text("Info.Stream") + ": " + Text("Info.TypeAudio"));
     labelled("Info.Duration", DurationToText(a.Duration) + " (" + DurationToTime(a.Duration) + ")");
     line(Text("Info.Codec") + Format(": 0x%.4X (", unsigned(a.FormatTag)) + GetAudioCodecName(a.FormatTag) + ")");
     line(Text("Info.Format") + Format(": %d ", a.SampleRate) + hz + ", " + ChannelText(a, 0) + BitRateText(a));
@@ -256,7 +257,7 @@ std::string TMediaInfo::GetInfoText() {
   for (std::size_t i = 0; i < Info.Subtitles.size(); ++i) {
     const TSubtitleStreamInfo& s = Info.Subtitles[i];
     line("");
-    labelled("Info.Stream", Text("Info.TypeText"));
+    line(Text("Info.Stream") + ": " + Text("Info.TypeText"));
     labelled("Info.Format", Format("#%zu ", i + 1) + s.Codec + " (" + classlib::UpperCase(s.Language) + ")");
   }
   for (const TUnknownStream& u : Info.Unknown) {
@@ -265,7 +266,7 @@ std::string TMediaInfo::GetInfoText() {
   }
   if (!Info.Comments.empty()) {
     line("");
-    for (const std::string& c : Info.Comments) line(c);
+    for (const std::string& c : Info.Comments) line(shown(c));
   }
   return text;
 }

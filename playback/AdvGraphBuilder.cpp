@@ -473,5 +473,5 @@ void TAdvancedGraphBuilder::PollStreamTitle() {
     PlayerWindow->SetCaption(title);
     PlayerWindow->SetTrayTip(title);
   }
-  if (Core) Core->ShowOSDText(title);
+  if (Core) Core->ShowOSDText(AnsiToUtf8(title));
 }

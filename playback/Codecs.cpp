@@ -1,6 +1,7 @@
 #include "Codecs.h"
 
 #include "SysUtils.h"
+#include "Utf8.h"
 
 #include <shellapi.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr int idOK = 1;
 constexpr int idLink = 100;
-constexpr char NoCodecText[] = "\xcd\xe5\x20\xf3\xe4\xe0\xeb\xee\xf1\xfc\x20\xed\xe0\xe9\xf2\xe8\x20\xe4\xe5\xea\xee\xec\xef\xf0\xe5\xf1\xf1\xee\xf0\x2e\x20\xc5\xf1\xeb\xe8\x20\xf3\x20\xe2\xe0\xf1\x20\xed\xe5\x20\xef\xf0\xee\xe8\xe3\xf0\xfb\xe2\xe0\xe5\xf2\xf1\xff\x20\xe7\xe2\xf3\xea\x20\xe8\xeb\xe8\x20\xed\xe5\xf2\x20\xe8\xe7\xee\xe1\xf0\xe0\xe6\xe5\xed\xe8\xff\x2c\x20\xf2\xee\x20\xe2\xfb\x20\xec\xee\xe6\xe5\xf2\xe5\x20\xef\xee\xeb\xf3\xf7\xe8\xf2\xfc\x20\xe8\xed\xf4\xee\xf0\xec\xe0\xf6\xe8\xfe\x20\xee\x20\xed\xe5\xee\xe1\xf5\xee\xe4\xe8\xec\xee\xec\x20\xe4\xe5\xea\xee\xec\xef\xf0\xe5\xf1\xf1\xee\xf0\xe5\x2c\x20\xef\xee\xf1\xe5\xf2\xe8\xe2\x20\xf1\xeb\xe5\xe4\xf3\xfe\xf9\xf3\xfe\x20\xf1\xf2\xf0\xe0\xed\xe8\xf6\xf3\x3a";
+constexpr char NoCodecText[] = "Не удалось найти декомпрессор. Если у вас не проигрывается звук или нет изображения, то вы можете получить информацию о необходимом декомпрессоре, посетив следующую страницу:";
 
 } // namespace
 
@@ -97,16 +98,18 @@ void TfrCodecs::ShowCodecLink(const std::string& text, HWND owner) {
   GetObjectA(font, sizeof lf, &lf);
   lf.lfUnderline = TRUE;
   linkFont_ = CreateFontIndirectA(&lf);
-  auto child = [&](const char* cls, const char* caption, DWORD s, int x, int y, int cx, int cy, int id) {
-    HWND c = CreateWindowExA(0, cls, caption, WS_CHILD | WS_VISIBLE | s, x, y, cx, cy, window_,
+  // Texts are screen texts: the controls get them in UTF-16.
+  auto child = [&](const char* cls, const std::string& caption, DWORD s, int x, int y, int cx, int cy, int id) {
+    HWND c = CreateWindowExW(0, classlib::Utf8ToWide(cls).c_str(), classlib::Utf8ToWide(caption).c_str(),
+                             WS_CHILD | WS_VISIBLE | s, x, y, cx, cy, window_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return c;
   };
-  HWND icon = child("STATIC", nullptr, SS_ICON, 12, 12, 32, 32, 0);
+  HWND icon = child("STATIC", "", SS_ICON, 12, 12, 32, 32, 0);
   SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32515))), 0);
   child("STATIC", NoCodecText, SS_LEFT, 56, 12, 339, 60, 0);
-  linkLabel_ = child("STATIC", link_.c_str(), SS_LEFT | SS_NOTIFY | SS_ENDELLIPSIS, 56, 78, 339, 16, idLink);
+  linkLabel_ = child("STATIC", link_, SS_LEFT | SS_NOTIFY | SS_ENDELLIPSIS, 56, 78, 339, 16, idLink);
   SendMessageA(linkLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
   HWND ok = child("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 166, 108, 75, 25, idOK);
   buttonProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));

@@ -147,7 +147,8 @@ std::uint16_t TFPUControlWord::Current() {
 std::string TDirectShowHelper::ErrorText(HRESULT hr) {
   std::string description;
   if (std::find(std::begin(ExplainedCodes), std::end(ExplainedCodes), hr) != std::end(ExplainedCodes)) {
-    description = LangText(Format("DS.Err%.8x", static_cast<unsigned>(hr))).substr(0, 256);
+    description = LangText(Format("DS.Err%.8x", static_cast<unsigned>(hr)));
+    while (description.size() > 256) PopLastCharacter(description);
   } else {
     // Looked up on use: the program does not load quartz before it plays.
     char buffer[256] = {};
@@ -158,7 +159,7 @@ std::string TDirectShowHelper::ErrorText(HRESULT hr) {
         n = getText(hr, buffer, sizeof buffer);
       FreeLibrary(quartz);
     }
-    description.assign(buffer, std::min<DWORD>(n, sizeof buffer - 1));
+    description = AnsiToUtf8(std::string_view(buffer, std::min<DWORD>(n, sizeof buffer - 1)));
   }
   return LangText("DS.Error") + Format(": 0x%.8x ( %s )", static_cast<unsigned>(hr), description.c_str());
 }

@@ -3,6 +3,7 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "Subtitles.h"
+#include "SysUtils.h"
 #include "YUY2Passes.h"
 
 #include <exception>
@@ -163,6 +164,7 @@ void TOSDManager::Tick() {
       t = 0;
     }
   }
-  SetSubtitleText1(subs->Slot0->TextAt(t));
-  SetSubtitleText2(subs->Slot1->TextAt(t));
+  // Subtitle lines are in the system's code page.
+  SetSubtitleText1(AnsiToUtf8(subs->Slot0->TextAt(t)));
+  SetSubtitleText2(AnsiToUtf8(subs->Slot1->TextAt(t)));
 }

@@ -59,6 +59,7 @@ public:
   TOSDManager& operator=(const TOSDManager&) = delete;
 
   // The text behind the core's OSD message, while "OSD.Info.Show" is on.
+  // Layer texts are screen texts (UTF-8).
   void ShowInfo(const std::string& text);
   void SetInfoText(const std::string& text) { SetLayerText(TOSDLayerId::Info, text); }
   void SetSubtitleText1(const std::string& text) { SetLayerText(TOSDLayerId::Subtitle1, text); }

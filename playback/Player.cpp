@@ -107,7 +107,7 @@ std::int64_t TPlayer::NearestKeyFrame(std::int64_t pos, const std::vector<std::i
 }
 
 void TPlayer::ReportRenderFailure(const std::string& name) {
-  const std::string text = LangText("Error.RenderError") + "\r\n" + name;
+  const std::string text = LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name);
   if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
     if (Core) Core->ShowOSDText(text);
     return;
@@ -127,7 +127,7 @@ void TPlayer::PlayFile(const std::string& name) {
   PlayingURL = stream;
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
-    ShowMessage(LangText("Command.Category.0") + "\"" + name + "\"" + LangText("Core.Alert.NotFound"));
+    ShowMessage(LangText("Command.Category.0") + "\"" + AnsiToUtf8(name) + "\"" + LangText("Core.Alert.NotFound"));
     Log("-TPlayer.PlayFile(not found)");
     return;
   }
@@ -166,7 +166,7 @@ void TPlayer::PlayFile(const std::string& name) {
   }
   if (!Builder->AllRendered) {
     if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
-      if (!Builder->FailureText.empty() && Core) Core->ShowOSDText(LangText("Error.RenderError") + "\r\n" + name);
+      if (!Builder->FailureText.empty() && Core) Core->ShowOSDText(LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name));
     } else {
       CallIfSet(services_.ShowCodecLink, Builder->FailureText);
     }

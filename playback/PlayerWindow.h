@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+// Captions, titles and tips are names of files or streams: texts in the
+// system's ANSI code page.
 class IPlayerWindow {
 public:
   virtual std::string GetCaption() = 0;             // caption bar text

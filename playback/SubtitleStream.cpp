@@ -68,7 +68,7 @@ public:
         line.erase(0, Utf8Mark.size());
       }
     }
-    if (utf8_) line = Utf8ToAnsi(line);
+    if (utf8_) line = classlib::Utf8ToAnsi(line);
     return true;
   }
 
@@ -111,40 +111,6 @@ std::int64_t MicroDVDFrame(std::string_view text) {
 }
 
 } // namespace subtime
-
-std::string Utf8ToAnsi(std::string_view text) {
-  std::u16string wide;
-  wide.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (byte < 0x80) length = 1, c = byte;
-    else if ((byte & 0xE0) == 0xC0) length = 2, c = byte & 0x1F;
-    else if ((byte & 0xF0) == 0xE0) length = 3, c = byte & 0x0F;
-    else if ((byte & 0xF8) == 0xF0) length = 4, c = byte & 0x07;
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
-      wide += u'?';
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      wide += u'?'; // no code page has characters beyond the first plane
-    } else {
-      wide += static_cast<char16_t>(c);
-    }
-    i += length;
-  }
-  return classlib::WideToAnsi(wide);
-}
 
 void TSubtitleStream::Clear() {
   Cues.clear();

@@ -49,6 +49,3 @@ std::int64_t SSA(std::string_view text);
 std::int64_t MicroDVDFrame(std::string_view text);
 } // namespace subtime
 
-// UTF-8 text in the system's code page; bytes that are no UTF-8 and
-// characters the code page lacks become '?'.
-std::string Utf8ToAnsi(std::string_view text);

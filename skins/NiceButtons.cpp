@@ -77,7 +77,7 @@ void TNiceCheckBox::LoadFromNode(const TXMLNode& node) {
   SetHint("");
 }
 
-std::string TNiceCheckBox::CaptionText() { return Text.empty() ? LangText(EntityLink) : Text; }
+std::string TNiceCheckBox::CaptionText() { return Text.empty() ? LangText(EntityLink) : classlib::AnsiToUtf8(Text); }
 
 void TNiceCheckBox::Paint() {
   TNiceButton::Paint();
@@ -263,7 +263,7 @@ void TNiceLink::Paint() {
   classlib::TCanvas& canvas = Canvas();
   canvas.Font.Color = color_;
   canvas.Font.Style = underline_ ? classlib::fsUnderline : 0;
-  const std::string text = nicelogic::FitEllipsis(URL, Width(), MeasureWith(canvas));
+  const std::string text = nicelogic::FitEllipsis(classlib::AnsiToUtf8(URL), Width(), MeasureWith(canvas));
   canvas.Brush.Style = classlib::bsClear;
   canvas.TextOut((Width() - canvas.TextWidth(text)) / 2, 0, text);
 }

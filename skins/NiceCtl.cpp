@@ -99,7 +99,7 @@ void TNiceControl::LoadFromNode(const TXMLNode& node) {
   const auto handle = reinterpret_cast<std::uintptr_t>(windowed ? static_cast<void*>(Handle()) : this);
   Name = Id.empty() ? node.Name + "_" + Format("%.4X", static_cast<unsigned>(handle & 0xFFFFFFFF)) : node.Name + "_" + Id;
   SetCaption(Name);
-  SetHint(node.GetAttr("Hint"));
+  SetHint(AnsiToUtf8(node.GetAttr("Hint")));
   const TIntPair pos = StrToPair(node.GetAttr("Pos"), 5, 5);
   const TIntPair size = StrToPair(node.GetAttr("Size"), 25, 25);
   const int pw = Parent() ? Parent()->ClientWidth() : 0, ph = Parent() ? Parent()->ClientHeight() : 0;

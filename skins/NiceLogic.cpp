@@ -12,7 +12,7 @@ using Wide = __int128;
 
 std::string FitEllipsis(std::string text, int width, const TMeasure& measure) {
   if (measure(text) <= width) return text;
-  while (!text.empty() && measure(text + "...") > width) text.pop_back();
+  while (!text.empty() && measure(text + "...") > width) classlib::PopLastCharacter(text);
   if (!text.empty()) text += "...";
   return text;
 }
@@ -46,7 +46,7 @@ TCaptionLines WrapCaption(const std::string& caption, int room, const TMeasure& 
     out.Line2 = word + " " + out.Line2;
   }
   if (measure(out.Line2) > room) {
-    while (!out.Line2.empty() && measure(out.Line2 + "...") > room) out.Line2.pop_back();
+    while (!out.Line2.empty() && measure(out.Line2 + "...") > room) classlib::PopLastCharacter(out.Line2);
     out.Line2 += "...";
   }
   return out;

@@ -61,7 +61,8 @@ void TNiceText::Paint() {
     return bitmapFont ? SkinFont->TextWidth(text, s) : canvas.TextWidth(s);
   };
   int y = 0;
-  std::string rest = Text;
+  // The skin's bitmap fonts draw the bytes of the system's code page.
+  std::string rest = bitmapFont ? Text : classlib::AnsiToUtf8(Text);
   do {
     auto [line, next] = nicelogic::NextLine(rest);
     rest = std::move(next);
@@ -92,21 +93,21 @@ void TNiceEdit::SkinLoaded() {
   box_->SetAlign(classlib::alClient);
   box_->SetBounds(0, 0, ClientWidth(), ClientHeight());
   box_->SetParentColor(true);
-  box_->SetText(Node ? Node->GetAttr("text") : std::string());
+  box_->SetText(classlib::AnsiToUtf8(Node ? Node->GetAttr("text") : std::string()));
   box_->SetShowHint(false);
   box_->OnChange = [this](classlib::TObject*) { EditChange(); };
 }
 
 void TNiceEdit::EditChange() {
   updating_ = true;
-  if (Resources.Entities && box_) Resources.Entities->SetString(EntityLink, box_->Text());
+  if (Resources.Entities && box_) Resources.Entities->SetString(EntityLink, classlib::Utf8ToAnsi(box_->Text()));
   updating_ = false;
 }
 
 void TNiceEdit::OnEntityChange(TEntityHolder& holder) {
   TNiceControl::OnEntityChange(holder);
   if (updating_ || !box_) return;
-  if (auto* entity = dynamic_cast<TStringEntity*>(holder.Entity)) box_->SetText(entity->Value);
+  if (auto* entity = dynamic_cast<TStringEntity*>(holder.Entity)) box_->SetText(classlib::AnsiToUtf8(entity->Value));
 }
 
 // ---- TNiceGroupBox

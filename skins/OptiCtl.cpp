@@ -197,7 +197,7 @@ void TOptiText::Tick() {
   const std::string expanded = Core ? Core->ExpandMacros(Template) : Template;
   if (expanded == Shown) return;
   Shown = expanded;
-  Invalidate();
+  SetCaption(AnsiToUtf8(Shown)); // the window's text too, for readers of the screen; invalidates
 }
 
 void TOptiText::Paint() {
@@ -214,8 +214,8 @@ void TOptiText::Paint() {
     font.Color = clWhite;
     canvas.Font = font;
     canvas.Brush.Style = bsClear;
-    std::string text = Shown;
-    while (!text.empty() && canvas.TextWidth(text) > Width() - 15) text.pop_back();
+    std::string text = Caption();
+    while (!text.empty() && canvas.TextWidth(text) > Width() - 15) PopLastCharacter(text);
     if (!text.empty()) canvas.TextOut((Width() - canvas.TextWidth(text)) / 2, 0, text);
   }
   TWinControl::Paint();

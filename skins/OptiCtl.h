@@ -82,6 +82,7 @@ public:
   void Tick();
 
   std::unique_ptr<TOptiFont> Font;
+  // In the system's code page: the skin's template with its macros expanded.
   std::string Template;
   std::string Shown;
   TOptiArea Background;

@@ -144,7 +144,7 @@ TfrAdvPList::TfrAdvPList(IPlayerHost* host) : host_(host) {
   edSearch.SetFont(searchFont);
   edSearch.SetBounds(2, 2, 150, 24);
   edSearch.OnChange = [this](TObject*) {
-    if (View) View->SetSearchText(edSearch.Text());
+    if (View) View->SetSearchText(Utf8ToAnsi(edSearch.Text())); // names are in the system's code page
   };
   edSearch.OnEnter = [this](TObject*) { sbFindClick(); };
   sbFind.SetParent(&pnSearch);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+using classlib::AnsiToUtf8;
 using classlib::ExtractFilePath;
 using classlib::FileExists;
 
@@ -315,7 +316,7 @@ std::string TAppLogic::DefaultPlaylistName() {
       name = start == std::string::npos || start >= end ? entry->FileName.substr(0, end)
                                                          : entry->FileName.substr(start + 1, end - start - 1);
     }
-    if (Core) Core->ShowOSDText(name);
+    if (Core) Core->ShowOSDText(AnsiToUtf8(name));
     if (name.find(':') != std::string::npos) name = entry->FileName;
   }
   if (name.find(":/") != std::string::npos) return "";

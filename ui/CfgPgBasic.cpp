@@ -99,8 +99,10 @@ TCPInterface::TCPInterface() {
 
 void TCPInterface::LoadLanguages() {
   lbLang.SetItems({"Russian", "English"});
-  for (const std::string& name : FindFileNames(ExeDir() + "Langs\\*.txt")) lbLang.Add(ChangeFileExt(name, ""));
-  const std::string stored = PrefsOrNone().ReadString("FrontEnd.Language");
+  // The lists show names of files and devices, which are in the system's
+  // code page.
+  for (const std::string& name : FindFileNames(ExeDir() + "Langs\\*.txt")) lbLang.Add(AnsiToUtf8(ChangeFileExt(name, "")));
+  const std::string stored = AnsiToUtf8(PrefsOrNone().ReadString("FrontEnd.Language"));
   lbLang.SetItemIndex(0);
   for (int i = 0; i < lbLang.Count(); ++i)
     if (lbLang[i] == stored) lbLang.SetItemIndex(i);
@@ -114,14 +116,14 @@ void TCPInterface::LoadSkins() {
   ForEachEntry(folder + "*.*", [&](const WIN32_FIND_DATAA& data) {
     const std::string name = data.cFileName;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (name != "." && name != ".." && FileExists(folder + name + "\\interface.xml")) lbSkin.Add(name);
+      if (name != "." && name != ".." && FileExists(folder + name + "\\interface.xml")) lbSkin.Add(AnsiToUtf8(name));
       return;
     }
     const std::string ext = UpperCase(ExtractFileExt(name));
-    if (ext == ".BMP") lbSkin.Add(ChangeFileExt(name, ""));
-    else if (ext == ".KZS") lbSkin.Add(name);
+    if (ext == ".BMP") lbSkin.Add(AnsiToUtf8(ChangeFileExt(name, "")));
+    else if (ext == ".KZS") lbSkin.Add(AnsiToUtf8(name));
   });
-  const std::string stored = PrefsOrNone().ReadString("FrontEnd.Skin");
+  const std::string stored = AnsiToUtf8(PrefsOrNone().ReadString("FrontEnd.Skin"));
   lbSkin.SetItemIndex(0);
   skinListed_ = false;
   for (int i = 0; i < lbSkin.Count(); ++i)
@@ -133,7 +135,7 @@ void TCPInterface::LoadSkins() {
 
 std::string TCPInterface::SelectedLanguage() const {
   const int index = lbLang.ItemIndex();
-  return index >= 0 ? lbLang[index] : std::string();
+  return index >= 0 ? Utf8ToAnsi(lbLang[index]) : std::string();
 }
 
 std::string TCPInterface::SelectedSkin() const {
@@ -141,7 +143,7 @@ std::string TCPInterface::SelectedSkin() const {
   // until the user picks another: OK for any other change must not replace it.
   if (!skinListed_ && !skinPicked_) return PrefsOrNone().ReadString("FrontEnd.Skin");
   const int index = lbSkin.ItemIndex();
-  return index >= 0 ? lbSkin[index] : std::string();
+  return index >= 0 ? Utf8ToAnsi(lbSkin[index]) : std::string();
 }
 
 void TCPInterface::DrawHueBar() {
@@ -509,8 +511,9 @@ void TCPSound::LoadDevices() {
   } catch (...) {
     // No device list: the list stays empty.
   }
+  for (std::string& device : devices) device = AnsiToUtf8(device);
   cbSoundDevice.SetItems(devices);
-  const std::string stored = PrefsOrNone().ReadString("Sound.OutDevice");
+  const std::string stored = AnsiToUtf8(PrefsOrNone().ReadString("Sound.OutDevice"));
   cbSoundDevice.SetItemIndex(0);
   for (int i = 0; i < cbSoundDevice.Count(); ++i)
     if (CompareText(cbSoundDevice[i], stored) == 0) cbSoundDevice.SetItemIndex(i);
@@ -523,7 +526,7 @@ void TCPSound::SavePrefs() {
   SaveCheck(cbAddSound, "Sound.AddSound");
   SaveCheck(cbForce44, "Sound.Force44");
   prefs.WriteInteger("Sound.DefaultStream", cbDefAudioStream.ItemIndex());
-  const std::string device = cbSoundDevice.Text();
+  const std::string device = Utf8ToAnsi(cbSoundDevice.Text());
   if (prefs.ReadString("Sound.OutDevice") != device) {
     prefs.WriteString("Sound.OutDevice", device);
     NeedsReplay = true;
@@ -567,7 +570,7 @@ TCPSystem::TCPSystem() {
   pnExeName.SetCursor(crHandPoint);
   pnExeName.OnPaint = [this](TObject*) {
     pnExeName.Canvas().Brush.Style = bsClear;
-    pnExeName.Canvas().TextOut(4, 4, " " + (Core ? Core->GetExeName() : std::string()));
+    pnExeName.Canvas().TextOut(4, 4, " " + AnsiToUtf8(Core ? Core->GetExeName() : std::string()));
   };
   pnExeName.OnClick = [this](TObject*) { pnExeNameClick(); };
   OpenFolder = [](const std::string& folder) {

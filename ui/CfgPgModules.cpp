@@ -154,12 +154,12 @@ void TCPWinLIRC::LoadPrefs() {
   LoadCheckClick(cbWIRCEnable, "Modules.WinLIRC.Enabled", [this] { cbWIRCEnableClick(); });
   LoadCheck(cbAutoLoad, "Modules.WinLIRC.AutoLoad");
   LoadCheck(cbAutoStop, "Modules.WinLIRC.AutoStop");
-  edWIRCsrv.SetText(prefs.ReadString("Modules.WinLIRC.Server"));
-  edWIRCport.SetText(prefs.ReadString("Modules.WinLIRC.Port"));
+  edWIRCsrv.SetText(AnsiToUtf8(prefs.ReadString("Modules.WinLIRC.Server")));
+  edWIRCport.SetText(AnsiToUtf8(prefs.ReadString("Modules.WinLIRC.Port")));
   LoadCheck(cbWIRCRepeatDelay, "Modules.WinLIRC.RepeatDelay");
   LoadCheck(cbWIRCSound, "Modules.WinLIRC.Sound.Enabled");
   LoadCheck(cbShowUnhandled, "Modules.WinLIRC.ShowUnhandled");
-  edPath.SetText(prefs.ReadString("Modules.WinLIRC.Server.Path"));
+  edPath.SetText(AnsiToUtf8(prefs.ReadString("Modules.WinLIRC.Server.Path")));
   tbClickVol.SetPosition(prefs.ReadInteger("Modules.WinLIRC.Sound.Volume"));
   tbRepeatDelayVal.SetPosition(prefs.ReadInteger("Modules.WinLIRC.RepeatDelayValue"));
   cbRepeatDelay_OnClick();
@@ -169,12 +169,12 @@ void TCPWinLIRC::SavePrefs() {
   const TXMLPrefs prefs = PrefsOrNone();
   SaveCheck(cbWIRCEnable, "Modules.WinLIRC.Enabled");
   SaveCheck(cbAutoLoad, "Modules.WinLIRC.AutoLoad");
-  prefs.WriteString("Modules.WinLIRC.Server", edWIRCsrv.Text());
-  prefs.WriteString("Modules.WinLIRC.Port", edWIRCport.Text());
+  prefs.WriteString("Modules.WinLIRC.Server", Utf8ToAnsi(edWIRCsrv.Text()));
+  prefs.WriteString("Modules.WinLIRC.Port", Utf8ToAnsi(edWIRCport.Text()));
   SaveCheck(cbWIRCSound, "Modules.WinLIRC.Sound.Enabled");
   SaveCheck(cbWIRCRepeatDelay, "Modules.WinLIRC.RepeatDelay");
   SaveCheck(cbShowUnhandled, "Modules.WinLIRC.ShowUnhandled");
-  prefs.WriteString("Modules.WinLIRC.Server.Path", edPath.Text());
+  prefs.WriteString("Modules.WinLIRC.Server.Path", Utf8ToAnsi(edPath.Text()));
   prefs.WriteInteger("Modules.WinLIRC.Sound.Volume", tbClickVol.Position());
   prefs.WriteInteger("Modules.WinLIRC.RepeatDelayValue", tbRepeatDelayVal.Position());
   SaveCheck(cbAutoStop, "Modules.WinLIRC.AutoStop");
@@ -222,11 +222,11 @@ void TCPWinLIRC::btPathClick() {
   TOpenDialog dialog;
   LendTopmostForDialog(true);
   dialog.Filter = "Exe files (*.exe)|*.exe|Any File (*.*)|*.*";
-  const std::string path = edPath.Text();
+  const std::string path = Utf8ToAnsi(edPath.Text());
   dialog.InitialDir = ExtractFilePath(path);
   if (!FileExists(path)) dialog.InitialDir = ExeDir() + "WinLIRC";
   dialog.FileName = "*.exe";
-  if (dialog.Execute(HandleAllocated() ? Handle() : nullptr)) edPath.SetText(dialog.FileName);
+  if (dialog.Execute(HandleAllocated() ? Handle() : nullptr)) edPath.SetText(AnsiToUtf8(dialog.FileName));
   LendTopmostForDialog(false);
 }
 
@@ -255,9 +255,9 @@ void TCPAviSynth::LoadPrefs() {
 void TCPAviSynth::LoadScripts() {
   lbScript.Clear();
   for (const std::string& name : FindFileNames(ExeDir() + "Plugins\\AviSynth\\*.AVS"))
-    if (SameText(ExtractFileExt(name), ".AVS")) lbScript.Add(name);
+    if (SameText(ExtractFileExt(name), ".AVS")) lbScript.Add(AnsiToUtf8(name));
   lbScript.SetItemIndex(0);
-  const std::string stored = PrefsOrNone().ReadString("Modules.AviSynth.Script");
+  const std::string stored = AnsiToUtf8(PrefsOrNone().ReadString("Modules.AviSynth.Script"));
   for (int i = 0; i < lbScript.Count(); ++i)
     if (lbScript[i] == stored) lbScript.SetItemIndex(i);
   lbScriptClick();
@@ -267,13 +267,15 @@ void TCPAviSynth::lbScriptClick() {
   const int row = lbScript.ItemIndex();
   if (row < 0) return;
   mmScript.Clear();
-  mmScript.SetLines(ReadLines(ExeDir() + "Plugins\\AviSynth\\" + lbScript[row]));
+  std::vector<std::string> lines = ReadLines(ExeDir() + "Plugins\\AviSynth\\" + Utf8ToAnsi(lbScript[row]));
+  for (std::string& line : lines) line = AnsiToUtf8(line);
+  mmScript.SetLines(lines);
 }
 
 void TCPAviSynth::SavePrefs() {
   SaveCheck(cbUseAviSynth, "Modules.AviSynth.Enabled");
   const int row = lbScript.ItemIndex();
-  if (row >= 0) PrefsOrNone().WriteString("Modules.AviSynth.Script", lbScript[row]);
+  if (row >= 0) PrefsOrNone().WriteString("Modules.AviSynth.Script", Utf8ToAnsi(lbScript[row]));
 }
 
 // ---- WinAMP
@@ -290,7 +292,7 @@ void TCPWinAMP::Localize() { cbEmulWinAMP.SetCaption(LangText("Config.WinAMP.Emu
 void TCPWinAMP::LoadPrefs() {
   lbWAPlug.Clear();
   if (ConfigModuleHost().PluginNames)
-    for (const std::string& name : ConfigModuleHost().PluginNames()) lbWAPlug.Add(name);
+    for (const std::string& name : ConfigModuleHost().PluginNames()) lbWAPlug.Add(AnsiToUtf8(name));
   LoadCheck(cbEmulWinAMP, "WinAMP.Emulate");
 }
 
@@ -310,8 +312,8 @@ TCPDirectShow::TCPDirectShow() {
   Place(cbLocalFiltersPriority, *this, 8, 28, 360, 17, "Local filters priority");
   Place(cbJoinParts, *this, 8, 48, 360, 17, "Join splitted files");
   Place(cbDisableSubs, *this, 8, 68, 360, 17, "Disable internal subtitles");
-  cbFastRender.SetHint("\xDD\xEA\xF1\xEF\xE5\xF0\xE8\xEC\xE5\xED\xF2\xE0\xEB\xFC\xED\xE0\xFF \xF4\xF3\xED\xEA\xF6\xE8\xFF, \xE2\xEE\xE7\xEC\xEE\xE6\xED\xFB \xE2\xFB\xEB\xE5\xF2\xFB \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB.");
-  cbJoinParts.SetHint("\xCF\xEE\xE7\xE2\xEE\xEB\xFF\xE5\xF2 \xED\xE5\xF1\xEA\xEE\xEB\xFC\xEA\xEE \xF4\xE0\xE9\xEB\xEE\xE2 \xF1 \xEE\xE4\xE8\xED\xE0\xEA\xEE\xE2\xFB\xEC\xE8 \xE8\xEC\xE5\xED\xE0\xEC\xE8 \xEE\xE1\xFA\xE5\xE4\xE5\xED\xE8\xF2\xFC \xE2 1 \xEF\xEE\xF2\xEE\xEA \xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF.");
+  cbFastRender.SetHint("Экспериментальная функция, возможны вылеты программы.");
+  cbJoinParts.SetHint("Позволяет несколько файлов с одинаковыми именами объеденить в 1 поток воспроизведения.");
   Place(gbFilters, *this, 4, 92, 420, 245, "");
   Place(lbDSPlug, gbFilters, 8, 18, 404, 186);
   lbDSPlug.SetStyle(lbOwnerDrawFixed);
@@ -328,7 +330,7 @@ TCPDirectShow::TCPDirectShow() {
     canvas.Brush.Color = (state & odSelected) ? (clSystemColor | COLOR_HIGHLIGHT) : clWindow;
     canvas.Font.Color = (state & odSelected) ? (clSystemColor | COLOR_HIGHLIGHTTEXT) : clWindowText;
     canvas.FillRect(rect);
-    canvas.TextOut(rect.Left + 1, rect.Top, text);
+    canvas.TextOut(rect.Left + 1, rect.Top, AnsiToUtf8(text));
   };
   btDSPlugAdd.OnClick = [this](TObject*) { btDSPlugAddClick(); };
   btDSPlugRemove.OnClick = [this](TObject*) { btDSPlugRemoveClick(); };
@@ -425,8 +427,8 @@ TCPGlobalKeys::TCPGlobalKeys() {
   Place(cbEnabled, *this, 8, 8, 360, 17, "Enable system wide keys");
   Place(cbMMKeys, *this, 8, 28, 360, 17, "Use multimedia keys");
   Place(sgCommands, *this, 8, 52, 424, 285);
-  cbEnabled.SetHint("\xD0\xE5\xE3\xE8\xF1\xF2\xF0\xE0\xF6\xE8\xFF \xC3\xEB\xEE\xE1\xE0\xEB\xFC\xED\xFB\xF5 \xCA\xEB\xE0\xE2\xE8\xF8 \xE4\xE5\xE9\xF1\xF2\xE2\xF3\xFE\xF9\xE8\xF5 \xE4\xEB\xFF \xEF\xEB\xE5\xE5\xF0\xE0 \xE8\xE7 \xEB\xFE\xE1\xEE\xE3\xEE \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xFF.");
-  cbMMKeys.SetHint("\xC7\xE0\xE4\xE5\xE9\xF1\xF2\xE2\xEE\xE2\xE0\xF2\xFC \xCC\xF3\xEB\xFC\xF2\xE8\xEC\xE5\xE4\xE8\xE9\xED\xFB\xE5 \xEA\xED\xEE\xEF\xEA\xE8 \xE2\xE0\xF8\xE5\xE9 \xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xFB (\xCF\xE0\xF3\xE7\xE0,\xD1\xF2\xEE\xEF \xE8 \xF2.\xE4)");
+  cbEnabled.SetHint("Регистрация Глобальных Клавиш действующих для плеера из любого приложения.");
+  cbMMKeys.SetHint("Задействовать Мультимедийные кнопки вашей клавиатуры (Пауза,Стоп и т.д)");
   sgCommands.SetColCount(2);
   sgCommands.SetRowCount(13);
   sgCommands.SetFixedCols(0);
@@ -588,7 +590,7 @@ void TCPFileTypes::AddFileTypeGroup(const std::string& type) {
   std::vector<std::string> exts = integrator_->GetExtensions(type);
   std::stable_sort(exts.begin(), exts.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
   for (const std::string& ext : exts) {
-    const int row = clbFileTypes.Add(ext + " - " + integrator_->GetDescription(ext));
+    const int row = clbFileTypes.Add(AnsiToUtf8(ext + " - " + integrator_->GetDescription(ext)));
     clbFileTypes.SetChecked(row, integrator_->IsAssociated(ext));
   }
 }
@@ -604,9 +606,9 @@ void TCPFileTypes::LoadPrefs() {
   loadedMarks_ = Marks();
 
   lbIcons.Clear();
-  for (const std::string& name : FindFileNames(ExeDir() + "Icons\\*.xml")) lbIcons.Add(ChangeFileExt(name, ""));
+  for (const std::string& name : FindFileNames(ExeDir() + "Icons\\*.xml")) lbIcons.Add(AnsiToUtf8(ChangeFileExt(name, "")));
   lbIcons.SetItemIndex(0);
-  const std::string stored = PrefsOrNone().ReadString("FileTypes.Icons");
+  const std::string stored = AnsiToUtf8(PrefsOrNone().ReadString("FileTypes.Icons"));
   for (int i = 0; i < lbIcons.Count(); ++i)
     if (lbIcons[i] == stored) lbIcons.SetItemIndex(i);
   ApplyIconSet();
@@ -619,8 +621,8 @@ void TCPFileTypes::LoadPrefs() {
 
 void TCPFileTypes::SavePrefs() {
   const int set = lbIcons.ItemIndex();
-  if (set >= 0 && lbIcons[set] != PrefsOrNone().ReadString("FileTypes.Icons"))
-    PrefsOrNone().WriteString("FileTypes.Icons", lbIcons[set]);
+  if (set >= 0 && Utf8ToAnsi(lbIcons[set]) != PrefsOrNone().ReadString("FileTypes.Icons"))
+    PrefsOrNone().WriteString("FileTypes.Icons", Utf8ToAnsi(lbIcons[set]));
   if (!integrator_) return;
   // Only the rows the user changed: restoring an untouched type would write
   // an old backup over the association another program made since, and
@@ -710,7 +712,7 @@ void TCPFileTypes::ApplyIconSet() {
   IconStrip.SetSize(16 * std::max(rows, 1), 16);
   IconStrip.Canvas().Brush.Color = clWindow;
   IconStrip.Canvas().FillRect({0, 0, IconStrip.Width(), 16});
-  const std::string name = lbIcons[set];
+  const std::string name = Utf8ToAnsi(lbIcons[set]);
   const std::string remembered = PrefsOrNone().ReadString("FileTypes.Icons");
   PrefsOrNone().WriteString("FileTypes.Icons", name);
   const std::string library = ExeDir() + "Icons\\" + name + ".icl";
@@ -737,16 +739,16 @@ void TCPFileTypes::ShowIconSetAuthor() {
   if (set < 0) return;
   TXMLTree doc;
   try {
-    doc.LoadFromFile(ExeDir() + "Icons\\" + lbIcons[set] + ".xml");
+    doc.LoadFromFile(ExeDir() + "Icons\\" + Utf8ToAnsi(lbIcons[set]) + ".xml");
   } catch (const std::exception&) {
     return;
   }
   std::vector<std::string> lines;
   auto add = [&](const std::string& prefix, const char* path, const std::string& suffix = "") {
     const std::string value = doc.GetValue(path);
-    if (!value.empty()) lines.push_back(prefix + value + suffix);
+    if (!value.empty()) lines.push_back(prefix + AnsiToUtf8(value) + suffix);
   };
-  add("\xC0\xE2\xF2\xEE\xF0: ", "\\AUTHOR\\name");
+  add("Автор: ", "\\AUTHOR\\name");
   add("", "\\AUTHOR\\email");
   add("ICQ: ", "\\AUTHOR\\ICQ");
   add("MSN: ", "\\AUTHOR\\MSN");

@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "MainUnit.h"
+#include "SysUtils.h"
 
 using namespace classlib;
 
@@ -192,7 +193,7 @@ void TCPOSD::LoadPrefs() {
   cbbBG.SetItemIndex(prefs.ReadInteger("OSD.BG.IsColor"));
   shpInfoBG.SetBrush({prefs.ReadInteger("OSD.BG.Color"), bsSolid});
   LoadCheck(cbOSDInfoShow, "OSD.Info.Show");
-  mmInfoStr.SetText(prefs.ReadText("OSD.InfoStr"));
+  mmInfoStr.SetText(AnsiToUtf8(prefs.ReadText("OSD.InfoStr")));
   udInfoDur.SetPosition(static_cast<std::int16_t>(std::clamp(prefs.ReadInteger("OSD.Info.Duration"), 1, 30)));
   edInfoDur.SetText(std::to_string(udInfoDur.Position()));
   LoadCheck(cbAlertMsg, "OSD.Info.AlertMsg");
@@ -207,9 +208,9 @@ void TCPOSD::LoadPrefs() {
   LoadCheck(cbSubDir, "Subtitles.UseFolder");
   edSubDir.SetEnabled(cbSubDir.Checked());
   bbSubDir.SetEnabled(cbSubDir.Checked());
-  edSubDir.SetText(prefs.ReadString("Subtitles.Folder"));
+  edSubDir.SetText(AnsiToUtf8(prefs.ReadString("Subtitles.Folder")));
   rgMicroDVDFPS.SetItemIndex(prefs.ReadInteger("Subtitles.SetMicroDVDFPS"));
-  edMicroDVDFPS.SetText(prefs.ReadString("Subtitles.MicroDVDFPS"));
+  edMicroDVDFPS.SetText(AnsiToUtf8(prefs.ReadString("Subtitles.MicroDVDFPS")));
   LoadPreviewFont(pnSubPreview, shpSubsFont, "Subtitles", "Font");
   shpSubsShadow.SetBrush({prefs.ReadInteger("Subtitles.ShadowColor"), bsSolid});
   LoadPreviewFont(pnInfoPreview, shpInfoFont, "OSD.Info.Font", "Family");
@@ -221,7 +222,7 @@ void TCPOSD::SavePrefs() {
   prefs.WriteBool("OSD.BG.IsColor", cbbBG.ItemIndex() == 1);
   prefs.WriteInteger("OSD.BG.Color", shpInfoBG.Brush().Color);
   SaveCheck(cbOSDInfoShow, "OSD.Info.Show");
-  prefs.WriteText("OSD.InfoStr", mmInfoStr.Text());
+  prefs.WriteText("OSD.InfoStr", Utf8ToAnsi(mmInfoStr.Text()));
   prefs.WriteInteger("OSD.Info.Duration", udInfoDur.Position());
   SaveCheck(cbAlertMsg, "OSD.Info.AlertMsg");
   SaveCheck(cbExtendedStyle, "OSD.ExtendedStyle");
@@ -234,9 +235,9 @@ void TCPOSD::SavePrefs() {
   SaveCheck(cbSubAutoload, "Subtitles.AutoLoad");
   SaveCheck(cbShowSize, "OSD.ShowSize");
   SaveCheck(cbSubDir, "Subtitles.UseFolder");
-  prefs.WriteString("Subtitles.Folder", edSubDir.Text());
+  prefs.WriteString("Subtitles.Folder", Utf8ToAnsi(edSubDir.Text()));
   prefs.WriteInteger("Subtitles.SetMicroDVDFPS", rgMicroDVDFPS.ItemIndex());
-  prefs.WriteString("Subtitles.MicroDVDFPS", edMicroDVDFPS.Text());
+  prefs.WriteString("Subtitles.MicroDVDFPS", Utf8ToAnsi(edMicroDVDFPS.Text()));
   WriteFontKeys(prefs, "Subtitles", "Font", pnSubPreview.Font());
   prefs.WriteInteger("Subtitles.ShadowColor", shpSubsShadow.Brush().Color);
   WriteFontKeys(prefs, "OSD.Info.Font", "Family", pnInfoPreview.Font());
@@ -272,8 +273,8 @@ void TCPOSD::PickFont(TPanel& preview) {
 
 void TCPOSD::bbSubDirClick() {
   if (!Core || !Core->SystemHelper) return;
-  const std::string folder = Core->SystemHelper->BrowseForFolder(edSubDir.Text());
-  if (!folder.empty()) edSubDir.SetText(folder);
+  const std::string folder = Core->SystemHelper->BrowseForFolder(Utf8ToAnsi(edSubDir.Text()));
+  if (!folder.empty()) edSubDir.SetText(AnsiToUtf8(folder));
   TfrConfig* dialog = ConfigDialog();
   if (dialog && dialog->KeepsOnTop()) dialog->LendTopmost(Application.Handle(), false);
 }

@@ -254,11 +254,11 @@ void TCPVideo::LoadPrefs() {
   LoadCheck(cbForceOverlay, "Video.ForceOverlay");
   LoadCheck(cbVideoProcessor, "Video.VideoProcessor");
   cbbVideoRenderer.SetItemIndex(prefs.ReadInteger("Video.VideoRenderer"));
-  edAspectRatio.SetText(prefs.ReadString("Video.AspectRatioCustom"));
+  edAspectRatio.SetText(AnsiToUtf8(prefs.ReadString("Video.AspectRatioCustom")));
   LoadCheck(cbKeyFrameSeek, "Seek.KeyFrameSeek");
-  edKeySeek.SetText(prefs.ReadString("Seek.KeySeek"));
-  edKeyJump.SetText(prefs.ReadString("Seek.KeyJump"));
-  edScrShDir.SetText(prefs.ReadString("App.ScreenShotDir"));
+  edKeySeek.SetText(AnsiToUtf8(prefs.ReadString("Seek.KeySeek")));
+  edKeyJump.SetText(AnsiToUtf8(prefs.ReadString("Seek.KeyJump")));
+  edScrShDir.SetText(AnsiToUtf8(prefs.ReadString("App.ScreenShotDir")));
   rbBMP.SetChecked(true);
   cbAspectRatio.SetItemIndex(prefs.ReadInteger("Video.AspectRatio"));
   LoadCheck(cbAspectRatioForced, "Video.AspectRatioForced");
@@ -277,11 +277,11 @@ void TCPVideo::SavePrefs() {
   prefs.WriteInteger("Video.ChangeResolution.Height", ChosenHeight);
   prefs.WriteInteger("Video.ChangeResolution.Depth", ChosenDepth);
   SaveCheck(cbForceOverlay, "Video.ForceOverlay");
-  prefs.WriteString("Video.AspectRatioCustom", edAspectRatio.Text());
+  prefs.WriteString("Video.AspectRatioCustom", Utf8ToAnsi(edAspectRatio.Text()));
   SaveCheck(cbKeyFrameSeek, "Seek.KeyFrameSeek");
-  prefs.WriteString("Seek.KeySeek", edKeySeek.Text());
-  prefs.WriteString("Seek.KeyJump", edKeyJump.Text());
-  prefs.WriteString("App.ScreenShotDir", edScrShDir.Text());
+  prefs.WriteString("Seek.KeySeek", Utf8ToAnsi(edKeySeek.Text()));
+  prefs.WriteString("Seek.KeyJump", Utf8ToAnsi(edKeyJump.Text()));
+  prefs.WriteString("App.ScreenShotDir", Utf8ToAnsi(edScrShDir.Text()));
   prefs.WriteInteger("Video.AspectRatio", cbAspectRatio.ItemIndex());
   SaveCheck(cbAspectRatioForced, "Video.AspectRatioForced");
   SaveCheck(cbOnTopWhilePlay, "Video.OnTopWhilePlay");
@@ -339,8 +339,8 @@ void TCPVideo::DisplayModeClick(int index) {
 
 void TCPVideo::btScrShDirClick() {
   if (!Core || !Core->SystemHelper) return;
-  const std::string folder = Core->SystemHelper->BrowseForFolder(edScrShDir.Text());
-  if (!folder.empty()) edScrShDir.SetText(folder);
+  const std::string folder = Core->SystemHelper->BrowseForFolder(Utf8ToAnsi(edScrShDir.Text()));
+  if (!folder.empty()) edScrShDir.SetText(AnsiToUtf8(folder));
   TfrConfig* dialog = ConfigDialog();
   if (dialog && dialog->KeepsOnTop()) dialog->LendTopmost(Application.Handle(), false);
 }

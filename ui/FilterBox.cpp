@@ -1,6 +1,7 @@
 #include "FilterBox.h"
 
 #include "DShowHlp.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ TFilterControl::~TFilterControl() = default;
 
 void TFilterControl::SetFilter(IBaseFilter* filter) {
   filter_ = filter;
-  filterName_ = TDirectShowHelper::GetFilterName(filter);
+  filterName_ = AnsiToUtf8(TDirectShowHelper::GetFilterName(filter));
 }
 
 int TFilterControl::PinCount(PIN_DIRECTION direction) const {

@@ -1,6 +1,7 @@
 #include "FilterChooser.h"
 
 #include "DShowHlp.h"
+#include "SysUtils.h"
 #include "ToolRules.h"
 
 #include <wrl/client.h>
@@ -101,7 +102,8 @@ void TfrFilter::Prepare() {
 void TfrFilter::ListFilters() {
   lbFilters.Clear();
   try {
-    for (const std::string& item : ListLegacyFilterItems()) lbFilters.Add(item);
+    // A name in the system's code page, then the class id.
+    for (const std::string& item : ListLegacyFilterItems()) lbFilters.Add(AnsiToUtf8(item));
   } catch (...) {
     Application.HandleException(this);
   }

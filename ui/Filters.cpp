@@ -83,6 +83,7 @@ void TfrFilters::ShowFilterInfo() {
     lines.push_back("Module: " + (FileExists(facts.FileName) ? facts.FileName : std::string("?")));
     lines.push_back("Manufacturer: " + facts.CompanyName);
   }
+  for (std::string& line : lines) line = AnsiToUtf8(line); // names and paths
   mmProps.SetLines(lines);
 }
 

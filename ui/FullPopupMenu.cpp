@@ -1,6 +1,7 @@
 #include "FullPopupMenu.h"
 
 #include "CmdC.h"
+#include "Utf8.h"
 
 using namespace classlib;
 
@@ -80,17 +81,24 @@ void TFullPopupMenu::AddItems(HMENU menu, const TMenuEntry& entry) {
     item->Enabled = e.Kind == TMenuEntry::Separator || e.Enabled;
     item->Picture = MakePicture(e);
     const UINT id = static_cast<UINT>(items_.size() + 1);
-    UINT flags = MF_OWNERDRAW | (item->Enabled ? 0 : MF_GRAYED);
-    if (e.Kind == TMenuEntry::Separator) flags |= MF_DISABLED;
-    const auto data = reinterpret_cast<LPCSTR>(item.get());
+    // Drawn by the owner; the caption is kept too, so that the system and
+    // readers of the menu know the item's text.
+    const std::wstring caption = Utf8ToWide(item->Caption);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
+    info.fType = MFT_OWNERDRAW;
+    info.fState = item->Enabled && e.Kind != TMenuEntry::Separator ? MFS_ENABLED : MFS_DISABLED;
+    info.wID = id;
+    info.dwItemData = reinterpret_cast<ULONG_PTR>(item.get());
+    info.dwTypeData = const_cast<wchar_t*>(caption.c_str());
     items_.push_back(std::move(item));
     if (!e.Items.empty() || e.Kind == TMenuEntry::Plain) {
-      HMENU sub = CreatePopupMenu();
-      AddItems(sub, e);
-      AppendMenuA(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), data);
-    } else {
-      AppendMenuA(menu, flags, id, data);
+      info.fMask |= MIIM_SUBMENU;
+      info.hSubMenu = CreatePopupMenu();
+      AddItems(info.hSubMenu, e);
     }
+    InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
   }
 }
 

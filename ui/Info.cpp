@@ -2,6 +2,7 @@
 
 #include "CoreServices.h"
 #include "ToolRules.h"
+#include "Utf8.h"
 
 #include <cstring>
 
@@ -32,7 +33,7 @@ TfrInfo::TfrInfo() {
     const TPoint at = sgInfo.ClientToScreen({x, y});
     sgPopupMenu.Popup(at.X, at.Y);
   };
-  sgPopupMenu.Items.Add("\xCA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xF2\xFC", [this](TObject*) { CopyClick(); });
+  sgPopupMenu.Items.Add("Копировать", [this](TObject*) { CopyClick(); });
   btOk.SetParent(this);
   btOk.SetCaption("OK");
   btOk.SetBounds(0, 312, 75, 25);
@@ -102,13 +103,14 @@ std::string TfrInfo::CopyText() const {
 }
 
 void TfrInfo::CopyClick() {
-  const std::string text = CopyText();
+  // The cells hold screen texts: the clipboard gets them in UTF-16.
+  const std::wstring text = Utf8ToWide(CopyText());
   if (!OpenClipboard(Handle())) return;
   EmptyClipboard();
-  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     GlobalUnlock(memory);
-    if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
   }
   CloseClipboard();
 }

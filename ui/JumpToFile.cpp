@@ -2,6 +2,7 @@
 
 #include "CoreServices.h"
 #include "PlayList.h"
+#include "SysUtils.h"
 
 #include <commctrl.h>
 
@@ -102,10 +103,15 @@ std::vector<std::string> TfrJumpToFile::PlaylistTitles() const {
   return titles;
 }
 
-void TfrJumpToFile::FillList() { lbTitles.SetItems(titles_.ShownTitles()); }
+// Titles are in the system's code page, the list and the search on the screen.
+void TfrJumpToFile::FillList() {
+  std::vector<std::string> shown;
+  for (const std::string& title : titles_.ShownTitles()) shown.push_back(AnsiToUtf8(title));
+  lbTitles.SetItems(shown);
+}
 
 void TfrJumpToFile::SearchChanged() {
-  titles_.Filter(edtSearch.Text());
+  titles_.Filter(Utf8ToAnsi(edtSearch.Text()));
   FillList();
 }
 
@@ -163,7 +169,7 @@ void TfrJumpToFile::ListKeyDown(WORD& key) {
   edtSearch.SetFocus();
   if (c) {
     edtSearch.SetText(edtSearch.Text() + c);
-    edtSearch.SetSelStart(static_cast<int>(edtSearch.Text().size()));
+    edtSearch.SetSelStart(static_cast<int>(Utf8ToUtf16(edtSearch.Text()).size()));
   }
 }
 
@@ -205,7 +211,7 @@ TfrOpenURL::~TfrOpenURL() {
 }
 
 void TfrOpenURL::OkClick() {
-  const std::string url = cbbURL.Text();
+  const std::string url = Utf8ToAnsi(cbbURL.Text());
   if (url.find(":/") != std::string::npos && list_) list_->AddFile(url);
   Close();
 }

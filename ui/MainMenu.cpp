@@ -10,6 +10,7 @@
 #include "FileModels.h"
 #include "MultiLog.h"
 #include "PlayList.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 
@@ -80,7 +81,7 @@ TMenuState TfrMain::MenuState() const {
       s.DVDTitles = helper->GetDVDTitleCount();
       const int languages = helper->GetDVDAudioLanguages();
       for (int i = 0; i < languages && i < static_cast<int>(helper->DVDAudioLanguages.size()); ++i)
-        s.DVDAudioLanguages.push_back(helper->DVDAudioLanguages[i]);
+        s.DVDAudioLanguages.push_back(AnsiToUtf8(helper->DVDAudioLanguages[i]));
     }
   }
   if (const TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr; models && models->Audio) {

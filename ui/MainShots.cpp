@@ -89,7 +89,7 @@ void TfrMain::TakeScreenShot() {
       name = ExtractFileName(jpeg);
     }
   }
-  if (Core) Core->ShowOSDText(LangText("OSD.ScreenShot") + " " + name);
+  if (Core) Core->ShowOSDText(LangText("OSD.ScreenShot") + " " + AnsiToUtf8(name));
 }
 
 void TfrMain::CopyFrameToClipboard() {
@@ -116,7 +116,7 @@ void TfrMain::MakeReport() {
   const std::string folder = (Core ? Core->GetExeDir() : std::string()) + "Report\\";
   const auto templates = FindReportTemplates(folder);
   TSaveDialog dialog;
-  dialog.Filter = ReportDialogFilter(templates);
+  dialog.Filter = AnsiToUtf8(ReportDialogFilter(templates)); // titles of template files
   dialog.FilterIndex = 3;
   dialog.Title = LangText("Core.Title.Dialog.Report");
   dialog.FileName = "Report";
@@ -134,6 +134,8 @@ void TfrMain::MakeReport() {
     for (int i = 0; i < list->Count(); ++i) files.push_back(list->Entries[i]->FileName);
   TReportContext context;
   if (PlayerHost) context.Services = PlayerHost->GetMediaInfoServices();
+  // The report is written in the system's code page, as its template.
+  context.Services.Text = [](std::string_view key) { return Utf8ToAnsi(LangText(key)); };
   context.DateText = date.substr(0, 255);
   if (Core) context.VersionText = Core->VersionInfo->ShortVersion() + "." + Core->VersionInfo->Format("{B}");
   // The play grid shows the progress: its row follows the entry written.
@@ -155,7 +157,7 @@ void TfrMain::OpenSoundFile() {
   if (!dialog.Execute(Handle())) return;
   prefs.WriteString("FrontEnd.SoundDir", ExtractFilePath(dialog.FileName));
   helper->Stop();
-  if (FAILED(helper->RenderFile(dialog.FileName)) && Core) Core->Alert(LangText("Core.Alert.OpenError") + " " + dialog.FileName);
+  if (FAILED(helper->RenderFile(dialog.FileName)) && Core) Core->Alert(LangText("Core.Alert.OpenError") + " " + AnsiToUtf8(dialog.FileName));
   helper->SeekTo(0);
   // A new audio model takes the new streams.
   if (TFileModels* models = PlayerHost ? PlayerHost->GetFileModels() : nullptr) {

@@ -9,6 +9,7 @@
 #include "ModelMgr.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
+#include "SysUtils.h"
 #include "SystemHelper.h"
 
 #include <shellapi.h>
@@ -375,14 +376,20 @@ bool TfrMain::IsButtonActive(std::int32_t command) const {
 int TfrMain::CursorEntry() const { return PlaylistGrid.Model.CursorEntry; }
 
 void TfrMain::SetFormTitle(const std::string& title) {
-  TForm::SetCaption(title);
-  Application.SetTitle(title);
+  TForm::SetCaption(AnsiToUtf8(title));
+  Application.SetTitle(AnsiToUtf8(title));
 }
 
 bool TfrMain::MinimizedByProgram() { return MinimizedToTray; }
 
+// The caption bar shows names of files and streams: the player's side has
+// them in the system's code page.
+std::string TfrMain::GetCaption() { return CaptionText(); }
+
+std::string TfrMain::CaptionText() const { return Utf8ToAnsi(CaptionBar.Title()); }
+
 void TfrMain::SetCaption(const std::string& text) {
-  CaptionBar.SetTitle(text);
+  CaptionBar.SetTitle(AnsiToUtf8(text));
   Invalidate();
 }
 

@@ -55,7 +55,7 @@ public:
   HWND Handle() const override;
   int VolumePosition() const override { return VolumeBar.Position(); }
   void SetVolumePosition(int value) override { VolumeBar.SetPosition(value); }
-  std::string CaptionText() const override { return CaptionBar.Title(); }
+  std::string CaptionText() const override;
   bool StayOnTopActive() const override { return Buttons[btStayOnTop]->Active; }
   void Initialize() override;
   void Finalize() override;
@@ -131,7 +131,7 @@ public:
   void TimerTimer();
 
   // ---- IPlayerWindow
-  std::string GetCaption() override { return CaptionBar.Title(); }
+  std::string GetCaption() override;
   void Repaint() override { TForm::Repaint(); }
   void SetFormTitle(const std::string& title) override;
   void EnableTimer(bool enabled) override { Timer.SetEnabled(enabled); }

@@ -125,7 +125,7 @@ void TfrMain::ShowOSDInfo(const std::string& fileName) {
     text = ExtractFileName(fileName);
   }
   if (PlayingURL && helper) text = helper->StreamTitle;
-  ShowOSD(text);
+  ShowOSD(AnsiToUtf8(text));
 }
 
 void TfrMain::LoadOSDFonts() {

@@ -40,7 +40,7 @@ TOSDPanel::~TOSDPanel() {
 void TOSDPanel::SetText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
-  Invalidate();
+  SetCaption(text); // the window's text too, for readers of the screen; invalidates
 }
 
 void TOSDPanel::AlignToVideo(TWinControl& videoPanel, int top) {

@@ -257,11 +257,11 @@ void TPlayGrid::DrawCell(int row, const TRect& cell) {
     const int k = at.Bookmark;
     if (k < 9) canvas.TextOut(L + 7, T, std::to_string(k + 1));
     else if (k < 99) canvas.TextOut(L + 1, T, std::to_string(k + 1));
-    canvas.TextOut(L + 32, T, entry.Bookmarks[k].Name);
+    canvas.TextOut(L + 32, T, AnsiToUtf8(entry.Bookmarks[k].Name));
     boldBlank();
     return;
   }
-  canvas.TextOut(L, T + 1, GridEntryText(at.Entry, list->Count(), entry.Name, ShowNumbers));
+  canvas.TextOut(L, T + 1, AnsiToUtf8(GridEntryText(at.Entry, list->Count(), entry.Name, ShowNumbers)));
   if (!ShowDuration) {
     boldBlank();
     return;

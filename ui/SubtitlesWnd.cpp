@@ -132,7 +132,7 @@ void TfrSubtitles::Localize() {
 void TfrSubtitles::UpdateStreams() {
   for (int slot = 0; slot < 2; ++slot) {
     const std::string title = models_.GetString(SlotName("App.Subs.Title", slot));
-    gbSubs[slot].SetCaption(std::string("       ") + (slot == 0 ? "1" : "2") + ": " + title);
+    gbSubs[slot].SetCaption(std::string("       ") + (slot == 0 ? "1" : "2") + ": " + AnsiToUtf8(title));
     const bool loaded = !title.empty();
     bbReset[slot].SetEnabled(loaded);
     edShift[slot].SetEnabled(loaded);

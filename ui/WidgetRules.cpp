@@ -1,6 +1,7 @@
 #include "WidgetRules.h"
 
 #include "NiceLogic.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 
@@ -115,7 +116,7 @@ int CPULoadFill(int height, int value) { return (height - 1) * value / 100; }
 std::string ShortenTitle(const std::string& title, int limit, const std::function<int(std::string_view)>& textWidth) {
   if (textWidth(title) <= limit) return title;
   std::string text = title;
-  while (!text.empty() && textWidth(text + "...") > limit) text.pop_back();
+  while (!text.empty() && textWidth(text + "...") > limit) classlib::PopLastCharacter(text);
   return text.empty() ? text : text + "...";
 }
 

@@ -189,15 +189,17 @@ TEST_F(TCoreFixture, Languages) {
   Start();
   const std::string langs = core.GetExeDir() + "Langs";
   classlib::CreateDir(langs);
-  WriteFile(langs + "\\German.txt", "Core.Alert.Help=Hilfe fehlt\r\n");
+  // Each file in its language's code page; the texts come out as UTF-8.
+  WriteFile(langs + "\\German.txt", "Core.Alert.Help=Hilfe f\xFCr\r\n");
   WriteFile(langs + "\\russian.txt", "Command.105=halt\r\n");
+  WriteFile(langs + "\\Ukrainian.txt", "Core.Alert.Help=\xC4\xEE\xE2\xB3\xE4\xEA\xE0 \xE2\xB3\xE4\xF1\xF3\xF2\xED\xFF\r\n");
   struct Case { const char* language; const char* help; const char* stop; };
   for (const Case& c : {Case{"English", "Help file is not available", "Stop"},
-                        Case{"German", "Hilfe fehlt", "Stop"},
+                        Case{"German", "Hilfe für", "Stop"},
                         Case{"Spanish", "Help file is not available", "Stop"}, // no file
                         Case{"russian", "Help file is not available", "halt"},
-                        Case{"Russian", "\xD4\xE0\xE9\xEB \xF1\xEF\xF0\xE0\xE2\xEA\xE8 \xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED",
-                             "\xD1\xF2\xEE\xEF"}}) {
+                        Case{"Ukrainian", "Довідка відсутня", "Stop"},
+                        Case{"Russian", "Файл справки недоступен", "Стоп"}}) {
     core.Prefs->WriteString("FrontEnd.Language", c.language);
     core.LoadLanguage();
     EXPECT_EQ(LangText("Core.Alert.Help"), c.help) << c.language;
@@ -206,6 +208,7 @@ TEST_F(TCoreFixture, Languages) {
   EXPECT_EQ(LangText("No.Such.Text"), "<No.Such.Text>");
   std::remove((langs + "\\German.txt").c_str());
   std::remove((langs + "\\russian.txt").c_str());
+  std::remove((langs + "\\Ukrainian.txt").c_str());
   RemoveDirectoryA(langs.c_str());
 }
 

@@ -408,6 +408,95 @@ TEST(Controls, PopupMenuBreaksColumnsAndRunsThePickedItem) {
   EXPECT_EQ(menu.Handle(), nullptr);
 }
 
+// Screen texts are UTF-8 and reach the windows as UTF-16, whatever the
+// system's code page (1252 here): read back through the wide calls.
+TEST(Controls, ScreenTextsPassAsUtf16) {
+  const std::string russian = "Настройки", french = "café.avi";
+  const std::wstring russianW = L"Настройки", frenchW = L"café.avi";
+  TTestForm f;
+  f.SetCaption(russian);
+  const auto place = [&f](TWinControl& c, int x, int y, int width, int height) {
+    c.SetParent(&f);
+    c.SetBounds(x, y, width, height);
+  };
+  TButton button;
+  place(button, 10, 10, 120, 25);
+  button.SetCaption(russian);
+  TEdit edit;
+  place(edit, 10, 40, 200, 22);
+  edit.SetText(french);
+  TListBox list;
+  place(list, 10, 70, 200, 60);
+  list.Add(russian);
+  TComboBox combo;
+  place(combo, 10, 140, 200, 22);
+  combo.Add(french);
+  combo.SetItemIndex(0);
+  TTreeView tree;
+  place(tree, 220, 10, 140, 100);
+  tree.AddNode(russian, 0);
+  TPageControl pages;
+  place(pages, 220, 120, 200, 100);
+  TTabSheet sheet;
+  sheet.SetCaption(russian);
+  pages.AddSheet(sheet);
+  f.ShowInFront();
+
+  const auto windowText = [](HWND wnd) {
+    wchar_t text[64] = {};
+    SendMessageW(wnd, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+    return std::wstring(text);
+  };
+  EXPECT_EQ(windowText(f.Handle()), russianW);
+  EXPECT_EQ(windowText(button.Handle()), russianW);
+  EXPECT_EQ(windowText(edit.Handle()), frenchW);
+  wchar_t item[64] = {};
+  SendMessageW(list.Handle(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(std::wstring(item), russianW);
+  SendMessageW(combo.Handle(), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(std::wstring(item), frenchW);
+  TVITEMW node{};
+  node.mask = TVIF_TEXT;
+  node.hItem = TreeView_GetRoot(tree.Handle());
+  node.pszText = item;
+  node.cchTextMax = 64;
+  SendMessageW(tree.Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&node));
+  EXPECT_EQ(std::wstring(item), russianW);
+  TCITEMW tab{};
+  tab.mask = TCIF_TEXT;
+  tab.pszText = item;
+  tab.cchTextMax = 64;
+  SendMessageW(pages.Handle(), TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+  EXPECT_EQ(std::wstring(item), russianW);
+
+  // What the user puts into an edit reads back as UTF-8; the selection
+  // counts characters.
+  SendMessageW(edit.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Жук é"));
+  EXPECT_EQ(edit.Text(), "Жук é");
+  edit.SetSelStart(4);
+  edit.SetSelLength(1);
+  EXPECT_EQ(edit.SelText(), "é");
+  edit.SetSelText("ё");
+  EXPECT_EQ(edit.Text(), "Жук ё");
+  EXPECT_EQ(windowText(edit.Handle()), L"Жук ё");
+
+  TPopupMenu menu;
+  menu.Items.Add(russian);
+  std::wstring shown;
+  std::thread driver([&] {
+    HWND popup = WaitForWindow("#32768");
+    if (!popup) return;
+    auto hmenu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+    wchar_t text[64] = {};
+    GetMenuStringW(hmenu, 0, text, 64, MF_BYPOSITION);
+    shown = text;
+    EndMenu();
+  });
+  menu.Popup(200, 200);
+  driver.join();
+  EXPECT_EQ(shown, russianW);
+}
+
 TEST(Controls, ColourAndFontDialogsStartAtAndReturnTheirValues) {
   TTestForm f;
   f.ShowInFront();

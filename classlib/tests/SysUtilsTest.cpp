@@ -55,3 +55,49 @@ TEST(SysUtils, FindFileNamesListsFilesOnly) {
   EXPECT_EQ(FindFileNames(base + "missing" + PathDelim + "*"), std::vector<std::string>{});
   fs::remove_all(dir);
 }
+
+TEST(SysUtils, Utf8AndUtf16) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  for (const Case& c : {Case{"", u""}, Case{"Seek: 0:00:05", u"Seek: 0:00:05"}, Case{"Перемотка", u"Перемотка"},
+                        Case{"café €", u"café €"}, Case{"a\xF0\x9F\x98\x80z", u"a\U0001F600z"}}) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+  // Each byte of a broken sequence stands for one replacement character.
+  struct Broken {
+    std::string bytes;
+    std::u16string utf16;
+  };
+  for (const Broken& b : {Broken{"\x80", u"\uFFFD"}, Broken{"a\xD0", u"a\uFFFD"}, Broken{"\xC0\xAF", u"\uFFFD\uFFFD"},
+                          Broken{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+                          Broken{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, Broken{"caf\xE9!", u"caf\uFFFD!"}}) {
+    EXPECT_EQ(Utf8ToUtf16(b.bytes), b.utf16);
+  }
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
+}
+
+TEST(SysUtils, CodePagesToUtf8) {
+  // The system's ANSI code page: 1252 under Wine here, Latin-1 on POSIX.
+  EXPECT_EQ(AnsiToUtf8("caf\xE9"), "café");
+  EXPECT_EQ(Utf8ToAnsi("café"), "caf\xE9");
+  EXPECT_EQ(Utf8ToAnsi("Жx\xF0\x9F\x98\x80\xFF"), "?x??") << "what the code page lacks, a character past the first plane, a broken byte";
+#ifdef _WIN32
+  EXPECT_EQ(CodePageToUtf8("\xCF\xE5\xF0\xE5\xEC\xEE\xF2\xEA\xE0", 1251), "Перемотка");
+  EXPECT_EQ(CodePageToUtf8("\xCC\xE1", 1250), "Ěá");
+#endif
+}
+
+TEST(SysUtils, PopLastCharacterTakesAWholeSequence) {
+  struct Case {
+    std::string text, left;
+  };
+  for (const Case& c : {Case{"abc", "ab"}, Case{"aП", "a"}, Case{"a€", "a"}, Case{"a\xF0\x9F\x98\x80", "a"},
+                        Case{"caf\xE9", "caf"}, Case{"a\xD0", "a"}, Case{"\x80\x80", "\x80"}, Case{"", ""}}) {
+    std::string text = c.text;
+    PopLastCharacter(text);
+    EXPECT_EQ(text, c.left) << c.text;
+  }
+}

@@ -99,3 +99,22 @@ TEST(LanguageManager, RussianOverlaysEnglish) {
   // The misspelt English key sorts first, so it answers the lookup.
   EXPECT_EQ(lang.GetText("Config.WIRC.Stop"), "Stop");
 }
+
+TEST(LanguageManager, CodePageOfALanguage) {
+  struct Case {
+    const char* language;
+    unsigned codePage;
+  };
+  // 0: unknown names are taken to be in the system's ANSI code page.
+  for (const Case& c : {Case{"Russian", 1251}, Case{"ukrainian", 1251}, Case{"Belarusian", 1251}, Case{"German", 1252},
+                        Case{"Polish", 1250}, Case{"Romanian", 1250}, Case{"Turkish", 1254}, Case{"Lithuanian", 1257},
+                        Case{"English", 0}, Case{"Klingon", 0}, Case{"", 0}})
+    EXPECT_EQ(LanguageCodePage(c.language), c.codePage) << c.language;
+#ifdef _WIN32
+  // The built-in Russian table read through its code page.
+  TLanguageManager lang;
+  LoadBuiltIn(lang, "LangEn");
+  LoadBuiltIn(lang, "LangRu");
+  EXPECT_EQ(classlib::CodePageToUtf8(lang.GetText("Command.105"), LanguageCodePage("Russian")), "Стоп");
+#endif
+}

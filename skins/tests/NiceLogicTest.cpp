@@ -2,9 +2,12 @@
 #include "NiceLogic.h"
 
 #include "Classes.h"
+#include "SysUtils.h"
 #include "XMLTree.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace nicelogic;
 
@@ -100,6 +103,12 @@ TEST(NiceText, CaptionsAndEllipses) {
   EXPECT_EQ(FitEllipsis("calc.exe", 48, Six), "calc.exe");
   EXPECT_EQ(FitEllipsis("calc.exe", 47, Six), "calc...");
   EXPECT_EQ(FitEllipsis("calc.exe", 17, Six), ""); // narrower than "..."
+  // Whole characters of a screen text; a broken one would measure nothing.
+  const auto letters = [](std::string_view s) {
+    const std::u16string text = classlib::Utf8ToUtf16(s);
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t c) { return c != u'\uFFFD'; })) * 6;
+  };
+  EXPECT_EQ(FitEllipsis("Перемотка", 48, letters), "Перем...");
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(SplitLastWord("a b"), (P{"a", "b"}));
   EXPECT_EQ(SplitLastWord("one two three"), (P{"one two", "three"}));

@@ -367,7 +367,8 @@ TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
     BitBlt(canvas.Handle(), x, y, source.Width(), source.Height(), skin.DC(), source.Left, source.Top, SRCCOPY);
   };
   TMenuState state;
-  state.CommandName = [](std::int32_t id) { return "Command " + std::to_string(id); };
+  // Names are screen texts (UTF-8): the menu keeps them in UTF-16.
+  state.CommandName = [](std::int32_t id) { return id == cmd::OpenFile ? std::string("Открыть файл") : "Command " + std::to_string(id); };
   state.IsChecked = [](std::int32_t id) { return id == cmd::OpenFile; };
   menu.BuildFullMenu(state); // nothing open, empty list
 
@@ -375,6 +376,9 @@ TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   const int count = GetMenuItemCount(handle);
   ASSERT_EQ(count, 16);
   EXPECT_FALSE(GetMenuState(handle, 0, MF_BYPOSITION) & MF_GRAYED);  // 50
+  wchar_t caption[64] = {};
+  GetMenuStringW(handle, 0, caption, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(caption), L"Открыть файл\t ");
   EXPECT_TRUE(GetMenuState(handle, 1, MF_BYPOSITION) & MF_GRAYED);   // 102
   HMENU seek = GetSubMenu(handle, 6);
   ASSERT_TRUE(seek);

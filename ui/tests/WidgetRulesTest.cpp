@@ -1,7 +1,10 @@
 #include "WidgetRules.h"
 
+#include "SysUtils.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +110,12 @@ TEST(Caption, TitleShortenedToFit) {
   EXPECT_EQ(ShortenTitle("A long title of a film", 60, width), "A long ...");
   EXPECT_EQ(ShortenTitle("Tarvel", 20, width), "") << "\"...\" never stands alone";
   EXPECT_EQ(ShortenTitle("Tarvel", 24, width), "T...");
+  // A screen text loses whole characters; a broken one would measure nothing.
+  const auto letters = [](std::string_view s) {
+    const std::u16string text = classlib::Utf8ToUtf16(s);
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t c) { return c != u'\uFFFD'; })) * 6;
+  };
+  EXPECT_EQ(ShortenTitle("Перемотка", 48, letters), "Перем...");
 }
 
 TEST(HoverButton, RowByState) {

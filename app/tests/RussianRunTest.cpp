@@ -1,0 +1,140 @@
+// The real KZ.exe in its Russian interface under the system's Western code
+// page (1252 under Wine): the texts of the language table (code page 1251)
+// and a file name of the system's code page read back through the wide
+// calls as the characters they are: the main window's title, an OSD
+// message, a hint and a page of the preferences. (Wine lets no other process
+// read a menu: the context menu's texts are read in ListWindowsTest.)
+#include "KZProcess.h"
+#include "RunInput.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace kzrun;
+
+namespace {
+
+// A text of the built-in Russian table as its characters.
+std::wstring Russian(const std::string& key) {
+  const std::string table = testsupport::ReadFile(testsupport::SourceDir() + "/resources/LangRu.txt");
+  for (const std::string& line : classlib::SplitString(table, '\n')) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    const std::string value = classlib::Trim(line.substr(key.size() + 1));
+    std::wstring text(value.size(), L'\0');
+    text.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(1251, 0, value.data(), static_cast<int>(value.size()), text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  ADD_FAILURE() << key << " is not in the Russian table";
+  return {};
+}
+
+// The window's text as it answers in UTF-16; "" without an answer in time.
+std::wstring WideText(HWND wnd) {
+  wchar_t text[256] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(wnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, Timeout, &copied);
+  return text;
+}
+
+// The texts of the window and all windows inside it.
+std::vector<std::wstring> TextsIn(HWND top) {
+  std::vector<std::wstring> texts{WideText(top)};
+  for (HWND child : Descendants(top, "")) texts.push_back(WideText(child));
+  return texts;
+}
+
+std::string Utf8(const std::wstring& text) { return classlib::Utf16ToUtf8(std::u16string(text.begin(), text.end())); }
+
+bool Contains(const std::vector<std::wstring>& texts, const std::wstring& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The text of the visible hint of the process; "" while none shows.
+std::wstring ShownHint(DWORD pid) {
+  for (HWND hint = FindWindowA("THintWindow", nullptr); hint; hint = FindWindowExA(nullptr, hint, "THintWindow", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hint, &owner);
+    if (owner == pid && IsWindowVisible(hint)) return WideText(hint);
+  }
+  return L"";
+}
+
+// The visible OSD panels' texts.
+std::vector<std::wstring> PanelTexts(HWND main) {
+  std::vector<std::wstring> texts;
+  for (HWND wnd : Descendants(main, "TOSDPanel"))
+    if (IsWindowVisible(wnd)) texts.push_back(WideText(wnd));
+  return texts;
+}
+
+TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
+  ASSERT_EQ(GetACP(), 1252u) << "the test is about a Western system";
+  TInstallation kz("kz_russian", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"Russian\"/><Video VideoRenderer=\"1\"/>"
+                   "<OnOpen Play=\"0\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/>"
+                   "<OSD><Info Show=\"1\" Duration=\"60\" Pos=\"1\"/></OSD></APP>\r\n");
+  // "café.avi" in the system's code page, as the ANSI program knows it (not
+  // through std::filesystem, which takes narrow names as UTF-8).
+  const std::string film = kz.dir.Path() + "\\caf\xE9.avi";
+  ASSERT_TRUE(CopyFileA(testsupport::HostPath(MEDIA_FIXTURES_DIR "/seek.avi").c_str(), film.c_str(), FALSE));
+  TProcess process(kz.Exe(), "\"" + film + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+
+  // A file name keeps its own letters in the Russian interface: in the
+  // window's title and in the skin's caption bar.
+  EXPECT_TRUE(WaitFor([&] { return WideText(main) == L"café.avi - Tarvel"; })) << Utf8(WideText(main));
+  EXPECT_TRUE(WaitFor([&] { return Contains(TextsIn(main), L"café.avi"); }));
+
+  // A seek's OSD message: "Seek: 0:00:01".
+  Post(main, 152); // seek forward
+  std::vector<std::wstring> panels;
+  EXPECT_TRUE(WaitFor([&] {
+    panels = PanelTexts(main);
+    return std::any_of(panels.begin(), panels.end(),
+                       [](const std::wstring& t) { return t.rfind(Russian("OSD.Seek") + L": 0:00:", 0) == 0; });
+  }));
+
+  // The hint of the caption bar's second button: its command and key.
+  HWND frame = FindWindowExA(main, nullptr, "TPanel", nullptr);
+  HWND caption = FindWindowExA(FindWindowExA(frame, nullptr, "TKZCaption", nullptr), nullptr, "TOptiPanel", nullptr);
+  std::vector<std::pair<LONG, HWND>> buttons;
+  for (HWND b = FindWindowExA(caption, nullptr, "TOptiButton", nullptr); b; b = FindWindowExA(caption, b, "TOptiButton", nullptr)) {
+    RECT r{};
+    GetWindowRect(b, &r);
+    buttons.emplace_back(r.left, b);
+  }
+  std::sort(buttons.begin(), buttons.end());
+  ASSERT_EQ(buttons.size(), 5u);
+  RECT r{};
+  GetWindowRect(buttons[1].second, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageA(buttons[1].second, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+  std::wstring hint;
+  EXPECT_TRUE(WaitFor([&] { return !(hint = ShownHint(pid)).empty(); }));
+  EXPECT_EQ(hint, Russian("Command.204") + L" (A)");
+
+  // The preferences: their caption and the texts of the first page.
+  Post(main, 450);
+  HWND dialog = process.WaitForWindow("TfrConfig");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WideText(dialog), Russian("Config"));
+  std::vector<std::wstring> texts;
+  EXPECT_TRUE(WaitFor([&] {
+    texts = TextsIn(dialog);
+    return Contains(texts, Russian("Config.Interface")) && Contains(texts, Russian("Config.Cancel"));
+  }));
+}
+
+} // namespace
