@@ -109,6 +109,9 @@ public:
     const TAudioStream& audio = info_->Info.Audio.front();
     return std::array{audio.SampleRate, audio.BitRate, audio.Channels};
   }
+  bool HasVideoStream() override { return !info_->Info.Video.empty(); }
+  bool HasAudioStream() override { return !info_->Info.Audio.empty(); }
+  std::string ReplaceOSDTags(const std::string& templ) override { return info_->ReplaceOSDTags(templ); }
 
 private:
   std::unique_ptr<TCachedFile> file_;
@@ -234,6 +237,7 @@ TPlayerServices TCore::PlayerServices() {
   services.FreeFileModels = [this] { FileModels.Free(); };
   services.VideoModel = [this] { return FileModels.Video.get(); };
   services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  services.CurrentEntryName = [this] { return PlayList ? PlayList->GetCurrentName() : std::string(); };
   services.ShowCodecLink = [this](const std::string& failureText) {
     if (!Codecs) Codecs = std::make_unique<TfrCodecs>(PrefsOrNone().ReadString("Core.CodecHelpAddress"));
     Codecs->ShowCodecLink(failureText, frMain ? frMain->Handle() : nullptr);
