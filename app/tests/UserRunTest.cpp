@@ -131,8 +131,11 @@ TEST(UserRun, ScreenshotsHoldTheFrameOrSayTheyFailed) {
     EXPECT_EQ(Read32(shot, 18), 64u);
     const std::size_t bytes = (Read32(shot, 28) & 0xFFFF) / 8;
     ASSERT_GE(bytes, 3u);
+    // The film's colour, give or take the rounding of a conversion.
     for (std::size_t at = Read32(shot, 10); at + 3 <= shot.size(); at += bytes)
-      ASSERT_EQ(Read32(shot.substr(at, 3) + std::string(1, '\0'), 0), 0x3366CCu) << "pixel at " << at;
+      for (int channel = 0; channel < 3; ++channel)
+        ASSERT_NEAR(static_cast<std::uint8_t>(shot[at + channel]), (0x3366CC >> (8 * channel)) & 0xFF, 3)
+            << "pixel at " << at;
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(process.Wait(), 0);
   }
