@@ -111,6 +111,9 @@ public:
     const std::string& format = info_->Info.FileFormat;
     return std::array{audio.SampleRate, AudioKBitRate(audio, format), AudioChannelCount(audio, format)};
   }
+  bool HasVideoStream() override { return !info_->Info.Video.empty(); }
+  bool HasAudioStream() override { return !info_->Info.Audio.empty(); }
+  std::string ReplaceOSDTags(const std::string& templ) override { return info_->ReplaceOSDTags(templ); }
 
 private:
   std::unique_ptr<TCachedFile> file_;
@@ -238,6 +241,7 @@ TPlayerServices TCore::PlayerServices() {
   services.FreeFileModels = [this] { FileModels.Free(); };
   services.VideoModel = [this] { return FileModels.Video.get(); };
   services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  services.CurrentEntryName = [this] { return PlayList ? PlayList->GetCurrentName() : std::string(); };
   services.ShowCodecLink = [this](const std::string& failureText) {
     if (!Codecs) Codecs = std::make_unique<TfrCodecs>(PrefsOrNone().ReadString("Core.CodecHelpAddress"));
     Codecs->ShowCodecLink(failureText, frMain ? frMain->Handle() : nullptr);

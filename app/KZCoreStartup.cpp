@@ -318,7 +318,8 @@ void TCore::LoadModules() {
 
 void TCore::InitAutoSave() {
   frMain->SetPlayListWidth(Prefs->ReadInteger("Playlist.InternalPlaylistWidth"));
-  // The embedded playlist opens here ("PlayList.OpenState").
+  if (Prefs->ReadBool("PlayList.OpenState.Enabled") && !Prefs->ReadBool("PlayList.OpenState.wasClosed"))
+    frMain->ShowPlayList(true);
   const std::int32_t position = Prefs->ReadInteger("PlayList.PlayPos");
   if (position >= 0 && position < PlayList->Count()) {
     PlayList->SetCurrentIndex(position);
@@ -369,6 +370,10 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     if (!add && !addInstead) PlayList->Clear();
     const int n = PlayList->Count();
     PlayList->AddList(files);
+    // A folder without media or a name that is no file adds nothing: the
+    // emptied list would play nothing without a word.
+    if (!add && !addInstead && PlayList->Count() == 0)
+      ShowMessage(LangText("Command.Category.0") + "\"" + files.front() + "\"" + LangText("Core.Alert.NotFound"));
     if (!add) {
       Log("Exec Play");
       if (addInstead) {

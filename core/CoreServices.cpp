@@ -147,6 +147,13 @@ void TCoreServices::Alert(const std::string& text) { Log("Core.Alert(" + text + 
 
 void TCoreServices::ShowOSDText(const std::string& text) { Log("Core.ShowOSDText(" + text + ")"); }
 
+void TCoreServices::ShowMessage(const std::string& text) {
+  if (Prefs && Prefs->ReadBool("OSD.Info.AlertMsg"))
+    ShowOSDText(text);
+  else
+    Alert(text);
+}
+
 bool TCoreServices::ExecCommand(std::int32_t) { return false; }
 
 std::string TCoreServices::ExpandMacros(const std::string& text) { return text; }

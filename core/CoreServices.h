@@ -83,6 +83,9 @@ public:
   // The OSD information message; before the OSD manager exists the text
   // only goes to the log.
   virtual void ShowOSDText(const std::string& text);
+  // What the user must see of a failure: on the OSD, or in an alert when
+  // "OSD.Info.AlertMsg" is off.
+  void ShowMessage(const std::string& text);
   // Runs one command at once; false for a number without an action.
   virtual bool ExecCommand(std::int32_t id);
   // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a text of the

@@ -212,8 +212,10 @@ public:
   void SetVideoColors(int brightness, int contrast, int saturation);
   void ChangeVideoColors(int brightness, int contrast, int saturation);
   // Writes the current frame (or, with "FrontEnd.FastScreenShots", the frame
-  // at position of the file) as a BMP file.
-  void ScreenShot(const std::string& mediaFile, std::int64_t position, const std::string& shotFile);
+  // at position of the file) as a BMP file; false when no picture was
+  // written. The plain video renderer gives its own image; with another
+  // renderer, or when it holds none, the frame is decoded from the file.
+  bool ScreenShot(const std::string& mediaFile, std::int64_t position, const std::string& shotFile);
   void ShowFilterProperties(HWND owner, IBaseFilter* filter);
   // "a.b.c.d" of a module's fixed file version; empty when none.
   static std::string GetFileVersion(const std::string& fileName);
@@ -263,6 +265,12 @@ private:
   // Sets the position with the graph stopped, then returns the graph to the
   // state it was in.
   void SetPositionsStopped(LONGLONG position, DWORD flags);
+  // The renderer's current image as a packed DIB, the graph paused for it
+  // and returned to its state; the frame at position is cued again when
+  // the renderer holds none. Empty when it gives none.
+  std::vector<std::uint8_t> RendererImage(std::int64_t position);
+  // Waits until the graph reports the paused (or stopped) state.
+  bool WaitForPause();
   void DropEventWindow();
   void AddForcedFilter(const std::string& entry);
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;

@@ -3,6 +3,7 @@
 #include "DShowHlp.h"
 
 #include "DibFile.h"
+#include "FileFrame.h"
 #include "KnownFilters.h"
 #include "VideoProcessor.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <optional>
 #include <vector>
 
 using namespace classlib;
@@ -227,14 +229,14 @@ void TDirectShowHelper::ChangeVideoColors(int brightness, int contrast, int satu
 
 namespace {
 
-// The first video stream's frame through the media detector; false when the
-// detector cannot open the file.
-bool DetectorScreenShot(IMediaDet* det, const std::string& mediaFile, std::int64_t position,
-                        const std::string& shotFile) {
+// The first video stream's frame through the media detector: none when the
+// detector cannot open the file, else whether a frame was written.
+std::optional<bool> DetectorScreenShot(IMediaDet* det, const std::string& mediaFile, std::int64_t position,
+                                       const std::string& shotFile) {
   BSTR name = SysAllocString(ToWide(mediaFile, MAX_PATH * 4).c_str());
   const HRESULT opened = det->put_Filename(name);
   SysFreeString(name);
-  if (opened != S_OK) return false;
+  if (opened != S_OK) return std::nullopt;
   Log("ScreenShot with MediaDet");
   long streams = 0;
   TDirectShowHelper::Check(det->get_OutputStreams(&streams), "MediaDet.get_OutputStreams");
@@ -256,30 +258,106 @@ bool DetectorScreenShot(IMediaDet* det, const std::string& mediaFile, std::int64
     const HRESULT hr = det->WriteBitmapBits(static_cast<double>(position) / 10000000.0, width, height, target);
     SysFreeString(target);
     TDirectShowHelper::Check(hr, "MediaDet.WriteBitmapBits");
-    break;
+    return true;
   }
-  return true;
+  return false;
 }
 
-void WriteBitmapFile(const std::string& fileName, const std::vector<std::uint8_t>& dib) {
+// The renderer's current image; empty when it gives none.
+std::vector<std::uint8_t> CurrentImage(IBasicVideo* video) {
+  // Some renderers refuse the size query: the buffer is sized from the
+  // video size, and the picture's length read from its header.
+  long size = 0;
+  if (FAILED(video->GetCurrentImage(&size, nullptr)) || size <= 0) {
+    long width = 0, height = 0;
+    video->GetVideoSize(&width, &height);
+    size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + std::max(width, 1L) * std::max(height, 1L) * 4 + 64;
+  }
+  std::vector<std::uint8_t> dib(static_cast<std::size_t>(size), 0);
+  const HRESULT hr = video->GetCurrentImage(&size, reinterpret_cast<long*>(dib.data()));
+  if (FAILED(hr)) {
+    LogHR("TDirectShowHelper.ScreenShot: BasicVideo.GetCurrentImage", hr);
+    return {};
+  }
+  dib.resize(std::min<std::size_t>(dib.size(), static_cast<std::size_t>(std::max(size, 0L))));
+  return dib;
+}
+
+// False when the DIB holds no picture or the file cannot be written.
+bool WriteBitmapFile(const std::string& fileName, const std::vector<std::uint8_t>& dib) {
   TDibLayout layout;
   if (!ReadDibLayout(dib.data(), dib.size(), layout)) {
-    Log("!TDirectShowHelper.ScreenShot: no picture in the renderer's image");
-    return;
+    Log("!TDirectShowHelper.ScreenShot: no picture in the image");
+    return false;
   }
   HANDLE file = CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) {
+    Log("!TDirectShowHelper.ScreenShot: CreateFile LE:[" + SysErrorMessage(GetLastError()) + "]");
+    return false;
+  }
   const auto header = BitmapFileHeader(layout);
-  DWORD written = 0;
-  WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &written, nullptr);
-  WriteFile(file, dib.data(), static_cast<DWORD>(layout.Length()), &written, nullptr);
+  DWORD written = 0, pixels = 0;
+  const bool done = WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &written, nullptr) &&
+                    WriteFile(file, dib.data(), static_cast<DWORD>(layout.Length()), &pixels, nullptr) &&
+                    written == header.size() && pixels == layout.Length();
   CloseHandle(file);
+  if (!done) DeleteFileA(fileName.c_str());
+  return done;
 }
 
 } // namespace
 
-void TDirectShowHelper::ScreenShot(const std::string& mediaFile, std::int64_t position, const std::string& shotFile) {
+bool TDirectShowHelper::WaitForPause() {
+  for (int i = 0; i < PauseWaitTries && MediaControl; ++i) {
+    OAFilterState state = State_Running;
+    const HRESULT hr = MediaControl->GetState(1000, &state);
+    if (hr != VFW_S_STATE_INTERMEDIATE && (state == State_Paused || state == State_Stopped)) return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> TDirectShowHelper::RendererImage(std::int64_t position) {
+  ComPtr<IBasicVideo> video;
+  Check(Graph ? Graph.As(&video) : E_NOINTERFACE, "Graph.QueryInterface(IBasicVideo)");
+  if (!MediaControl) return {};
+  OAFilterState before = State_Stopped;
+  MediaControl->GetState(1000, &before);
+  // Each state change waits only up to its deadline; a failed one is logged
+  // by its check.
+  const auto change = [this](void (TDirectShowHelper::*step)()) {
+    try {
+      (this->*step)();
+    } catch (const Exception&) {
+    }
+  };
+  change(&TDirectShowHelper::Pause);
+  const bool paused = WaitForPause();
+  std::vector<std::uint8_t> dib;
+  if (paused) {
+    dib = CurrentImage(video.Get());
+    if (dib.empty() && MediaControl && MediaSeeking) {
+      // A renderer paused while running may hold no picture until the next
+      // frame arrives; a pause from stopped waits for the frame it cues.
+      Log("TDirectShowHelper.ScreenShot: the frame is cued again");
+      try {
+        SetPositionsStopped(position, AM_SEEKING_AbsolutePositioning);
+        if (WaitForPause()) dib = CurrentImage(video.Get());
+      } catch (const Exception&) {
+        // Logged by the check; the state is restored below.
+      }
+    }
+  } else {
+    Log("!TDirectShowHelper.ScreenShot: the graph did not pause");
+  }
+  if (before == State_Running)
+    change(&TDirectShowHelper::Run);
+  else if (before == State_Stopped && !paused)
+    change(&TDirectShowHelper::Stop);
+  return dib;
+}
+
+bool TDirectShowHelper::ScreenShot(const std::string& mediaFile, std::int64_t position, const std::string& shotFile) {
   Log("+TDirectShowHelper.ScreenShot(FileName: " + mediaFile + ", NanoPos: " + IntToStr(position) +
       ", SSFileName: " + shotFile + ")");
   ComPtr<IMediaDet> det;
@@ -287,48 +365,27 @@ void TDirectShowHelper::ScreenShot(const std::string& mediaFile, std::int64_t po
                         : CoCreateInstance(CLSID_MediaDetector, nullptr, CLSCTX_INPROC_SERVER, IID_MediaDetector,
                                            reinterpret_cast<void**>(det.GetAddressOf())),
         "CoCreateInstance");
+  bool written = false;
   if (PrefsOrNone().ReadBool("FrontEnd.FastScreenShots")) {
-    if (!DetectorScreenShot(det.Get(), mediaFile, position, shotFile)) return;
+    const std::optional<bool> detected = DetectorScreenShot(det.Get(), mediaFile, position, shotFile);
+    if (!detected) return false;
+    written = *detected;
   } else {
     Log("ScreenShot with BasicVideo");
-    ComPtr<IBasicVideo> video;
-    Check(Graph ? Graph.As(&video) : E_NOINTERFACE, "Graph.QueryInterface(IBasicVideo)");
-    OAFilterState before = State_Stopped;
-    if (MediaControl) MediaControl->GetState(1000, &before);
-    if (MediaControl) MediaControl->Pause();
-    bool paused = false;
-    for (int i = 0; i < PauseWaitTries && MediaControl && !paused; ++i) {
-      OAFilterState state = State_Running;
-      const HRESULT hr = MediaControl->GetState(1000, &state);
-      paused = hr != VFW_S_STATE_INTERMEDIATE && (state == State_Paused || state == State_Stopped);
-    }
+    // The plain renderer's image is the frame it shows. The mixing
+    // renderers' images are not reliable (some hand out black pictures):
+    // their frame comes from the file, and from them only when there is no
+    // file to decode.
+    const bool plain = IsFilterConnected(KnownVideoRenderers[vrVideoRenderer].CLSID) ||
+                       IsFilterConnected(KnownVideoRenderers[vrDefault].CLSID);
+    const bool localFile = !PlayingURL && !IsDVD && FileExists(mediaFile);
     std::vector<std::uint8_t> dib;
-    if (paused) {
-      // Some renderers refuse the size query: the buffer is sized from the
-      // video size, and the picture's length read from its header.
-      long size = 0;
-      if (FAILED(video->GetCurrentImage(&size, nullptr)) || size <= 0) {
-        long width = 0, height = 0;
-        video->GetVideoSize(&width, &height);
-        size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + std::max(width, 1L) * std::max(height, 1L) * 4 + 64;
-      }
-      dib.assign(static_cast<std::size_t>(size), 0);
-      if (FAILED(video->GetCurrentImage(&size, reinterpret_cast<long*>(dib.data()))))
-        dib.clear();
-      else
-        dib.resize(std::min<std::size_t>(dib.size(), static_cast<std::size_t>(std::max(size, 0L))));
-    } else {
-      Log("!TDirectShowHelper.ScreenShot: the graph did not pause");
-    }
-    if (MediaControl) {
-      if (before == State_Running)
-        MediaControl->Run();
-      else if (before == State_Stopped && !paused)
-        MediaControl->Stop();
-    }
-    if (!shotFile.empty() && !dib.empty()) WriteBitmapFile(shotFile, dib);
+    if (plain || !localFile) dib = RendererImage(position);
+    if (dib.empty() && localFile) dib = DecodeFileFrame(mediaFile, position, stateCalls_, StateChangeTimeout);
+    if (!shotFile.empty() && !dib.empty()) written = WriteBitmapFile(shotFile, dib);
   }
   Log("-TDirectShowHelper.ScreenShot");
+  return written;
 }
 
 void TDirectShowHelper::ShowFilterProperties(HWND owner, IBaseFilter* filter) {

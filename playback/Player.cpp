@@ -35,11 +35,7 @@ std::string SameNameSound(const std::string& name) {
 }
 
 void ShowMessage(const std::string& text) {
-  if (!Core) return;
-  if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg"))
-    Core->ShowOSDText(text);
-  else
-    Core->Alert(text);
+  if (Core) Core->ShowMessage(text);
 }
 
 void PostCommand(std::int32_t command) {
@@ -106,16 +102,37 @@ std::int64_t TPlayer::NearestKeyFrame(std::int64_t pos, const std::vector<std::i
   return target;
 }
 
+void TPlayer::ShowVersionCaption() {
+  if (PlayerWindow && Core) PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+}
+
 void TPlayer::ReportRenderFailure(const std::string& name) {
+  // The opening's progress marks do not stay behind.
+  ShowVersionCaption();
   const std::string text = LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name);
   if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
     if (Core) Core->ShowOSDText(text);
     return;
   }
-  if (IsStreamName(name) && PlayerWindow && Core)
-    PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   CallIfSet(services_.ShowCodecLink, Builder ? Builder->FailureText : std::string());
   if (Core) Core->Alert(text);
+}
+
+void TPlayer::ReportPartialRender(const std::string& name) {
+  // A stream that the media information names but the graph lacks is
+  // reported even when the graph builder knows no reason for it.
+  const bool missing = MediaInfo && ((MediaInfo->HasVideoStream() && !Helper.HasVideo) ||
+                                     (MediaInfo->HasAudioStream() && !Helper.HasAudio));
+  if (Builder->AllRendered && !missing) return;
+  if (!Builder->FailureText.empty()) {
+    if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
+      if (Core) Core->ShowOSDText(LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name));
+    } else {
+      CallIfSet(services_.ShowCodecLink, Builder->FailureText);
+    }
+    return;
+  }
+  ShowMessage(LangText("Error.PartialRender") + "\r\n" + AnsiToUtf8(name));
 }
 
 void TPlayer::PlayFile(const std::string& name) {
@@ -127,6 +144,7 @@ void TPlayer::PlayFile(const std::string& name) {
   PlayingURL = stream;
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
+    ShowVersionCaption();
     ShowMessage(LangText("Command.Category.0") + "\"" + AnsiToUtf8(name) + "\"" + LangText("Core.Alert.NotFound"));
     Log("-TPlayer.PlayFile(not found)");
     return;
@@ -138,24 +156,31 @@ void TPlayer::PlayFile(const std::string& name) {
 
   Log("TPlayer.PlayFile: CreateBuilder");
   Helper.IsDVD = SameText(ExtractFileExt(name), ".IFO");
-  Helper.BuildGraph();
-  PrefixCaption("-");
-  Builder = std::make_unique<TAdvancedGraphBuilder>(Helper);
-  Builder->MediaFormat = [this] { return MediaInfo ? MediaInfo->GetFormat() : std::string("Unknown"); };
+  bool success = false;
+  // A failed DirectShow call while the graph is built is a file that
+  // cannot be opened, reported as one.
+  try {
+    Helper.BuildGraph();
+    PrefixCaption("-");
+    Builder = std::make_unique<TAdvancedGraphBuilder>(Helper);
+    Builder->MediaFormat = [this] { return MediaInfo ? MediaInfo->GetFormat() : std::string("Unknown"); };
 
-  bool success;
-  std::vector<std::string> parts;
-  // Joined parts need the program's own multi-file source.
-  if (PrefsOrNone().ReadBool("Modules.DirectShow.JoinParts") && IsAVIFile(name) && !stream &&
-      TAdvancedGraphBuilder::OwnSources.CreateMultiAVISource && !GetNextFilePart(name).empty()) {
-    parts.push_back(name);
-    for (std::string next = GetNextFilePart(name); !next.empty(); next = GetNextFilePart(next)) {
-      parts.push_back(next);
-      PrefixCaption("+");
+    std::vector<std::string> parts;
+    // Joined parts need the program's own multi-file source.
+    if (PrefsOrNone().ReadBool("Modules.DirectShow.JoinParts") && IsAVIFile(name) && !stream &&
+        TAdvancedGraphBuilder::OwnSources.CreateMultiAVISource && !GetNextFilePart(name).empty()) {
+      parts.push_back(name);
+      for (std::string next = GetNextFilePart(name); !next.empty(); next = GetNextFilePart(next)) {
+        parts.push_back(next);
+        PrefixCaption("+");
+      }
+      success = Builder->RenderMultiSource(parts);
+    } else {
+      success = Builder->Render(name);
     }
-    success = Builder->RenderMultiSource(parts);
-  } else {
-    success = Builder->Render(name);
+  } catch (const std::exception& e) {
+    Log(std::string("!Exception: ") + e.what());
+    success = false;
   }
 
   if (!success || (Helper.IsDVD && Helper.DVDPartial)) {
@@ -164,17 +189,11 @@ void TPlayer::PlayFile(const std::string& name) {
     Log("-TPlayer.PlayFile(render failed)");
     return;
   }
-  if (!Builder->AllRendered) {
-    if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
-      if (!Builder->FailureText.empty() && Core) Core->ShowOSDText(LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name));
-    } else {
-      CallIfSet(services_.ShowCodecLink, Builder->FailureText);
-    }
-  }
 
   LogGraph();
   Log("TPlayer.PlayFile: CheckForAV");
   Helper.CheckForAV();
+  ReportPartialRender(name);
   Log("TPlayer.PlayFile: CreateVideoModel");
   CallIfSet(services_.CreateVideoModel);
 
@@ -267,9 +286,10 @@ void TPlayer::PlayFile(const std::string& name) {
   if (stream && !Helper.StreamTitle.empty()) {
     title = Helper.StreamTitle;
   } else {
-    // The playlist's display name of its current entry takes the place of
-    // the file name here.
-    title = ExtractFileName(name);
+    // The playlist's display name of its current entry; the file name when
+    // the entry has none.
+    if (services_.CurrentEntryName) title = services_.CurrentEntryName();
+    if (title.empty()) title = ExtractFileName(name);
     if (PlayerWindow) PlayerWindow->SetFormTitle(title + " - Tarvel");
   }
   if (PlayerWindow) {
@@ -305,10 +325,7 @@ void TPlayer::PlayFile(const std::string& name) {
 void TPlayer::MediaComplete() {
   Helper.Pause();
   if (PrefsOrNone().ReadBool("OnDone.Rewind")) Helper.SeekTo(0);
-  // The owner may free this player in OnDone (the playlist opens the next
-  // entry): the call runs on a copy, and nothing of the player is touched
-  // afterwards.
-  if (const std::function<void()> done = OnDone) done();
+  if (OnDone) OnDone();
 }
 
 void TPlayer::Close() {

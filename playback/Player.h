@@ -26,6 +26,11 @@ public:
   // The first audio stream's sample rate, bit rate and channels as the
   // information holds them; none without an audio stream.
   virtual std::optional<std::array<std::int32_t, 3>> FirstAudio() { return std::nullopt; }
+  // Whether the information names a video or an audio stream.
+  virtual bool HasVideoStream() { return false; }
+  virtual bool HasAudioStream() { return false; }
+  // The template with the information's brace tags ("{ARTIST}") replaced.
+  virtual std::string ReplaceOSDTags(const std::string& templ) { return templ; }
 };
 
 // The parts of the program around the player that other subsystems build.
@@ -57,6 +62,8 @@ struct TPlayerServices {
   std::function<TXMLNode*(const std::string& path)> CacheNode;
   std::function<std::string(const std::string& path)> FileHash;
   std::function<TXMLNode*(const std::string& hash, bool add)> SettingsNode;
+  // The display name of the playlist's current entry.
+  std::function<std::string()> CurrentEntryName;
   // The missing-decoder report with the graph builder's failure text.
   std::function<void(const std::string& failureText)> ShowCodecLink;
 };
@@ -110,5 +117,10 @@ public:
 
 private:
   void ReportRenderFailure(const std::string& name);
+  // Streams that could not be rendered: the graph builder's report, or the
+  // user's message when it has none.
+  void ReportPartialRender(const std::string& name);
+  // The caption of a window with no file open.
+  void ShowVersionCaption();
   TPlayerServices services_;
 };

@@ -292,9 +292,11 @@ void TAppLogic::SavePlaylistAs() {
   TPlayList* list = List();
   if (!list) return;
   const std::string ext = classlib::UpperCase(classlib::ExtractFileExt(dialog.FileName));
-  if (ext == ".M3U") list->SaveToM3U(dialog.FileName);
-  else if (ext == ".PLS") list->SaveToPLS(dialog.FileName);
-  else list->SaveToKZP(dialog.FileName);
+  bool saved;
+  if (ext == ".M3U") saved = list->SaveToM3U(dialog.FileName);
+  else if (ext == ".PLS") saved = list->SaveToPLS(dialog.FileName);
+  else saved = list->SaveToKZP(dialog.FileName);
+  if (!saved && Core) Core->ShowMessage(LangText("Error.SavePlaylist") + "\r\n" + dialog.FileName);
 }
 
 std::string TAppLogic::DefaultPlaylistName() {

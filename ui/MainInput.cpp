@@ -294,7 +294,21 @@ void TfrMain::PosBarDblClick() {
   prefs.WriteBool("FrontEnd.ReversePlayTime", !prefs.ReadBool("FrontEnd.ReversePlayTime"));
 }
 
-void TfrMain::AppMessage(MSG& msg, bool&) {
+void TfrMain::AppMessage(MSG& msg, bool& handled) {
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    // The window's own controls hand their keys to FormKeyDown. Keys that
+    // reach the application's window, or a window of another kind inside
+    // this one, would miss the key table: they go there too.
+    const bool appWindow = msg.hwnd == Application.Handle();
+    const bool foreign = msg.hwnd && GetAncestor(msg.hwnd, GA_ROOT) == Handle() && !FindControl(msg.hwnd);
+    if (!(appWindow || foreign) || !Visible() || !IsWindowEnabled(Handle()) || !CommandCenter) return;
+    const auto key = static_cast<WORD>(msg.wParam);
+    const TShiftState shift = KeyboardShiftState();
+    if (CommandCenter->FindCommand(TCommandCenter::KeyToText(key, shift & (ssShift | ssAlt | ssCtrl)), "") < 0) return;
+    FormKeyDown(key, shift);
+    handled = true;
+    return;
+  }
   // Only the extra buttons' own presses, with no other key or button held.
   if (msg.message != WM_XBUTTONDOWN && msg.message != WM_XBUTTONDBLCLK) return;
   const int button = msg.wParam == 0x10020 ? 0 : msg.wParam == 0x20040 ? 1 : -1;

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "DShowHlp.h"
 #include "FileModels.h"
+#include "MainRules.h"
 #include "CoreServices.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
@@ -263,9 +264,18 @@ void TfrMain::ShowMouseCursor(bool show) {
 void TfrMain::ResetCursorTimeout() { CursorCountdown = PrefsOrNone().ReadInteger("Mouse.TimeOut") * 5; }
 
 void TfrMain::ApplyCmdLineSwitches() {
-  // "/FULLSCREEN", "/ZOOM" and "/RATIO" apply here with full screen, zoom
-  // and the aspect ratio.
-  if (Core && Core->CmdParams && Core->CmdParams->Has("/MINIMIZE")) Core->ExecCommand(cmd::Minimize);
+  if (!Core || !Core->CmdParams) return;
+  const TCmdParams& params = *Core->CmdParams;
+  if (params.Has("/FULLSCREEN")) EnterFullScreen();
+  if (params.Has("/ZOOM"))
+    if (const auto zoom = SwitchNumbers(params.Value("/ZOOM"), true)) {
+      // From the smallest zoom, 50 %, to the one asked for.
+      Zoom(-1000, -1000);
+      Zoom(zoom->first - 50, zoom->second - 50);
+    }
+  if (params.Has("/RATIO"))
+    if (const auto ratio = SwitchNumbers(params.Value("/RATIO"), false)) SetAspectRatio(ratio->first, ratio->second);
+  if (params.Has("/MINIMIZE")) Core->ExecCommand(cmd::Minimize);
 }
 
 // ---- the timer

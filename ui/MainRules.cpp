@@ -1,10 +1,12 @@
 #include "MainRules.h"
 
 #include "Commands.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -100,6 +102,23 @@ TAppCommandAction AppCommandAction(int appCommand) {
   case 50: return {Rewind};
   default: return {};
   }
+}
+
+std::optional<std::pair<int, int>> SwitchNumbers(const std::string& value, bool singleAllowed) {
+  const auto number = [](const std::string& text) -> std::optional<int> {
+    std::int64_t n = 0;
+    if (!classlib::TryStrToInt(text, n) || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<int>(n);
+  };
+  const std::size_t colon = value.find(':');
+  if (colon == std::string::npos) {
+    const std::optional<int> n = singleAllowed ? number(value) : std::nullopt;
+    if (!n) return std::nullopt;
+    return std::pair{*n, *n};
+  }
+  const std::optional<int> x = number(value.substr(0, colon)), y = number(value.substr(colon + 1));
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
 }
 
 // ---- geometry

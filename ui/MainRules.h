@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- input
@@ -59,6 +60,11 @@ struct TAppCommandAction {
   std::int32_t Command = 0; // for Post
 };
 TAppCommandAction AppCommandAction(int appCommand);
+
+// The two numbers of a command-line switch's value "x:y", or of "n" as
+// (n, n) when single numbers are allowed ("/ZOOM"); none when a part is no
+// integer.
+std::optional<std::pair<int, int>> SwitchNumbers(const std::string& value, bool singleAllowed);
 
 // ---- geometry
 

@@ -54,6 +54,17 @@ bool PutDibOnClipboard(HWND owner, const std::string& bitmapFile) {
   return put;
 }
 
+// The helper's screenshot; false when it wrote no picture or failed.
+bool FrameToFile(TDirectShowHelper& helper, const std::string& mediaFile, std::int64_t position,
+                 const std::string& shotFile) {
+  try {
+    return helper.ScreenShot(mediaFile, position, shotFile);
+  } catch (const std::exception& e) {
+    Log(std::string("!Exception: ") + e.what());
+    return false;
+  }
+}
+
 // The report templates of the folder in the order of the search: file
 // name and title.
 std::vector<std::pair<std::string, std::string>> FindReportTemplates(const std::string& folder) {
@@ -81,7 +92,10 @@ void TfrMain::TakeScreenShot() {
     if (!DirectoryExists(folder)) CreateDir(folder);
   }
   const std::string path = IncludeTrailingPathDelimiter(folder) + name;
-  helper->ScreenShot(file, position, path);
+  if (!FrameToFile(*helper, file, position, path)) {
+    if (Core) Core->ShowMessage(LangText("Error.ScreenShot") + "\r\n" + name);
+    return;
+  }
   if (prefs.ReadBool("App.ScreenShotJPEG") && FileExists(path)) {
     const std::string jpeg = ChangeFileExt(path, ".jpg");
     if (SaveBitmapFileAsJPEG(path, jpeg)) {
@@ -99,10 +113,13 @@ void TfrMain::CopyFrameToClipboard() {
   // A new file of our own: nothing of the user's is overwritten.
   char temp[MAX_PATH] = {};
   if (!GetTempFileNameA(DocumentsDir().c_str(), "kz", 0, temp)) return;
-  helper->ScreenShot(GetCurrentFileName(), position, temp);
-  const bool copied = PutDibOnClipboard(Handle(), temp);
+  const bool copied = FrameToFile(*helper, GetCurrentFileName(), position, temp) && PutDibOnClipboard(Handle(), temp);
   DeleteFileA(temp);
-  if (copied && Core) Core->ShowOSDText(LangText("OSD.Clipboard"));
+  if (!Core) return;
+  if (copied)
+    Core->ShowOSDText(LangText("OSD.Clipboard"));
+  else
+    Core->ShowMessage(LangText("Error.ScreenShot"));
 }
 
 void TfrMain::MakeReport() {

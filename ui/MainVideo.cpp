@@ -105,8 +105,8 @@ void TfrMain::ShowOSDInfo(const std::string& fileName) {
   TPlayer* player = PlayerHost ? PlayerHost->GetPlayer() : nullptr;
   std::string text;
   if (player && helper) {
-    // The media information's own tags are replaced here once it offers them.
     text = PrefsOrNone().ReadText("OSD.InfoStr");
+    if (player->MediaInfo) text = player->MediaInfo->ReplaceOSDTags(text);
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     char time[16];

@@ -65,6 +65,11 @@ void TVideoPanel::FitCover() {
   Invalidate();
 }
 
+void TVideoPanel::Resize() {
+  if (ShowPicture) Invalidate();
+  TPanel::Resize();
+}
+
 void TVideoPanel::Paint() {
   if (!ShowPicture) return TPanel::Paint();
   TCanvas& canvas = Canvas();

@@ -30,4 +30,6 @@ public:
 
 protected:
   void Paint() override;
+  // The centred picture moves: all of it is painted anew.
+  void Resize() override;
 };

@@ -301,6 +301,37 @@ TEST_F(AppLogic, SaveAsTheChosenFormat) {
     answer.join();
     EXPECT_EQ(testsupport::ReadFile(media / f.name), f.text()) << f.name;
   }
+
+  // A file that cannot be replaced stays as it was, and the user is told.
+  Host.SetText("Error.SavePlaylist", "Not saved");
+  testsupport::WriteFile(media / "kept.kzp", "kept");
+  SetFileAttributesA((media / "kept.kzp").c_str(), FILE_ATTRIBUTE_READONLY);
+  std::thread answer = AnswerFileDialog("kept.kzp");
+  // The dialog asks whether to replace the file: yes.
+  std::thread confirm([thread = GetCurrentThreadId()] {
+    for (int i = 0; i < 500; ++i) {
+      Sleep(20);
+      HWND box = nullptr;
+      EnumThreadWindows(
+          thread,
+          [](HWND wnd, LPARAM param) -> BOOL {
+            if (!IsWindowVisible(wnd) || !GetDlgItem(wnd, IDYES)) return TRUE;
+            *reinterpret_cast<HWND*>(param) = wnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (box) {
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+        return;
+      }
+    }
+  });
+  ExecCommand(cmd::SavePlaylist);
+  answer.join();
+  confirm.join();
+  SetFileAttributesA((media / "kept.kzp").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(testsupport::ReadFile(media / "kept.kzp"), "kept");
+  EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Not saved\r\n" + media / "kept.kzp"});
 }
 
 TEST_F(AppLogic, HelpAndPowerOff) {

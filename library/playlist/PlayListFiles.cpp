@@ -170,9 +170,12 @@ void TPlayListBase::ReadM3U(const std::string& text, const std::string& folder) 
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::string& line = lines[k];
     if (line.empty() || line[0] == '#') continue;
+    const std::size_t count = Entries.size();
     AddFile(ResolveListName(line, folder));
-    if (Entries.empty()) continue;
+    // Only an "#EXTINF" line names the entry it stands before; a doublet
+    // that was not added renames nothing.
     const std::string& before = lines[k - 1];
+    if (Entries.size() == count || !StartsText("#EXTINF", before)) continue;
     const std::size_t comma = before.find(',');
     Entries.back()->Name = comma == std::string::npos ? before : before.substr(comma + 1);
   }

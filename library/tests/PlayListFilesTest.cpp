@@ -102,8 +102,12 @@ TEST_F(PlayListFiles, M3UReadsExtendedListsOnlyAfterTheExactHeader) {
        {f + "song.mp3", "http://h/s"}, {"Artist - Song", "x,y"}},
       {"LF only: the last line counts too", "#EXTM3U\n#EXTINF:1,One\none.mp3\n#EXTINF:2,Two\ntwo.mp3",
        {f + "one.mp3", f + "two.mp3"}, {"One", "Two"}},
+      // An entry after a line that is no "#EXTINF" keeps its own name.
       {"no title line", "#EXTM3U\nsub" + D + "a.mp3\n\nb.mp3\n", {f + "sub" + D + "a.mp3", f + "b.mp3"},
-       {"#EXTM3U", ""}},
+       {"a", "b"}},
+      {"titles only on some", "#EXTM3U\r\n#EXTINF:1,First\r\na.mp3\r\nb.mp3\r\n#EXTINF:2\r\nc.mp3\r\n",
+       {f + "a.mp3", f + "b.mp3", f + "c.mp3"}, {"First", "b", "#EXTINF:2"}},
+      {"a doublet renames nothing", "#EXTM3U\r\na.mp3\r\n#EXTINF:1,Other\r\na.mp3\r\n", {f + "a.mp3"}, {"a"}},
       {"header in lower case", "#extm3u\r\n#EXTINF:1,a\r\na.mp3\r\n", {}, {}},
       {"header with a blank", "#EXTM3U \r\n#EXTINF:1,a\r\na.mp3\r\n", {}, {}},
       {"plain local paths", "a.mp3\r\nb.mp3\r\n", {}, {}},

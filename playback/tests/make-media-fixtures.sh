@@ -15,6 +15,10 @@
 #   twotrack.avi 2 s of two PCM audio tracks, no video
 #   sound1.avi, sound2.avi  two parts of 2 s of RGB24 video, 64x48, 25 fps,
 #               with MP3 sound in chunks of one frame each (no sample size)
+#   tagged.mp3  tone.mp3 with ID3 artist and title
+#   flat.avi    10 s of the colour of colour.avi
+#   long.avi    60 s of colour bars, 32x24, 10 fps, no sound
+#   noindex.avi picture and sound whose index lists only the sound chunks
 #
 #   make-media-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -45,6 +49,23 @@ python3 -c "import sys; sys.stdout.buffer.write(bytes([0xCC, 0x66, 0x33, 0xFF]) 
   ff -f rawvideo -pix_fmt bgra -video_size 64x48 -framerate 10 -i - -c:v rawvideo -pix_fmt bgra colour.avi
 ff -f lavfi -i sine=frequency=440:duration=2 -f lavfi -i sine=frequency=880:duration=2 -map 0 -map 1 \
   -c:a pcm_s16le twotrack.avi
+ff -i tone.mp3 -c copy -metadata artist="The Artist" -metadata title="Morning Tune" -id3v2_version 3 tagged.mp3
+python3 -c "import sys; sys.stdout.buffer.write(bytes([0xCC, 0x66, 0x33, 0xFF]) * (64 * 48 * 100))" |
+  ff -f rawvideo -pix_fmt bgra -video_size 64x48 -framerate 10 -i - -c:v rawvideo -pix_fmt bgra flat.avi
+ff -f lavfi -i testsrc=size=32x24:rate=10:duration=60 -c:v rawvideo -pix_fmt bgr24 long.avi
+ff -f lavfi -i testsrc=size=64x48:rate=10:duration=2 -f lavfi -i sine=frequency=440:duration=2 \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -shortest withindex.avi
+python3 - <<'PY'
+import struct
+d = open("withindex.avi", "rb").read()
+at = d.rfind(b"idx1")
+size = struct.unpack_from("<I", d, at + 4)[0]
+sound = b"".join(d[at + 8 + k:at + 24 + k] for k in range(0, size, 16) if d[at + 10 + k:at + 12 + k] == b"wb")
+out = bytearray(d[:at] + b"idx1" + struct.pack("<I", len(sound)) + sound)
+struct.pack_into("<I", out, 4, len(out) - 8)
+open("noindex.avi", "wb").write(out)
+PY
+rm withindex.avi
 
 cd ..
 rm -rf "$out"

@@ -74,6 +74,19 @@ TEST(MainInput, MediaKeys) {
   }
 }
 
+TEST(MainInput, CommandLineSwitchNumbers) {
+  using P = std::optional<std::pair<int, int>>;
+  const struct {
+    const char* value;
+    bool single;
+    P expected;
+  } cases[] = {{"150", true, P{{150, 150}}},  {"150", false, P{}},          {"120:80", true, P{{120, 80}}},
+               {"16:9", false, P{{16, 9}}},   {" 4 : 3 ", false, P{{4, 3}}}, {"wide", true, P{}},
+               {"16:", false, P{}},           {":9", false, P{}},           {"", true, P{}},
+               {"1:2:3", false, P{}},         {"99999999999", true, P{}}};
+  for (const auto& c : cases) EXPECT_EQ(SwitchNumbers(c.value, c.single), c.expected) << c.value << " " << c.single;
+}
+
 TMonitorArea Monitor(TRect bounds, int taskbar = 0) {
   return {bounds, {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom - taskbar}, bounds.Left == 0 && bounds.Top == 0};
 }
