@@ -373,7 +373,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     // A folder without media or a name that is no file adds nothing: the
     // emptied list would play nothing without a word.
     if (!add && !addInstead && PlayList->Count() == 0)
-      ShowMessage(LangText("Command.Category.0") + "\"" + files.front() + "\"" + LangText("Core.Alert.NotFound"));
+      ShowMessage(LangText("Command.Category.0") + "\"" + classlib::AnsiToUtf8(files.front()) + "\"" + LangText("Core.Alert.NotFound"));
     if (!add) {
       Log("Exec Play");
       if (addInstead) {

@@ -296,7 +296,7 @@ void TAppLogic::SavePlaylistAs() {
   if (ext == ".M3U") saved = list->SaveToM3U(dialog.FileName);
   else if (ext == ".PLS") saved = list->SaveToPLS(dialog.FileName);
   else saved = list->SaveToKZP(dialog.FileName);
-  if (!saved && Core) Core->ShowMessage(LangText("Error.SavePlaylist") + "\r\n" + dialog.FileName);
+  if (!saved && Core) Core->ShowMessage(LangText("Error.SavePlaylist") + "\r\n" + AnsiToUtf8(dialog.FileName));
 }
 
 std::string TAppLogic::DefaultPlaylistName() {

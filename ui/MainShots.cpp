@@ -93,7 +93,7 @@ void TfrMain::TakeScreenShot() {
   }
   const std::string path = IncludeTrailingPathDelimiter(folder) + name;
   if (!FrameToFile(*helper, file, position, path)) {
-    if (Core) Core->ShowMessage(LangText("Error.ScreenShot") + "\r\n" + name);
+    if (Core) Core->ShowMessage(LangText("Error.ScreenShot") + "\r\n" + AnsiToUtf8(name));
     return;
   }
   if (prefs.ReadBool("App.ScreenShotJPEG") && FileExists(path)) {
