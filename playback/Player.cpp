@@ -325,7 +325,10 @@ void TPlayer::PlayFile(const std::string& name) {
 void TPlayer::MediaComplete() {
   Helper.Pause();
   if (PrefsOrNone().ReadBool("OnDone.Rewind")) Helper.SeekTo(0);
-  if (OnDone) OnDone();
+  // The owner may free this player in OnDone (the playlist opens the next
+  // entry): the call runs on a copy, and nothing of the player is touched
+  // afterwards.
+  if (const std::function<void()> done = OnDone) done();
 }
 
 void TPlayer::Close() {

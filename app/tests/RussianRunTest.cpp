@@ -92,10 +92,11 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
 
-  // A file name keeps its own letters in the Russian interface: in the
-  // window's title and in the skin's caption bar.
-  EXPECT_TRUE(WaitFor([&] { return WideText(main) == L"café.avi - Tarvel"; })) << Utf8(WideText(main));
-  EXPECT_TRUE(WaitFor([&] { return Contains(TextsIn(main), L"café.avi"); }));
+  // A file name keeps its own letters in the Russian interface: the entry's
+  // name (the file's, without its extension) in the window's title and in
+  // the skin's caption bar.
+  EXPECT_TRUE(WaitFor([&] { return WideText(main) == L"café - Tarvel"; })) << Utf8(WideText(main));
+  EXPECT_TRUE(WaitFor([&] { return Contains(TextsIn(main), L"café"); }));
 
   // A seek's OSD message: "Seek: 0:00:01".
   Post(main, 152); // seek forward
