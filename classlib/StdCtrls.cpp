@@ -74,8 +74,15 @@ void TButton::CreateParams(TCreateParams& params) const {
 }
 
 void TButton::DefaultHandler(TMessage& message) {
-  if (IsClicked(message)) Click();
-  else TSystemControl::DefaultHandler(message);
+  if (IsClicked(message)) {
+    Click();
+    return;
+  }
+  TSystemControl::DefaultHandler(message);
+  // A press of either button, once the button has taken it.
+  if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN)
+    MouseDown(message.Msg == WM_LBUTTONDOWN ? mbLeft : mbRight, MouseShiftState(message.WParam),
+              GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
 }
 
 // ---- TCheckBox

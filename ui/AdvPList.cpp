@@ -242,6 +242,12 @@ void TfrAdvPList::SetMuteChecked(bool checked) {
     if (b->Caption() == "Mute" || b->Caption() == "[Mute]") b->SetCaption(checked ? "[Mute]" : "Mute");
 }
 
+void TfrAdvPList::Synchronize(bool shuffle, bool mute, int volume) {
+  SetShuffleChecked(shuffle);
+  SetMuteChecked(mute);
+  if (tbVol.Position() != volume) tbVol.SetPosition(volume);
+}
+
 void TfrAdvPList::WMCommand(TMessage& m) {
   if (m.LParam == 0 && HIWORD(m.WParam) == 0 && LOWORD(m.WParam) > 0 && LOWORD(m.WParam) < aActionCount) {
     Execute(static_cast<TAction>(LOWORD(m.WParam)));

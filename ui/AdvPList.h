@@ -68,6 +68,8 @@ public:
   void SetShuffleChecked(bool checked);
   bool MuteChecked() const { return muteChecked_; }
   void SetMuteChecked(bool checked);
+  // Takes the main window's shuffle and mute buttons and volume.
+  void Synchronize(bool shuffle, bool mute, int volume);
   bool Sniffing() const { return Sniffer != nullptr; }
 
   classlib::TPanel ToolBar1;

@@ -168,8 +168,15 @@ TCPOSD::TCPOSD() {
   mmInfoStr.SetLines({"{ARTIST} - {TITLE}", "{CODECS}"});
   Place(InfoFill, lbInfoStr, 376, 2, 32, 24, "<");
   InfoFill.SetHint("Заполнить");
-  // A system button reports its click rather than its mouse-down.
-  InfoFill.OnClick = [this](TObject*) { InfoFillMouseDown(); };
+  // Either button pressed on it. The menu comes once the press is handled, or
+  // the button would take it after the menu and stay down.
+  InfoFill.OnMouseDown = [](TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != mbLeft && button != mbRight) return;
+    Application.QueueCall([] {
+      TfrConfig* dialog = ConfigDialog();
+      if (auto* page = dialog ? dynamic_cast<TCPOSD*>(dialog->CurrentPageForm()) : nullptr) page->InfoFillMouseDown();
+    });
+  };
   Place(mmInfoDef, lbInfoStr, 376, 30, 32, 24, "D");
   mmInfoDef.SetHint("Основные");
   mmInfoDef.OnClick = [this](TObject*) { mmInfoStr.SetLines({"{ARTIST} - {TITLE}"}); };

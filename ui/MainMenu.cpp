@@ -123,14 +123,23 @@ void TfrMain::MoveSelected(int delta) {
 }
 
 void TfrMain::ToggleAdvPlayList() {
+  const auto setModel = [](int value) {
+    if (Core && Core->ModelManager) Core->ModelManager->SetInt("Window.PlayList", value);
+  };
   if (AdvPList && AdvPList->Visible()) {
-    AdvPList.reset();
+    SetStayOnTop(AdvPList->Handle(), false);
+    AdvPList->Hide();
+    // The button stays down while the embedded playlist still shows.
     SetButtonDown(cmd::Playlist, pnPlayList.Visible());
+    setModel(IsButtonDown(cmd::Playlist) ? 1 : 0);
+    AdvPList.reset();
     return;
   }
   if (!AdvPList) AdvPList = std::make_unique<TfrAdvPList>(PlayerHost);
   AdvPList->Show();
+  AdvPList->Synchronize(Buttons[btShuffle]->Down, Buttons[btMute]->Down, VolumeBar.Position());
   SetButtonDown(cmd::Playlist, true);
+  setModel(1);
   // Above a main window that stays on top or fills the screen.
   SetStayOnTop(AdvPList->Handle(), true);
 }

@@ -349,8 +349,21 @@ TEST(ConfigRun, TheFieldMenuPutsItsFieldOverTheSelection) {
       if (IsWindowVisible(edit) && Text(edit) == "abc") memo = edit;
     return memo != nullptr;
   }, 5000)) << "the template tab shows";
+  // The right button opens it too, and the menu goes with Esc.
+  HWND fill = Child(page, "Button", "<");
+  RECT r{};
+  GetClientRect(fill, &r);
+  POINT centre{r.right / 2, r.bottom / 2};
+  ClientToScreen(fill, &centre);
+  wininput::SendScreenMove(centre.x, centre.y);
+  wininput::SettleDisplayEvents(fill);
+  wininput::SendButton(MOUSEEVENTF_RIGHTDOWN);
+  wininput::SendButton(MOUSEEVENTF_RIGHTUP);
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000));
+  Keys({VK_ESCAPE});
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; }, 5000));
   SendMessageA(memo, EM_SETSEL, 0, -1);
-  Click(Child(page, "Button", "<"));
+  Click(fill);
   ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000));
   // General, its second field.
   Keys({VK_DOWN});

@@ -295,10 +295,17 @@ TEST(KZRun, TheAdvancedPlaylistOpensOnTopAndGoesFirstAtShutdown) {
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
   ASSERT_EQ(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  // Opened, it takes the main window's mute button; toggled again, it goes.
+  Post(main, 403);
   Post(main, 207);
   HWND list = process.WaitForWindow("TfrAdvPList");
   ASSERT_NE(list, nullptr);
   EXPECT_NE(GetWindowLongA(list, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_TRUE(WaitFor([&] { return wininput::Descendants(list, "Button", "[Mute]").size() == 1; }));
+  Post(main, 207);
+  EXPECT_TRUE(WaitFor([&] { return process.TopWindow("TfrAdvPList", false) == nullptr; }));
+  Post(main, 207);
+  ASSERT_NE(process.WaitForWindow("TfrAdvPList"), nullptr);
   Post(main, 453);
   EXPECT_EQ(process.Wait(), 0);
   ASSERT_TRUE(std::filesystem::exists(noted)) << "the plug-in quit";
