@@ -2,6 +2,7 @@
 
 #include "FrontEnd.h"
 #include "Messages.h"
+#include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
 
@@ -52,7 +53,8 @@ public:
       unsigned modifiers = 0, key = 0;
       globalkeys::ParseKey(k.Text, modifiers, key);
       // A bare modifier (or nothing) would take that key from every program.
-      if (key != 0 && (key < 16 || key > 18)) RegisterHotKey(Window->Handle(), k.Atom, modifiers, key);
+      if (key != 0 && (key < 16 || key > 18) && !RegisterHotKey(Window->Handle(), k.Atom, modifiers, key))
+        LogLastError("!TGlobalKeys.RegisterKey(" + k.Text + ")");
     }
   }
 

@@ -300,7 +300,8 @@ TEST(KZRun, TheAdvancedPlaylistOpensOnTopAndGoesFirstAtShutdown) {
   Post(main, 207);
   HWND list = process.WaitForWindow("TfrAdvPList");
   ASSERT_NE(list, nullptr);
-  EXPECT_NE(GetWindowLongA(list, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  // Shown first, then put above the others.
+  EXPECT_TRUE(WaitFor([&] { return (GetWindowLongA(list, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
   EXPECT_TRUE(WaitFor([&] { return wininput::Descendants(list, "Button", "[Mute]").size() == 1; }));
   Post(main, 207);
   EXPECT_TRUE(WaitFor([&] { return process.TopWindow("TfrAdvPList", false) == nullptr; }));

@@ -374,8 +374,7 @@ TEST(MainPlay, GlobalHotKeyPausesFromAnotherWindow) {
                                nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
-  wininput::SettleDisplayEvents(other);
-  EXPECT_EQ(wininput::SendKeys({VK_CONTROL, VK_MENU, VK_SPACE}), 6u);
+  wininput::SendChord(other, {VK_CONTROL, VK_MENU, VK_SPACE});
   EXPECT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:0", pausesBefore + 1)) << kz.Log();
   DestroyWindow(other);
 

@@ -46,11 +46,9 @@ inline void ClickBox(HWND wnd) {
   ClickAt(wnd, 6, r.bottom / 2);
 }
 
-// The keys go to the window in front once it has taken the display's events
-// of earlier moves and focus changes, which would let go of a held modifier.
+// The keys go to the window in front, its modifiers held (SendChord).
 inline void Keys(std::initializer_list<WORD> down) {
-  wininput::SettleDisplayEvents(GetForegroundWindow());
-  wininput::SendKeys(down);
+  wininput::SendChord(GetForegroundWindow(), down);
   Sleep(150);
 }
 

@@ -184,6 +184,46 @@ inline void SettleDisplayEvents(HWND wnd) {
   if (process) CloseHandle(process);
 }
 
+// Presses the keys in order and lets them go in reverse, as SendKeys does, for
+// the program of the window. Under Wine a program that takes a display event
+// of a focus change or of the pointer entering one of its windows sets the
+// key state to the X server's, which knows nothing of injected keys: a held
+// modifier is let go. Such events can still wait in the program after a
+// settle (the display may handle a window's mapping late on a busy machine),
+// so the leading modifiers go down first and are pressed again until the
+// system holds them with the program's waiting events taken; then they are
+// pressed once more in the same input as the other keys, each of whose
+// presses the program takes only once it has taken its display's events.
+inline void SendChord(HWND target, std::initializer_list<WORD> keys) {
+  const auto isModifier = [](WORD k) { return k == VK_CONTROL || k == VK_MENU || k == VK_SHIFT; };
+  std::vector<WORD> modifiers, rest;
+  for (WORD k : keys) (rest.empty() && isModifier(k) ? modifiers : rest).push_back(k);
+  const auto input = [](WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return i;
+  };
+  SettleDisplayEvents(target);
+  for (WORD m : modifiers) SendKey(m, false);
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (!modifiers.empty()) {
+    SettleDisplayEvents(target);
+    std::vector<INPUT> again;
+    for (WORD m : modifiers)
+      if (!(GetAsyncKeyState(m) & 0x8000)) again.push_back(input(m, false));
+    if (again.empty() || GetTickCount64() > deadline) break;
+    SendInput(static_cast<UINT>(again.size()), again.data(), sizeof(INPUT));
+  }
+  std::vector<INPUT> in;
+  for (WORD m : modifiers) in.push_back(input(m, false));
+  for (WORD k : rest) in.push_back(input(k, false));
+  for (auto k = rest.rbegin(); k != rest.rend(); ++k) in.push_back(input(*k, true));
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) in.push_back(input(*m, true));
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
 // The screen's pixels inside the rectangle, row by row, read in one copy
 // (a pixel read at a time is a round trip to the display each).
 inline std::vector<COLORREF> ScreenPixels(const RECT& r) {
