@@ -52,11 +52,12 @@ int ChromaRows(ColourCode c, int rows) {
   return rows;
 }
 
-// Plain, SSE2 and, where the processor runs them, SSSE3 and AVX2.
+// Plain, SSE2 and, where the processor runs them, SSSE3, AVX2 and the two
+// AVX-512 variants.
 std::vector<RowKernels> RunnableVariants() {
   std::vector<RowKernels> v = {RowKernels::Plain, RowKernels::Sse2};
-  if (DetectRowKernels() >= RowKernels::Ssse3) v.push_back(RowKernels::Ssse3);
-  if (DetectRowKernels() == RowKernels::Avx2) v.push_back(RowKernels::Avx2);
+  for (RowKernels k : {RowKernels::Ssse3, RowKernels::Avx2, RowKernels::Avx512, RowKernels::Avx512VbmiVnni})
+    if (DetectRowKernels() >= k) v.push_back(k);
   return v;
 }
 
