@@ -332,6 +332,19 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
   if (x < columns) sse2::RgbRowPairTo420<4>(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
 
+// This file's loops, for the table of the wide variants (RowVariants.h).
+struct Loops {
+  template <const PackedOrder& O>
+  static constexpr auto PackedRowToRgb32 = &avx2::PackedRowToRgb32<O>;
+  static constexpr auto PlanarRowToRgb32 = &avx2::PlanarRowToRgb32;
+  static constexpr auto PlanarRowPairToRgb32 = &avx2::PlanarRowPairToRgb32;
+  template <const PackedOrder& O>
+  static constexpr auto Rgb32RowToPacked = &avx2::Rgb32RowToPacked<O>;
+  static constexpr auto Rgb32RowPairTo420 = &avx2::Rgb32RowPairTo420;
+  static constexpr auto Rgb24RowTo32 = &avx2::Rgb24RowTo32;
+  static constexpr auto Rgb32RowTo24 = &avx2::Rgb32RowTo24;
+};
+
 }  // namespace rows::avx2
 
 #undef TARVEL_AVX2

@@ -298,6 +298,19 @@ TARVEL_AVX512_TARGET inline void Rgb32RowPairTo420(const uint8_t* s0, const uint
   if (x < columns) avx2::Rgb32RowPairTo420(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
 
+// This file's loops, for the table of the wide variants (RowVariants.h).
+struct Loops {
+  template <const PackedOrder& O>
+  static constexpr auto PackedRowToRgb32 = &avx512::PackedRowToRgb32<O>;
+  static constexpr auto PlanarRowToRgb32 = &avx512::PlanarRowToRgb32;
+  static constexpr auto PlanarRowPairToRgb32 = &avx512::PlanarRowPairToRgb32;
+  template <const PackedOrder& O>
+  static constexpr auto Rgb32RowToPacked = &avx512::Rgb32RowToPacked<O>;
+  static constexpr auto Rgb32RowPairTo420 = &avx512::Rgb32RowPairTo420;
+  static constexpr auto Rgb24RowTo32 = &avx512::Rgb24RowTo32;
+  static constexpr auto Rgb32RowTo24 = &avx512::Rgb32RowTo24;
+};
+
 }  // namespace rows::avx512
 
 #undef TARVEL_AVX512

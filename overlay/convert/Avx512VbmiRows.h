@@ -190,6 +190,16 @@ TARVEL_VBMI_TARGET inline void Rgb32RowPairTo420(const uint8_t* s0, const uint8_
     avx512::Rgb32RowPairTo420(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
 
+// This file's loops and the AVX-512 ones for YUV to RGB, for the table of
+// the wide variants (RowVariants.h).
+struct Loops : avx512::Loops {
+  template <const PackedOrder& O>
+  static constexpr auto Rgb32RowToPacked = &avx512vbmi::Rgb32RowToPacked<O>;
+  static constexpr auto Rgb32RowPairTo420 = &avx512vbmi::Rgb32RowPairTo420;
+  static constexpr auto Rgb24RowTo32 = &avx512vbmi::Rgb24RowTo32;
+  static constexpr auto Rgb32RowTo24 = &avx512vbmi::Rgb32RowTo24;
+};
+
 }  // namespace rows::avx512vbmi
 
 #undef TARVEL_VBMI

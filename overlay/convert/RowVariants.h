@@ -179,17 +179,19 @@ struct Ssse3Rows : Sse2Rows {
   }
 };
 
-// The AVX2 and AVX-512 variants write with ordinary stores: on the processors
-// that run them, streaming stores measured slower at every frame size, most
-// where the frame stays in the caches for the drawing and the conversion
-// back.
-struct Avx2Rows : Ssse3Rows {
+// The AVX2 and AVX-512 variants: the loops of L for 32-bit RGB, the SSE2
+// ones for 24-bit RGB to and from YUV, SSSE3's and SSE2's elsewhere. They
+// write with ordinary stores: on the processors that run them, streaming
+// stores measured slower at every frame size, most where the frame stays in
+// the caches for the drawing and the conversion back.
+template <class L>
+struct WideRows : Ssse3Rows {
   static bool CanStream(const uint8_t*, int32_t) { return false; }
 
   template <const PackedOrder& O, int B>
   static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PackedRowToRgb32<O>(s, d, columns);
+      L::template PackedRowToRgb32<O>(s, d, columns);
     else
       sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
   }
@@ -197,7 +199,7 @@ struct Avx2Rows : Ssse3Rows {
   static void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
                              unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PlanarRowToRgb32(y, v, u, d, columns);
+      L::PlanarRowToRgb32(y, v, u, d, columns);
     else
       sse2::PlanarRowToRgb<B>(y, v, u, d, columns, stream);
   }
@@ -205,14 +207,14 @@ struct Avx2Rows : Ssse3Rows {
   static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
                                  uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns);
+      L::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns);
     else
       sse2::PlanarRowPairToRgb<B>(y0, y1, v, u, d0, d1, columns, stream);
   }
   template <int B, const PackedOrder& O>
   static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
     if constexpr (B == 4)
-      avx2::Rgb32RowToPacked<O>(s, d, columns);
+      L::template Rgb32RowToPacked<O>(s, d, columns);
     else
       sse2::RgbRowToPacked<B, O>(s, d, columns);
   }
@@ -220,76 +222,17 @@ struct Avx2Rows : Ssse3Rows {
   static void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
                               uint8_t* v, uint8_t* u, unsigned columns) {
     if constexpr (B == 4)
-      avx2::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
+      L::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
     else
       sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx2::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx2::Rgb32RowTo24(s, d, columns); }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) { L::Rgb24RowTo32(s, d, columns); }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) { L::Rgb32RowTo24(s, d, columns); }
 };
 
-struct Avx512Rows : Avx2Rows {
-  template <const PackedOrder& O, int B>
-  static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
-    if constexpr (B == 4)
-      avx512::PackedRowToRgb32<O>(s, d, columns);
-    else
-      sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
-  }
-  template <int B>
-  static void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
-                             unsigned columns, bool stream) {
-    if constexpr (B == 4)
-      avx512::PlanarRowToRgb32(y, v, u, d, columns);
-    else
-      sse2::PlanarRowToRgb<B>(y, v, u, d, columns, stream);
-  }
-  template <int B>
-  static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
-                                 uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
-    if constexpr (B == 4)
-      avx512::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns);
-    else
-      sse2::PlanarRowPairToRgb<B>(y0, y1, v, u, d0, d1, columns, stream);
-  }
-  template <int B, const PackedOrder& O>
-  static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
-    if constexpr (B == 4)
-      avx512::Rgb32RowToPacked<O>(s, d, columns);
-    else
-      sse2::RgbRowToPacked<B, O>(s, d, columns);
-  }
-  template <int B>
-  static void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
-                              uint8_t* v, uint8_t* u, unsigned columns) {
-    if constexpr (B == 4)
-      avx512::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
-    else
-      sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
-  }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx512::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx512::Rgb32RowTo24(s, d, columns); }
-};
-
-struct Avx512VbmiVnniRows : Avx512Rows {
-  template <int B, const PackedOrder& O>
-  static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
-    if constexpr (B == 4)
-      avx512vbmi::Rgb32RowToPacked<O>(s, d, columns);
-    else
-      sse2::RgbRowToPacked<B, O>(s, d, columns);
-  }
-  template <int B>
-  static void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
-                              uint8_t* v, uint8_t* u, unsigned columns) {
-    if constexpr (B == 4)
-      avx512vbmi::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
-    else
-      sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
-  }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx512vbmi::Rgb24RowTo32(s, d, columns); }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) { avx512vbmi::Rgb32RowTo24(s, d, columns); }
-};
+using Avx2Rows = WideRows<avx2::Loops>;
+using Avx512Rows = WideRows<avx512::Loops>;
+using Avx512VbmiVnniRows = WideRows<avx512vbmi::Loops>;
 
 // Rows that follow each other without a gap in both frames (each pitch the
 // row's own bytes) are converted as one row of all their pixels: fewer calls,

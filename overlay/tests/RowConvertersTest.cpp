@@ -61,10 +61,12 @@ std::vector<RowKernels> RunnableVariants() {
   return v;
 }
 
-// Every vector variant the processor runs (SSE2, SSSE3, AVX2) gives the plain
-// variant's bytes for every pair, at aligned and unaligned addresses and
-// pitches, with widths that leave each wider loop a remainder for the
-// narrower ones. 97 x 4 with pad 14 gives 24-bit rows of 320 bytes, which
+// Every vector variant the processor runs (SSE2, SSSE3, AVX2, AVX-512 and
+// AVX-512 with VBMI and VNNI) gives the plain variant's bytes for every pair,
+// at aligned and unaligned addresses and pitches, with widths that leave each
+// wider loop a remainder for the narrower ones (250 columns: 7 steps of 32,
+// then 16, 8 and 2; 251 for RGB to RGB, where the 64-pixel loops leave 59),
+// and pitches equal to the row's bytes, where rows join into one. 97 x 4 with pad 14 gives 24-bit rows of 320 bytes, which
 // take the streaming stores.
 TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
   const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
