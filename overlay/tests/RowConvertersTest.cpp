@@ -66,8 +66,9 @@ std::vector<RowKernels> RunnableVariants() {
 // at aligned and unaligned addresses and pitches, with widths that leave each
 // wider loop a remainder for the narrower ones (250 columns: 7 steps of 32,
 // then 16, 8 and 2; 251 for RGB to RGB, where the 64-pixel loops leave 59),
-// and pitches equal to the row's bytes, where rows join into one. 97 x 4 with pad 14 gives 24-bit rows of 320 bytes, which
-// take the streaming stores.
+// and pitches equal to the row's bytes, where rows join into one. 97 x 4
+// with pad 14 gives 24-bit rows of 320 bytes, which take the SSE2 and SSSE3
+// variants' streaming stores.
 TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
   const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
       {96, 4, 0, 0}, {96, 4, 0, 14}, {134, 4, 0, 32}, {134, 2, 3, 5},
