@@ -35,6 +35,7 @@ TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves) {
   const TCpuidRegs& one = *leaves.Basic1;
   const std::uint32_t extendedEdx = leaves.Extended1 ? leaves.Extended1->Edx : 0;
   const std::uint32_t sevenEbx = leaves.Basic7 ? leaves.Basic7->Ebx : 0;
+  const std::uint32_t sevenEcx = leaves.Basic7 ? leaves.Basic7->Ecx : 0;
   f.MMX = Bit(one.Edx, 23);
   f.MMX2 = Bit(one.Edx, 22) || Bit(extendedEdx, 22);
   f.SSE = Bit(one.Edx, 25);
@@ -43,6 +44,10 @@ TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves) {
   f.SSSE3 = Bit(one.Ecx, 9);
   const bool ymmSaved = Bit(one.Ecx, 27) && Bit(one.Ecx, 28) && (leaves.Xcr0 & 6u) == 6u;  // OSXSAVE, AVX
   f.AVX2 = ymmSaved && Bit(sevenEbx, 5);
+  const bool zmmSaved = ymmSaved && (leaves.Xcr0 & 0xE0u) == 0xE0u;
+  f.AVX512 = zmmSaved && Bit(sevenEbx, 16) && Bit(sevenEbx, 17) && Bit(sevenEbx, 30) && Bit(sevenEbx, 31);
+  f.AVX512VBMI = f.AVX512 && Bit(sevenEcx, 1);
+  f.AVX512VNNI = f.AVX512 && Bit(sevenEcx, 11);
   f.BMI1 = Bit(sevenEbx, 3);
   f.BMI2 = Bit(sevenEbx, 8);
   f.X64 = Bit(extendedEdx, 29);

@@ -22,10 +22,13 @@ struct TCpuidLeaves {
 TCpuidLeaves ReadCpuidLeaves();
 
 // What the leaves say; all false without leaf 1. AVX2 counts only where the
-// operating system saves the YMM registers (OSXSAVE, AVX and XCR0 bits 1-2).
+// operating system saves the YMM registers (OSXSAVE, AVX and XCR0 bits 1-2);
+// AVX512 (F, DQ, BW and VL together) only where it also saves the mask and
+// ZMM registers (XCR0 bits 5-7); AVX512VBMI and AVX512VNNI only with AVX512.
 struct TCpuFeatures {
   bool MMX = false, MMX2 = false, SSE = false, SSE2 = false, SSE3 = false, SSSE3 = false;
   bool AVX2 = false, BMI1 = false, BMI2 = false, X64 = false;
+  bool AVX512 = false, AVX512VBMI = false, AVX512VNNI = false;
 };
 
 TCpuFeatures CpuFeaturesOf(const TCpuidLeaves& leaves);

@@ -26,6 +26,11 @@ if(TARVEL_WINDOWS)
   enable_language(RC)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Sections on page boundaries in the file as in memory: Wine maps such an
+  # image and reads only the pages used; with the default 512-byte file
+  # alignment it reads the whole file, debug information and all, at every
+  # start.
+  add_link_options(-Wl,--file-alignment,0x1000)
 else()
   option(TARVEL_SANITIZE "Build native code with address and undefined-behaviour sanitizers" ON)
   if(TARVEL_SANITIZE)

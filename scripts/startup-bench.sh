@@ -31,7 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # TARVEL_BENCH_LOG=1: every run writes a debug log (KZ.log, kept as the
-# last run's in build/windows/startup-bench.log).
+# last run's in build/windows/startup-bench.log), and the benchmark prints the
+# median time of each start-up step from the logs' stamps.
 if [ -n "${TARVEL_BENCH_LOG:-}" ]; then : >"$run/KZ.log"; fi
 
 # A warm, persistent wine server, as for the tests.

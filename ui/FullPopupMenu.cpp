@@ -19,11 +19,7 @@ TColor SystemMenuColor(int x, int y) {
 }
 } // namespace
 
-TFullPopupMenu::TFullPopupMenu() {
-  TUtilWindowOptions options;
-  options.ClassName = "TFullPopupMenuOwner";
-  owner_ = std::make_unique<TUtilWindow>([this](TMessage& m) { return OwnerMessage(m); }, options);
-}
+TFullPopupMenu::TFullPopupMenu() = default;
 
 TFullPopupMenu::~TFullPopupMenu() { Clear(); }
 
@@ -104,6 +100,12 @@ void TFullPopupMenu::AddItems(HMENU menu, const TMenuEntry& entry) {
 
 void TFullPopupMenu::Popup(int x, int y) {
   if (!menu_) return;
+  // The owner window is made when a menu first shows, not with the main window.
+  if (!owner_) {
+    TUtilWindowOptions options;
+    options.ClassName = "TFullPopupMenuOwner";
+    owner_ = std::make_unique<TUtilWindow>([this](TMessage& m) { return OwnerMessage(m); }, options);
+  }
   HWND owner = owner_->Handle();
   SetForegroundWindow(owner);
   const int id = static_cast<int>(TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));

@@ -240,6 +240,9 @@ void TfrMain::LoadOptiSkin(const std::string& path) {
     pnControl.SetHeight(control == 200 ? 99 : control);
     SkinPlaylistPart = OptiBuilder->BuildControl("PListPanel", &pnPlayListBottom);
     pnPlayListBottom.SetHeight(place(SkinPlaylistPart, pnPlayListBottom.Height()));
+    // A part fills its panel above the classic buttons, which no one sees then.
+    ShowPanelButtons(TButtonPanel::CaptionBar, !(SkinCaptionPart && SkinCaptionPart->Control));
+    ShowPanelButtons(TButtonPanel::PlayListBottom, !(SkinPlaylistPart && SkinPlaylistPart->Control));
   };
   try {
     if (source == "-") loadBuiltIn();
@@ -287,6 +290,8 @@ void TfrMain::UnloadOptiSkin() {
   MenuPics.reset();
   VideoPanelCtl.SplashPicture.reset();
   VideoPanelCtl.ShowLogo();
+  ShowPanelButtons(TButtonPanel::CaptionBar, true);
+  ShowPanelButtons(TButtonPanel::PlayListBottom, true);
   CaptionBar.SetHeight(20);
   pnControl.SetHeight(79);
   pnPlayListBottom.SetHeight(54);

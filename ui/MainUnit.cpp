@@ -249,6 +249,14 @@ TWinControl& TfrMain::ButtonParent(TButtonPanel panel) {
   return CaptionBar;
 }
 
+void TfrMain::ShowPanelButtons(TButtonPanel panel, bool show) {
+  for (const TMainButton& def : MainButtons())
+    if (def.Panel == panel && Buttons[def.Index]) {
+      Buttons[def.Index]->SetDeferHandleWhileHidden(true);
+      Buttons[def.Index]->SetVisible(show);
+    }
+}
+
 void TfrMain::CreateButtons() {
   for (const TMainButton& def : MainButtons()) {
     auto button = std::make_unique<THoverButton>();

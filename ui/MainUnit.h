@@ -385,6 +385,8 @@ private:
   // Keys turn into the commands bound to them.
   void FormKeyDown(WORD key, classlib::TShiftState shift);
   classlib::TWinControl& ButtonParent(TButtonPanel panel);
+  // Shows or hides the classic buttons of one panel; hidden, they have no window.
+  void ShowPanelButtons(TButtonPanel panel, bool show);
 
   bool hoverPanelsShown_ = false;
   bool lastControlVisible_ = true; // at the last arrangement of the OSD panels

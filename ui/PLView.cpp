@@ -13,6 +13,10 @@ using namespace classlib;
 
 TPlayListView::TPlayListView(std::function<TPlayListBase*()> list)
     : TSystemControl(WC_LISTVIEWA), list_(std::move(list)) {
+  // The common controls are loaded when first used: the list view's class
+  // comes with them.
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&init);
   SetDoubleBuffered(true);
   if (Core && Core->ModelManager) {
     Core->ModelManager->Subscribe("PlayList", MakeHandler<&TPlayListView::PlayListChanged>(this));

@@ -2,6 +2,12 @@
 // that creates the process, when its main window is visible and when it
 // first answers a message (the message loop runs); beside it, a bare
 // process of this program that ends at once. Prints the runs and medians.
+// Where KZ.exe writes a debug log (a "KZ.log" beside it), also the median
+// time of each start-up step up to "=== Application is responsible", from
+// the log's stamps: the time from each line to the next, and the time the
+// process ran before the session began. Logging itself costs time (and the
+// log's system information measures the processor's clock), so those runs
+// are slower than the ones without a log.
 //
 //   kz_startup_bench.exe KZ.exe [runs] [arguments for KZ.exe...]
 #include <windows.h>
@@ -9,6 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +106,48 @@ bool KZStart(const std::string& commandLine, double& visible, double& answering)
   }
   return answering >= 0;
 }
+// One start's log: each line up to the application's first answer, with
+// the time to the next line (ms); first the time before the session.
+using TSteps = std::vector<std::pair<std::string, double>>;
+
+TSteps LogSteps(const std::string& logPath) {
+  std::ifstream file(logPath, std::ios::binary);
+  std::vector<std::pair<std::string, double>> lines;  // text, stamp in ms
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    int minutes = 0, seconds = 0, tenThousandths = 0, used = 0;
+    if (std::sscanf(line.c_str(), "[%d:%d,%d]%n", &minutes, &seconds, &tenThousandths, &used) != 3) continue;
+    lines.emplace_back(line.substr(used), (minutes * 60 + seconds) * 1000.0 + tenThousandths / 10.0);
+    if (line.find("=== Application is responsible") != std::string::npos) break;
+  }
+  TSteps steps;
+  for (const auto& [text, stamp] : lines) {
+    double running = 0;
+    if (std::sscanf(text.c_str(), " Process running for %lf ms", &running) == 1)
+      steps.emplace_back("(before the session)", running - stamp);
+  }
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    steps.emplace_back(lines[i].first, lines[i + 1].second - lines[i].second);
+  return steps;
+}
+
+// Medians of each step over the runs, in the order of the first run; steps
+// under half a millisecond are left out.
+void PrintSteps(const std::vector<TSteps>& runs) {
+  if (runs.empty()) return;
+  std::map<std::string, std::vector<double>> times;
+  for (const TSteps& run : runs) {
+    std::map<std::string, int> seen;
+    for (const auto& [text, ms] : run) times[text + "#" + std::to_string(seen[text]++)].push_back(ms);
+  }
+  std::printf("\nstart-up steps from the debug log, median ms of %zu runs (each line until the next):\n", runs.size());
+  std::map<std::string, int> seen;
+  for (const auto& [text, ms] : runs.front()) {
+    const double median = Median(times[text + "#" + std::to_string(seen[text]++)]);
+    if (median >= 0.5) std::printf("%9.1f  %s\n", median, text.c_str());
+  }
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +167,10 @@ int main(int argc, char** argv) {
   double visible = 0, answering = 0;
   KZStart(commandLine, visible, answering);
 
+  std::string logPath = argv[1];
+  logPath = logPath.substr(0, logPath.find_last_of("\\/") + 1) + "KZ.log";
+  const bool logging = std::ifstream(logPath).good();
+  std::vector<TSteps> logs;
   std::vector<double> bare, shown, answered;
   for (int i = 0; i < runs; ++i) {
     const double b = BareStart(self);
@@ -126,11 +181,13 @@ int main(int argc, char** argv) {
     bare.push_back(b);
     shown.push_back(visible);
     answered.push_back(answering);
+    if (logging) logs.push_back(LogSteps(logPath));
     std::printf("run %2d: bare %.3f s, window visible %.3f s, answering %.3f s\n", i + 1, b, visible, answering);
     std::fflush(stdout);
   }
   const double b = Median(bare), v = Median(shown), a = Median(answered);
   std::printf("median of %d: bare process %.3f s, window visible %.3f s (%.1fx bare), answering %.3f s (%.1fx bare)\n",
               runs, b, v, b > 0 ? v / b : 0, a, b > 0 ? a / b : 0);
+  PrintSteps(logs);
   return 0;
 }

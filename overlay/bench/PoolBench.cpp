@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   const RowKernels widest = DetectRowKernels();
   std::printf("Worker pool: time per frame with N workers / time with 1 worker, %d rounds\n", rounds);
   std::printf("%d processors; wide: %s; direct: the row converter on the caller's thread, no worker;\n", processors,
-              widest == RowKernels::Avx2 ? "AVX2" : widest == RowKernels::Sse2 ? "SSE2" : "plain");
+              RowKernelsName(widest));
   std::printf("settled: the pool as it settles by itself on every processor\n\n");
   std::printf("Median frame (the fastest median of the rounds)\n");
   PrintHeader();

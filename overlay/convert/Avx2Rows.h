@@ -20,12 +20,7 @@
 namespace rows::avx2 {
 
 TARVEL_AVX2 __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-TARVEL_AVX2 void Store32(uint8_t* p, __m256i v, bool stream) {
-  if (stream)
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-  else
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
+TARVEL_AVX2 void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 TARVEL_AVX2 __m256i Words(int16_t v) { return _mm256_set1_epi16(v); }
 // See sse2::Factor.
@@ -86,13 +81,13 @@ TARVEL_AVX2 Bgr16 YuvToBgr(__m256i y, const ChromaTerms& t) {
 }
 
 // 16 pixels in the split order above -> 64 bytes of B G R 0 in pixel order.
-TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p, bool stream) {
+TARVEL_AVX2 void StoreRgb32(uint8_t* d, const Bgr16& p) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i br = _mm256_packus_epi16(p.b, p.r);
   const __m256i bg = _mm256_unpacklo_epi8(br, _mm256_packus_epi16(p.g, zero));
   const __m256i r0 = _mm256_unpackhi_epi8(br, zero);
-  Store32(d, _mm256_unpacklo_epi16(bg, r0), stream);
-  Store32(d + 32, _mm256_unpackhi_epi16(bg, r0), stream);
+  Store32(d, _mm256_unpacklo_epi16(bg, r0));
+  Store32(d + 32, _mm256_unpackhi_epi16(bg, r0));
 }
 
 // Bytes `At` and `At2` of each packed pixel pair to both of its pixels, as a byte pair.
@@ -104,14 +99,14 @@ TARVEL_AVX2 __m256i SpreadPairBytes(__m256i v) {
 }
 
 template <const PackedOrder& O>
-__attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
+__attribute__((target("avx2"))) void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     const __m256i p = _mm256_permute4x64_epi64(Load32(s + 2 * x), _MM_SHUFFLE(3, 1, 2, 0));
     const __m256i y = O.y0 == kUYVY.y0 ? _mm256_srli_epi16(p, 8) : _mm256_and_si256(p, Words(0x00FF));
-    StoreRgb32(d + 4 * x, YuvToBgr(y, ChromaOf(SpreadPairBytes<O.u, O.v>(p))), stream);
+    StoreRgb32(d + 4 * x, YuvToBgr(y, ChromaOf(SpreadPairBytes<O.u, O.v>(p))));
   }
-  sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, stream);
+  if (x < columns) sse2::PackedRowToRgb<O, 4>(s + 2 * x, d + 4 * x, columns - x, false);
 }
 
 // 8 U and 8 V samples (16 pixels) -> each pixel's (U, V) in the split order.
@@ -134,22 +129,23 @@ TARVEL_AVX2 __m256i LoadLuma16(const uint8_t* y) {
 // Two rows sharing one chroma row: chroma terms formed once per 16 columns.
 __attribute__((target("avx2"))) inline void PlanarRowPairToRgb32(const uint8_t* y0, const uint8_t* y1,
                                                                  const uint8_t* v, const uint8_t* u, uint8_t* d0,
-                                                                 uint8_t* d1, unsigned columns, bool stream) {
+                                                                 uint8_t* d1, unsigned columns) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16) {
     const ChromaTerms t = ChromaOf(LoadChroma16(u + x / 2, v + x / 2));
-    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), t), stream);
-    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), t), stream);
+    StoreRgb32(d0 + 4 * x, YuvToBgr(LoadLuma16(y0 + x), t));
+    StoreRgb32(d1 + 4 * x, YuvToBgr(LoadLuma16(y1 + x), t));
   }
-  sse2::PlanarRowPairToRgb<4>(y0 + x, y1 + x, v + x / 2, u + x / 2, d0 + 4 * x, d1 + 4 * x, columns - x, stream);
+  if (x < columns)
+    sse2::PlanarRowPairToRgb<4>(y0 + x, y1 + x, v + x / 2, u + x / 2, d0 + 4 * x, d1 + 4 * x, columns - x, false);
 }
 
 __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, const uint8_t* v, const uint8_t* u,
-                                                             uint8_t* d, unsigned columns, bool stream) {
+                                                             uint8_t* d, unsigned columns) {
   unsigned x = 0;
   for (; x + 16 <= columns; x += 16)
-    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma16(u + x / 2, v + x / 2))), stream);
-  sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, stream);
+    StoreRgb32(d + 4 * x, YuvToBgr(LoadLuma16(y + x), ChromaOf(LoadChroma16(u + x / 2, v + x / 2))));
+  if (x < columns) sse2::PlanarRowToRgb<4>(y + x, v + x / 2, u + x / 2, d + 4 * x, columns - x, false);
 }
 
 // --- 24-bit and 32-bit RGB ----------------------------------------------
@@ -157,8 +153,7 @@ __attribute__((target("avx2"))) inline void PlanarRowToRgb32(const uint8_t* y, c
 // 32 pixels a step: 96 bytes in three loads; each group of 8 pixels has its
 // dwords gathered to 3 + 3 per half (vpermd, a blend where it spans two
 // loads), then spread to B G R 0 within the halves.
-__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns,
-                                                        bool stream) {
+__attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   // Dwords of a load to 3 + 3 per half for each group.
@@ -172,18 +167,17 @@ __attribute__((target("avx2"))) inline void Rgb24RowTo32(const uint8_t* s, uint8
     // Group 1: dwords 6, 7 of l0, then 0-3 of l1; group 2: 4-7 of l1, then 0, 1 of l2.
     const __m256i m1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l0, g1), _mm256_permutevar8x32_epi32(l1, g1), 0xFC);
     const __m256i m2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(l1, g2), _mm256_permutevar8x32_epi32(l2, g2), 0xE0);
-    Store32(q, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread), stream);
-    Store32(q + 32, _mm256_shuffle_epi8(m1, spread), stream);
-    Store32(q + 64, _mm256_shuffle_epi8(m2, spread), stream);
-    Store32(q + 96, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread), stream);
+    Store32(q, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l0, g0), spread));
+    Store32(q + 32, _mm256_shuffle_epi8(m1, spread));
+    Store32(q + 64, _mm256_shuffle_epi8(m2, spread));
+    Store32(q + 96, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(l2, g3), spread));
   }
-  ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x, stream);
+  if (x < columns) ssse3::Rgb24RowTo32(s + 3 * x, d + 4 * x, columns - x, false);
 }
 
 // 32 pixels a step: each group of 8 squeezed to 12 bytes per half, the
 // dwords gathered and blended into three whole 32-byte stores.
-__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns,
-                                                        bool stream) {
+__attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns) {
   const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   // Squeezed dwords 0 1 2 and 4 5 6 hold the 24 bytes of a group.
@@ -197,11 +191,11 @@ __attribute__((target("avx2"))) inline void Rgb32RowTo24(const uint8_t* s, uint8
     const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 32), squeeze), gb);
     const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 64), squeeze), gc);
     const __m256i e = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load32(p + 96), squeeze), gd);
-    Store32(q, _mm256_blend_epi32(a, b, 0xC0), stream);
-    Store32(q + 32, _mm256_blend_epi32(b, c, 0xF0), stream);
-    Store32(q + 64, _mm256_blend_epi32(c, e, 0xFC), stream);
+    Store32(q, _mm256_blend_epi32(a, b, 0xC0));
+    Store32(q + 32, _mm256_blend_epi32(b, c, 0xF0));
+    Store32(q + 64, _mm256_blend_epi32(c, e, 0xFC));
   }
-  ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x, stream);
+  if (x < columns) ssse3::Rgb32RowTo24(s + 4 * x, d + 3 * x, columns - x, false);
 }
 
 // --- 32-bit RGB to YUV ----------------------------------------------------
@@ -284,7 +278,7 @@ __attribute__((target("avx2"))) void Rgb32RowToPacked(const uint8_t* s, uint8_t*
     const __m256i packed = JoinPacked<O>(LumaOf16(p0, p1), PairChroma16(p0, p1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
   }
-  sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
+  if (x < columns) sse2::RgbRowToPacked<4, O>(s + 4 * x, d + 2 * x, columns - x);
 }
 
 // 32 pixels of a row pair a step: luma by pmaddubsw of each pixel, chroma from
@@ -335,8 +329,21 @@ __attribute__((target("avx2"))) inline void Rgb32RowPairTo420(const uint8_t* s0,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
   }
-  sse2::RgbRowPairTo420<4>(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
+  if (x < columns) sse2::RgbRowPairTo420<4>(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
+
+// This file's loops, for the table of the wide variants (RowVariants.h).
+struct Loops {
+  template <const PackedOrder& O>
+  static constexpr auto PackedRowToRgb32 = &avx2::PackedRowToRgb32<O>;
+  static constexpr auto PlanarRowToRgb32 = &avx2::PlanarRowToRgb32;
+  static constexpr auto PlanarRowPairToRgb32 = &avx2::PlanarRowPairToRgb32;
+  template <const PackedOrder& O>
+  static constexpr auto Rgb32RowToPacked = &avx2::Rgb32RowToPacked<O>;
+  static constexpr auto Rgb32RowPairTo420 = &avx2::Rgb32RowPairTo420;
+  static constexpr auto Rgb24RowTo32 = &avx2::Rgb24RowTo32;
+  static constexpr auto Rgb32RowTo24 = &avx2::Rgb32RowTo24;
+};
 
 }  // namespace rows::avx2
 

@@ -38,8 +38,11 @@ template <class K, int P0, int P1, int P2, int P3>
 void Reorder(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
              int32_t sp, int32_t dp) {
   const bool stream = K::CanStream(dst[0], dp);
-  for (int r = 0; r < rowCount; ++r)
-    K::template ReorderRow<P0, P1, P2, P3>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  unsigned width = columns;
+  int rows = rowCount;
+  JoinRows(width, rows, sp, dp, 2, 2);
+  for (int r = 0; r < rows; ++r)
+    K::template ReorderRow<P0, P1, P2, P3>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), width, stream);
   K::Fence();
 }
 
@@ -111,7 +114,10 @@ template <class K>
 void Rgb24To32(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
   const bool stream = K::CanStream(dst[0], dp);
-  for (int r = 0; r < rowCount; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  unsigned width = columns;
+  int rows = rowCount;
+  JoinRows(width, rows, sp, dp, 3, 4);
+  for (int r = 0; r < rows; ++r) K::Rgb24RowTo32(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), width, stream);
   K::Fence();
 }
 
@@ -119,7 +125,10 @@ template <class K>
 void Rgb32To24(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                int32_t sp, int32_t dp) {
   const bool stream = K::CanStream(dst[0], dp);
-  for (int r = 0; r < rowCount; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  unsigned width = columns;
+  int rows = rowCount;
+  JoinRows(width, rows, sp, dp, 4, 3);
+  for (int r = 0; r < rows; ++r) K::Rgb32RowTo24(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), width, stream);
   K::Fence();
 }
 
@@ -172,6 +181,8 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 RowConverter LayoutRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
   switch (kernels) {
+    case RowKernels::Avx512VbmiVnni: return ForVariant<Avx512VbmiVnniRows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Avx512: return ForVariant<Avx512Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));

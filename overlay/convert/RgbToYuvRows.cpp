@@ -11,8 +11,11 @@ using namespace rows;
 template <class K, int B, const PackedOrder& O>
 void RgbToPacked(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                  int32_t sp, int32_t dp) {
-  for (int r = 0; r < rowCount; ++r)
-    K::template RgbRowToPacked<B, O>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns);
+  unsigned width = columns;
+  int rows = rowCount;
+  JoinRows(width, rows, sp, dp, B, 2);
+  for (int r = 0; r < rows; ++r)
+    K::template RgbRowToPacked<B, O>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), width);
 }
 
 template <class K, int B>
@@ -61,6 +64,8 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 RowConverter RgbToYuvRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
   switch (kernels) {
+    case RowKernels::Avx512VbmiVnni: return ForVariant<Avx512VbmiVnniRows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Avx512: return ForVariant<Avx512Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));

@@ -22,7 +22,20 @@ RowKernels DetectRowKernels() {
   const TCpuFeatures f = ReadCpuFeatures();
   if (!f.SSE2) return RowKernels::Plain;
   if (!f.SSSE3) return RowKernels::Sse2;
-  return f.AVX2 ? RowKernels::Avx2 : RowKernels::Ssse3;
+  if (!f.AVX2) return RowKernels::Ssse3;
+  if (!f.AVX512) return RowKernels::Avx2;
+  return f.AVX512VBMI && f.AVX512VNNI ? RowKernels::Avx512VbmiVnni : RowKernels::Avx512;
+}
+
+const char* RowKernelsName(RowKernels kernels) {
+  switch (kernels) {
+    case RowKernels::Sse2: return "SSE2";
+    case RowKernels::Ssse3: return "SSSE3";
+    case RowKernels::Avx2: return "AVX2";
+    case RowKernels::Avx512: return "AVX-512";
+    case RowKernels::Avx512VbmiVnni: return "AVX-512 VBMI VNNI";
+    default: return "plain";
+  }
 }
 
 RowConverter ChooseRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {

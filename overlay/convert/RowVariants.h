@@ -1,9 +1,9 @@
 #pragma once
 // The variants of every row converter. A row converter is written once as a
 // template over one of these: the plain variant runs the scalar loops, the
-// SSE2 variant the vector loops, the SSSE3 and AVX2 variants their own loops
-// where they have them and the next narrower ones elsewhere; all visit rows
-// and planes alike.
+// SSE2 variant the vector loops, the SSSE3, AVX2 and AVX-512 variants their
+// own loops where they have them and the next narrower ones elsewhere; all
+// visit rows and planes alike.
 
 #include <emmintrin.h>
 
@@ -11,6 +11,8 @@
 
 #include "RowArithmetic.h"
 #include "Avx2Rows.h"
+#include "Avx512Rows.h"
+#include "Avx512VbmiRows.h"
 #include "Sse2Rows.h"
 #include "Ssse3Rows.h"
 
@@ -177,16 +179,19 @@ struct Ssse3Rows : Sse2Rows {
   }
 };
 
-struct Avx2Rows : Ssse3Rows {
-  // 32-byte streaming stores need 32-byte alignment.
-  static bool CanStream(const uint8_t* row, int32_t pitch) {
-    return (reinterpret_cast<uintptr_t>(row) & 31) == 0 && (pitch & 31) == 0;
-  }
+// The AVX2 and AVX-512 variants: the loops of L for 32-bit RGB, the SSE2
+// ones for 24-bit RGB to and from YUV, SSSE3's and SSE2's elsewhere. They
+// write with ordinary stores: on the processors that run them, streaming
+// stores measured slower at every frame size, most where the frame stays in
+// the caches for the drawing and the conversion back.
+template <class L>
+struct WideRows : Ssse3Rows {
+  static bool CanStream(const uint8_t*, int32_t) { return false; }
 
   template <const PackedOrder& O, int B>
   static void PackedRowToRgb(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PackedRowToRgb32<O>(s, d, columns, stream);
+      L::template PackedRowToRgb32<O>(s, d, columns);
     else
       sse2::PackedRowToRgb<O, B>(s, d, columns, stream);
   }
@@ -194,7 +199,7 @@ struct Avx2Rows : Ssse3Rows {
   static void PlanarRowToRgb(const uint8_t* y, const uint8_t* v, const uint8_t* u, uint8_t* d,
                              unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PlanarRowToRgb32(y, v, u, d, columns, stream);
+      L::PlanarRowToRgb32(y, v, u, d, columns);
     else
       sse2::PlanarRowToRgb<B>(y, v, u, d, columns, stream);
   }
@@ -202,14 +207,14 @@ struct Avx2Rows : Ssse3Rows {
   static void PlanarRowPairToRgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* v, const uint8_t* u,
                                  uint8_t* d0, uint8_t* d1, unsigned columns, bool stream) {
     if constexpr (B == 4)
-      avx2::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns, stream);
+      L::PlanarRowPairToRgb32(y0, y1, v, u, d0, d1, columns);
     else
       sse2::PlanarRowPairToRgb<B>(y0, y1, v, u, d0, d1, columns, stream);
   }
   template <int B, const PackedOrder& O>
   static void RgbRowToPacked(const uint8_t* s, uint8_t* d, unsigned columns) {
     if constexpr (B == 4)
-      avx2::Rgb32RowToPacked<O>(s, d, columns);
+      L::template Rgb32RowToPacked<O>(s, d, columns);
     else
       sse2::RgbRowToPacked<B, O>(s, d, columns);
   }
@@ -217,17 +222,29 @@ struct Avx2Rows : Ssse3Rows {
   static void RgbRowPairTo420(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
                               uint8_t* v, uint8_t* u, unsigned columns) {
     if constexpr (B == 4)
-      avx2::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
+      L::Rgb32RowPairTo420(s0, s1, y0, y1, v, u, columns);
     else
       sse2::RgbRowPairTo420<B>(s0, s1, y0, y1, v, u, columns);
   }
-  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
-    avx2::Rgb24RowTo32(s, d, columns, stream);
-  }
-  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool stream) {
-    avx2::Rgb32RowTo24(s, d, columns, stream);
-  }
+  static void Rgb24RowTo32(const uint8_t* s, uint8_t* d, unsigned columns, bool) { L::Rgb24RowTo32(s, d, columns); }
+  static void Rgb32RowTo24(const uint8_t* s, uint8_t* d, unsigned columns, bool) { L::Rgb32RowTo24(s, d, columns); }
 };
+
+using Avx2Rows = WideRows<avx2::Loops>;
+using Avx512Rows = WideRows<avx512::Loops>;
+using Avx512VbmiVnniRows = WideRows<avx512vbmi::Loops>;
+
+// Rows that follow each other without a gap in both frames (each pitch the
+// row's own bytes) are converted as one row of all their pixels: fewer calls,
+// and no remainder per row. Bottom-up frames keep their rows.
+inline void JoinRows(unsigned& columns, int& rows, int32_t sourcePitch, int32_t destinationPitch,
+                     int sourceBytesPerPixel, int destinationBytesPerPixel) {
+  if (sourcePitch == static_cast<int64_t>(sourceBytesPerPixel) * columns &&
+      destinationPitch == static_cast<int64_t>(destinationBytesPerPixel) * columns) {
+    columns *= static_cast<unsigned>(rows);
+    rows = rows > 0 ? 1 : 0;
+  }
+}
 
 // Chroma row of 4:2:0 source row r in a call of `rows` rows: rows are taken in
 // pairs; an unpaired last row (an odd count, only on the interlaced path)

@@ -12,8 +12,11 @@ template <class K, const PackedOrder& O, int B>
 void PackedToRgb(const uint8_t* const* src, uint8_t* const* dst, uint16_t columns, uint16_t rowCount,
                  int32_t sp, int32_t dp) {
   const bool stream = K::CanStream(dst[0], dp);
-  for (int r = 0; r < rowCount; ++r)
-    K::template PackedRowToRgb<O, B>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), columns, stream);
+  unsigned width = columns;
+  int rows = rowCount;
+  JoinRows(width, rows, sp, dp, 2, B);
+  for (int r = 0; r < rows; ++r)
+    K::template PackedRowToRgb<O, B>(RowAt(src[0], r, sp), RowAt(dst[0], r, dp), width, stream);
   K::Fence();
 }
 
@@ -70,6 +73,8 @@ RowConverter ForVariant(CodeFamily source, CodeFamily destination) {
 
 RowConverter YuvToRgbRowConverter(ColourCode source, ColourCode destination, RowKernels kernels) {
   switch (kernels) {
+    case RowKernels::Avx512VbmiVnni: return ForVariant<Avx512VbmiVnniRows>(FamilyOf(source), FamilyOf(destination));
+    case RowKernels::Avx512: return ForVariant<Avx512Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Avx2: return ForVariant<Avx2Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Ssse3: return ForVariant<Ssse3Rows>(FamilyOf(source), FamilyOf(destination));
     case RowKernels::Sse2: return ForVariant<Sse2Rows>(FamilyOf(source), FamilyOf(destination));

@@ -52,19 +52,23 @@ int ChromaRows(ColourCode c, int rows) {
   return rows;
 }
 
-// Plain, SSE2 and, where the processor runs them, SSSE3 and AVX2.
+// Plain, SSE2 and, where the processor runs them, SSSE3, AVX2 and the two
+// AVX-512 variants.
 std::vector<RowKernels> RunnableVariants() {
   std::vector<RowKernels> v = {RowKernels::Plain, RowKernels::Sse2};
-  if (DetectRowKernels() >= RowKernels::Ssse3) v.push_back(RowKernels::Ssse3);
-  if (DetectRowKernels() == RowKernels::Avx2) v.push_back(RowKernels::Avx2);
+  for (RowKernels k : {RowKernels::Ssse3, RowKernels::Avx2, RowKernels::Avx512, RowKernels::Avx512VbmiVnni})
+    if (DetectRowKernels() >= k) v.push_back(k);
   return v;
 }
 
-// Every vector variant the processor runs (SSE2, SSSE3, AVX2) gives the plain
-// variant's bytes for every pair, at aligned and unaligned addresses and
-// pitches, with widths that leave each wider loop a remainder for the
-// narrower ones. 97 x 4 with pad 14 gives 24-bit rows of 320 bytes, which
-// take the streaming stores.
+// Every vector variant the processor runs (SSE2, SSSE3, AVX2, AVX-512 and
+// AVX-512 with VBMI and VNNI) gives the plain variant's bytes for every pair,
+// at aligned and unaligned addresses and pitches, with widths that leave each
+// wider loop a remainder for the narrower ones (250 columns: 7 steps of 32,
+// then 16, 8 and 2; 251 for RGB to RGB, where the 64-pixel loops leave 59),
+// and pitches equal to the row's bytes, where rows join into one. 97 x 4
+// with pad 14 gives 24-bit rows of 320 bytes, which take the SSE2 and SSSE3
+// variants' streaming stores.
 TEST(RowConverters, VectorVariantsMatchPlainForEveryPair) {
   const struct { int columns, rows; size_t misalign; int pad; } shapes[] = {
       {96, 4, 0, 0}, {96, 4, 0, 14}, {134, 4, 0, 32}, {134, 2, 3, 5},
