@@ -111,8 +111,11 @@ public:
 
   std::size_t HolderCount() const { return holders_.size(); }
   const std::vector<std::string>& Queue() const { return queue_; }
+  // Expires with the manager: a call queued for later checks it first.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
 
 private:
   std::vector<std::unique_ptr<TEntityHolder>> holders_;
   std::vector<std::string> queue_;
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
 };

@@ -224,10 +224,12 @@ void TSkinResMenu::DrawItem(TSkinTextCanvas& canvas, const TEntMenuItem& item, c
     canvas.TextRect(r, r.Right - canvas.TextExtent(item.KeyText).cx - 5, r.Top + 3, item.KeyText, text);
 }
 
-void TSkinResMenu::ItemClick(const TEntMenuItem& item) {
-  if (item.Link.empty()) return;
-  if (Manager.Entities) Manager.Entities->Execute(item.Link);
-  if (Manager.Models) Manager.Models->Execute(item.Link);
+void TSkinResMenu::ItemClick(const TEntMenuItem& item) { ExecuteLink(Manager.Entities, Manager.Models, item.Link); }
+
+void TSkinResMenu::ExecuteLink(TEntityManager* entities, TModelManager* models, const std::string& link) {
+  if (link.empty()) return;
+  if (entities) entities->Execute(link);
+  if (models) models->Execute(link);
 }
 
 // ---- macros and icons

@@ -116,6 +116,7 @@ public:
   void DrawItem(TSkinTextCanvas& canvas, const TEntMenuItem& item, const classlib::TRect& r, bool selected);
   // The entity of the link, then the model of the link.
   void ItemClick(const TEntMenuItem& item);
+  static void ExecuteLink(TEntityManager* entities, TModelManager* models, const std::string& link);
 
   std::string Context;
   std::string BGColor;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Entities.h"
+#include "Forms.h"
 #include "Messages.h"
 #include "SkinGdi.h"
 
@@ -60,5 +62,13 @@ void ShowSkinMenu(TSkinResMenu& menu, POINT at) {
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window->Handle(), nullptr));
   DestroyMenu(popup);
-  if (chosen >= 1 && chosen <= byId.size()) menu.ItemClick(*byId[chosen - 1]);
+  if (chosen < 1 || chosen > byId.size() || byId[chosen - 1]->Link.empty()) return;
+  // The link may free the menu with its whole skin (the preferences it opens
+  // reload the skin): it runs once the click that showed the menu is handled,
+  // the skin's entities only while they still exist; the models outlive skins.
+  TEntityManager* entities = menu.Manager.Entities;
+  classlib::Application.QueueCall([entities, lifetime = entities ? entities->Lifetime() : std::weak_ptr<const void>(),
+                                   models = menu.Manager.Models, link = byId[chosen - 1]->Link] {
+    TSkinResMenu::ExecuteLink(lifetime.expired() ? nullptr : entities, models, link);
+  });
 }

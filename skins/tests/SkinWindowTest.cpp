@@ -3,6 +3,7 @@
 #include "NiceWnd.h"
 #include "OptiCtl.h"
 #include "SkinGdi.h"
+#include "SkinMenu.h"
 
 #include "CoreServices.h"
 #include "Entities.h"
@@ -367,4 +368,40 @@ TEST(OptiButton, ALinkThatFreesItsButtonRunsOnceTheClickIsHandled) {
   EXPECT_EQ(probes.Freed, 0) << "freed inside its own mouse handler";
   core.ModelManager->Unregister("App.Prefs");
   Core = nullptr;
+}
+
+TEST(SkinMenu, AChosenItemRunsItsLinkOnceTheMenuIsDone) {
+  // The one who showed the menu (a menu bar) is freed by the chosen item's
+  // command, as a skin reloaded by the preferences it opens is.
+  TSkinFixture skin;
+  testsupport::TCallProbes probes;
+  auto shower = std::make_unique<testsupport::TCallProbe>(probes);
+  struct TFreer {
+    std::unique_ptr<testsupport::TCallProbe>* shower;
+    int runs = 0;
+    void Run() {
+      shower->reset();
+      ++runs;
+    }
+  } freer{&shower};
+  skin.models.Register("App.Open", std::make_unique<TCommandModel>(MakeHandler<&TFreer::Run>(&freer)));
+  auto* menu = static_cast<TSkinResMenu*>(skin.res.Find(rkMenu, "ctx"));
+  ASSERT_NE(menu, nullptr);
+  std::thread chooser([] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    HWND shown = nullptr;
+    while (!shown && std::chrono::steady_clock::now() < end) {
+      if (HWND m = FindWindowA("#32768", nullptr); m && IsWindowVisible(m)) shown = m;
+      else std::this_thread::yield();
+    }
+    wininput::SendKeys({VK_DOWN});
+    wininput::SendKeys({VK_RETURN});
+  });
+  shower->Run([&] { ShowSkinMenu(*menu, {200, 200}); });
+  chooser.join();
+  EXPECT_TRUE(RunUntil([&] { return freer.runs > 0; }));
+  EXPECT_EQ(freer.runs, 1);
+  EXPECT_FALSE(shower);
+  EXPECT_EQ(probes.Freed, 0) << "freed inside the call that showed the menu";
+  skin.models.Unregister("App.Open");
 }
