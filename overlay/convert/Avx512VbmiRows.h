@@ -1,11 +1,12 @@
 #pragma once
 // AVX-512 per-row loops that also use VBMI (byte permutes across the whole
-// vector, vpermb and vpermt2b) and VNNI (byte dot products into 32 bits,
-// vpdpbusd), for 24-bit to and from 32-bit RGB and for 32-bit RGB to YUV,
-// where they measured faster; YUV to RGB keeps the AVX-512 loops. The
-// permutes put bytes where they belong in one step, so the loops keep pixels
-// in order; the dot products give a pixel's weighted sum of B, G and R in one
-// instruction. The arithmetic is the other variants' own, so are the bytes.
+// vector, vpermb and vpermt2b) and VNNI (dot products into 32 bits: vpdpbusd
+// of bytes, vpdpwssd of words), for packed YUV to 32-bit RGB, 24-bit to and
+// from 32-bit RGB and 32-bit RGB to YUV, where they measured faster; planar
+// YUV to RGB keeps the AVX-512 loops. The permutes put bytes where they
+// belong in one step, so the loops keep pixels in order; the dot products
+// give a pixel's weighted sum of its samples in one instruction. The
+// arithmetic is the plain loops' own, so are the bytes.
 // Whatever a loop leaves over goes to the AVX-512 loop, then the narrower
 // ones. Every function here carries the target attribute of these
 // extensions.
@@ -36,6 +37,79 @@ TARVEL_VBMI __m512i Load(const Bytes& table) { return _mm512_loadu_si512(table.d
 
 // The first three bytes of each 32-bit pixel.
 constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
+
+// --- YUV to RGB ----------------------------------------------------------
+// vpdpwssd forms each channel's whole fixed-point sum in a pixel's 32-bit
+// lane from (Y, U) and (Y, V) word pairs: B = 298Y + 516U - 70688,
+// G = 298Y - 100U - 208V + 34784, R = 298Y + 409V - 56992, the plain loops'
+// (298C + 516D + 128) and so on. packusdw clamps a sum to 0..65535, whose
+// byte 1 is the plain loops' Clamp255(sum >> 8), and vpermt2b gathers those
+// bytes in pixel order.
+
+// Each pixel's word pair of (Y, U) or (Y, V) from a step's 64 bytes of packed
+// pixel pairs: pixels 16 Half to 16 Half + 15, one in each 32-bit lane.
+template <const PackedOrder& O, bool V>
+constexpr Bytes PackedWordPairs(int half) {
+  return MakeTable([half](int i) {
+    const int pixel = 16 * half + i / 4, at = 4 * (pixel / 2);
+    if (i % 4 == 0) return at + (pixel % 2 ? O.y1 : O.y0);
+    return at + (V ? O.v : O.u);  // bytes 1 and 3 are masked off
+  });
+}
+// The low byte of each word.
+constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+
+// Two 16-bit factors in every 32-bit lane.
+TARVEL_VBMI __m512i WordPairs(int low, int high) {
+  return _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16));
+}
+
+// Each pixel's sums of B, G and R in its 32-bit lane.
+TARVEL_VBMI void ChannelSums(__m512i yu, __m512i yv, __m512i& b, __m512i& g, __m512i& r) {
+  b = _mm512_dpwssd_epi32(_mm512_set1_epi32(-70688), yu, WordPairs(298, 516));
+  g = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(_mm512_set1_epi32(34784), yu, WordPairs(298, -100)), yv,
+                          WordPairs(0, -208));
+  r = _mm512_dpwssd_epi32(_mm512_set1_epi32(-56992), yv, WordPairs(298, 409));
+}
+
+// 32 pixels as two sets of 16 (Y, U) and (Y, V) pairs -> 128 bytes of
+// B G R 0 in pixel order.
+TARVEL_VBMI void StoreRgb32(uint8_t* d, __m512i yu0, __m512i yv0, __m512i yu1, __m512i yv1) {
+  // Output byte j of set s is channel j % 4 of pixel 4k + m (k, m from
+  // j / 4): byte 1 of a word in lane k of bg (B word m, G word 4 + m) or of
+  // r (the second source: word 4s + m).
+  static constexpr std::array<Bytes, 2> kPick = [] {
+    std::array<Bytes, 2> t{};
+    for (int set = 0; set < 2; ++set)
+      t[set] = MakeTable([set](int j) {
+        const int lane = j / 16, m = j / 4 % 4, channel = j % 4;
+        const int word = channel == 0 ? m : channel == 1 ? 4 + m : 4 * set + m;
+        return (channel == 2 ? 64 : 0) + 16 * lane + 2 * word + 1;
+      });
+    return t;
+  }();
+  __m512i b0, g0, r0, b1, g1, r1;
+  ChannelSums(yu0, yv0, b0, g0, r0);
+  ChannelSums(yu1, yv1, b1, g1, r1);
+  const __m512i r = _mm512_packus_epi32(r0, r1);
+  Store64(d, _mm512_maskz_permutex2var_epi8(kColourBytes, _mm512_packus_epi32(b0, g0), Load(kPick[0]), r));
+  Store64(d + 64, _mm512_maskz_permutex2var_epi8(kColourBytes, _mm512_packus_epi32(b1, g1), Load(kPick[1]), r));
+}
+
+template <const PackedOrder& O>
+TARVEL_VBMI_TARGET void PackedRowToRgb32(const uint8_t* s, uint8_t* d, unsigned columns) {
+  static constexpr Bytes kYu0 = PackedWordPairs<O, false>(0), kYv0 = PackedWordPairs<O, true>(0),
+                         kYu1 = PackedWordPairs<O, false>(1), kYv1 = PackedWordPairs<O, true>(1);
+  const __m512i yu0 = Load(kYu0), yv0 = Load(kYv0), yu1 = Load(kYu1), yv1 = Load(kYv1);
+  unsigned x = 0;
+  for (; x + 32 <= columns; x += 32) {
+    const __m512i p = Load64(s + 2 * x);
+    StoreRgb32(d + 4 * x, _mm512_maskz_permutexvar_epi8(kLowBytes, yu0, p),
+               _mm512_maskz_permutexvar_epi8(kLowBytes, yv0, p), _mm512_maskz_permutexvar_epi8(kLowBytes, yu1, p),
+               _mm512_maskz_permutexvar_epi8(kLowBytes, yv1, p));
+  }
+  if (x < columns) avx512::PackedRowToRgb32<O>(s + 2 * x, d + 4 * x, columns - x);
+}
 
 // --- 24-bit and 32-bit RGB ----------------------------------------------
 
@@ -190,9 +264,11 @@ TARVEL_VBMI_TARGET inline void Rgb32RowPairTo420(const uint8_t* s0, const uint8_
     avx512::Rgb32RowPairTo420(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, v + x / 2, u + x / 2, columns - x);
 }
 
-// This file's loops and the AVX-512 ones for YUV to RGB, for the table of
+// This file's loops and the AVX-512 ones for planar YUV to RGB, for the table of
 // the wide variants (RowVariants.h).
 struct Loops : avx512::Loops {
+  template <const PackedOrder& O>
+  static constexpr auto PackedRowToRgb32 = &avx512vbmi::PackedRowToRgb32<O>;
   template <const PackedOrder& O>
   static constexpr auto Rgb32RowToPacked = &avx512vbmi::Rgb32RowToPacked<O>;
   static constexpr auto Rgb32RowPairTo420 = &avx512vbmi::Rgb32RowPairTo420;

@@ -142,6 +142,43 @@ TEST(RowConverters, VectorVariantsMatchPlainOnExtremeColours) {
   }
 }
 
+// Packed YUV to 32-bit RGB for every (Y, U, V): the vector variants clamp
+// their sums in other ways than the plain one, so every sum at and around
+// the clamp limits is met. Rows of 256 pixels take every Y against one (U, V).
+TEST(RowConverters, VectorVariantsMatchPlainOnEveryPackedYuvTriple) {
+  const int columns = 256, rows = 256, sp = 2 * columns, dp = 4 * columns;
+  const struct { ColourCode code; int y0, y1, u, v; } formats[] = {
+      {ColourCode::YUY2, 0, 2, 1, 3}, {ColourCode::UYVY, 1, 3, 0, 2}, {ColourCode::YVYU, 0, 2, 3, 1}};
+  std::vector<uint8_t> source(static_cast<size_t>(sp) * rows), plain(static_cast<size_t>(dp) * rows),
+      wide(plain.size());
+  for (const auto& f : formats)
+    for (int u = 0; u < 256; ++u) {
+      for (int v = 0; v < rows; ++v)
+        for (int k = 0; k < columns / 2; ++k) {
+          uint8_t* p = &source[static_cast<size_t>(v) * sp + 4 * k];
+          p[f.y0] = static_cast<uint8_t>(2 * k);
+          p[f.y1] = static_cast<uint8_t>(2 * k + 1);
+          p[f.u] = static_cast<uint8_t>(u);
+          p[f.v] = static_cast<uint8_t>(v);
+        }
+      const uint8_t* src[4] = {source.data()};
+      uint8_t* plainRows[4] = {plain.data()};
+      ChooseRowConverter(f.code, ColourCode::RGB32, RowKernels::Plain)(src, plainRows, columns, rows, sp, dp);
+      for (RowKernels variant : RunnableVariants()) {
+        std::fill(wide.begin(), wide.end(), uint8_t{0});
+        uint8_t* wideRows[4] = {wide.data()};
+        ChooseRowConverter(f.code, ColourCode::RGB32, variant)(src, wideRows, columns, rows, sp, dp);
+        if (plain == wide) continue;
+        for (size_t i = 0; i < plain.size(); ++i) {
+          if (i % 4 == 3) continue;  // the fourth byte is free
+          ASSERT_EQ(plain[i], wide[i]) << "format " << static_cast<int>(f.code) << " variant "
+                                       << static_cast<int>(variant) << " Y " << i / 4 % columns << " U " << u
+                                       << " V " << i / dp;
+        }
+      }
+    }
+}
+
 TEST(RowConverters, BottomUpPitchesVisitRowsUpwards) {
   // RGB24 rows stored bottom row first; a negative pitch from the last stored row.
   std::vector<uint8_t> rgb = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255};  // stored: black row, white row
