@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <filesystem>
@@ -30,26 +31,42 @@ using TProgram = TAlertNoting<TCore>;
 using wininput::AnswerFileDialog;
 using wininput::FindDialog;
 
-// Waits until the thread's folder dialog has selected the folder, then
-// presses OK.
-std::thread AnswerFolderDialog(const std::string& folderName) {
-  return std::thread([thread = GetCurrentThreadId(), folderName] {
-    for (int i = 0; i < 500; ++i) {
+// The text of the tree's selected folder, empty without one.
+std::string CaretText(HWND tree) {
+  char text[MAX_PATH] = {};
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  if (!item.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return {};
+  return text;
+}
+
+// Answers the thread's folder dialog with the folder: once the dialog shows,
+// its start selection is made; where it is not the folder (Wine's dialog at
+// times misses a start folder it was given), the folder is chosen in the
+// dialog as a user would, then OK is pressed. A dialog still up after 20 s
+// is cancelled, so a failure ends the test instead of holding it.
+std::thread AnswerFolderDialog(const std::string& folder) {
+  return std::thread([thread = GetCurrentThreadId(), folder] {
+    const std::string name = classlib::ExtractFileName(folder);
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    bool chosen = false;
+    while (GetTickCount64() < deadline) {
       Sleep(20);
       HWND dialog = FindDialog(thread);
       HWND tree = dialog ? FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
       if (!tree) continue;
-      char text[MAX_PATH] = {};
-      TVITEMA item{};
-      item.mask = TVIF_TEXT;
-      item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      if (!item.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) continue;
-      if (!classlib::SameText(text, folderName)) continue;
-      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-      return;
+      if (classlib::SameText(CaretText(tree), name)) {
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      if (!chosen) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+      chosen = true;
     }
+    ADD_FAILURE() << "the folder dialog did not select " << folder;
+    if (HWND dialog = FindDialog(thread)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   });
 }
 
@@ -279,7 +296,7 @@ TEST_F(AppLogic, OpenFilesReplacesTheListAndPlaysTheFirstChosen) {
   wav->SetAttr("type", "A");
   Host.core.PlayList->Clear();
   Host.SetPref("FrontEnd.MediaDir", more.Path());
-  answer = AnswerFolderDialog(classlib::ExtractFileName(more.Path()));
+  answer = AnswerFolderDialog(more.Path());
   ExecCommand(cmd::AddFolder);
   answer.join();
   EXPECT_EQ(Files(), (std::vector<std::string>{more / "y.wav", more / "z.wav"}));
@@ -391,7 +408,7 @@ TEST_F(AppLogic, TheDVDSearchTakesOnlyACDROMDrive) {
   std::filesystem::create_directories(media / "VIDEO_TS");
   testsupport::WriteFile(media / "VIDEO_TS\\VIDEO_TS.IFO", "");
   Host.SetPref("FrontEnd.DVDFolder", media.Path());
-  std::thread answer = AnswerFolderDialog(classlib::ExtractFileName(media.Path()));
+  std::thread answer = AnswerFolderDialog(media.Path());
   ExecCommand(cmd::OpenDVDFolder);
   answer.join();
   EXPECT_EQ(Files(), std::vector<std::string>{media / "VIDEO_TS\\VIDEO_TS.IFO"});

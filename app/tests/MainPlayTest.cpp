@@ -107,8 +107,7 @@ TEST(MainPlay, PlaysTheCommandLineFileInTheWindowToTheEnd) {
   ASSERT_TRUE(kz.WaitForLog("Core.ShowOSDText(Seek: 0:00:00)"));
   HWND video = RendererWindow(main);
   ASSERT_NE(video, nullptr);
-  Sleep(300);
-  EXPECT_GE(Screenshot(video), 8u) << "the colour bars show";
+  EXPECT_TRUE(WaitUntil([&] { return Screenshot(video) >= 8u; })) << "the colour bars show";
   Screenshot(main, testsupport::BinaryDir() + "\\ui\\main-window.bmp");
 
   PostMessageA(main, WM_CLOSE, 0, 0);

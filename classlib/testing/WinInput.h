@@ -280,12 +280,18 @@ inline HWND FileNameBox(HWND dialog) {
 
 // Waits on a thread of its own for the calling thread's open or save dialog,
 // lets seen() look at it, types the names into its name box and presses the
-// button. Gives up after ten seconds, or once *stop is set.
+// button. Gives up once *stop is set, or after 20 s, when it cancels a dialog
+// still up so that the caller's call returns.
 inline std::thread AnswerFileDialog(const std::string& names, int button = IDOK,
                                     std::function<void(HWND dialog)> seen = {},
                                     const std::atomic<bool>* stop = nullptr) {
   return std::thread([thread = GetCurrentThreadId(), names, button, seen = std::move(seen), stop] {
-    for (int i = 0; i < 500 && !(stop && *stop); ++i) {
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (!(stop && *stop)) {
+      if (GetTickCount64() >= deadline) {
+        if (HWND dialog = FindDialog(thread)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
       Sleep(20);
       HWND dialog = FindDialog(thread);
       HWND name = FileNameBox(dialog);
