@@ -326,7 +326,7 @@ TEST_F(AppLogic, SaveAsTheChosenFormat) {
   std::thread answer = AnswerFileDialog("kept.kzp");
   // The dialog asks whether to replace the file: yes.
   std::thread confirm([thread = GetCurrentThreadId()] {
-    for (int i = 0; i < 500; ++i) {
+    for (const ULONGLONG deadline = GetTickCount64() + 20000; GetTickCount64() < deadline;) {
       Sleep(20);
       HWND box = nullptr;
       EnumThreadWindows(

@@ -62,7 +62,7 @@ struct TTestWindow {
 // Answers the first dialog box this process shows with a command.
 std::thread AnswerDialog(WPARAM command) {
   return std::thread([command] {
-    for (int i = 0; i < 500; ++i) {
+    for (const ULONGLONG deadline = GetTickCount64() + 20000; GetTickCount64() < deadline;) {
       HWND dialog = nullptr;
       while ((dialog = FindWindowExA(nullptr, dialog, "#32770", nullptr))) {
         DWORD pid = 0;
