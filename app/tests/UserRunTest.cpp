@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -26,27 +27,6 @@ std::string PrefsWith(const std::string& more = "") {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The first descendant of the class, or null.
-HWND Descendant(HWND window, const std::string& cls, bool visibleOnly = false) {
-  struct TSearch {
-    std::string cls;
-    bool visibleOnly;
-    HWND found;
-  } search{cls, visibleOnly, nullptr};
-  EnumChildWindows(
-      window,
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<TSearch*>(param);
-        char name[64] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        if (s->cls != name || (s->visibleOnly && !IsWindowVisible(wnd))) return TRUE;
-        s->found = wnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 std::string WindowTitle(HWND wnd) {
   char title[256] = {};
@@ -193,7 +173,10 @@ TEST(UserRun, PlaylistPanelKeepsItsOpenState) {
     HWND main = process.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile"));
-    const auto shown = [&] { return Descendant(main, "TPlayGrid", true) != nullptr; };
+    const auto shown = [&] {
+      const std::vector<HWND> grids = wininput::Descendants(main, "TPlayGrid");
+      return std::any_of(grids.begin(), grids.end(), [](HWND grid) { return IsWindowVisible(grid) != 0; });
+    };
     EXPECT_EQ(c.open ? WaitFor(shown) : shown(), c.open);
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(process.Wait(), 0);
@@ -237,7 +220,7 @@ TEST(UserRun, IdlePictureStaysCentredBesideThePlaylist) {
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
-  HWND panel = Descendant(main, "TVideoPanel");
+  HWND panel = wininput::Child(main, "TVideoPanel");
   ASSERT_NE(panel, nullptr);
   RECT before{};
   GetWindowRect(panel, &before);
