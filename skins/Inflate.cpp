@@ -377,7 +377,9 @@ __attribute__((always_inline)) inline std::uint64_t NotLow6Bits(unsigned n) {
 // window slack past windowEnd. Each iteration starts on a full bit buffer,
 // as the careful loop's do, so the two may follow each other anywhere.
 // LiteralsBeforeLength is the block's TTables::literalsBeforeLength.
-// Without CheckHistory every match lies inside the buffer's history.
+// Without CheckHistory every match lies inside the buffer's history; with it
+// and no buffer, a match reaching before the history ends the loop as
+// invalid.
 template <unsigned LitBits, unsigned DistBits, unsigned LiteralsBeforeLength, bool CheckHistory, bool Bmi2>
 __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const TTables& tables,
                                                         const std::uint8_t* inFastEnd,
@@ -508,6 +510,10 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
       refill();
       const std::uint8_t* from = pos - distance;
       if (CheckHistory && from < historyStart) [[unlikely]] {
+        if (!buffer) {
+          end = TFastEnd::Invalid;
+          break;
+        }
         std::memset(buffer, 0, kWindowSize);
         historyStart = buffer;
       }
@@ -573,7 +579,8 @@ const std::array<TFastLoop, 6>& ChosenFastLoops() {
 class TInflateJob {
 public:
   explicit TInflateJob(TInflater& job)
-      : job_(job), in_(job.inPos_), inEnd_(job.inPos_ + job.inLeft_) {}
+      : job_(job), in_(job.inPos_), inEnd_(job.inPos_ + job.inLeft_), out_(job.outPos_),
+        outEnd_(job.outPos_ + job.outLeft_) {}
   ~TInflateJob() {
     job_.inPos_ = in_;
     job_.inLeft_ = static_cast<std::size_t>(inEnd_ - in_);
@@ -582,6 +589,13 @@ public:
   TInflateJob& operator=(const TInflateJob&) = delete;
 
   TInflateResult Run();
+
+  // Decodes straight into the output, which holds `fill` throughout.
+  // Anything but success then takes the output back to the fill: decoding
+  // again through the window gives what the window gives on damaged input,
+  // and where the output is too small.
+  void StartInPlace(std::uint8_t fill);
+  void RestoreFill() { std::memset(out_, fill_, static_cast<std::size_t>(outEnd_ - out_)); }
 
 private:
   // Fills the bit buffer to at least 56 bits; false once the input has run
@@ -609,7 +623,7 @@ private:
   std::uint8_t* WindowEnd() { return winStart_ + kWindowSize; }
   void PutByte(std::uint8_t b) {
     *pos_++ = b;
-    if (pos_ == WindowEnd()) FlushFullWindow();
+    if (!inPlace_ && pos_ == WindowEnd()) FlushFullWindow();
   }
   void FlushFullWindow();
   void Flush(const std::uint8_t* from, std::size_t n);
@@ -633,7 +647,21 @@ private:
   // Up to the first flush the history holds nothing but what a match reaching
   // before the first byte reads: zeros, written when one first does.
   const std::uint8_t* historyStart_ = winStart_;
+
+  // In place the window is the whole output: winStart_, pos_ and
+  // historyStart_ point into it.
+  std::uint8_t* const out_;
+  std::uint8_t* const outEnd_;
+  std::uint8_t fill_ = 0;
+  bool inPlace_ = false;
 };
+
+void TInflateJob::StartInPlace(std::uint8_t fill) {
+  fill_ = fill;
+  inPlace_ = true;
+  winStart_ = pos_ = out_;
+  historyStart_ = out_;
+}
 
 bool TInflateJob::RefillNearEnd() {
   while (bitCount_ < 56) {
@@ -686,7 +714,15 @@ TInflateResult TInflateJob::Run() {
     }
     if (result != TInflateResult::Success) return result;
   }
-  Flush(winStart_, static_cast<std::size_t>(pos_ - winStart_));
+  const std::size_t n = static_cast<std::size_t>(pos_ - winStart_);
+  if (!inPlace_) {
+    Flush(winStart_, n);
+  } else {
+    // Match copies may have written up to 31 bytes past the last one.
+    std::memset(pos_, fill_, std::min<std::size_t>(31, static_cast<std::size_t>(outEnd_ - pos_)));
+    job_.outPos_ += n;
+    job_.outLeft_ -= n;
+  }
   return TInflateResult::Success;
 }
 
@@ -696,20 +732,23 @@ TInflateResult TInflateJob::StoredBlock() {
   const std::uint32_t len = TakeBits(16);
   const std::uint32_t nlen = TakeBits(16);
   if (len != (~nlen & 0xFFFF)) return TInflateResult::InvalidData;
+  if (inPlace_ && len > static_cast<std::size_t>(outEnd_ - pos_))
+    return TInflateResult::InvalidData;
 
   std::size_t left = len;
   for (; left > 0 && bitCount_ >= 8; --left) PutByte(static_cast<std::uint8_t>(TakeBits(8)));
   if (left == 0) return TInflateResult::Success;
   bitBuf_ = 0;  // empty: whatever lies above the count is read again from in_
   while (left > 0) {
-    const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(WindowEnd() - pos_));
+    const std::size_t n =
+        inPlace_ ? left : std::min<std::size_t>(left, static_cast<std::size_t>(WindowEnd() - pos_));
     const std::size_t real = std::min<std::size_t>(n, static_cast<std::size_t>(inEnd_ - in_));
     if (real > 0) std::memcpy(pos_, in_, real);
     std::memset(pos_ + real, 0, n - real);
     in_ += real;
     pos_ += n;
     left -= n;
-    if (pos_ == WindowEnd()) FlushFullWindow();
+    if (!inPlace_ && pos_ == WindowEnd()) FlushFullWindow();
   }
   return TInflateResult::Success;
 }
@@ -783,7 +822,11 @@ TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
   unsigned bitCount = bitCount_;
   const std::uint8_t* in = in_;
   std::uint8_t* pos = pos_;
-  std::uint8_t* windowEnd = WindowEnd();
+  // Where the fast loop stops: the window's end, or in place the last point
+  // from which one iteration's writes stay inside the output.
+  std::uint8_t* windowEnd = !inPlace_                                                  ? WindowEnd()
+                            : outEnd_ - out_ > static_cast<std::ptrdiff_t>(kWindowSlack) ? outEnd_ - kWindowSlack
+                                                                                       : out_;
   const std::uint8_t* historyStart = historyStart_;
   auto store = [&] {
     bitBuf_ = bitBuf;
@@ -797,7 +840,6 @@ TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
     bitCount = bitCount_;
     in = in_;
     pos = pos_;
-    windowEnd = WindowEnd();
     historyStart = historyStart_;
   };
   auto refill = [&]() __attribute__((always_inline)) {
@@ -836,37 +878,48 @@ TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
     return std::pair{e, consume(e)};
   };
   // Overlapping copies repeat the pattern; the history before the first byte
-  // of the stream reads as zero.
+  // of the stream reads as zero. In place, false for a match that would pass
+  // the output's end or reach before its start.
   auto copyMatch = [&](std::uint32_t distance, std::uint32_t length) __attribute__((always_inline)) {
     const std::uint8_t* from = pos - distance;
     if (from < historyStart) [[unlikely]] {
+      if (inPlace_) return false;
       std::memset(buffer_, 0, kWindowSize);
       historyStart = buffer_;
     }
-    CopyMatch(pos, from, distance, length);
+    if (inPlace_ && length + 31 > static_cast<std::size_t>(outEnd_ - pos)) [[unlikely]] {
+      if (length > static_cast<std::size_t>(outEnd_ - pos)) return false;
+      for (std::uint32_t i = 0; i < length; ++i) pos[i] = from[i];
+    } else {
+      CopyMatch(pos, from, distance, length);
+    }
     pos += length;
+    return true;
   };
+  // In place, a literal that would pass the output's end.
+  auto outputFull = [&]() __attribute__((always_inline)) { return inPlace_ && pos == outEnd_; };
 
   TInflateResult result = TInflateResult::Success;
   for (;;) {
-    if (pos >= windowEnd) {
+    if (!inPlace_ && pos >= windowEnd) {
       store();
       FlushFullWindow();
       load();
+      windowEnd = WindowEnd();
     }
     // While input and window have room, no iteration needs a check: it reads
     // no more than kFastInputMargin bytes and writes below the slack.
     // Iterations take the same symbols between refills as the careful loop
     // below, so the two may follow each other anywhere.
-    if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin) {
+    if (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin && pos < windowEnd) {
       const std::uintptr_t toOutput =
-          job_.outLeft_ >= kWindowSize
+          !inPlace_ && job_.outLeft_ >= kWindowSize
               ? reinterpret_cast<std::uintptr_t>(job_.outPos_) - reinterpret_cast<std::uintptr_t>(winStart_)
               : 0;
       TFastState f{bitBuf, bitCount, in, pos, historyStart, toOutput};
       // Once the history is all in the buffer, no match reaches before it.
-      const TFastEnd end =
-          fastLoops[historyStart != buffer_](f, tables, inEnd - kFastInputMargin, windowEnd, buffer_);
+      const TFastEnd end = fastLoops[historyStart != buffer_](f, tables, inEnd - kFastInputMargin, windowEnd,
+                                                              inPlace_ ? nullptr : buffer_);
       bitBuf = f.bitBuf;
       bitCount = f.bitCount;
       in = f.in;
@@ -885,12 +938,24 @@ TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
     // length, so up to three literals are taken per refill.
     auto [e, length] = decode(lit, LitBits);
     if (e & kLiteral) {
+      if (outputFull()) {
+        result = TInflateResult::InvalidData;
+        break;
+      }
       *pos++ = static_cast<std::uint8_t>(length);
       std::tie(e, length) = decode(lit, LitBits);
       if (e & kLiteral) {
+        if (outputFull()) {
+          result = TInflateResult::InvalidData;
+          break;
+        }
         *pos++ = static_cast<std::uint8_t>(length);
         std::tie(e, length) = decode(lit, LitBits);
         if (e & kLiteral) {
+          if (outputFull()) {
+            result = TInflateResult::InvalidData;
+            break;
+          }
           *pos++ = static_cast<std::uint8_t>(length);
           continue;
         }
@@ -911,22 +976,45 @@ TInflateResult TInflateJob::HuffmanBlock(const TTables& tables) {
       result = TInflateResult::InvalidData;
       break;
     }
-    copyMatch(distance, length);
+    if (!copyMatch(distance, length)) {
+      result = TInflateResult::InvalidData;
+      break;
+    }
   }
   store();
   // A literal may have filled the window just before the block ended or
   // failed: it is flushed all the same, what came after it is not.
-  if (pos_ >= WindowEnd()) FlushFullWindow();
+  if (!inPlace_ && pos_ >= WindowEnd()) FlushFullWindow();
   return result;
 }
 
 TInflateResult TInflater::Inflate(const void* input, void* output, std::size_t inputLength,
                                   std::size_t outputCapacity) {
+  return Decode(input, output, inputLength, outputCapacity, std::nullopt);
+}
+
+TInflateResult TInflater::InflateOverFill(const void* input, void* output, std::size_t inputLength,
+                                          std::size_t outputCapacity, std::uint8_t fill) {
+  return Decode(input, output, inputLength, outputCapacity, fill);
+}
+
+TInflateResult TInflater::Decode(const void* input, void* output, std::size_t inputLength,
+                                 std::size_t outputCapacity, std::optional<std::uint8_t> fill) {
   inPos_ = static_cast<const std::uint8_t*>(input);
   outPos_ = static_cast<std::uint8_t*>(output);
   inLeft_ = input ? inputLength : 0;
   outLeft_ = output ? outputCapacity : 0;
   std::unique_ptr<TInflateJob> job(new (std::nothrow) TInflateJob(*this));
   if (!job) return TInflateResult::OutOfMemory;
+  if (fill && outLeft_ > 0) {
+    job->StartInPlace(*fill);
+    if (job->Run() == TInflateResult::Success) return TInflateResult::Success;
+    job->RestoreFill();
+    job.reset();
+    inPos_ = static_cast<const std::uint8_t*>(input);
+    inLeft_ = input ? inputLength : 0;
+    job.reset(new (std::nothrow) TInflateJob(*this));
+    if (!job) return TInflateResult::OutOfMemory;
+  }
   return job->Run();
 }

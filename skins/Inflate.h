@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 enum class TInflateResult : int {
   Success = 0,
@@ -28,6 +29,11 @@ class TInflater {
 public:
   TInflateResult Inflate(const void* input, void* output, std::size_t inputLength,
                          std::size_t outputCapacity);
+  // As Inflate, for an output buffer that holds `fill` in every byte (as the
+  // ZIP reader's does): the decoded bytes go straight into it instead of
+  // through the window, with the same result and the same bytes left in it.
+  TInflateResult InflateOverFill(const void* input, void* output, std::size_t inputLength,
+                                 std::size_t outputCapacity, std::uint8_t fill);
 
   // After Inflate: the next output byte that would have been written, and the
   // space left behind it.
@@ -36,6 +42,9 @@ public:
 
 private:
   friend class TInflateJob;
+
+  TInflateResult Decode(const void* input, void* output, std::size_t inputLength, std::size_t outputCapacity,
+                        std::optional<std::uint8_t> fill);
 
   const std::uint8_t* inPos_ = nullptr;
   std::uint8_t* outPos_ = nullptr;

@@ -89,7 +89,7 @@ void TPKZIP::Extract(std::size_t index) {
     } else if (entry.Method == zmDeflated) {
       std::string packed(present, '\0');
       const std::size_t got = ReadUpTo(*stream_, packed.data(), packed.size());
-      TInflater().Inflate(packed.data(), entry.Data.data(), got, entry.Data.size());
+      TInflater().InflateOverFill(packed.data(), entry.Data.data(), got, entry.Data.size(), '?');
     }
   } catch (const std::bad_alloc&) {
     entry.Data.clear();

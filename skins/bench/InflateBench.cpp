@@ -102,17 +102,20 @@ double ThreadSeconds() {
 
 // MB/s of output of each decoder from its fastest run: many short runs, the
 // decoders taking turns, so that a busy machine slows them alike, timed by
-// the thread's processor time.
+// the thread's processor time. Each call decodes into a buffer of its own
+// filled with "?" bytes, as the ZIP reader hands it over; the filling is
+// not timed.
 std::vector<double> Throughputs(const std::vector<const TDecoder*>& decoders, const std::string& in,
                                 std::size_t outSize) {
-  std::string out(outSize, '\0');
   // Repetitions per timed run: at least about a millisecond of work.
   const std::size_t reps = std::max<std::size_t>(1, (1 << 20) / std::max<std::size_t>(outSize, 1));
+  std::vector<std::string> outs(reps);
   std::vector<double> fastest(decoders.size(), 1e30);
   for (int round = 0; round < 40; ++round) {
     for (std::size_t d = 0; d < decoders.size(); ++d) {
+      for (std::string& out : outs) out.assign(outSize, '?');
       const double start = ThreadSeconds();
-      for (std::size_t r = 0; r < reps; ++r) (*decoders[d])(in, out);
+      for (std::size_t r = 0; r < reps; ++r) (*decoders[d])(in, outs[r]);
       const double seconds = ThreadSeconds() - start;
       fastest[d] = std::min(fastest[d], seconds);
     }
@@ -151,7 +154,8 @@ int main(int argc, char** argv) {
   libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
 
   const TDecoder own = [](const std::string& in, std::string& out) {
-    return TInflater().Inflate(in.data(), out.data(), in.size(), out.size()) == TInflateResult::Success;
+    return TInflater().InflateOverFill(in.data(), out.data(), in.size(), out.size(), '?') ==
+           TInflateResult::Success;
   };
   const TDecoder zlib = [&z](const std::string& in, std::string& out) {
     inflateReset(&z);
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
       const std::string packed = RawDeflate(data, zlevel, strategy);
       const std::vector<const TDecoder*> decoders = {&own, &zlib, &libdeflate};
       for (const TDecoder* d : decoders) {
-        std::string out(data.size(), '\0');
+        std::string out(data.size(), '?');
         if (!(*d)(packed, out) || out != data) {
           std::printf("%s level %s: a decoder failed\n", name.c_str(), level);
           return 1;

@@ -493,6 +493,47 @@ TEST(Inflate, DamagedZlibStreamsStayInsideTheirBuffers) {
   }
 }
 
+// Decoding straight into a buffer of one fill must leave the same bytes,
+// result and position as decoding through the window: compared over intact,
+// damaged and cut streams with buffers smaller than, as large as and larger
+// than the data.
+TEST(Inflate, DecodingOverTheFillLeavesWhatTheWindowLeaves) {
+  const std::string data = Text(70000) + Pattern(3000, 8) + std::string(9000, 'z') + Text(20000);
+  std::vector<std::string> streams;
+  for (int level : {1, 6, 9}) streams.push_back(ZlibRawDeflate(data, level, Z_DEFAULT_STRATEGY));
+  streams.push_back(ZlibRawDeflate(data, 6, Z_FIXED));
+  streams.push_back(ZlibRawDeflate(data, 0, Z_DEFAULT_STRATEGY));
+  std::mt19937 rng(13);
+  int failed = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string s = streams[round % streams.size()];
+    if (round % 3 != 0) {
+      const int flips = 1 + static_cast<int>(rng() % 3);
+      for (int i = 0; i < flips; ++i) s[rng() % s.size()] ^= static_cast<char>(1 << (rng() % 8));
+    }
+    if (round % 4 == 1) s.resize(rng() % s.size());
+    const std::size_t capacities[] = {data.size(), data.size() + 1 + rng() % 300, rng() % data.size(),
+                                      32768 * (1 + rng() % 3)};
+    const std::size_t capacity = capacities[round / 5 % 4];
+    SCOPED_TRACE(testing::Message() << "round " << round << " capacity " << capacity);
+    std::string overFill(capacity, kFill), windowed(capacity, kFill);
+    TInflater a, b;
+    const TInflateResult ra = a.InflateOverFill(s.data(), overFill.data(), s.size(), capacity, kFill);
+    const TInflateResult rb = b.Inflate(s.data(), windowed.data(), s.size(), capacity);
+    failed += ra != TInflateResult::Success;
+    ASSERT_EQ(ra, rb);
+    ASSERT_EQ(a.OutputLeft(), b.OutputLeft());
+    ASSERT_EQ(a.OutputPosition() - reinterpret_cast<const std::uint8_t*>(overFill.data()),
+              b.OutputPosition() - reinterpret_cast<const std::uint8_t*>(windowed.data()));
+    ASSERT_EQ(overFill, windowed);
+    if (round % 12 == 0 && capacity >= data.size()) {
+      ASSERT_EQ(overFill.substr(0, data.size()), data);
+      ASSERT_EQ(overFill.substr(data.size()), std::string(capacity - data.size(), kFill));
+    }
+  }
+  EXPECT_GT(failed, 100);  // the damaged streams mostly fail
+}
+
 TEST(Inflate, SeparateJobsRunAtOnce) {
   const std::string data = Text(200000);
   const std::string stream = ZlibRawDeflate(data, 9, Z_DEFAULT_STRATEGY);

@@ -1,7 +1,8 @@
 // libFuzzer entry of the Deflate decoder: the first two bytes pick the
 // output space (up to 256 KiB), the rest is a raw Deflate stream. Where
 // zlib decodes the same stream completely into that space, the decoder must
-// succeed with the same bytes.
+// succeed with the same bytes. Decoding over the fill must leave what
+// decoding through the window leaves, whatever the stream.
 #include "Inflate.h"
 
 #include <zlib.h>
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TInflater inflater;
   const TInflateResult result = inflater.Inflate(data, ours.data(), size, capacity);
   if (inflater.OutputLeft() > capacity || ours[capacity] != 0xA5) __builtin_trap();
+
+  std::vector<std::uint8_t> overFill(capacity + 1, 0xA5);
+  TInflater inPlace;
+  if (inPlace.InflateOverFill(data, overFill.data(), size, capacity, 0xA5) != result ||
+      inPlace.OutputLeft() != inflater.OutputLeft() || overFill != ours)
+    __builtin_trap();
 
   std::vector<std::uint8_t> theirs(capacity + 1);
   z_stream z{};
