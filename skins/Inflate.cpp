@@ -425,7 +425,7 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
   refill();
   std::uint32_t e = lit[bitBuf & Mask(LitBits)];
   do {
-    std::uint32_t length, d;
+    std::uint32_t length = 0, d = 0;
     // Up to three literals, or a length after up to two: the careful loop's
     // symbols between two refills.
 #define TARVEL_POSITION(next, nonLiteral)                                \
@@ -456,7 +456,48 @@ __attribute__((always_inline)) inline TFastEnd FastLoop(TFastState& state, const
 
     TARVEL_POSITION(second, nonLiteral1)
   second:
-    TARVEL_POSITION(third, nonLiteral2)
+    if constexpr (LiteralsBeforeLength >= 1) {
+      // After one literal a match comes about as often as another literal,
+      // so this symbol is taken without a branch on which it is: a literal
+      // is copied like a short match (from the table, its byte put first),
+      // and the distance code read after it is not taken.
+      take(e);
+      if (e & kExceptional) [[unlikely]]
+        goto nonLiteral2;
+      const bool isLiteral = static_cast<std::int32_t>(e) < 0;
+      const auto literal = static_cast<std::uint8_t>(Value(e));
+      const std::uint32_t symbolLength = isLiteral ? 1 : extra(e);
+      d = dist[bitBuf & Mask(DistBits)];
+      if (!isLiteral && (d & kExceptional)) [[unlikely]] {
+        length = symbolLength;
+        goto distance;
+      }
+      take(isLiteral ? 0 : d);
+      const std::uint32_t distance = extra(d);
+      e = lit[bitBuf & Mask(LitBits)];
+      refill();
+      const std::uint8_t* from = isLiteral ? reinterpret_cast<const std::uint8_t*>(lit) : pos - distance;
+      if (!isLiteral && (distance < 16 || symbolLength > 16 || (CheckHistory && from < historyStart)))
+          [[unlikely]] {
+        if (CheckHistory && from < historyStart) {
+          if (!buffer) {
+            end = TFastEnd::Invalid;
+            break;
+          }
+          std::memset(buffer, 0, kWindowSize);
+          historyStart = buffer;
+        }
+        CopyMatch(pos, from, distance, symbolLength);
+      } else {
+        const std::uint8_t first = isLiteral ? literal : from[0];
+        std::memcpy(pos, from, 16);
+        pos[0] = first;
+      }
+      pos += symbolLength;
+      continue;
+    } else {
+      TARVEL_POSITION(third, nonLiteral2)
+    }
   third:
     TARVEL_POSITION(groupEnd, nonLiteral3)
   nonLiteral1:

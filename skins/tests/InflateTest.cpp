@@ -340,6 +340,32 @@ TEST(Inflate, MatchReachingBeforeTheStartReadsZeros) {
   EXPECT_EQ(d.output, std::string("x\0\0\0", 4));
 }
 
+// The same inside a long stream, where the match comes first, after one
+// literal or after two, decoded through the window and over the fill.
+TEST(Inflate, MatchReachingBeforeTheStartReadsZerosInALongStream) {
+  for (const std::string prefix : {"", "x", "xw"}) {
+    TBitWriter w;
+    w.Bits(1, 1).Bits(1, 2);
+    for (char c : prefix) FixedLiteral(w, static_cast<unsigned char>(c));
+    FixedLength(w, 257);           // length 3
+    w.Code(29, 5).Bits(8191, 13);  // distance 32768
+    for (int i = 0; i < 400; ++i) FixedLiteral(w, 'y');
+    FixedLength(w, 256);
+    const std::string expected = prefix + std::string(3, '\0') + std::string(400, 'y') + std::string(20, kFill);
+    for (const bool overFill : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "prefix \"" << prefix << "\", over the fill " << overFill);
+      std::string out(expected.size(), kFill);
+      const std::string stream = w.Bytes();
+      TInflater inflater;
+      const TInflateResult r = overFill ? inflater.InflateOverFill(stream.data(), out.data(), stream.size(), out.size(), kFill)
+                                        : inflater.Inflate(stream.data(), out.data(), stream.size(), out.size());
+      EXPECT_EQ(r, TInflateResult::Success);
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(inflater.OutputLeft(), 20u);
+    }
+  }
+}
+
 TEST(Inflate, WholeWindowsReachTheOutputOnlyWhenTheyFit) {
   const std::string data = Pattern(70000, 1);
   const std::string stream = TBitWriter().Stored(false, data.substr(0, 40000)).Stored(true, data.substr(40000)).Bytes();
