@@ -135,7 +135,8 @@ TRect TWinControl::ClientRect() const {
   TCreateParams params;
   CreateParams(params);
   RECT frame{};
-  AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
+  // The system's answer would first measure its caption and menu fonts.
+  if (HasWindowFrame(params.Style, params.ExStyle)) AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
   const int frameWidth = frame.right - frame.left;
   const int frameHeight = frame.bottom - frame.top;
   return {0, 0, std::max(0, Width() - frameWidth), std::max(0, Height() - frameHeight)};

@@ -35,11 +35,11 @@ LRESULT CALLBACK ObjectWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
+// A child (which has no menu) without frame or scroll bars is all client area.
 bool HasNonClientArea(HWND wnd) {
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
   const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
-  return !(style & WS_CHILD) || (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL)) ||
-         (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE));
+  return !(style & WS_CHILD) || (style & (WS_HSCROLL | WS_VSCROLL)) || HasWindowFrame(style, exStyle);
 }
 
 // A system class's window keeps its handler and its class's procedure in
@@ -159,9 +159,11 @@ void DefaultWindowProc(TMessage& message) {
       return;
     }
   }
-  // A child without frame or scroll bars has no non-client area to paint;
-  // the default processing would still fetch a device context for it.
-  if (message.Msg == WM_NCPAINT && !HasNonClientArea(message.Wnd)) {
+  // A child without frame or scroll bars has no non-client area to paint
+  // or to take from its client area; the default processing would still
+  // fetch a device context to paint with, or measure the system's caption
+  // and menu fonts.
+  if ((message.Msg == WM_NCPAINT || message.Msg == WM_NCCALCSIZE) && !HasNonClientArea(message.Wnd)) {
     message.Result = 0;
     return;
   }

@@ -101,7 +101,7 @@ TEST(Messages, ExceptionsFromThePaintAndTheLoopHooksAreRouted) {
   EXPECT_EQ(log.entries.back().first, &Application);
 }
 
-TEST(Messages, ClassesShareTheProgramIconsAndFramedChildrenPaintTheirFrame) {
+TEST(Messages, ClassesShareTheProgramIconsAndFramedChildrenKeepTheirFrame) {
   TForm f;
   f.SetBorderStyle(bsNone);
   f.SetBounds(40, 40, 120, 80);
@@ -144,6 +144,11 @@ TEST(Messages, ClassesShareTheProgramIconsAndFramedChildrenPaintTheirFrame) {
   SetWindowPos(panel.Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   EXPECT_TRUE(RunUntil([&] { return cornerPixel() != clRed; })) << "the frame was not painted";
+  RECT client{};
+  GetClientRect(panel.Handle(), &client);
+  EXPECT_EQ(client.right, 58) << "the frame is taken from the client area";
+  GetClientRect(box.Handle(), &client);
+  EXPECT_EQ(client.right, 20) << "a frameless child is all client area";
 }
 
 TEST(Timer, FiresThroughTheMessageLoopUntilDisabled) {
