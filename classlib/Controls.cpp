@@ -305,14 +305,18 @@ void TWinControl::CreateHandle() {
   CreateObjectWindow(*this, params);
   HandleCreated();
   if (parent_) {
-    // Later children lie above earlier ones.
-    SetWindowPos(handle_, InsertAfter(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Later children lie above earlier ones. A new child window comes in
+    // at the bottom, where it often belongs already: the children of a new
+    // window are made from the last one.
+    const HWND above = InsertAfter();
+    if (GetWindow(handle_, GW_HWNDPREV) != (above == HWND_TOP ? nullptr : above))
+      SetWindowPos(handle_, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else if (visible_) {
     ShowWindow(handle_, SW_SHOWNA);
   }
   const std::vector<TWinControl*> children = children_;
-  for (TWinControl* c : children)
-    if (!c->deferHandle_ || c->visible_) c->CreateHandle();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (!(*it)->deferHandle_ || (*it)->visible_) (*it)->CreateHandle();
 }
 
 HWND TWinControl::InsertAfter() const {
