@@ -135,7 +135,8 @@ TRect TWinControl::ClientRect() const {
   TCreateParams params;
   CreateParams(params);
   RECT frame{};
-  AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
+  // The system's answer would first measure its caption and menu fonts.
+  if (HasWindowFrame(params.Style, params.ExStyle)) AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
   const int frameWidth = frame.right - frame.left;
   const int frameHeight = frame.bottom - frame.top;
   return {0, 0, std::max(0, Width() - frameWidth), std::max(0, Height() - frameHeight)};
@@ -304,14 +305,18 @@ void TWinControl::CreateHandle() {
   CreateObjectWindow(*this, params);
   HandleCreated();
   if (parent_) {
-    // Later children lie above earlier ones.
-    SetWindowPos(handle_, InsertAfter(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Later children lie above earlier ones. A new child window comes in
+    // at the bottom, where it often belongs already: the children of a new
+    // window are made from the last one.
+    const HWND above = InsertAfter();
+    if (GetWindow(handle_, GW_HWNDPREV) != (above == HWND_TOP ? nullptr : above))
+      SetWindowPos(handle_, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else if (visible_) {
     ShowWindow(handle_, SW_SHOWNA);
   }
   const std::vector<TWinControl*> children = children_;
-  for (TWinControl* c : children)
-    if (!c->deferHandle_ || c->visible_) c->CreateHandle();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (!(*it)->deferHandle_ || (*it)->visible_) (*it)->CreateHandle();
 }
 
 HWND TWinControl::InsertAfter() const {

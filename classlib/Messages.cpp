@@ -35,6 +35,13 @@ LRESULT CALLBACK ObjectWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
+// A child (which has no menu) without frame or scroll bars is all client area.
+bool HasNonClientArea(HWND wnd) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
+  return !(style & WS_CHILD) || (style & (WS_HSCROLL | WS_VSCROLL)) || HasWindowFrame(style, exStyle);
+}
+
 // A system class's window keeps its handler and its class's procedure in
 // two properties.
 constexpr const char* HandlerProperty = "Tarvel.Handler";
@@ -72,6 +79,33 @@ HWND CreateSystemWindow(TWindowHandler& handler, const TCreateParams& params) {
   return wnd;
 }
 
+// The icons and cursor that every class of this library registers with,
+// looked up once: each look-up asks the system for its icon metrics again.
+// The small icon is given too, or each registration would copy it anew; it
+// lives as long as the program.
+struct TClassLooks {
+  HICON Icon;
+  HICON SmallIcon;
+  HCURSOR Cursor;
+};
+
+const TClassLooks& ClassLooks() {
+  static const TClassLooks looks = [] {
+    HINSTANCE module = ProgramInstance();
+    const char* name = "MAINICON";
+    HICON icon = LoadIconA(module, name);
+    if (!icon) {
+      module = nullptr;
+      name = MAKEINTRESOURCEA(32512); // IDI_APPLICATION
+      icon = LoadIconA(module, name);
+    }
+    auto* small = static_cast<HICON>(LoadImageA(module, name, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    return TClassLooks{icon, small, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512))}; // IDC_ARROW
+  }();
+  return looks;
+}
+
 void RegisterObjectClass(const TCreateParams& params) {
   const std::wstring className = Utf8ToWide(params.WinClassName);
   WNDCLASSEXW wc{};
@@ -87,9 +121,10 @@ void RegisterObjectClass(const TCreateParams& params) {
   wc.lpfnWndProc = ObjectWindowProc;
   wc.cbWndExtra = sizeof(void*);
   wc.hInstance = ProgramInstance();
-  wc.hIcon = LoadIconA(ProgramInstance(), "MAINICON");
-  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512)); // IDI_APPLICATION
-  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));             // IDC_ARROW
+  const TClassLooks& looks = ClassLooks();
+  wc.hIcon = looks.Icon;
+  wc.hIconSm = looks.SmallIcon;
+  wc.hCursor = looks.Cursor;
   wc.hbrBackground = params.ClassBackground;
   wc.lpszClassName = className.c_str();
   if (!RegisterClassExW(&wc)) RaiseLastOSError("RegisterClassEx(" + params.WinClassName + ")");
@@ -123,6 +158,14 @@ void DefaultWindowProc(TMessage& message) {
       message.Result = CallWindowProcW(procedure, message.Wnd, message.Msg, message.WParam, message.LParam);
       return;
     }
+  }
+  // A child without frame or scroll bars has no non-client area to paint
+  // or to take from its client area; the default processing would still
+  // fetch a device context to paint with, or measure the system's caption
+  // and menu fonts.
+  if ((message.Msg == WM_NCPAINT || message.Msg == WM_NCCALCSIZE) && !HasNonClientArea(message.Wnd)) {
+    message.Result = 0;
+    return;
   }
   message.Result = DefWindowProcW(message.Wnd, message.Msg, message.WParam, message.LParam);
 }

@@ -29,6 +29,13 @@ std::string SysErrorMessage(DWORD code);
 // Raises EOSError with the calling thread's last error.
 [[noreturn]] void RaiseLastOSError(const std::string& what);
 
+// Whether windows of these styles have a frame around their client area.
+// Without one (and without a menu) AdjustWindowRectEx changes nothing.
+inline bool HasWindowFrame(DWORD style, DWORD exStyle) {
+  return (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ||
+         (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE));
+}
+
 // A GUID in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::string GUIDToString(const GUID& guid);
 

@@ -24,9 +24,14 @@ unsigned LanguageCodePage(std::string_view language) {
 }
 
 std::string TLanguageManager::GetText(std::string_view key) {
-  for (const std::string& line : lines_) {
-    const std::size_t eq = line.find('=');
-    if (classlib::SameText(std::string_view(line).substr(0, eq), key)) return line.substr(eq + 1);
+  // Every line holds "=", so the lines of this key are those starting with
+  // "key=", next to each other in the sorted table; the first of them is
+  // the first not below "key=". A key holding "=" is no line's key.
+  if (key.find('=') == std::string_view::npos) {
+    std::string head(key);
+    head += '=';
+    const auto first = std::lower_bound(lines_.begin(), lines_.end(), head, LessText);
+    if (first != lines_.end() && classlib::StartsText(head, *first)) return first->substr(head.size());
   }
   std::string missing = "<" + std::string(key) + ">";
   SetLine(std::string(key) + "=" + missing);

@@ -36,14 +36,19 @@ void TYVImage::Draw(std::int32_t x, std::int32_t y, std::uint8_t* frame, std::in
   }
 }
 
-TYVImageCreator::TYVImageCreator() {
+TYVImageCreator::TTables::TTables() {
   for (int j = 0; j < 65536; ++j)
-    luma_[j] = RoundByte(j * 219.0 / 65535.0) + 16;
+    Luma[j] = RoundByte(j * 219.0 / 65535.0) + 16;
   for (int c = 0; c < 256; ++c)
     for (int a = 0; a < 256; ++a) {
-      v_[c * 256 + a] = RoundByte(((c / 255.0 - (0.299 * c + 0.701 * a) / 255.0) * 0.713 + 0.5) * 225) + 16;
-      u_[c * 256 + a] = RoundByte(((c / 255.0 - (0.114 * c + 0.886 * a) / 255.0) * 0.564 + 0.5) * 225) + 16;
+      V[c * 256 + a] = RoundByte(((c / 255.0 - (0.299 * c + 0.701 * a) / 255.0) * 0.713 + 0.5) * 225) + 16;
+      U[c * 256 + a] = RoundByte(((c / 255.0 - (0.114 * c + 0.886 * a) / 255.0) * 0.564 + 0.5) * 225) + 16;
     }
+}
+
+const TYVImageCreator::TTables& TYVImageCreator::Tables() const {
+  std::call_once(made_, [this] { tables_ = std::make_unique<const TTables>(); });
+  return *tables_;
 }
 
 std::unique_ptr<TYVImage> TYVImageCreator::CreateImage(const std::uint32_t* pixels, std::int32_t width,
@@ -52,14 +57,15 @@ std::unique_ptr<TYVImage> TYVImageCreator::CreateImage(const std::uint32_t* pixe
   auto image = std::make_unique<TYVImage>(width, height);
   if (!pixels)
     return image;
+  const TTables& tables = Tables();
   std::uint8_t* out = image->Pixels.data();
   for (std::int32_t row = 0; row < image->Height; ++row) {
     const std::uint32_t* line = pixels + static_cast<std::size_t>(row) * image->Width;
     for (std::int32_t x = 0; x < image->Width; ++x) {
       const std::uint32_t colour = line[x] & 0xFFFFFF;
       const unsigned b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = colour >> 16;
-      std::uint8_t luma = luma_[76 * r + 150 * g + 29 * b];
-      const std::uint8_t chroma = (x % 2 == 0) ? v_[r * 256 + (b + g) / 2] : u_[b * 256 + (g + r) / 2];
+      std::uint8_t luma = tables.Luma[76 * r + 150 * g + 29 * b];
+      const std::uint8_t chroma = (x % 2 == 0) ? tables.V[r * 256 + (b + g) / 2] : tables.U[b * 256 + (g + r) / 2];
       if (transparent && colour == (*transparent & 0xFFFFFF))
         luma = 0;
       *out++ = luma;

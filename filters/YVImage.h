@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -27,9 +28,10 @@ public:
   std::vector<std::uint8_t> Pixels;
 };
 
+// Its conversion tables are made at its first use, not with it: a program
+// that never converts a picture never pays for them.
 class TYVImageCreator {
 public:
-  TYVImageCreator();
 
   // From top-down rows of 32-bit pixels 0x00RRGGBB (a 32-bit DIB's bytes
   // B, G, R, X); pixels of the transparent colour (compared in the low 24
@@ -38,14 +40,21 @@ public:
                                         std::int32_t height,
                                         std::optional<std::uint32_t> transparent) const;
 
-  std::uint8_t Luma(std::uint32_t index) const { return luma_[index]; }
-  std::uint8_t V(std::uint8_t red, std::uint8_t average) const { return v_[red * 256 + average]; }
-  std::uint8_t U(std::uint8_t blue, std::uint8_t average) const { return u_[blue * 256 + average]; }
+  std::uint8_t Luma(std::uint32_t index) const { return Tables().Luma[index]; }
+  std::uint8_t V(std::uint8_t red, std::uint8_t average) const { return Tables().V[red * 256 + average]; }
+  std::uint8_t U(std::uint8_t blue, std::uint8_t average) const { return Tables().U[blue * 256 + average]; }
 
 private:
-  std::array<std::uint8_t, 65536> luma_;
-  std::array<std::uint8_t, 65536> v_;
-  std::array<std::uint8_t, 65536> u_;
+  struct TTables {
+    TTables();
+    std::array<std::uint8_t, 65536> Luma;
+    std::array<std::uint8_t, 65536> V;
+    std::array<std::uint8_t, 65536> U;
+  };
+  const TTables& Tables() const;
+
+  mutable std::once_flag made_;
+  mutable std::unique_ptr<const TTables> tables_;
 };
 
 struct TYVOSDItem {

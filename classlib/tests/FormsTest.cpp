@@ -126,6 +126,25 @@ TEST(Forms, CreatedHiddenAndLaidOutBeforeAndAfterResizing) {
   ExpectLayout(f, 440, 390, 160);
 }
 
+TEST(Forms, LaterChildrenLieAboveEarlierOnes) {
+  TForm f;
+  f.SetBorderStyle(bsNone);
+  TPanel first, second, third, late;
+  for (TPanel* p : {&first, &second, &third}) p->SetParent(&f);
+  TPaintBox inner;
+  inner.SetParent(&second);
+  // A window of another kind, made after the form's own children; one of
+  // ours made later still goes on top.
+  HWND foreign = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.Handle(), nullptr, nullptr, nullptr);
+  late.SetParent(&f);
+  late.Handle();
+  std::vector<HWND> order;
+  for (HWND w = GetWindow(f.Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) order.push_back(w);
+  EXPECT_EQ(order, (std::vector<HWND>{late.Handle(), third.Handle(), second.Handle(), first.Handle(), foreign}));
+  EXPECT_EQ(GetWindow(second.Handle(), GW_CHILD), inner.Handle());
+  DestroyWindow(foreign);
+}
+
 TEST(Forms, SplitterResizesItsNeighbourWithinLimits) {
   TLayoutForm f;
   f.playList.Show();

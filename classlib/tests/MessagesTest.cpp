@@ -101,6 +101,56 @@ TEST(Messages, ExceptionsFromThePaintAndTheLoopHooksAreRouted) {
   EXPECT_EQ(log.entries.back().first, &Application);
 }
 
+TEST(Messages, ClassesShareTheProgramIconsAndFramedChildrenKeepTheirFrame) {
+  TForm f;
+  f.SetBorderStyle(bsNone);
+  f.SetBounds(40, 40, 120, 80);
+  f.SetColor(clLime);
+  TPanel panel;
+  panel.SetParent(&f);
+  panel.SetBounds(10, 10, 60, 40);
+  panel.SetBevelOuter(bvNone);
+  panel.SetColor(clRed);
+  TPaintBox box;
+  box.SetParent(&f);
+  box.SetBounds(80, 10, 20, 20);
+  f.Show();
+
+  HMODULE program = GetModuleHandleA(nullptr);
+  HICON expected = LoadIconA(program, "MAINICON");
+  if (!expected) expected = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
+  for (HWND wnd : {f.Handle(), panel.Handle(), box.Handle()}) {
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(wnd, GCLP_HICON)), expected);
+    auto* small = reinterpret_cast<HICON>(GetClassLongPtrA(wnd, GCLP_HICONSM));
+    ICONINFO info{};
+    ASSERT_TRUE(small && GetIconInfo(small, &info));
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXSMICON)) << "the small icon is the small picture";
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+
+  // A frame given to a child of this library is painted over what its
+  // client area showed there.
+  auto cornerPixel = [&] {
+    RECT r;
+    GetWindowRect(panel.Handle(), &r);
+    TWindowDC screen(nullptr);
+    return static_cast<TColor>(GetPixel(screen.Handle(), r.left, r.top));
+  };
+  ASSERT_TRUE(RunUntil([&] { return cornerPixel() == clRed; }));
+  SetWindowLongPtrA(panel.Handle(), GWL_STYLE, GetWindowLongPtrA(panel.Handle(), GWL_STYLE) | WS_BORDER);
+  SetWindowPos(panel.Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  EXPECT_TRUE(RunUntil([&] { return cornerPixel() != clRed; })) << "the frame was not painted";
+  RECT client{};
+  GetClientRect(panel.Handle(), &client);
+  EXPECT_EQ(client.right, 58) << "the frame is taken from the client area";
+  GetClientRect(box.Handle(), &client);
+  EXPECT_EQ(client.right, 20) << "a frameless child is all client area";
+}
+
 TEST(Timer, FiresThroughTheMessageLoopUntilDisabled) {
   TExceptionLog log;
   TTimer timer;

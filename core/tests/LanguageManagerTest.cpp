@@ -55,6 +55,18 @@ TEST(LanguageManager, LaterLinesReplaceEarlierOnesAndMissesAreRemembered) {
   EXPECT_EQ(lang.Lines().size(), lines + 1);
 }
 
+TEST(LanguageManager, KeysSortedBesideLongerOnesAreFound) {
+  TLanguageManager lang;
+  // Full lines sort differently from their keys: "A.B=" lies before "A=".
+  Load(lang, "A=top\nA.B=dot\nA_B=under\nAB=joined\na.b=lower\nA.B.C=deeper\n=no key\n");
+  const struct {
+    const char* key;
+    const char* text;
+  } cases[] = {{"A", "top"},      {"a.B", "dot"}, {"A.B.C", "deeper"}, {"ab", "joined"}, {"A_B", "under"},
+               {"", "no key"},    {"A.", "<A.>"}, {"A=top", "<A=top>"}, {"B", "<B>"}};
+  for (const auto& c : cases) EXPECT_EQ(lang.GetText(c.key), c.text) << c.key;
+}
+
 TEST(LanguageManager, BuiltInTables) {
   TLanguageManager en;
   LoadBuiltIn(en, "LangEn");
