@@ -49,6 +49,7 @@ std::string CaretText(HWND tree) {
 // dialog as a user would, then OK is pressed. A dialog still up after 20 s
 // is cancelled, so a failure ends the test instead of holding it.
 std::thread AnswerFolderDialog(const std::string& folder) {
+  wininput::LoadDisplayDriver();
   return std::thread([thread = GetCurrentThreadId(), folder] {
     const std::string name = classlib::ExtractFileName(folder);
     const ULONGLONG deadline = GetTickCount64() + 20000;

@@ -278,6 +278,14 @@ inline HWND FileNameBox(HWND dialog) {
   return name ? name : GetDlgItem(dialog, 0x480);
 }
 
+// Wine loads its display driver when a process makes its first window,
+// holding the loader lock; on a busy machine that load was seen to hang for
+// good while a thread just started waited for the lock. A thread that is to
+// answer a dialog starts after this has loaded the driver.
+inline void LoadDisplayDriver() {
+  DestroyWindow(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+}
+
 // Waits on a thread of its own for the calling thread's open or save dialog,
 // lets seen() look at it, types the names into its name box and presses the
 // button. Gives up once *stop is set, or after 20 s, when it cancels a dialog
@@ -285,6 +293,7 @@ inline HWND FileNameBox(HWND dialog) {
 inline std::thread AnswerFileDialog(const std::string& names, int button = IDOK,
                                     std::function<void(HWND dialog)> seen = {},
                                     const std::atomic<bool>* stop = nullptr) {
+  LoadDisplayDriver();
   return std::thread([thread = GetCurrentThreadId(), names, button, seen = std::move(seen), stop] {
     const ULONGLONG deadline = GetTickCount64() + 20000;
     while (!(stop && *stop)) {
