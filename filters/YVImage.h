@@ -32,7 +32,6 @@ public:
 // that never converts a picture never pays for them.
 class TYVImageCreator {
 public:
-
   // From top-down rows of 32-bit pixels 0x00RRGGBB (a 32-bit DIB's bytes
   // B, G, R, X); pixels of the transparent colour (compared in the low 24
   // bits) become transparent.

@@ -5,6 +5,7 @@
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -61,6 +62,7 @@ struct TTestWindow {
 
 // Answers the first dialog box this process shows with a command.
 std::thread AnswerDialog(WPARAM command) {
+  wininput::LoadDisplayDriver();
   return std::thread([command] {
     for (const ULONGLONG deadline = GetTickCount64() + 20000; GetTickCount64() < deadline;) {
       HWND dialog = nullptr;
