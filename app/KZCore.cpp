@@ -123,9 +123,7 @@ private:
 
 std::string TCore::MediaInfoText(const std::string& fileName) {
   TCachedFile file(fileName);
-  TMediaInfoServices services = MediaInfoServices();
-  services.FromAnsi = [](std::string_view text) { return classlib::AnsiToUtf8(text); };
-  TMediaInfo info(file, services);
+  TMediaInfo info(file, MediaInfoServices());
   info.RetreiveInfo();
   return info.GetInfoText();
 }
@@ -154,6 +152,7 @@ std::function<std::int64_t(const std::string&)> TCore::DurationProbe() {
 TMediaInfoServices TCore::MediaInfoServices() {
   TMediaInfoServices services;
   services.Text = [](std::string_view key) { return LangText(key); };
+  services.NameText = [](std::string_view name) { return classlib::AnsiToUtf8(name); };
   services.Probes = CreateDirectShowProbes(GetExeDir());
   services.ReadAVI = [](TCachedFile& file, TAVIFacts& facts) {
     TAVIParser parser(file);

@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "Charset.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -321,6 +323,18 @@ std::string Utf8ToAnsi(std::string_view text) {
   }
   wide.resize(kept);
   return WideToAnsi(wide);
+}
+
+unsigned CharsetCodePage(int charset) {
+  static constexpr struct {
+    int Charset;
+    unsigned CodePage;
+  } table[] = {{0, 1252},   {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},  {161, 1253},
+               {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},
+               {238, 1250}, {77, 10000}};
+  for (const auto& entry : table)
+    if (entry.Charset == charset) return entry.CodePage;
+  return 0;
 }
 
 std::string CodePageToUtf8(std::string_view text, unsigned codePage) {

@@ -41,9 +41,14 @@ std::string WideToAnsi(std::u16string_view text) {
 std::u16string AnsiToWide(std::string_view text) { return CodePageToWide(text, CP_ACP); }
 
 std::u16string CodePageToWide(std::string_view text, unsigned codePage) {
+  // A code page the system lacks reads as the system's.
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+  int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+  if (size <= 0 && codePage != CP_ACP) {
+    codePage = CP_ACP;
+    size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+  }
   std::u16string result(static_cast<std::size_t>(size > 0 ? size : 0), u'\0');
   if (size > 0) MultiByteToWideChar(codePage, 0, text.data(), length, reinterpret_cast<wchar_t*>(result.data()), size);
   return result;

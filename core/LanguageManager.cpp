@@ -54,13 +54,32 @@ std::string TLanguageManager::ParseLine(std::string_view raw) {
   return classlib::StringReplaceAll(line, "\\n", "\r\n");
 }
 
+// A stream may state the code page of its texts, which then becomes
+// CodePage: a UTF-8 byte-order mark at its start, or else the line
+// "Language.CodePage=<Windows code page>" anywhere in it.
 void TLanguageManager::LoadFromStream(classlib::TStream& stream) {
+  constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+  constexpr std::string_view codePageKey = "Language.CodePage=";
+  constexpr unsigned utf8CodePage = 65001;
   TTextStream text(stream);
+  bool first = true, utf8 = false;
   while (!text.Eof()) {
     const std::int64_t before = text.Position();
-    const std::string line = text.ReadLine();
+    std::string line = text.ReadLine();
     if (text.Position() == before) break; // the stream fails to read
-    SetLine(ParseLine(line));
+    if (first && line.starts_with(utf8Mark)) {
+      line.erase(0, utf8Mark.size());
+      utf8 = true;
+      codePage_ = utf8CodePage;
+    }
+    first = false;
+    line = ParseLine(line);
+    std::int64_t stated = 0;
+    if (!utf8 && classlib::StartsText(codePageKey, line) &&
+        classlib::TryStrToInt(classlib::Trim(std::string_view(line).substr(codePageKey.size())), stated) && stated > 0 &&
+        stated <= 65535)
+      codePage_ = static_cast<unsigned>(stated);
+    SetLine(line);
   }
 }
 

@@ -153,6 +153,10 @@ std::string TMediaInfo::Text(std::string_view key) const {
   return services_.Text ? services_.Text(key) : "{" + std::string(key) + "}";
 }
 
+std::string TMediaInfo::Name(const std::string& name) const {
+  return services_.NameText ? services_.NameText(name) : name;
+}
+
 void TMediaInfo::Clear() { Info = TFileInfo{}; }
 
 void TMediaInfo::AddComment(const std::string& name, const std::string& value) {
@@ -548,7 +552,7 @@ bool TMediaInfo::GetAVIInfo(kxTagStream* source) {
       if (tag.Exists()) {
         if (!classlib::Trim(tag.Info[0]).empty()) Info.Title = tag.Info[0];
         for (const auto& [slot, name] : kRemarks) {
-          if (!tag.Info[slot].empty()) AddComment(name, tag.Info[slot]);
+          if (!tag.Info[slot].empty()) AddComment(name, Name(tag.Info[slot]));
         }
       }
     } else if (s.Type == FourCCOf("auds")) {
@@ -565,10 +569,10 @@ bool TMediaInfo::GetAVIInfo(kxTagStream* source) {
 void TMediaInfo::GetStreamInfo(const TNetStreamState& stream) {
   Info.Title = stream.Title;
   Info.FileFormat = "Stream";
-  AddComment("Site", stream.Site);
-  AddComment("Server", stream.Server);
-  AddComment("Genre", stream.Genre);
-  AddComment("Bitrate", stream.Bitrate + Text("Info.KBitPerSec"));
+  AddComment("Site", Name(stream.Site));
+  AddComment("Server", Name(stream.Server));
+  AddComment("Genre", Name(stream.Genre));
+  AddComment("Bitrate", Name(stream.Bitrate) + Text("Info.KBitPerSec"));
 }
 
 void TMediaInfo::NamesFromFileName() {

@@ -20,7 +20,7 @@ struct TVideoStream {
   std::int64_t Duration = 0; // 100 ns
   std::int32_t Width = 0, Height = 0;
   double FrameRate = 0;
-  std::int32_t BitRate = 0; // kbit/s; 0 until known
+  std::int32_t BitRate = 0; // kbit/s; 0 until known, and when it cannot be known
   std::uint32_t FourCC = 0; // first character in the low byte
 };
 
@@ -52,7 +52,7 @@ struct TFileInfo {
   std::vector<TAudioStream> Audio;
   std::vector<TSubtitleStreamInfo> Subtitles;
   std::vector<TUnknownStream> Unknown;
-  std::vector<std::string> Comments;
+  std::vector<std::string> Comments; // "label: value", screen texts
 };
 
 // Set by the AAC reader (1 constant, 2 variable); belongs to the last AAC
@@ -112,11 +112,11 @@ struct TNetStreamState {
 
 // What the program around provides; each part may stay empty.
 struct TMediaInfoServices {
-  // Language texts; without it a key reads as "{key}".
+  // Language texts, screen texts (UTF-8); without it a key reads as "{key}".
   std::function<std::string(std::string_view key)> Text;
-  // A name or tag (system code page) in the form of Text's results, for the
-  // information text; without it they stay as they are.
-  std::function<std::string(std::string_view text)> FromAnsi;
+  // A text of the system code page (a name: file names, paths, tags, codes
+  // a file holds) as a screen text; without it such texts stay as they are.
+  std::function<std::string(std::string_view text)> NameText;
   std::shared_ptr<IMediaInfoProbes> Probes;
   // Reads an AVI file's structure; false when it is no AVI file.
   std::function<bool(TCachedFile& file, TAVIFacts& facts)> ReadAVI;
@@ -149,6 +149,7 @@ public:
 
   void RetreiveInfo();
   void Clear();
+  // A remark; value is a screen text. An empty name stands for "Info.Comment".
   void AddComment(const std::string& name, const std::string& value);
   std::int64_t BigFileSize(const std::string& name);
   // The same, telling whether the file could be opened.
@@ -179,7 +180,8 @@ public:
   void AddFastInfoType(const TProbeMediaType& type, std::int64_t duration, int& videoIndex);
   void AddMediaDetType(const TProbeMediaType& type, double lengthSeconds, bool frameRateKnown, double frameRate);
 
-  // Texts.
+  // Texts. They are screen texts: language texts go in as they are, names
+  // through NameText where they are put in.
   std::string GetInfoText();
   // Every value passes through valueFilter (when set) before it is put in;
   // values are never expanded again.
@@ -198,9 +200,12 @@ public:
 
 private:
   std::string Text(std::string_view key) const;
+  std::string Name(const std::string& name) const;
   std::string Fixed(const char* fmt, double value) const;
   std::string ChannelText(const TAudioStream& audio, int column) const;
   std::string BitRateText(const TAudioStream& audio) const;
+  // The bit rate with its unit; "N/A" while it is not known.
+  std::string VideoBitRateText(const TVideoStream& video) const;
   void AddAudio(const TAudioStream& audio = {});
   // BigFileSize, taken from a stream on the file left open in source for the
   // format and its reader; source stays empty where the stream cannot open.

@@ -149,8 +149,15 @@ void TMediaInfo::EstimateVideoBitRate() {
   }
   const std::int64_t totalKB = RoundToEven(double(Info.FileSize) / 1005);
   const std::int64_t seconds = RoundToEven(double(Info.Duration) / 1e7);
+  // Where the audio claims the whole file or more (a decoder's figures in
+  // place of the file's), the video's rate cannot be told: it stays 0.
+  const double rate = seconds <= 0 ? 0 : double(totalKB - audioKB) * 8 / double(seconds);
   Info.Video[0].BitRate =
-      seconds == 0 ? 0 : static_cast<std::int32_t>(RoundToEven(double(totalKB - audioKB) * 8 / double(seconds)));
+      rate <= 0 ? 0 : static_cast<std::int32_t>(RoundToEven(std::min(rate, double(std::numeric_limits<std::int32_t>::max()))));
+}
+
+std::string TMediaInfo::VideoBitRateText(const TVideoStream& v) const {
+  return v.BitRate > 0 ? IntToStr(v.BitRate) + " " + Text("Info.KBitPerSec") : kNA;
 }
 
 // column: 0 the report, 1 "%AudioFormat%", 2 "{AudioFormat}".
@@ -224,28 +231,28 @@ std::string TMediaInfo::GetCodecsText() {
 std::string TMediaInfo::GetInfoText() {
   std::string text;
   const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
-  const auto shown = [this](const std::string& value) { return services_.FromAnsi ? services_.FromAnsi(value) : value; };
-  const auto labelled = [&](std::string_view key, const std::string& value) { line(Text(key) + ": " + shown(value)); };
+  // value: a screen text.
+  const auto labelled = [&](std::string_view key, const std::string& value) { line(Text(key) + ": " + value); };
   const std::string hz = Text("Info.Hz");
   const std::string kbit = Text("Info.KBitPerSec");
-  labelled("Info.Location", Info.Location);
-  labelled("Info.FileName", Info.Location);
-  labelled("Info.FileFormat", Info.FileFormat + " (" + GetFormatDescription(Info.FileFormat) + ")");
+  labelled("Info.Location", Name(Info.Location));
+  labelled("Info.FileName", Name(Info.Location));
+  labelled("Info.FileFormat", Name(Info.FileFormat + " (" + GetFormatDescription(Info.FileFormat) + ")"));
   labelled("Info.FileSize", FormatFileSize(Info.FileSize, services_.DecimalSeparator));
   labelled("Info.Duration", ReplaceTAGs("%VideoDurationText% (%VideoDuration%)"));
-  if (!Info.Artist.empty()) labelled("Info.Artist", Info.Artist);
-  if (!Info.Title.empty()) labelled("Info.Title", Info.Title);
+  if (!Info.Artist.empty()) labelled("Info.Artist", Name(Info.Artist));
+  if (!Info.Title.empty()) labelled("Info.Title", Name(Info.Title));
   for (std::size_t i = 0; i < Info.Video.size(); ++i) {
     line("");
     line(Text("Info.Stream") + ": " + Text("Info.TypeVideo"));
     const TVideoStream& v = Info.Video[i];
     labelled("Info.Duration", DurationToText(v.Duration) + " (" + DurationToTime(v.Duration) + ")");
     const std::string fourCC = FourCCToStr(v.FourCC);
-    line(Text("Info.Codec") + " FourCC: " + fourCC + " (" + GetFourCCDescription(fourCC) + ")");
+    line(Text("Info.Codec") + " FourCC: " + Name(fourCC + " (" + GetFourCCDescription(fourCC) + ")"));
     line(Text("Info.VideoSize") + Format(": %d x %d (%s)", v.Width, v.Height, GetAspectRatioText(v.Width, v.Height).c_str()));
     line(Text("Info.FrameRate") + ": " + Fixed("%1.3f", v.FrameRate) + " " + hz);
     EstimateVideoBitRate();
-    line(Text("Info.BitRate") + Format(": %d ", Info.Video[i].BitRate) + kbit);
+    line(Text("Info.BitRate") + ": " + VideoBitRateText(Info.Video[i]));
   }
   for (const TAudioStream& a : Info.Audio) {
     line("");
@@ -258,15 +265,15 @@ std::string TMediaInfo::GetInfoText() {
     const TSubtitleStreamInfo& s = Info.Subtitles[i];
     line("");
     line(Text("Info.Stream") + ": " + Text("Info.TypeText"));
-    labelled("Info.Format", Format("#%zu ", i + 1) + s.Codec + " (" + classlib::UpperCase(s.Language) + ")");
+    labelled("Info.Format", Name(Format("#%zu ", i + 1) + s.Codec + " (" + classlib::UpperCase(s.Language) + ")"));
   }
   for (const TUnknownStream& u : Info.Unknown) {
     line("");
-    labelled("Info.Stream", u.Text);
+    labelled("Info.Stream", Name(u.Text));
   }
   if (!Info.Comments.empty()) {
     line("");
-    for (const std::string& c : Info.Comments) line(shown(c));
+    for (const std::string& c : Info.Comments) line(c);
   }
   return text;
 }
@@ -278,27 +285,27 @@ std::string TMediaInfo::ReplaceTAGs(const std::string& templ,
   const auto video = [&](auto value) { return [this, value] { return Info.Video.empty() ? kNA : value(Info.Video[0]); }; };
   const auto audio = [&](auto value) { return [this, value] { return Info.Audio.empty() ? kNA : value(Info.Audio[0]); }; };
   const std::vector<TTag> tags = {
-      {"%FileName%", [&] { return classlib::ExtractFileName(FileName); }},
-      {"%FullPath%", [&] { return services_.ExpandFileName ? services_.ExpandFileName(FileName) : FileName; }},
+      {"%FileName%", [&] { return Name(classlib::ExtractFileName(FileName)); }},
+      {"%FullPath%", [&] { return Name(services_.ExpandFileName ? services_.ExpandFileName(FileName) : FileName); }},
       {"%Size%",
        [&] {
          const std::int64_t size = BigFileSize(FileName);
          AddToTotal(ReportTotalSize, size);
          return FormatFileSize(size, services_.DecimalSeparator);
        }},
-      {"%Artist%", [&] { return Info.Artist; }},
-      {"%Title%", [&] { return Info.Title; }},
-      {"%FileFormat%", [&] { return Info.FileFormat; }},
+      {"%Artist%", [&] { return Name(Info.Artist); }},
+      {"%Title%", [&] { return Name(Info.Title); }},
+      {"%FileFormat%", [&] { return Name(Info.FileFormat); }},
       {"%VideoWidth%", video([](const TVideoStream& s) { return IntToStr(s.Width); })},
       {"%VideoHeight%", video([](const TVideoStream& s) { return IntToStr(s.Height); })},
       {"%VideoAspectRatio%", video([](const TVideoStream& s) { return GetAspectRatioText(s.Width, s.Height); })},
-      {"%VideoCodec%", video([](const TVideoStream& s) { return FourCCToStr(s.FourCC); })},
-      {"%VideoCodecDesc%", video([](const TVideoStream& s) { return GetFourCCDescription(FourCCToStr(s.FourCC)); })},
+      {"%VideoCodec%", video([this](const TVideoStream& s) { return Name(FourCCToStr(s.FourCC)); })},
+      {"%VideoCodecDesc%", video([this](const TVideoStream& s) { return Name(GetFourCCDescription(FourCCToStr(s.FourCC))); })},
       {"%VideoBitRate%",
        [&] {
          if (Info.Video.empty()) return kNA;
          EstimateVideoBitRate();
-         return IntToStr(Info.Video[0].BitRate) + " " + Text("Info.KBitPerSec");
+         return VideoBitRateText(Info.Video[0]);
        }},
       {"%VideoQuality%", [] { return kNA; }},
       {"%VideoDurationText%", [&] { return DurationToText(Info.Duration); }},
@@ -333,8 +340,8 @@ std::string TMediaInfo::ReplaceOSDTags(const std::string& templ) {
   const auto audio = [&](auto value) { return [this, value] { return Info.Audio.empty() ? std::string() : value(Info.Audio[0]); }; };
   const std::vector<TTag> tags = {
       {"{VideoAspectRatio}", video([](const TVideoStream& s) { return GetAspectRatioText(s.Width, s.Height); })},
-      {"{VideoCodecDesc}", video([](const TVideoStream& s) { return GetFourCCDescription(FourCCToStr(s.FourCC)); })},
-      {"{VideoCodec}", video([](const TVideoStream& s) { return FourCCToStr(s.FourCC); })},
+      {"{VideoCodecDesc}", video([this](const TVideoStream& s) { return Name(GetFourCCDescription(FourCCToStr(s.FourCC))); })},
+      {"{VideoCodec}", video([this](const TVideoStream& s) { return Name(FourCCToStr(s.FourCC)); })},
       {"{VideoDurationText}", [&] { return DurationToText(Info.Duration); }},
       {"{VideoDuration}", [&] { return DurationToTime(Info.Duration); }},
       {"{AudioFormat}", audio([this, hz](const TAudioStream& s) {
@@ -345,7 +352,7 @@ std::string TMediaInfo::ReplaceOSDTags(const std::string& templ) {
        [&] {
          if (Info.Video.empty()) return std::string();
          EstimateVideoBitRate();
-         return IntToStr(Info.Video[0].BitRate) + " " + Text("Info.KBitPerSec");
+         return VideoBitRateText(Info.Video[0]);
        }},
       {"{AudioDurationText}", audio([this](const TAudioStream& s) { return DurationToText(s.Duration); })},
       {"{AudioDuration}", audio([](const TAudioStream& s) { return DurationToTime(s.Duration); })},
@@ -355,10 +362,10 @@ std::string TMediaInfo::ReplaceOSDTags(const std::string& templ) {
       {"{AUDIOCODEC}", audio([](const TAudioStream& s) { return IntToStr(s.FormatTag); })},
       {"{AUDIOCODECDESC}", audio([](const TAudioStream& s) { return GetAudioCodecName(s.FormatTag); })},
       {"{AUDIOBITRATE}", [&] { return Info.Audio.empty() ? kNA : BitRateText(Info.Audio[0]); }},
-      {"{ARTIST}", [&] { return Info.Artist; }},
-      {"{TITLE}", [&] { return Info.Title; }},
-      {"{FORMAT}", [&] { return Info.FileFormat; }},
-      {"{CODECS}", [&] { return GetCodecsText(); }},
+      {"{ARTIST}", [&] { return Name(Info.Artist); }},
+      {"{TITLE}", [&] { return Name(Info.Title); }},
+      {"{FORMAT}", [&] { return Name(Info.FileFormat); }},
+      {"{CODECS}", [&] { return Name(GetCodecsText()); }},
       {"{DURATION}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", Info.Duration); }},
       {"{SIZE}", [&] { return FormatFileSize(Info.FileSize, services_.DecimalSeparator); }},
       {"{COUNT}", [&] { return IntToStr(services_.EntryCount ? services_.EntryCount() : 0); }},

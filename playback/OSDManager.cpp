@@ -164,7 +164,6 @@ void TOSDManager::Tick() {
       t = 0;
     }
   }
-  // Subtitle lines are in the system's code page.
-  SetSubtitleText1(AnsiToUtf8(subs->Slot0->TextAt(t)));
-  SetSubtitleText2(AnsiToUtf8(subs->Slot1->TextAt(t)));
+  SetSubtitleText1(subs->Slot0->TextAt(t));
+  SetSubtitleText2(subs->Slot1->TextAt(t));
 }

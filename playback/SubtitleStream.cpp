@@ -34,7 +34,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 // Reads the lines of a stream through a cache of two 16 KB blocks, a
 // block at a time; lines end at LF, and CR is dropped. A UTF-8 byte-order
-// mark is dropped and that file's lines come in the system's code page.
+// mark is dropped and noted.
 class TLineReader {
 public:
   explicit TLineReader(classlib::TStream& source) : cached_(source, BlockSize, 2) {}
@@ -68,9 +68,9 @@ public:
         line.erase(0, Utf8Mark.size());
       }
     }
-    if (utf8_) line = classlib::Utf8ToAnsi(line);
     return true;
   }
+  bool Utf8() const { return utf8_; }
 
 private:
   static constexpr std::size_t BlockSize = 16384;
@@ -114,6 +114,7 @@ std::int64_t MicroDVDFrame(std::string_view text) {
 
 void TSubtitleStream::Clear() {
   Cues.clear();
+  Utf8 = false;
   FormatName.clear();
   FileName.clear();
 }
@@ -253,6 +254,7 @@ void TSubtitleStream::LoadFromStream(classlib::TStream& stream) {
   {
     TLineReader reader(stream);
     if (!reader.Next(line)) line.clear();
+    Utf8 = reader.Utf8();
   }
   std::function<void(std::string_view)> parse;
   TSubViewerParser subViewer(*this);

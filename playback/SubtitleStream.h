@@ -25,6 +25,10 @@ public:
   std::string FormatName;
   std::string FileName; // without its folder
   std::int32_t LastIndex = -1;
+  // The cue texts are UTF-8: the file starts with the UTF-8 byte-order mark.
+  // Otherwise they are the file's bytes, of whatever code page it was
+  // written in.
+  bool Utf8 = false;
 
   // Raises classlib::EFOpenError when the file cannot be opened.
   void LoadFromFile(const std::string& fileName);

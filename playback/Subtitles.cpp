@@ -1,5 +1,6 @@
 #include "Subtitles.h"
 
+#include "Charset.h"
 #include "MultiLog.h"
 #include "SysUtils.h"
 
@@ -137,7 +138,9 @@ std::string TSubStreamModel::TextAt(std::int64_t mediaTime) {
   if (!IsLoaded() || !IsEnabled()) return {};
   std::string text = Stream.TextAt(MediaToSubTime(mediaTime));
   if (VoicePlayer && Stream.LastIndex >= 0) VoicePlayer->SetLine(Stream.LastIndex + 1);
-  return text;
+  if (Stream.Utf8 || text.empty()) return text;
+  // The bytes as the subtitle font's character set draws them.
+  return classlib::CodePageToUtf8(text, classlib::CharsetCodePage(owner_.Prefs().ReadInteger("Subtitles.Charset")));
 }
 
 // ---- both slots

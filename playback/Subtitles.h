@@ -86,7 +86,9 @@ public:
   void Clear();
   bool IsLoaded() const { return !FileName.empty(); }
   bool IsEnabled() const;
-  // The current text; empty when nothing is loaded or the slot is off.
+  // The current text as a screen text (UTF-8): the file's bytes in the code
+  // page of "Subtitles.Charset", or UTF-8 for a file that says so; empty when
+  // nothing is loaded or the slot is off.
   std::string TextAt(std::int64_t mediaTime);
   std::int64_t MediaToSubTime(std::int64_t mediaTime);
 

@@ -402,13 +402,13 @@ TCPEvents::TCPEvents() {
   cbOnAutoSeek.SetHint("Отмечаем время конца опенинга или начала эндинга, по умолчанию кнопка \"O\"; Работает только для "
                        "видео, примерно одной продолжительности");
   cbSearchForSimilarFiles.SetHint("Добавляет схожие по названию файлы в список. Удобно для сериалов");
-  Place(rgOnPLEnd, *this, 4, 220, 190, 78, "On playlist end");
+  Place(rgOnPLEnd, *this, 4, 220, 160, 78, "On playlist end");
   rgOnPLEnd.SetItems({"Do nothing", "Close player", "Power off"});
   rgOnPLEnd.SetItemIndex(0);
-  Place(cbOnDoneRewind, *this, 200, 226, 190, 17, "Rewind on playback finish");
+  Place(cbOnDoneRewind, *this, 170, 226, 220, 17, "Rewind on playback finish");
   cbOnDoneRewind.SetChecked(true);
-  Place(cbOnMinimizePause, *this, 200, 250, 190, 17, "Pause video when minimized");
-  Place(cbRestorePlayback, *this, 216, 270, 174, 17, "Resume playback");
+  Place(cbOnMinimizePause, *this, 170, 250, 220, 17, "Pause video when minimized");
+  Place(cbRestorePlayback, *this, 180, 270, 210, 17, "Resume playback");
   cbRestorePlayback.SetEnabled(false);
   cbOnMinimizePause.OnClick = [this](TObject*) { cbOnMinimizePauseClick(); };
 }

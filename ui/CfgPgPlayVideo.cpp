@@ -215,9 +215,9 @@ TCPVideo::TCPVideo() {
   Place(lbSpeedMax, gbSpeedCgange, 176, 58, 24, 14, "2,0");
   Place(gbSeek, *this, 216, 106, 204, 76, "Seek");
   Place(lbKeySeek, gbSeek, 8, 18, 130, 16, "By keys, in seconds");
-  Place(edKeySeek, gbSeek, 142, 14, 54, 20);
+  Place(edKeySeek, gbSeek, 146, 14, 50, 20);
   Place(lbKeyJump, gbSeek, 8, 38, 130, 16, "Jump, in seconds");
-  Place(edKeyJump, gbSeek, 142, 34, 54, 20);
+  Place(edKeyJump, gbSeek, 146, 34, 50, 20);
   Place(cbKeyFrameSeek, gbSeek, 8, 56, 188, 17, "By key frames");
   Place(gbAspectRatio, *this, 4, 184, 416, 70, "Aspect ratio");
   Place(cbAspectRatioForced, gbAspectRatio, 8, 16, 200, 17, "Set forced aspect ratio");

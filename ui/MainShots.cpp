@@ -92,11 +92,13 @@ void TfrMain::TakeScreenShot() {
     if (!DirectoryExists(folder)) CreateDir(folder);
   }
   const std::string path = IncludeTrailingPathDelimiter(folder) + name;
+  const bool jpegChosen = prefs.ReadBool("App.ScreenShotJPEG");
   if (!FrameToFile(*helper, file, position, path)) {
-    if (Core) Core->ShowMessage(LangText("Error.ScreenShot") + "\r\n" + AnsiToUtf8(name));
+    // The picture the user asked for.
+    if (Core) Core->ShowMessage(LangText("Error.ScreenShot") + "\r\n" + AnsiToUtf8(jpegChosen ? ChangeFileExt(name, ".jpg") : name));
     return;
   }
-  if (prefs.ReadBool("App.ScreenShotJPEG") && FileExists(path)) {
+  if (jpegChosen && FileExists(path)) {
     const std::string jpeg = ChangeFileExt(path, ".jpg");
     if (SaveBitmapFileAsJPEG(path, jpeg)) {
       DeleteFileA(path.c_str());
@@ -151,8 +153,6 @@ void TfrMain::MakeReport() {
     for (int i = 0; i < list->Count(); ++i) files.push_back(list->Entries[i]->FileName);
   TReportContext context;
   if (PlayerHost) context.Services = PlayerHost->GetMediaInfoServices();
-  // The report is written in the system's code page, as its template.
-  context.Services.Text = [](std::string_view key) { return Utf8ToAnsi(LangText(key)); };
   context.DateText = date.substr(0, 255);
   if (Core) context.VersionText = Core->VersionInfo->ShortVersion() + "." + Core->VersionInfo->Format("{B}");
   // The play grid shows the progress: its row follows the entry written.

@@ -103,16 +103,18 @@ void TfrMain::Zoom(int dx, int dy) {
 void TfrMain::ShowOSDInfo(const std::string& fileName) {
   TDirectShowHelper* helper = Helper();
   TPlayer* player = PlayerHost ? PlayerHost->GetPlayer() : nullptr;
+  // A screen text: the template (a preference) and the names converted where
+  // they are put in; the media information's values are screen texts.
   std::string text;
   if (player && helper) {
-    text = PrefsOrNone().ReadText("OSD.InfoStr");
+    text = AnsiToUtf8(PrefsOrNone().ReadText("OSD.InfoStr"));
     if (player->MediaInfo) text = player->MediaInfo->ReplaceOSDTags(text);
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     char time[16];
     std::snprintf(time, sizeof time, "%.2d:%.2d", local ? local->tm_hour : 0, local ? local->tm_min : 0);
     text = StringReplaceAllText(text, "{TIME}", time);
-    text = StringReplaceAllText(text, "{FILENAME}", ExtractFileName(fileName));
+    text = StringReplaceAllText(text, "{FILENAME}", AnsiToUtf8(ExtractFileName(fileName)));
     try {
       const std::int64_t position = helper->GetPosition();
       const std::int64_t duration = helper->GetDuration();
@@ -122,10 +124,10 @@ void TfrMain::ShowOSDInfo(const std::string& fileName) {
       // The two tags stay as they are.
     }
   } else {
-    text = ExtractFileName(fileName);
+    text = AnsiToUtf8(ExtractFileName(fileName));
   }
-  if (PlayingURL && helper) text = helper->StreamTitle;
-  ShowOSD(AnsiToUtf8(text));
+  if (PlayingURL && helper) text = AnsiToUtf8(helper->StreamTitle);
+  ShowOSD(text);
 }
 
 void TfrMain::LoadOSDFonts() {

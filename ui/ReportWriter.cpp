@@ -156,19 +156,22 @@ std::string BuildReport(const TReportTemplate& templ, const std::vector<std::str
                         const TReportContext& context) {
   const bool html = templ.Html;
   const auto filter = [html](const std::string& value) { return ReportValue(value, html); };
-  std::string out = templ.Header;
+  const auto& fromSystem = context.Services.NameText;
+  const auto piece = [&fromSystem](const std::string& text) { return fromSystem ? fromSystem(text) : text; };
+  std::string out = piece(templ.Header);
+  const std::string entryPiece = piece(templ.Entry);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (context.Progress) context.Progress(static_cast<int>(i));
     TMediaInfo info(files[i], context.Services);
     info.RetreiveInfo();
     const std::string entry = ExpandFields(
-        templ.Entry, {{"%No%", IntToStr(static_cast<std::int64_t>(i) + 1)}, {"%CellColor%", i % 2 ? "#FFFFEE" : "#EEFFFF"}});
+        entryPiece, {{"%No%", IntToStr(static_cast<std::int64_t>(i) + 1)}, {"%CellColor%", i % 2 ? "#FFFFEE" : "#EEFFFF"}});
     out += info.ReplaceTAGs(entry, filter);
   }
   const auto text = [&context](std::string_view key) {
     return context.Services.Text ? context.Services.Text(key) : "{" + std::string(key) + "}";
   };
-  out += ExpandFields(templ.Footer,
+  out += ExpandFields(piece(templ.Footer),
                       {{"%TotalFilesNumber%", IntToStr(static_cast<std::int64_t>(files.size()))},
                        {"%TotalDuration%", filter(DurationToText(ReportTotalDuration, text))},
                        {"%TotalSize%", filter(FormatFileSize(ReportTotalSize, context.Services.DecimalSeparator))},
@@ -179,5 +182,5 @@ std::string BuildReport(const TReportTemplate& templ, const std::vector<std::str
 
 void SaveReport(const std::string& fileName, const std::string& templateFile, const std::vector<std::string>& files,
                 const TReportContext& context) {
-  classlib::WriteFileSafely(fileName, BuildReport(LoadReportTemplate(templateFile), files, context));
+  classlib::WriteFileSafely(fileName, "\xEF\xBB\xBF" + BuildReport(LoadReportTemplate(templateFile), files, context));
 }

@@ -54,14 +54,17 @@ struct TReportContext {
   std::function<void(int index)> Progress;
 };
 
-// The report's text for the entries' files. The report totals grow by what
-// the media information adds for each entry.
+// The report's text for the entries' files, a screen text (UTF-8): the
+// template (system code page) passes through Services.NameText, the values
+// are the media information's. The report totals grow by what the media
+// information adds for each entry.
 std::string BuildReport(const TReportTemplate& templ, const std::vector<std::string>& files,
                         const TReportContext& context);
 
 // Writes the report of the files to fileName from the template file (the
-// built-in page when it does not exist): into a temporary file that then
-// replaces fileName. Raises classlib::EStreamError when it cannot be written;
+// built-in page when it does not exist) in UTF-8 after a byte-order mark, so
+// that it reads right whatever the system's code page: into a temporary file
+// that then replaces fileName. Raises classlib::EStreamError when it cannot be written;
 // fileName is then as it was.
 void SaveReport(const std::string& fileName, const std::string& templateFile, const std::vector<std::string>& files,
                 const TReportContext& context);

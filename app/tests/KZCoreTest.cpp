@@ -193,12 +193,17 @@ TEST_F(TCoreFixture, Languages) {
   WriteFile(langs + "\\German.txt", "Core.Alert.Help=Hilfe f\xFCr\r\n");
   WriteFile(langs + "\\russian.txt", "Command.105=halt\r\n");
   WriteFile(langs + "\\Ukrainian.txt", "Core.Alert.Help=\xC4\xEE\xE2\xB3\xE4\xEA\xE0 \xE2\xB3\xE4\xF1\xF3\xF2\xED\xFF\r\n");
+  // Languages the name table does not know, whose files state their code page.
+  WriteFile(langs + "\\Serbian.txt", "Language.CodePage=1251\r\nCore.Alert.Help=\xCF\xEE\xEC\xEE\x9E\r\n");
+  WriteFile(langs + "\\Greek.txt", "\xEF\xBB\xBF" "Core.Alert.Help=\xCE\x92\xCE\xBF\xCE\xAE\xCE\xB8\xCE\xB5\xCE\xB9\xCE\xB1\r\n");
   struct Case { const char* language; const char* help; const char* stop; };
   for (const Case& c : {Case{"English", "Help file is not available", "Stop"},
                         Case{"German", "Hilfe für", "Stop"},
                         Case{"Spanish", "Help file is not available", "Stop"}, // no file
                         Case{"russian", "Help file is not available", "halt"},
                         Case{"Ukrainian", "Довідка відсутня", "Stop"},
+                        Case{"Serbian", "Помоћ", "Stop"},
+                        Case{"Greek", "Βοήθεια", "Stop"},
                         Case{"Russian", "Файл справки недоступен", "Стоп"}}) {
     core.Prefs->WriteString("FrontEnd.Language", c.language);
     core.LoadLanguage();
@@ -209,6 +214,8 @@ TEST_F(TCoreFixture, Languages) {
   std::remove((langs + "\\German.txt").c_str());
   std::remove((langs + "\\russian.txt").c_str());
   std::remove((langs + "\\Ukrainian.txt").c_str());
+  std::remove((langs + "\\Serbian.txt").c_str());
+  std::remove((langs + "\\Greek.txt").c_str());
   RemoveDirectoryA(langs.c_str());
 }
 

@@ -159,6 +159,22 @@ TEST_F(MainFiles, ScreenShotsAsJPEGOrBitmapInTheirFolder) {
   EXPECT_EQ(Main.PlayState, 2) << "the film stays paused";
 }
 
+// A screenshot that cannot be written names the picture of the chosen
+// format: its folder cannot be made, a file stands in its place.
+TEST_F(MainFiles, AFailedScreenShotNamesThePictureOfTheChosenFormat) {
+  OpenPaused();
+  Host.SetText("Error.ScreenShot", "Not saved:");
+  Host.SetPref("OSD.Info.AlertMsg", "1");
+  Host.SetPref("Video.CreateRelatedDirectoryName", "1");
+  testsupport::WriteFile(shots_ / "red", "a file where the folder would be");
+  for (const auto& [jpeg, name] : {std::pair{"1", "red.0-00-01.234.jpg"}, std::pair{"0", "red.0-00-01.234.bmp"}}) {
+    Host.SetPref("App.ScreenShotJPEG", jpeg);
+    Main.TakeScreenShot();
+    EXPECT_EQ(Host.OSD().back(), std::string("Not saved:\r\n") + name);
+  }
+  EXPECT_EQ(FilesIn(shots_.Path()), std::set<std::string>{"red"});
+}
+
 TEST_F(MainFiles, ClipboardTakesTheFrameAndLeavesTheUsersFiles) {
   OpenPaused();
   const std::string docs = Host.core.SystemHelper->GetMyDocumentsDir();
@@ -388,7 +404,7 @@ TEST_F(MainFiles, ReportDialogPreselectsTheSecondTemplateAndWritesThroughIt) {
   Main.MakeReport();
   answer.join();
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), expected + "n=" + std::to_string(count));
+  EXPECT_EQ(testsupport::ReadFile(shots_ / "out"), "\xEF\xBB\xBF" + expected + "n=" + std::to_string(count));
   EXPECT_EQ(grid.Model.CursorRow, count - 1);
   EXPECT_EQ(grid.TopRow, count - grid.VisibleRows());
   EXPECT_EQ(grid.Model.CursorEntry, 0);

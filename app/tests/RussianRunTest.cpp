@@ -138,4 +138,121 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   }));
 }
 
+// The text of the clipboard in UTF-16; "" when it holds none.
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// A text with its line breaks as blanks: a message may be wrapped.
+std::wstring OneLine(std::wstring text) {
+  for (std::size_t at; (at = text.find(L"\r\n")) != std::wstring::npos;) text.replace(at, 2, L" ");
+  return text;
+}
+
+bool HasAll(const std::wstring& text, std::initializer_list<std::wstring> parts) {
+  return std::all_of(parts.begin(), parts.end(), [&](const std::wstring& p) { return text.find(p) != std::wstring::npos; });
+}
+
+// Texts built from the language's texts and names of the system's code page
+// in one text, and subtitle lines of another code page: the information
+// line with tags of every kind, the media-information window, a written
+// report, and two subtitle files, one in code page 1251 drawn in the
+// subtitle character set 204, one in UTF-8. Read back through the wide calls
+// (and the report as its bytes), each reads as its characters.
+TEST(RussianRun, InformationTextsReportAndSubtitlesReadAsTheirCharacters) {
+  ASSERT_EQ(GetACP(), 1252u) << "the test is about a Western system";
+  TInstallation kz("kz_russian_texts", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"Russian\"/><Video VideoRenderer=\"1\"/>"
+                   "<OnOpen Play=\"0\"/><Subtitles AutoLoad=\"1\" Charset=\"204\"/>"
+                   "<OSD InfoStr=\"{FILENAME}|{AudioFormat}|{VideoFPS}|{VideoBitrate}|{AUDIOBITRATE}|{VideoDurationText}"
+                   "|{AudioDurationText}|{DURATION}|{VIDEOWIDTH}\"><Info Show=\"1\" Duration=\"60\" Pos=\"1\"/></OSD></APP>\r\n");
+  // MJPEG picture (160x120, 25 fps) and PCM sound (44100 Hz, mono) for 1 s,
+  // named in the system's code page.
+  const std::string film = kz.dir.Path() + "\\caf\xE9.avi";
+  ASSERT_TRUE(CopyFileA(testsupport::HostPath(MEDIA_FIXTURES_DIR "/mjpeg.avi").c_str(), film.c_str(), FALSE));
+  testsupport::WriteFile(kz.dir.Path() + "\\caf\xE9.srt", "1\r\n00:00:00,000 --> 00:00:04,000\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n\r\n");
+  testsupport::WriteFile(kz.dir.Path() + "\\caf\xE9.ssa",
+                         "\xEF\xBB\xBF[Script Info]\r\nDialogue: Marked=0,0:00:00.00,0:00:04.00,Default,,0000,0000,0000,,"
+                         "\xD0\x9C\xD0\xB8\xD1\x80\r\n");
+  TProcess process(kz.Exe(), "\"" + film + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+
+  // The information line and both subtitle lines.
+  const std::wstring hz = Russian("Info.Hz"), kbit = Russian("Info.KBitPerSec"), sec = Russian("Info.Sec");
+  std::vector<std::wstring> panels;
+  const auto shown = [&](std::initializer_list<std::wstring> parts) {
+    return std::any_of(panels.begin(), panels.end(), [&](const std::wstring& t) { return HasAll(OneLine(t), parts); });
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    panels = PanelTexts(main);
+    return shown({L"café.avi|44100 " + hz + L", Mono |25.00 " + hz + L"|",
+                  L"|705 " + kbit + L"|1 " + sec + L"|1 " + sec + L"|0:00:01|160"}) &&
+           shown({L"Привет"}) && shown({L"Мир"});
+  }));
+  for (const std::wstring& text : panels) {
+    EXPECT_EQ(text.find(L'?'), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(text.find(L'Ã'), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(text.find(L'Ð'), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(text.find(L'-'), std::wstring::npos) << "no bit rate below zero: " << Utf8(text);
+  }
+
+  // The media-information window: its duration row (the fifth) copied from
+  // its menu to the clipboard.
+  Post(main, 51);
+  HWND info = process.WaitForWindow("TfrInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(WideText(info), Russian("Info.Caption"));
+  HWND grid = Child(info, "TStringGrid");
+  ASSERT_NE(grid, nullptr);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  POINT at{200, 4 * 16 + 9};
+  ClientToScreen(grid, &at);
+  wininput::SendScreenMove(at.x, at.y);
+  wininput::SettleDisplayEvents(grid);
+  wininput::SendScreenMove(at.x, at.y, MOUSEEVENTF_RIGHTDOWN);
+  wininput::SendScreenMove(at.x, at.y, MOUSEEVENTF_RIGHTUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = process.TopWindow("#32768")) != nullptr; }));
+  RECT m{};
+  GetWindowRect(menu, &m);
+  wininput::SendScreenMove(m.left + 20, m.top + 10);
+  wininput::SendScreenMove(m.left + 20, m.top + 10, MOUSEEVENTF_LEFTDOWN);
+  wininput::SendScreenMove(m.left + 20, m.top + 10, MOUSEEVENTF_LEFTUP);
+  std::wstring copied;
+  EXPECT_TRUE(WaitFor([&] { return !(copied = ClipboardText()).empty(); }));
+  EXPECT_EQ(copied, L"1 " + sec + L" (0:00:01.000)\r\n");
+  PostMessageA(info, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(info); }));
+
+  // The report of the playlist: the built-in page in UTF-8.
+  Post(main, 262);
+  HWND dialog = process.WaitForWindow("#32770");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WideText(dialog), Russian("Core.Title.Dialog.Report"));
+  const std::string report = kz.dir.Path() + "\\report.kzr"; // a type nothing opens
+  HWND name = wininput::FileNameBox(dialog);
+  ASSERT_NE(name, nullptr);
+  SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(report.c_str()));
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return classlib::FileExists(report) && testsupport::ReadFile(report).ends_with("</HTML>"); }));
+  const std::string written = testsupport::ReadFile(report);
+  EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF<HTML>"));
+  for (const std::wstring& part : {std::wstring(L"café.avi (AVI)"), L"1 " + sec + L" (0:00:01.000)", L"44100 " + hz + L", Mono 705 " + kbit,
+                                   L"25.00 " + hz})
+    EXPECT_NE(written.find(Utf8(part)), std::string::npos) << Utf8(part) << "\n" << written;
+  EXPECT_EQ(written.find("VBR:(-"), std::string::npos) << written;
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 #include "SysUtils.h"
 
+#include "Charset.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
 
 using namespace classlib;
 
@@ -87,7 +90,13 @@ TEST(SysUtils, CodePagesToUtf8) {
 #ifdef _WIN32
   EXPECT_EQ(CodePageToUtf8("\xCF\xE5\xF0\xE5\xEC\xEE\xF2\xEA\xE0", 1251), "Перемотка");
   EXPECT_EQ(CodePageToUtf8("\xCC\xE1", 1250), "Ěá");
+  EXPECT_EQ(CodePageToUtf8("caf\xE9", 12345), "café") << "a code page the system lacks reads as its own";
 #endif
+  // A font's character set: DEFAULT_CHARSET (1), SYMBOL_CHARSET (2) and
+  // OEM_CHARSET (255) have no code page of their own.
+  const std::pair<int, unsigned> charsets[] = {{0, 1252},   {1, 0},      {2, 0},     {204, 1251}, {238, 1250},
+                                               {161, 1253}, {162, 1254}, {186, 1257}, {128, 932},  {255, 0}};
+  for (const auto& [charset, codePage] : charsets) EXPECT_EQ(CharsetCodePage(charset), codePage) << charset;
 }
 
 TEST(SysUtils, PopLastCharacterTakesAWholeSequence) {

@@ -112,6 +112,29 @@ TEST(LanguageManager, RussianOverlaysEnglish) {
   EXPECT_EQ(lang.GetText("Config.WIRC.Stop"), "Stop");
 }
 
+// A file states its code page by a UTF-8 mark at its start or by the line
+// "Language.CodePage=...": that code page wins over the one of the name.
+TEST(LanguageManager, AFileStatesItsCodePage) {
+  struct Case {
+    const char* text;
+    unsigned codePage;
+    const char* help;
+  };
+  for (const Case& c : {Case{"Core.Alert.Help=\xC4\xEE\xE2\xB3\xE4\xEA\xE0\n", 1250, "\xC4\xEE\xE2\xB3\xE4\xEA\xE0"},
+                        Case{"Core.Alert.Help=x\n  language.codepage = 1251 \n", 1250, "x"}, // a blank ends the key
+                        Case{"Core.Alert.Help=x\nLanguage.CodePage=1251\n", 1251, "x"},
+                        Case{"Language.CodePage= 874\r\nCore.Alert.Help=x\n", 874, "x"},
+                        Case{"Language.CodePage=0\nLanguage.CodePage=-5\nLanguage.CodePage=70000\nLanguage.CodePage=x\n", 1250, "<Core.Alert.Help>"},
+                        Case{"\xEF\xBB\xBF" "Core.Alert.Help=\xD0\x96\nLanguage.CodePage=1251\n", 65001, "\xD0\x96"},
+                        Case{"Core.Alert.Help=\xEF\xBB\xBF\n", 1250, "\xEF\xBB\xBF"}}) {
+    TLanguageManager lang;
+    lang.SetCodePage(1250);
+    Load(lang, c.text);
+    EXPECT_EQ(lang.CodePage(), c.codePage) << c.text;
+    EXPECT_EQ(lang.GetText("Core.Alert.Help"), c.help) << c.text;
+  }
+}
+
 TEST(LanguageManager, CodePageOfALanguage) {
   struct Case {
     const char* language;

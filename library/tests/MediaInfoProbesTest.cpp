@@ -115,3 +115,20 @@ TEST_F(Probes, AVIThroughTheSplitter) {
   EXPECT_EQ(f.Audio[0].SampleRate, 22050);
   EXPECT_EQ(f.Audio[0].Channels, 1);
 }
+
+// An H.264 film with AAC sound of 2 s: the media detector reports the sound
+// as its decoder's PCM (far more than the file holds), so the video's rate
+// cannot be told from the file's figures. It is unknown, never below 0.
+TEST_F(Probes, AVideoBitRateTheFiguresDoNotAllowIsUnknown) {
+  services.Text = [](std::string_view key) { return std::string(key == "Info.KBitPerSec" ? "kbit/s" : "?"); };
+  TMediaInfo info(MadeFile("film.mp4"), services);
+  info.RetreiveInfo();
+  const TFileInfo& f = info.Info;
+  ASSERT_EQ(f.Video.size(), 1u);
+  ASSERT_EQ(f.Audio.size(), 1u);
+  EXPECT_GT(std::int64_t(f.Audio[0].BitRate) * 1000 / 8 * (f.Duration / 10'000'000), f.FileSize)
+      << "the sound claims more than the file";
+  EXPECT_EQ(info.ReplaceTAGs("%VideoBitRate%"), "N/A");
+  EXPECT_EQ(f.Video[0].BitRate, 0);
+  EXPECT_NE(info.GetInfoText().find("?: N/A\r\n"), std::string::npos) << info.GetInfoText();
+}

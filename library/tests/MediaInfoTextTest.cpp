@@ -4,12 +4,14 @@
 #include "FourCC.h"
 #include "LanguageManager.h"
 #include "MediaInfo.h"
+#include "SysUtils.h"
 #include "TagTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 using tagtest::Fixture;
 
@@ -104,6 +106,30 @@ TEST(MediaInfoText, VideoBitRateEstimate) {
   (*info).Duration = 0;
   info.Info.EstimateVideoBitRate();
   EXPECT_EQ((*info).Video[0].BitRate, 0);
+}
+
+// Figures that leave nothing, or less than nothing, for the video: the
+// sound of a 10-second H.264 film of 30 KB as its decoder gives it (PCM,
+// 1411 kbit/s), a file of no size. The rate is unknown, never below 0.
+TEST(MediaInfoText, AVideoBitRateTheFiguresDoNotAllowIsUnknown) {
+  struct Case {
+    std::int64_t fileSize, seconds;
+    std::int32_t audioKBit;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{30150, 10, 1411, 0}, Case{0, 10, 0, 0}, Case{1005, 10, 1, 0}, Case{1764 * 1005, 10, 1411, 0},
+                        Case{1774 * 1005, 10, 1411, 8}, Case{std::int64_t(1) << 50, 1, 0, 2147483647}}) {
+    TInfo info;
+    (*info).FileSize = c.fileSize;
+    (*info).Duration = c.seconds * kSecond;
+    (*info).Video = {TVideoStream{}};
+    (*info).Audio = {TAudioStream{c.seconds * kSecond, 44100, 2, c.audioKBit, 1}};
+    const std::string unknown = c.expected == 0 ? "N/A" : std::to_string(c.expected) + " KBit/sec";
+    EXPECT_EQ(info.Info.ReplaceTAGs("%VideoBitRate%"), unknown) << c.fileSize;
+    EXPECT_EQ((*info).Video[0].BitRate, c.expected) << c.fileSize;
+    EXPECT_EQ(info.Info.ReplaceOSDTags("{VideoBitrate}"), unknown) << c.fileSize;
+    EXPECT_NE(info.Info.GetInfoText().find("Bitrate: " + unknown + "\r\n"), std::string::npos) << c.fileSize;
+  }
 }
 
 // The channel table's three columns (report, %AudioFormat%, {AudioFormat}).
@@ -250,7 +276,7 @@ TEST(MediaInfoText, ReportAndCodecs) {
             "Codec FourCC: 0x00000000 (" + GetFourCCDescription("0x00000000") + ")\r\n"
             "Video size: 640 x 480 (4:3)\r\n"
             "Frame rate: 0,000 Hz\r\n"
-            "Bitrate: 0 KBit/sec\r\n"
+            "Bitrate: N/A\r\n"
             "\r\n"
             "Stream: Type audio\r\n"
             "Duration: 10 min 0 sec (0:10:00.000)\r\n"
@@ -265,6 +291,49 @@ TEST(MediaInfoText, ReportAndCodecs) {
             "ID3v1: +\r\n");
   EXPECT_EQ(info.Info.ReplaceOSDTags("{VideoFPS} {SIZE} {DURATION} {VideoBitrate} {CODECS}"),
             "25,00 Hz 100,00 MB 0:10:00 1263 KBit/sec XVID (XviD MPEG-4 codec) + 0055 (MPEG-1 Layer 3)");
+}
+
+// The texts are screen texts (UTF-8): the language's texts go in as they
+// are, names (system code page) converted once where they are put in. With
+// the Russian texts a duration reads "10 мин 0 с", not its UTF-8 bytes taken
+// for the system's code page.
+TEST(MediaInfoText, LanguageTextsAndNamesEachBecomeScreenTextsOnce) {
+  static const std::map<std::string_view, std::string> russian = {
+      {"Info.Hz", "Гц"},         {"Info.KBitPerSec", "кбит/с"},  {"Info.Sec", "с"},
+      {"Info.Min", "мин"},       {"Info.Hour", "ч"},             {"Info.Channels", "каналов"},
+      {"Info.Duration", "Длительность"}, {"Info.Comment", "Примечание"}, {"Info.Artist", "Исполнитель"},
+      {"Info.Location", "Путь"}, {"Info.BitRate", "Битрейт"},    {"Info.Format", "Формат"}};
+  TMediaInfoServices services = English();
+  services.Text = [](std::string_view key) {
+    const auto it = russian.find(key);
+    return it != russian.end() ? it->second : std::string(key);
+  };
+  // The system's code page as the class library converts it: Latin-1 on
+  // POSIX, 1252 under Wine.
+  services.NameText = [](std::string_view name) { return classlib::AnsiToUtf8(name); };
+  TInfo info(services);
+  TFileInfo& f = *info;
+  f.Location = "C:\\films\\caf\xE9.avi";
+  f.FileSize = 104857600;
+  f.Duration = 3725 * kSecond;
+  f.Artist = "Jos\xE9";
+  f.Title = "Ni\xF1o";
+  f.Video = {TVideoStream{3725 * kSecond, 720, 576, 25, 0, 0x44495658}};
+  f.Audio = {TAudioStream{3725 * kSecond, 44100, 6, 128, 0xFF}};
+  info.Info.AddComment("", "+");
+  AACBitRateMode = 0;
+
+  const std::string report = info.Info.GetInfoText();
+  for (const std::string line : {"Путь: C:\\films\\café.avi", "Длительность: 1 ч 2 мин 5 с (1:02:05.000)",
+                                 "Исполнитель: José", "Битрейт: 96 кбит/с", "Формат: 44100 Гц, 6 каналов, 128 кбит/с",
+                                 "Примечание: +"})
+    EXPECT_NE(report.find(line + "\r\n"), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(info.Info.ReplaceTAGs("%FileName%|%Artist% - %Title%|%VideoDurationText%|%AudioFormat%|%VideoFPS%|"
+                                  "%VideoBitRate%|%AudioDurationText%"),
+            "cbr128.mp3|José - Niño|1 ч 2 мин 5 с|44100 Гц, 6 каналов 128 кбит/с|25.00 Гц|96 кбит/с|1 ч 2 мин 5 с");
+  EXPECT_EQ(info.Info.ReplaceOSDTags("{ARTIST} - {TITLE}|{VideoDurationText}|{AudioFormat}|{VideoFPS}|{VideoBitrate}|"
+                                     "{AUDIOBITRATE}|{AudioDurationText}"),
+            "José - Niño|1 ч 2 мин 5 с|44100 Гц, 6 каналов, |25.00 Гц|96 кбит/с|128 кбит/с|1 ч 2 мин 5 с");
 }
 
 TEST(MediaInfoText, PlaylistValuesComeFromTheSeam) {

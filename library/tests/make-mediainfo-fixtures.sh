@@ -25,6 +25,9 @@ ff -f lavfi -i testsrc=size=32x24:rate=25:duration=1 -f lavfi -i "sine=duration=
   -c:v mpeg4 -c:a libvorbis "Some Artist - Some Song.mkv"
 # IMA ADPCM WAVE (format tag 0x11).
 ff -f lavfi -i "sine=duration=1:sample_rate=22050" -c:a adpcm_ima_wav adpcm.wav
+# H.264 and AAC in MP4: no reader of its own; the probes see the decoders' types.
+ff -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i "sine=duration=2" \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 64k film.mp4
 
 for f in clip.avi "Some Artist - Some Song.mkv" adpcm.wav; do
   printf '%s|%s\n' "$f" "$(mediainfo --ParseSpeed=1 \

@@ -107,16 +107,19 @@ TEST(SubtitleStream, TextAtTakesTheLastCueCoveringTheTime) {
   EXPECT_EQ(subs.TextAt(20000000), "");
 }
 
-TEST(SubtitleStream, AUtf8MarkConvertsThatFileOnly) {
-  // On POSIX the system code page is Latin-1.
-  const TSubtitleStream marked = Read("\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\ncaf\xC3\xA9 \xE9 \xF0\x9F\x98\x80\n\n");
+TEST(SubtitleStream, AUtf8MarkTellsThatTheFileIsUtf8) {
+  const TSubtitleStream marked = Read("\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x96 caf\xC3\xA9 \xF0\x9F\x98\x80\n\n");
   EXPECT_EQ(marked.FormatName, "SubRip");
+  EXPECT_TRUE(marked.Utf8);
   ASSERT_EQ(marked.Cues.size(), 1u);
-  EXPECT_EQ(marked.Cues[0].Text, "caf\xE9 ? ?\r\n") << "Latin-1 bytes and characters past the code page become '?'";
+  EXPECT_EQ(marked.Cues[0].Text, "\xD0\x96 caf\xC3\xA9 \xF0\x9F\x98\x80\r\n") << "the text stays whole";
   const TSubtitleStream plain = Read("1\n00:00:01,000 --> 00:00:02,000\ncaf\xC3\xA9 \xE9\n\n");
+  EXPECT_FALSE(plain.Utf8);
   ASSERT_EQ(plain.Cues.size(), 1u);
   EXPECT_EQ(plain.Cues[0].Text, "caf\xC3\xA9 \xE9\r\n") << "without the mark the bytes stay";
-  EXPECT_EQ(Read("\xEF\xBB\xBF{1}{2}x\n").FormatName, "SubV10(MicroDVD)");
+  const TSubtitleStream micro = Read("\xEF\xBB\xBF{1}{2}x\n");
+  EXPECT_EQ(micro.FormatName, "SubV10(MicroDVD)");
+  EXPECT_TRUE(micro.Utf8);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {

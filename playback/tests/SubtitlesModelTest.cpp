@@ -269,6 +269,33 @@ TEST_F(SubtitlesModel, VoiceClipsPlayOncePerLine) {
   EXPECT_EQ(subs.Slot0->VoicePlayer, nullptr);
 }
 
+// A slot's text is a screen text (UTF-8): the file's bytes as the subtitle
+// font's character set draws them, whatever the system's code page (1252
+// under Wine, Latin-1 on POSIX, which has no other code page); a file
+// marked as UTF-8 as it is.
+TEST_F(SubtitlesModel, TextsAreReadInTheCodePageOfTheSubtitleCharset) {
+  Write("cp1251.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xCF\xF0\xE8\xE2\xE5\xF2\n\n");
+  Write("utf8.srt", "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\n\n");
+  TSubtitlesModel subs(env_);
+  subs.Slot0->LoadFromFile(Path("cp1251.srt"));
+  subs.Slot1->LoadFromFile(Path("utf8.srt"));
+  struct Case {
+    int charset;
+    std::string text;
+  };
+#ifdef _WIN32
+  const std::string russian = "Привет\r\n";
+#else
+  const std::string russian = "Ïðèâåò\r\n";
+#endif
+  for (const Case& c : {Case{204, russian}, Case{0, "Ïðèâåò\r\n"}, Case{1, "Ïðèâåò\r\n"}}) {
+    Prefs().WriteInteger("Subtitles.Charset", c.charset);
+    EXPECT_EQ(subs.Slot0->TextAt(15000000), c.text) << c.charset;
+    EXPECT_EQ(subs.Slot1->TextAt(15000000), "При\r\n") << c.charset;
+  }
+  EXPECT_EQ(subs.Slot0->TextAt(30000000), "");
+}
+
 TEST_F(SubtitlesModel, TheLoadCommandsOpenTheDialogAtTheChosenFolder) {
   Write("film.srt", Srt);
   std::vector<std::pair<std::string, std::string>> asked;

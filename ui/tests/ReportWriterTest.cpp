@@ -29,6 +29,8 @@ TReportContext Context() {
   return c;
 }
 
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -45,7 +47,9 @@ protected:
   std::string FromTemplate(const std::string& text, const std::vector<std::string>& files = Files) {
     testsupport::WriteFile(dir_ / "t.txt", text);
     SaveReport(dir_ / "out", dir_ / "t.txt", files, Context());
-    return testsupport::ReadFile(dir_ / "out");
+    const std::string report = testsupport::ReadFile(dir_ / "out");
+    EXPECT_TRUE(report.starts_with(Utf8Mark)) << report;
+    return report.substr(Utf8Mark.size());
   }
   testsupport::TTempDir dir_;
 };
@@ -57,6 +61,7 @@ TEST_F(Report, BuiltInPageEscapesNamesAndTagsOneRowEach) {
   testsupport::WriteFile(dir_ / "out.htm", "old report");
   SaveReport(dir_ / "out.htm", dir_ / "missing.txt", Files, context);
   const std::string html = testsupport::ReadFile(dir_ / "out.htm");
+  EXPECT_TRUE(html.starts_with(Utf8Mark + "<HTML>"));
   EXPECT_EQ(progress, (std::vector<int>{0, 1, 2}));
 
   EXPECT_EQ(html.find("old report"), std::string::npos);
@@ -110,6 +115,18 @@ TEST_F(Report, TemplatePiecesAndFields) {
     ReportTotalSize = 0;
     EXPECT_EQ(FromTemplate(c.templ, c.files), c.report) << c.templ;
   }
+}
+
+// The report is UTF-8 whatever the system's code page: the language's texts
+// (UTF-8) as they are, the template (system code page) converted.
+TEST_F(Report, LanguageTextsAndTheTemplateInOneEncoding) {
+  testsupport::WriteFile(dir_ / "t.txt", "Title\nDur\xE9" "e: %EntryStart%%FileName% %VideoDurationText%;%EntryEnd%%TotalDuration%");
+  TReportContext context = Context();
+  context.Services.Text = [](std::string_view key) { return std::string(key == "Info.Sec" ? "с" : "мин"); };
+  context.Services.NameText = [](std::string_view text) { return classlib::AnsiToUtf8(text); };
+  SaveReport(dir_ / "out", dir_ / "t.txt", {Files[1]}, context);
+  const std::string report = testsupport::ReadFile(dir_ / "out");
+  EXPECT_TRUE(std::regex_match(report, std::regex(Utf8Mark + "Durée: plain\\.mp3 \\d+ с;\\d+ с"))) << report;
 }
 
 TEST(ReportValue, ControlCharactersBecomeBlanks) {
