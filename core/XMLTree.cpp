@@ -156,6 +156,31 @@ struct TXMLTree::Reader {
     return {}; // an unfinished tag is dropped
   }
 
+  // The attributes of one start tag in their written order, where a name
+  // written again (in any case) keeps its first place and spelling and takes
+  // the last value. Sorted once by name and place, so that a tag with many
+  // attributes is read in n log n time.
+  static void SetReadAttrs(TXMLNode& node, std::vector<TXMLAttr> read) {
+    if (read.size() < 2) {
+      node.Attrs = std::move(read);
+      return;
+    }
+    std::vector<std::pair<std::string, std::size_t>> keys(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) keys[i] = {classlib::UpperCase(read[i].Name), i};
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> repeated(read.size());
+    for (std::size_t i = 0; i < keys.size();) {
+      std::size_t j = i + 1;
+      while (j < keys.size() && keys[j].first == keys[i].first) repeated[keys[j++].second] = true;
+      if (j - i > 1) read[keys[i].second].Value = std::move(read[keys[j - 1].second].Value);
+      i = j;
+    }
+    node.Attrs.clear();
+    node.Attrs.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+      if (!repeated[i]) node.Attrs.push_back(std::move(read[i]));
+  }
+
   static void ParseTag(TXMLNode& node, const std::string& token) {
     node.Name.clear();
     std::size_t end = token.size() - 1; // the final '>'
@@ -163,6 +188,7 @@ struct TXMLTree::Reader {
     if (end <= 1) return;
     int state = 0;
     std::string attrName, value;
+    std::vector<TXMLAttr> read;
     for (std::size_t i = 1; i < end; ++i) {
       const char c = token[i];
       const bool nameChar = IsNameChar(static_cast<unsigned char>(c));
@@ -189,7 +215,7 @@ struct TXMLTree::Reader {
         break;
       case 4:
         if (c == '"') {
-          node.SetAttr(attrName, XMLDecode(value));
+          read.push_back({attrName, XMLDecode(value)});
           state = 1;
         } else {
           value += c;
@@ -197,6 +223,7 @@ struct TXMLTree::Reader {
         break;
       }
     }
+    SetReadAttrs(node, std::move(read));
   }
 
   static bool IsEmptyElementTag(const std::string& token) {

@@ -115,10 +115,11 @@ void TMediaStore::Touch(TXMLNode& entry) {
 
 void TMediaStore::Trim(std::int64_t max) {
   if (!tree_.Root) return;
+  // In order also when nothing goes, as what is saved keeps the order.
+  Settle();
   const std::size_t keep = max <= 0 ? 0 : static_cast<std::size_t>(max);
   const std::size_t count = tree_.Root->ChildCount();
   if (count <= keep) return;
-  Settle();
   tree_.Root->DeleteFirstChildren(count - keep);
   Reindex();
 }

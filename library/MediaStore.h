@@ -40,7 +40,8 @@ public:
   TXMLNode* FindOrAdd(std::string_view key);
   // Stamps "used" and makes the entry the last one.
   void Touch(TXMLNode& entry);
-  // Deletes entries from the front until at most max remain.
+  // Puts the entries in the order of their lookups, then deletes them from
+  // the front until at most max remain.
   void Trim(std::int64_t max);
   // The document, its entries least recently used first.
   const TXMLTree& Document();

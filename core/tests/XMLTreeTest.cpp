@@ -1,10 +1,15 @@
 #include "XMLTree.h"
 
+#include "SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using classlib::TMemoryStream;
 
@@ -223,4 +228,46 @@ TEST(XMLTree, ReadingWithADepthLimit) {
   }
   // Without a limit the deep document is read whole.
   EXPECT_TRUE(Parse(nested(9, "<n/>")).Root);
+}
+
+TEST(XMLTree, ManyAttributesKeepTheirFirstPlaceAndTheLastValue) {
+  // Names repeated in any case and order: each keeps the place and the
+  // spelling it was first written with and takes the value written last.
+  struct Expected {
+    std::string name, value;
+  };
+  std::vector<Expected> expected;
+  std::vector<std::size_t> slot(1500, SIZE_MAX); // by name number
+  std::string text = "<root";
+  std::uint32_t random = 7;
+  for (int i = 0; i < 6000; ++i) {
+    random = random * 1103515245 + 12345;
+    const std::size_t n = (random >> 8) % slot.size();
+    std::string name = "Attr" + std::to_string(n);
+    if (random & 0x10000) name = classlib::UpperCase(name);
+    if (random & 0x20000) name[0] = 'a';
+    const std::string value = "v" + std::to_string(i) + (i % 5 == 0 ? "&amp;" : "");
+    text += " " + name + "=\"" + value + "\"";
+    if (slot[n] == SIZE_MAX) {
+      slot[n] = expected.size();
+      expected.push_back({name, ""});
+    }
+    expected[slot[n]].value = i % 5 == 0 ? "v" + std::to_string(i) + "&" : "v" + std::to_string(i);
+  }
+  text += "><child b=\"1\" B=\"2\" c=\"3\" b=\"4\"/></root>";
+  const TXMLTree t = Parse(text);
+  ASSERT_TRUE(t.Root);
+  ASSERT_EQ(t.Root->Attrs.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(t.Root->Attrs[i].Name, expected[i].name) << i;
+    ASSERT_EQ(t.Root->Attrs[i].Value, expected[i].value) << i;
+  }
+  ASSERT_EQ(t.Root->ChildCount(), 1u);
+  const TXMLNode& child = *t.Root->Child(0);
+  ASSERT_EQ(child.Attrs.size(), 2u);
+  EXPECT_EQ(child.Attrs[0].Name + "=" + child.Attrs[0].Value + " " + child.Attrs[1].Name + "=" + child.Attrs[1].Value,
+            "b=4 c=3");
+  // What is written reads back the same.
+  const std::string written = t.SaveToString();
+  EXPECT_EQ(Reparse(written), written);
 }

@@ -26,16 +26,107 @@ std::string FirstChars(const std::string& s, std::size_t n) { return s.substr(0,
 
 // ---- entries
 
-namespace {
-bool EarlierBookmark(const TBookMark& a, const TBookMark& b) { return a.Position < b.Position; }
-} // namespace
-
+// Appended, then sorted by exchanges: for each place in turn, a later
+// bookmark at a smaller position is swapped into it. As the others are in
+// order, only the last one moves: it is carried forward and swapped with
+// each bookmark at a larger position than the one it carries. So the new
+// bookmark goes after those at or before its position, and each run of
+// equal positions after it turns by one (its first bookmark moves to its
+// end).
 void TPlayEntry::AddBookmark(const std::string& name, std::int64_t position) {
-  TBookMark mark{position, name, false};
-  Bookmarks.insert(std::upper_bound(Bookmarks.begin(), Bookmarks.end(), mark, EarlierBookmark), std::move(mark));
+  TBookMark carried{position, name, false};
+  for (TBookMark& b : Bookmarks)
+    if (carried.Position < b.Position) std::swap(carried, b);
+  Bookmarks.push_back(std::move(carried));
 }
 
-void TPlayEntry::SortBookmarks() { std::stable_sort(Bookmarks.begin(), Bookmarks.end(), EarlierBookmark); }
+namespace {
+// Counts per slot 0..n-1: sums of the slots before one, and the slot that
+// holds the k-th count.
+class TSlotCounts {
+public:
+  explicit TSlotCounts(std::size_t n) : tree_(n + 1, 0) {}
+  void Add(std::size_t slot, int delta) {
+    for (std::size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+  int Before(std::size_t slot) const {
+    int sum = 0;
+    for (std::size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The slot of count k, counted from 0.
+  std::size_t Nth(int k) const {
+    std::size_t pos = 0, step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (pos + step < tree_.size() && tree_[pos + step] <= k) {
+        pos += step;
+        k -= tree_[pos];
+      }
+    return pos;
+  }
+
+private:
+  std::vector<int> tree_;
+};
+} // namespace
+
+// The result of AddBookmark for each in turn, in n log n time. Each run of
+// equal positions is a queue: a bookmark at its position joins its end, one
+// at a smaller position turns it by one. The turns between two joins are
+// counted per position, and the queue's final order is found from the last
+// join backwards: the bookmark that joined last has its place from the
+// turns after it, and the queue as it was before it joined fills the other
+// places, read on from the one after that place.
+void TPlayEntry::AddBookmarks(std::vector<TBookMark> marks) {
+  if (marks.empty()) return;
+  // The bookmarks there are in order: added again in turn, they stay as
+  // they are.
+  std::vector<TBookMark> all = std::move(Bookmarks);
+  Bookmarks.clear();
+  for (TBookMark& b : marks) all.push_back({b.Position, std::move(b.Name), false});
+  const std::size_t n = all.size();
+  std::vector<std::int64_t> positions(n);
+  for (std::size_t t = 0; t < n; ++t) positions[t] = all[t].Position;
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  // Per bookmark its run, and how many bookmarks at smaller positions came
+  // before it; per run its bookmarks in the order they came.
+  std::vector<std::size_t> run(n), first(positions.size() + 1, 0);
+  std::vector<int> smaller(n);
+  TSlotCounts added(positions.size());
+  for (std::size_t t = 0; t < n; ++t) {
+    const auto at = std::lower_bound(positions.begin(), positions.end(), all[t].Position);
+    run[t] = static_cast<std::size_t>(at - positions.begin());
+    smaller[t] = added.Before(run[t]);
+    added.Add(run[t], 1);
+    ++first[run[t] + 1];
+  }
+  for (std::size_t r = 0; r < positions.size(); ++r) first[r + 1] += first[r];
+  std::vector<std::size_t> members(n), filled(first.begin(), first.end() - 1);
+  for (std::size_t t = 0; t < n; ++t) members[filled[run[t]]++] = t;
+
+  std::vector<std::size_t> placed(n);
+  for (std::size_t r = 0; r < positions.size(); ++r) {
+    const std::size_t begin = first[r], size = first[r + 1] - begin;
+    TSlotCounts places(size);
+    for (std::size_t slot = 0; slot < size; ++slot) places.Add(slot, 1);
+    const int allSmaller = added.Before(r);
+    std::size_t base = 0; // the queue's front among the free places
+    for (std::size_t k = size; k >= 1; --k) {
+      const std::size_t t = members[begin + k - 1];
+      const int next = k < size ? smaller[members[begin + k]] : allSmaller;
+      const std::size_t turns = static_cast<std::size_t>(next - smaller[t]) % k;
+      const std::size_t at = (base + (k - 1 + k - turns) % k) % k;
+      const std::size_t slot = places.Nth(static_cast<int>(at));
+      placed[begin + slot] = t;
+      places.Add(slot, -1);
+      base = k > 1 ? at % (k - 1) : 0;
+    }
+  }
+  Bookmarks.reserve(n);
+  for (std::size_t t : placed) Bookmarks.push_back(std::move(all[t]));
+}
 
 void TPlayEntry::DeleteBookmark(int index) {
   if (index < 0 || index >= BookmarkCount()) return;

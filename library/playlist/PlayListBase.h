@@ -33,9 +33,12 @@ public:
   std::string Artist;
   std::string Title;
 
-  // Inserted after the bookmarks at or before its position.
+  // Appended and sorted by exchanges of smaller positions forward: it goes
+  // after the bookmarks at or before its position, and each run of equal
+  // positions after it turns by one.
   void AddBookmark(const std::string& name, std::int64_t position);
-  void SortBookmarks();
+  // The same as AddBookmark of each in turn, in n log n time.
+  void AddBookmarks(std::vector<TBookMark> marks);
   void DeleteBookmark(int index); // out of range: nothing
   int BookmarkCount() const { return static_cast<int>(Bookmarks.size()); }
   // The bookmark whose span holds the position: the last one at or before

@@ -48,6 +48,27 @@ std::string AfterEquals(const std::string& line) {
 // Whole seconds of a duration; -1 when it is unknown.
 std::int64_t Seconds(std::int64_t duration) { return duration < 0 ? -1 : duration / OneSecond; }
 
+// Bookmarks read for one entry, added to it at once when another entry
+// takes them or the reading ends (before any new entry is added, so that
+// no entry is held while the windows run).
+class TReadBookmarks {
+public:
+  void Add(TPlayEntry& entry, std::string name, std::int64_t position) {
+    if (&entry != entry_) Flush();
+    entry_ = &entry;
+    marks_.push_back({position, std::move(name), false});
+  }
+  void Flush() {
+    if (entry_) entry_->AddBookmarks(std::move(marks_));
+    entry_ = nullptr;
+    marks_.clear();
+  }
+
+private:
+  TPlayEntry* entry_ = nullptr;
+  std::vector<TBookMark> marks_;
+};
+
 bool WriteList(const char* scope, const std::string& fileName, const std::string& text) {
   try {
     WriteFileSafely(fileName, text);
@@ -112,10 +133,12 @@ void TPlayListBase::AddFromKZP(const std::string& fileName) {
 
 void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) {
   BeginUpdate();
+  TReadBookmarks marks;
   for (const std::string& raw : SplitLines(text)) {
     const std::string line = Trim(raw);
     if (line.empty()) continue;
     if (line[0] != '>') {
+      marks.Flush();
       AddFile(ResolveListName(line, folder));
       continue;
     }
@@ -124,8 +147,9 @@ void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) 
     if (line[1] == 'N')
       last.Name = From(line, 3);
     else if (line[1] == 'B')
-      last.AddBookmark(From(line, 16), StrToTime(From(line, 3).substr(0, 12)));
+      marks.Add(last, From(line, 16), StrToTime(From(line, 3).substr(0, 12)));
   }
+  marks.Flush();
   EndUpdate();
 }
 
@@ -304,6 +328,7 @@ void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) 
   std::string albumPerformer, audioPath;
   bool found = false;
   BeginUpdate();
+  TReadBookmarks marks;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
     if (!found && !line.empty() && UpperCase(line.substr(0, 9)) == "PERFORMER") {
@@ -317,6 +342,7 @@ void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) 
       for (const std::string& ext : audio) {
         audioPath = ResolveListName(ChangeFileExt(base, "." + ext), folder);
         if (FileExists(audioPath)) {
+          marks.Flush();
           AddFile(audioPath);
           found = true;
           break;
@@ -339,8 +365,9 @@ void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) 
         if (position >= 0 && !name.empty()) break;
       }
       if (!trackPerformer && !albumPerformer.empty()) name = albumPerformer + NameSeparator + name;
-      if (!Entries.empty()) Entries.back()->AddBookmark(name, position);
+      if (!Entries.empty()) marks.Add(*Entries.back(), name, position);
     }
   }
+  marks.Flush();
   EndUpdate();
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,4 +226,64 @@ TEST(MediaStore, DurationsAndNames) {
   EXPECT_EQ(cache.GetFileName(where, "P\\", true, 1), "U\\Tarvel\\mc.xml");
   where.MultiUserSystem = false;
   EXPECT_EQ(cache.GetFileName(where, "P\\", true, 1), "P\\mc.xml");
+}
+
+namespace {
+// The ids in the order the file holds them.
+std::vector<std::string> SavedIds(const std::string& file) {
+  const std::string text = testsupport::ReadFile(file);
+  std::vector<std::string> ids;
+  for (std::size_t at = text.find(" id=\""); at != std::string::npos; at = text.find(" id=\"", at)) {
+    at += 5;
+    ids.push_back(text.substr(at, text.find('"', at) - at));
+  }
+  return ids;
+}
+} // namespace
+
+// The file keeps the order of the lookups, least recent first, whether or
+// not the save trims; so a trim after the next start drops the least
+// recently used. Both stores, each through the calls that its users make.
+TEST(MediaStore, SavedFilesKeepTheOrderOfTheLookups) {
+  TTempDir dir("media_saved_order");
+  struct Store {
+    const char* file;
+    std::function<std::unique_ptr<TMediaStore>()> make;
+    std::function<void(TMediaStore&, const std::string&)> add; // as the users add an entry
+  };
+  const Store stores[] = {
+      {"mc.xml", [] { return std::make_unique<TMediaCache>(); },
+       [](TMediaStore& s, const std::string& key) {
+         CurrentFileHash = "H" + key;
+         static_cast<TMediaCache&>(s).SetDuration(key, 10);
+       }},
+      {"ms.xml", [] { return std::make_unique<TMediaSettings>(); },
+       [](TMediaStore& s, const std::string& key) {
+         CurrentMediaNode = s.FindOrAdd(key);
+         static_cast<TMediaSettings&>(s).SetArtistTitle("Artist " + key, "Title");
+       }},
+  };
+  for (const Store& kind : stores) {
+    SCOPED_TRACE(kind.file);
+    const std::string file = dir / kind.file;
+    // One session each: what it does, the limit of its save, what the file then holds.
+    struct Session {
+      std::vector<std::string> add, find;
+      const char* limit;
+      std::vector<std::string> saved;
+    };
+    for (const Session& s : {Session{{"A", "B", "C"}, {"A"}, "10", {"B", "C", "A"}},
+                             Session{{}, {}, "2", {"C", "A"}},
+                             Session{{}, {"C"}, "10", {"A", "C"}},
+                             Session{{"D"}, {"A"}, "2", {"D", "A"}}}) {
+      const auto store = kind.make();
+      store->Load(file);
+      for (const std::string& key : s.add) kind.add(*store, key);
+      for (const std::string& key : s.find) ASSERT_NE(store->Find(key), nullptr) << key;
+      store->Save(file, s.limit);
+      EXPECT_EQ(SavedIds(file), s.saved) << s.limit;
+    }
+  }
+  CurrentFileHash.clear();
+  CurrentMediaNode = nullptr;
 }

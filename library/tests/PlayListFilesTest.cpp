@@ -250,3 +250,33 @@ TEST_F(PlayListFiles, AFailedWriteKeepsTheOldFile) {
   EXPECT_NE(log.find("!TPlayList.SaveToPLS: "), std::string::npos) << log;
   std::filesystem::permissions(kzp, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
+
+// Bookmarks listed in any order, some at one position, take the order that
+// adding them one by one gives (equal positions turned as the exchanges
+// turn them); what is saved reads back the same.
+TEST_F(PlayListFiles, OwnFormatBookmarksInAnyOrder) {
+  std::string text = "a.mp3\r\n>N a\r\n>B 00:00:30.000 c1\r\n>B 00:00:30.000 c2\r\n>B 00:00:20.000 b\r\n>N named\r\n"
+                     ">B 00:00:10.000 a\r\n>B 00:00:30.000 c3\r\n>B 00:00:05.000 z\r\n\r\nb.mp3\r\n";
+  const int many = 3000; // latest first
+  for (int i = many; i > 0; --i) text += ">B " + TimeToStr(i * Second) + " m" + std::to_string(i) + "\r\n";
+  list.ReadKZP(text, dir.Path() + D);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Entries[0]->Name, "named");
+  EXPECT_EQ(TBookmarks(*list.Entries[0]).marks,
+            (Marks{{5 * Second, "z"}, {10 * Second, "a"}, {20 * Second, "b"}, {30 * Second, "c2"}, {30 * Second, "c3"},
+                   {30 * Second, "c1"}}));
+  Marks ascending;
+  for (int i = 1; i <= many; ++i) ascending.emplace_back(i * Second, "m" + std::to_string(i));
+  EXPECT_EQ(TBookmarks(*list.Entries[1]).marks, ascending);
+
+  const std::string kzp = dir / "KZ.kzp";
+  ASSERT_TRUE(list.SaveToKZP(kzp));
+  const std::string saved = ReadFile(kzp);
+  const std::string first = "a.mp3\r\n>N named\r\n>B 00:00:05.000 z\r\n>B 00:00:10.000 a\r\n>B 00:00:20.000 b\r\n"
+                            ">B 00:00:30.000 c2\r\n>B 00:00:30.000 c3\r\n>B 00:00:30.000 c1\r\n\r\n";
+  EXPECT_EQ(saved.substr(0, first.size()), first);
+  TTestPlayList back;
+  back.AddList({kzp});
+  ASSERT_TRUE(back.SaveToKZP(kzp));
+  EXPECT_EQ(ReadFile(kzp), saved);
+}

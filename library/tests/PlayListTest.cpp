@@ -204,12 +204,13 @@ TEST_F(PlayList, BookmarksStaySortedAndAnswerThePositionsSpan) {
   e.DeleteBookmark(1);
   EXPECT_EQ(e.Bookmarks[1].Name, "c");
   EXPECT_EQ(TPlayEntry{}.BookmarkAtPosition(0), -1);
-  // One position: each goes after those already there.
+  // One position: each goes after those already there; one before them
+  // turns them by one, as the exchanges carry it forward.
   TPlayEntry same;
   for (auto [name, s] : {std::pair{"a1", 5}, {"a2", 5}, {"x", 1}, {"a3", 5}}) same.AddBookmark(name, s * Second);
   std::string names;
   for (const TBookMark& b : same.Bookmarks) names += b.Name + " ";
-  EXPECT_EQ(names, "x a1 a2 a3 ");
+  EXPECT_EQ(names, "x a2 a1 a3 ");
 }
 
 TEST_F(PlayList, AddsFilesOnceAndAnnouncesOneChangePerBatch) {
@@ -402,4 +403,60 @@ TEST_F(PlayList, DurationsFromAndToTheMediaCache) {
   EXPECT_EQ(list.Entries[1]->Duration, 5 * Second);
   ASSERT_NE(cache.FindChildById("FILE", unknown), nullptr);
   EXPECT_EQ(cache.FindChildById("FILE", unknown)->GetAttr("dur"), "50000000");
+}
+
+namespace {
+// Appended, then sorted by exchanges: for each place, every later bookmark
+// at a smaller position is swapped into it.
+void ExchangeSortAdd(std::vector<TBookMark>& marks, const std::string& name, std::int64_t position) {
+  marks.push_back({position, name, false});
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    for (std::size_t j = i + 1; j < marks.size(); ++j)
+      if (marks[j].Position < marks[i].Position) std::swap(marks[i], marks[j]);
+}
+
+std::string MarkNames(const std::vector<TBookMark>& marks) {
+  std::string names;
+  for (const TBookMark& b : marks) names += b.Name + "@" + std::to_string(b.Position) + " ";
+  return names;
+}
+} // namespace
+
+// Adding one at a time and many at once both give the order of the
+// exchange sort, equal positions included, whatever the order of adding
+// and the bookmarks already there.
+TEST_F(PlayList, BookmarksAddedAloneOrTogetherTakeTheExchangeSortsOrder) {
+  std::uint32_t random = 99;
+  const auto next = [&random](std::uint32_t n) { return (random = random * 1103515245 + 12345) / 65536 % n; };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<TBookMark> expected;
+    TPlayEntry one, many;
+    const std::uint32_t spread = 1 + next(8); // few positions: many equal ones
+    for (std::uint32_t i = 0, there = next(6); i < there; ++i) {
+      const std::int64_t position = static_cast<std::int64_t>(next(spread)) - 1;
+      ExchangeSortAdd(expected, "o" + std::to_string(i), position);
+      one.AddBookmark("o" + std::to_string(i), position);
+    }
+    many.Bookmarks = one.Bookmarks;
+    ASSERT_EQ(MarkNames(one.Bookmarks), MarkNames(expected)) << round;
+    std::vector<TBookMark> added;
+    for (std::uint32_t i = 0, count = next(40); i < count; ++i) {
+      const std::int64_t position = static_cast<std::int64_t>(next(spread)) - 1;
+      const std::string name = "n" + std::to_string(i);
+      ExchangeSortAdd(expected, name, position);
+      one.AddBookmark(name, position);
+      added.push_back({position, name, false});
+    }
+    many.AddBookmarks(added);
+    ASSERT_EQ(MarkNames(one.Bookmarks), MarkNames(expected)) << round;
+    ASSERT_EQ(MarkNames(many.Bookmarks), MarkNames(expected)) << round;
+  }
+  // The ones there keep their selection; the new ones come unselected.
+  TPlayEntry e;
+  e.AddBookmark("a", 5 * Second);
+  e.Bookmarks[0].Selected = true;
+  e.AddBookmarks({{Second, "b", true}, {5 * Second, "c", false}});
+  EXPECT_EQ(MarkNames(e.Bookmarks), MarkNames({{Second, "b"}, {5 * Second, "a"}, {5 * Second, "c"}}));
+  EXPECT_EQ(std::count_if(e.Bookmarks.begin(), e.Bookmarks.end(), [](const TBookMark& b) { return b.Selected; }), 1);
+  EXPECT_TRUE(e.Bookmarks[1].Selected);
 }
