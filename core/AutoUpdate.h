@@ -34,40 +34,44 @@ std::vector<std::string> UpdateAlerts(const TUpdateInfo& info, bool notifyBeta, 
 #include <windows.h>
 #include <wininet.h>
 
+#include <functional>
 #include <memory>
-#include <mutex>
 // The results, written by the check thread before it posts WM_CHECKUPDATE.
 extern TUpdateInfo UpdateResult;
 
-// Ends a download from another thread: Cancel closes the internet session
-// of the download under way, which ends its blocking calls, and keeps a
-// later one from starting.
+// Ends a download from another thread: the download waits for its network
+// calls or for Cancel, whichever comes first, and one not yet started fails.
 class TDownloadCancel {
 public:
+  TDownloadCancel();
+  ~TDownloadCancel();
+  TDownloadCancel(const TDownloadCancel&) = delete;
+  TDownloadCancel& operator=(const TDownloadCancel&) = delete;
   void Cancel();
-  // For DownloadToFile: takes the session (false once cancelled), and gives
-  // it back (false when Cancel closed it meanwhile).
-  bool Adopt(HINTERNET session);
-  bool GiveBack(HINTERNET session);
+  // Signalled once Cancel was called.
+  HANDLE Event() const { return event_; }
 
 private:
-  std::mutex lock_;
-  HINTERNET session_ = nullptr;
-  bool cancelled_ = false;
+  HANDLE event_;
 };
 
 // HTTP GET into target: status 200 with a Content-Length above 0, at most
 // MaxUpdateFile bytes; written to a temporary file that replaces target only
-// on success. A cancelled download fails.
+// on success. Each network step may take up to timeoutMs. A cancelled
+// download fails at once.
 bool DownloadToFile(const std::string& address, const std::string& target, unsigned timeoutMs = 10000,
                     TDownloadCancel* cancel = nullptr);
+
+// How the check downloads (address, target, cancel); DownloadToFile by default.
+using TDownloader = std::function<bool(const std::string&, const std::string&, TDownloadCancel&)>;
 
 // The check on a thread of its own. Freed (at shutdown), it cancels the
 // download and waits a bounded time for the thread; a thread that is still
 // running then writes no result, posts nothing and logs nothing.
 class TUpdateCheck {
 public:
-  TUpdateCheck(const std::string& address, const std::string& programFile, HWND mainWindow);
+  TUpdateCheck(const std::string& address, const std::string& programFile, HWND mainWindow,
+               TDownloader download = nullptr);
   ~TUpdateCheck();
   TUpdateCheck(const TUpdateCheck&) = delete;
   TUpdateCheck& operator=(const TUpdateCheck&) = delete;
@@ -82,5 +86,5 @@ private:
 
 // Starts the check; nil when no thread could be made.
 std::unique_ptr<TUpdateCheck> StartUpdateCheck(const std::string& address, const std::string& programFile,
-                                               HWND mainWindow);
+                                               HWND mainWindow, TDownloader download = nullptr);
 #endif

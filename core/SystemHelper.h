@@ -86,6 +86,8 @@ bool IsDirectX8Version(std::string_view version);
 
 #ifdef _WIN32
 bool IsWindows5();
+// The program runs under Wine (its ntdll exports wine_get_version).
+bool IsWine();
 bool IsDirectX8Installed();
 // Puts the window into the topmost band or out of it, without moving,
 // sizing or activating it.

@@ -126,6 +126,11 @@ bool TSystemHelper::IsWinNT() { return SystemVersion().dwPlatformId == VER_PLATF
 
 bool IsWindows5() { return SystemVersion().dwMajorVersion == 5; }
 
+bool IsWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 bool IsDirectX8Installed() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", 0, KEY_READ, &key) != ERROR_SUCCESS)

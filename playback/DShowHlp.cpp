@@ -268,7 +268,10 @@ void TDirectShowHelper::BuildGraph() {
 void TDirectShowHelper::AddVideoRenderer() {
   if (FindVideoRenderer()) return;
   int n = PrefsOrNone().ReadInteger("Video.VideoRenderer");
-  if (n == vrDefault && !IsWindows5()) n = vrEVR;
+  // Wine's Enhanced Video Renderer faults on the first frame of a bottom-up
+  // RGB type, the one Wine's own decoders hand it: there the default stays
+  // the plain Video Renderer.
+  if (n == vrDefault && !IsWindows5() && !IsWine()) n = vrEVR;
   if (n >= 1 && n < static_cast<int>(KnownVideoRenderers.size())) {
     const TFilterInf& row = KnownVideoRenderers[n];
     try {

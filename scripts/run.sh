@@ -23,4 +23,5 @@ export TARVEL_WINEPREFIX=$root/build/windows/wine
 args=()
 mapfile -d '' args < <(cd "$caller" && "$root/scripts/winpaths" "$@")
 wait $! # a failed conversion ends here
-"$root/scripts/wine-run" "$root/build/windows/bin/KZ.exe" "${args[@]}"
+# KZ runs as long as the user keeps it open.
+TARVEL_TIMEOUT=0 "$root/scripts/wine-run" "$root/build/windows/bin/KZ.exe" "${args[@]}"

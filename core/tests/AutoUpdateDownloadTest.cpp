@@ -8,8 +8,6 @@
 
 #include <winsock2.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -142,26 +140,65 @@ TEST(AutoUpdateDownload, TheCheckPostsItsResultsToTheMainWindow) {
   DestroyWindow(window);
 }
 
-TEST(AutoUpdateDownload, ACheckStillDownloadingWhenTheProgramEndsWritesNothing) {
+// The program ends while the server holds its answer: the download ends
+// with it, long before the server would answer, and nothing is written.
+TEST(AutoUpdateDownload, ADownloadEndsWhenTheProgramEnds) {
   testsupport::TTempDir dir("autoupdate_quit");
   const std::string program = dir / "KZ.exe";
   testsupport::WriteFile(program, "");
   UpdateResult = {};
-  // The server answers only once the check's owner is gone.
   THttpServer server(Ok(Body), 0, true);
   HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  std::unique_ptr<TUpdateCheck> check = StartUpdateCheck(server.Address(), program, window);
+  const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::unique_ptr<TUpdateCheck> check =
+      StartUpdateCheck(server.Address(), program, window,
+                       [returned](const std::string& address, const std::string& target, TDownloadCancel& cancel) {
+                         const bool ok = DownloadToFile(address, target, 60000, &cancel);
+                         SetEvent(returned);
+                         return ok;
+                       });
   ASSERT_TRUE(check);
   ASSERT_TRUE(server.Received(20000));
-  const auto start = std::chrono::steady_clock::now();
   check.reset();
-  // Far less than the download's own time-out: the download was cancelled.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // The server still holds its answer.
+  EXPECT_EQ(WaitForSingleObject(returned, 20000), WAIT_OBJECT_0) << "the download did not end";
   server.Release();
   server.Request();
   MSG msg{};
   EXPECT_FALSE(PeekMessageA(&msg, window, WM_CHECKUPDATE, WM_CHECKUPDATE, PM_REMOVE));
   EXPECT_EQ(UpdateResult.OfficialVersion, "");
   EXPECT_FALSE(classlib::FileExists(dir / "autoupdate.xml"));
+  EXPECT_FALSE(classlib::FileExists(dir / "autoupdate.xml.tmp"));
+  CloseHandle(returned);
+  DestroyWindow(window);
+}
+
+// A download that completes just as the program ends: the check, handing
+// over its results only after the owner has gone, writes and posts nothing.
+TEST(AutoUpdateDownload, ACheckThatEndsAfterTheProgramWritesNothing) {
+  testsupport::TTempDir dir("autoupdate_late");
+  const std::string program = dir / "KZ.exe";
+  testsupport::WriteFile(program, "");
+  UpdateResult = {};
+  THttpServer server(Ok(Body));
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  const HANDLE downloaded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::unique_ptr<TUpdateCheck> check = StartUpdateCheck(
+      server.Address(), program, window,
+      [downloaded](const std::string& address, const std::string& target, TDownloadCancel& cancel) {
+        const bool ok = DownloadToFile(address, target, 10000, &cancel);
+        SetEvent(downloaded);
+        // Returns once the owner is going.
+        WaitForSingleObject(cancel.Event(), 20000);
+        return ok;
+      });
+  ASSERT_TRUE(check);
+  ASSERT_EQ(WaitForSingleObject(downloaded, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "autoupdate.xml"), Body);
+  check.reset();
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageA(&msg, window, WM_CHECKUPDATE, WM_CHECKUPDATE, PM_REMOVE));
+  EXPECT_EQ(UpdateResult.OfficialVersion, "");
+  CloseHandle(downloaded);
   DestroyWindow(window);
 }

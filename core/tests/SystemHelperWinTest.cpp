@@ -126,6 +126,7 @@ TEST(SystemHelperWin, Platform) {
   TSystemHelper helper;
   EXPECT_TRUE(helper.IsWinNT());
   EXPECT_TRUE(IsWindows5()); // the test prefix reports Windows XP x64 (5.2)
+  EXPECT_TRUE(IsWine());
   EXPECT_TRUE(IsDirectX8Installed()); // "4.09.00.0904"
 }
 
