@@ -470,7 +470,6 @@ bool ExecCommand(std::int32_t id) {
   case cmd::Minimize:
   case cmd::Maximize:
     if (frMain && state.BossKeyState != 1) {
-      frMain->GuardMinimize();
       if (id == cmd::Minimize) frMain->ToggleMinimize();
       else frMain->Maximize();
     }

@@ -97,7 +97,7 @@ public:
   TMediaInfoServices GetMediaInfoServices() override { return MediaInfoServices(); }
 
   void Alert(const std::string& text) override;
-  // Logged as ever; shown by the OSD manager once it exists.
+  // Logged, and shown by the OSD manager from LoadModules to FreeModules.
   void ShowOSDText(const std::string& text) override;
   std::string ExpandMacros(const std::string& text) override;
   int GetVolume() override;

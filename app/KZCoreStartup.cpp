@@ -258,13 +258,13 @@ void TCore::LoadModules() {
     BringAppToFront();
     ShowOSDText(LangText("OSD.WIRC.Connected"));
   };
-  Log("Core.LoadModules: Main.Initialize");
-  frMain->Initialize();
   WinIRC->MainWindow = frMain->Handle();
   if (Prefs->ReadBool("Modules.WinLIRC.Enabled")) {
     if (Prefs->ReadBool("Modules.WinLIRC.AutoLoad")) WinIRC->StartServer();
     WinIRC->SetEnabled(true);
   }
+  Log("Core.LoadModules: Main.Initialize");
+  frMain->Initialize();
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(
       *Prefs, TCommandSink{PostToMainWindow, [this](const std::string& text) { ShowOSDText(text); }});
@@ -305,10 +305,9 @@ void TCore::LoadModules() {
   Timer->SetOnTimer([this](classlib::TObject*) { OnTimer(); });
   Log("Core.LoadModules: InitAutoSave");
   InitAutoSave();
-  if (Prefs->ReadBool("Core.NotifyNewVerAvailable")) {
-    Log("Core.LoadModules: CheckUpdates");
+  Log("Core.LoadModules: CheckUpdates");
+  if (Prefs->ReadBool("Core.NotifyNewVerAvailable"))
     UpdateCheck = StartUpdateCheck(Prefs->ReadString("Core.UpdateAddress"), GetExeName(), frMain->Handle());
-  }
   Log("Core.LoadModules: AddTrayIcon");
   if (auto* main = dynamic_cast<TfrMain*>(frMain); main && main->MinimizeToTray) main->AddTrayIcon();
   Log("Core.LoadModules: LoadCover");

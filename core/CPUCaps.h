@@ -23,3 +23,5 @@ bool CheckSSE2();
 bool CheckSSE3();
 bool Check64();
 void DetectCPUCaps();
+// The flags as the leaves say them.
+void DetectCPUCaps(const TCpuidLeaves& leaves);

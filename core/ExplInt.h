@@ -51,6 +51,8 @@ public:
   // An integrator for this program (its exe, folder and long names).
   static std::unique_ptr<TExplorerIntegrator> ForProgram(TXMLPrefs prefs, const std::string& exeFile);
   void Associate(std::string_view ext, bool on);
+  // Gives an associated extension the icon of the icon set now chosen.
+  void UpdateIcon(std::string_view ext);
   bool IsAssociated(std::string_view ext);
   void SetDVDAssociation(bool on);
   bool IsDVDAssociated();

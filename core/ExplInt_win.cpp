@@ -38,6 +38,11 @@ void TExplorerIntegrator::Associate(std::string_view ext, bool on) {
   Associator->SetIcon(GetIconLocation(ext));
 }
 
+void TExplorerIntegrator::UpdateIcon(std::string_view ext) {
+  Associator->Extension = std::string(ext);
+  Associator->ReplaceIcon(GetIconLocation(ext));
+}
+
 bool TExplorerIntegrator::IsAssociated(std::string_view ext) {
   Associator->Extension = std::string(ext);
   return classlib::SameText(Associator->GetOpenCommand(), GetExeCommand() + " \"%1\"");

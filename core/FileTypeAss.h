@@ -28,6 +28,9 @@ public:
   void SetMenu(const TFileTypeMenu& menu);
   void SetDescription(const std::string& text);
   void SetIcon(const std::string& location);
+  // SetIcon for a type already associated: a backup there keeps the icon
+  // from before the association, which a restore is to bring back.
+  void ReplaceIcon(const std::string& location);
   void Unregister();
   std::string GetOpenCommand();
   static void NotifyShell();

@@ -199,6 +199,13 @@ void TFileTypeAssociator::SetIcon(const std::string& location) {
   if (OpenProgID() && key.Open(KeyPath + "\\DefaultIcon", true)) SetDefault(key, Prefix, location);
 }
 
+void TFileTypeAssociator::ReplaceIcon(const std::string& location) {
+  TRegKey key;
+  if (!OpenProgID() || !key.Open(KeyPath + "\\DefaultIcon", true)) return;
+  if (key.ValueExists(Prefix + ".Backup")) key.WriteString("", location);
+  else SetDefault(key, Prefix, location);
+}
+
 void TFileTypeAssociator::Unregister() {
   TRegKey key;
   if (!key.Open("." + Extension, true)) return;

@@ -74,8 +74,8 @@ public:
   // its cursor on the first row.
   virtual void ScrollToEntry(int index) {}
   virtual void HomeCursor() {}
-  // The window's operations whose parts are not built yet: each does
-  // nothing until its part exists.
+  // The window's panels, full screen, sizes, tool windows and picture; a
+  // front end that has none (a test's) leaves each undone.
   virtual void ShowFileInfo(const std::string& fileName) {}
   virtual void ToggleControlPanel() {}
   virtual void ShowPlayList(bool show) {}
@@ -89,8 +89,6 @@ public:
   virtual void ResetWindowSize() {}
   virtual void ToggleMinimize() {}
   virtual void Maximize() {}
-  // Keeps the window from minimising when its owner closes.
-  virtual void GuardMinimize() {}
   virtual void MakeReport() {}
   virtual void ShowVideoProps() {}
   virtual void TakeScreenShot() {}
@@ -106,8 +104,7 @@ public:
   virtual std::string BuildOpenFilter() const { return ""; }
   // Closes the window, which ends the program.
   virtual void CloseWindow() {}
-  // The windows of the application logic, each shown modally; until a
-  // window is built its call returns at once.
+  // The windows of the application logic, each shown modally.
   // The configuration dialog: true when a saved page asked for the open
   // file to be reopened.
   virtual bool ShowConfigDialog() { return false; }

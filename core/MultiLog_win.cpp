@@ -142,14 +142,6 @@ void LogSystemLines(std::int64_t counterFrequency) {
   Log(Printf(" MicroFreq = %d", static_cast<int>(counterFrequency)));
   Log(" Screen Resolution: " + Printf("%dx%dx%d, %dHz", width, height, depth, refresh));
   Log(" Monitor count: " + std::to_string(GetSystemMetrics(SM_CMONITORS)));
-
-  // How long the process has run: with this line's stamp, what came before the session.
-  FILETIME created{}, exited{}, kernel{}, user{}, now{};
-  if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
-    GetSystemTimeAsFileTime(&now);
-    auto ticks = [](const FILETIME& t) { return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    Log(Printf(" Process running for %.1f ms", static_cast<double>(ticks(now) - ticks(created)) / 1e4));
-  }
 }
 
 std::uint32_t MeasureCPUSpeed() {

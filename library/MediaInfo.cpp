@@ -224,12 +224,13 @@ void TMediaInfo::RetreiveInfo() {
   }
 
   // A local file that cannot be opened has nothing to read, and the probes
-  // would only fail to open it again.
+  // would only fail to open it again: the media detector, where it exists,
+  // is remarked as used without being asked.
   if (!opened && FileName.find(":/") == std::string::npos &&
       !(services_.NetStream && services_.NetStream().PlayingURL)) {
     Info.FileFormat = "Unknown";
     NamesFromFileName();
-    AddComment("", "Not identified");
+    AddComment("", services_.Probes && services_.Probes->HasMediaDet() ? "Used MediaDet" : "Not identified");
     CalcDuration();
     return;
   }

@@ -87,6 +87,9 @@ public:
   virtual ~IMediaInfoProbes() = default;
   virtual bool UseFastInfo(TMediaInfo& info) = 0;
   virtual bool UseMediaDet(TMediaInfo& info) = 0;
+  // Whether the media detector can be made, so that UseMediaDet would
+  // succeed, also for a file it cannot open.
+  virtual bool HasMediaDet() = 0;
 };
 
 // What the AVI reader hands over of an AVI file.

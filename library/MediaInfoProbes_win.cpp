@@ -55,6 +55,7 @@ public:
   explicit TDirectShowProbes(std::string folder) : folder_(std::move(folder)) {}
   bool UseFastInfo(TMediaInfo& info) override;
   bool UseMediaDet(TMediaInfo& info) override;
+  bool HasMediaDet() override;
 
 private:
   std::string folder_;
@@ -139,6 +140,12 @@ bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
   }
   graph.Reset();
   return ok;
+}
+
+bool TDirectShowProbes::HasMediaDet() {
+  ComPtr<IMediaDet> det;
+  return SUCCEEDED(CoCreateInstance(kCLSIDMediaDet, nullptr, CLSCTX_INPROC_SERVER, kIIDMediaDet,
+                                    reinterpret_cast<void**>(det.GetAddressOf())));
 }
 
 bool TDirectShowProbes::UseMediaDet(TMediaInfo& info) {

@@ -34,8 +34,8 @@ public:
 };
 
 // The parts of the program around the player that other subsystems build.
-// Each is empty until its part exists; the player then leaves out that step
-// and goes on in the same order.
+// The player leaves out the step of an empty one (a test's host sets only
+// what it looks at) and goes on in the same order.
 struct TPlayerServices {
   // Media information of a local file (over a cached file) or a stream.
   std::function<std::unique_ptr<IPlayerMediaInfo>(const std::string& name, bool stream)> GatherMediaInfo;

@@ -621,18 +621,20 @@ void TCPFileTypes::LoadPrefs() {
 
 void TCPFileTypes::SavePrefs() {
   const int set = lbIcons.ItemIndex();
-  if (set >= 0 && Utf8ToAnsi(lbIcons[set]) != PrefsOrNone().ReadString("FileTypes.Icons"))
-    PrefsOrNone().WriteString("FileTypes.Icons", Utf8ToAnsi(lbIcons[set]));
+  const bool newIcons = set >= 0 && Utf8ToAnsi(lbIcons[set]) != PrefsOrNone().ReadString("FileTypes.Icons");
+  if (newIcons) PrefsOrNone().WriteString("FileTypes.Icons", Utf8ToAnsi(lbIcons[set]));
   if (!integrator_) return;
-  // Only the rows the user changed: restoring an untouched type would write
-  // an old backup over the association another program made since, and
-  // leave an empty key for every type that had none.
+  // Only the rows the user changed are associated or restored: restoring an
+  // untouched type would write an old backup over the association another
+  // program made since, and leave an empty key for every type that had
+  // none. A new icon set reaches every type that stays associated.
   const std::vector<std::string> rows = Rows();
   const std::vector<bool> marks = Marks();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (filetypes::IsHeading(rows[r])) continue;
-    if (r < loadedMarks_.size() && loadedMarks_[r] == marks[r]) continue;
-    integrator_->Associate(filetypes::RowExtension(rows[r]), marks[r]);
+    const std::string ext = filetypes::RowExtension(rows[r]);
+    if (r >= loadedMarks_.size() || loadedMarks_[r] != marks[r]) integrator_->Associate(ext, marks[r]);
+    else if (marks[r] && newIcons) integrator_->UpdateIcon(ext);
   }
   loadedMarks_ = marks;
   integrator_->SetDVDAssociation(cbDVD.Checked());

@@ -192,9 +192,9 @@ void TfrMain::ShowPlayList(bool show) {
     Buttons[btPlayList]->SetDown(false);
   }
   if (Core && Core->ModelManager) Core->ModelManager->SetInt("Window.PlayList", Buttons[btPlayList]->Down ? 1 : 0);
-  // With the external playlist the advanced playlist window's state decides
-  // here once that window exists.
-  if (external == 1) {
+  // With the external playlist the button and the model say whether the
+  // advanced playlist window shows.
+  if (external == 1 && !(AdvPList && AdvPList->Visible())) {
     Buttons[btPlayList]->SetDown(false);
     if (Core && Core->ModelManager) Core->ModelManager->SetInt("Window.PlayList", 0);
   }
@@ -247,8 +247,7 @@ void TfrMain::ResetWindowSize() {
   int height = 320 - hidden;
   if (helper && helper->Graph && helper->HasAudio && PrefsOrNone().ReadBool("FrontEnd.Home_btnOnly")) {
     if (!pnControl.Visible()) TogglePanels();
-    // + 8 with a skin package (once skin packages exist).
-    height = pnControl.Height() + CaptionBar.Height() + 10;
+    height = pnControl.Height() + CaptionBar.Height() + (SkinIsPackage ? 8 : 10);
   }
   SetBounds(Left(), Top(), 380, height);
   ApplyStayOnTop(Buttons[btStayOnTop]->Down);

@@ -77,7 +77,7 @@ void TfrMain::Play() {
   TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
   if (GetCurrentFileName().empty() && list) {
     if (list->Count() == 0) {
-      // The application logic's open-files dialog runs here once it exists.
+      if (Core) Core->ExecCommand(cmd::OpenFile);
     } else {
       if (PrefsOrNone().ReadBool("OnOpen.SeekLastPos")) list->SetCurrentIndex(PrefsOrNone().ReadInteger("Last.PlayListIdx"));
       PlayerHost->PlayCurrent();

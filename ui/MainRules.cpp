@@ -279,6 +279,19 @@ TAspectText AspectRatioText(int x, int y) {
   return {};
 }
 
+bool AspectCommandChecked(std::int32_t command, int x, int y) {
+  switch (command) {
+  case cmd::AspectAsIs: return x == 0 && y == 0;
+  case cmd::Aspect16x9: return x == 16 && y == 9;
+  case cmd::Aspect4x3: return x == 4 && y == 3;
+  case cmd::AspectByWidth: return x == 1 && y == 0;
+  case cmd::AspectByHeight: return x == 0 && y == 1;
+  case cmd::AspectCustom: return x > 0 && y > 0 && !(x == 16 && y == 9) && !(x == 4 && y == 3);
+  case cmd::AspectFree: return x < 0 && y < 0;
+  default: return false;
+  }
+}
+
 TSubtitlePlace SubtitlePlace(int p, int videoTop, int videoHeight, int panelHeight) {
   const int at = videoTop + p * videoHeight / 100;
   if (p >= 50) return {1, at - panelHeight};

@@ -148,6 +148,9 @@ struct TAspectText {
   std::string Suffix;
 };
 TAspectText AspectRatioText(int x, int y);
+// Whether the aspect command (305 ... 311) is the one of the aspect pair,
+// for its tick in the context menu; false for any other command.
+bool AspectCommandChecked(std::int32_t command, int x, int y);
 
 // A subtitle panel at p percent of the video panel's height from its top
 // (bottom-centred from 50 on, its bottom edge there).

@@ -6,11 +6,13 @@
 #include "CoreServices.h"
 #include "DShowHlp.h"
 #include "ExplInt.h"
+#include "MainRules.h"
 #include "ModelMgr.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
+#include "VideoPropsModel.h"
 
 #include <shellapi.h>
 
@@ -428,8 +430,13 @@ bool TfrMain::IsCommandChecked(std::int32_t command) const {
                              [command](const auto& b) { return b->Command == command && b->Down; });
   if (command == cmd::RepeatFile) checked = PrefsOrNone().ReadBool("Playlist.RepeatOneFile");
   if (command == cmd::ShowSubtitles) checked = SubtitlePanel1.Visible();
-  // Commands 457 and 458 answer from the end-of-playlist actions, and the
-  // aspect commands from the open file's video model, once they exist.
+  if (command == cmd::HibernateOnListDone || command == cmd::PowerOffOnListDone) {
+    const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
+    checked = list && (command == cmd::HibernateOnListDone ? list->HibernateAtListEnd : list->PowerOffAtListEnd);
+  }
+  if (command >= cmd::AspectAsIs && command <= cmd::AspectFree)
+    if (const TVideoPropsModel* video = FileVideoModel())
+      checked = AspectCommandChecked(command, video->AspectW, video->AspectH);
   return checked;
 }
 

@@ -161,7 +161,7 @@ void TfrMain::ArrangeOSDPanels() {
   const bool full = IsFullScreen();
   if (!full || !hoverPanelsShown_ || pnControl.Visible() != lastControlVisible_) AlignToVideo(InfoPanel, video);
   // The subtitle positions (percent above the bottom) come from the
-  // subtitles once they exist: 5 for the first stream, 75 for the second.
+  // subtitles model; without it 5 for the first stream, 75 for the second.
   const TSubtitlesModel* subtitles = PlayerHost ? PlayerHost->GetSubtitlesModel() : nullptr;
   for (auto [panel, position] : {std::pair{&SubtitlePanel2, subtitles ? subtitles->Slot1->VPos : 75},
                                  std::pair{&SubtitlePanel1, subtitles ? subtitles->Slot0->VPos : 5}}) {

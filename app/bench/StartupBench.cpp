@@ -5,7 +5,8 @@
 // Where KZ.exe writes a debug log (a "KZ.log" beside it), also the median
 // time of each start-up step up to "=== Application is responsible", from
 // the log's stamps: the time from each line to the next, and the time the
-// process ran before the session began. Logging itself costs time (and the
+// process ran before the session began (the time to the first answer less
+// the stamp of the line just before it). Logging itself costs time (and the
 // log's system information measures the processor's clock), so those runs
 // are slower than the ones without a log.
 //
@@ -107,10 +108,11 @@ bool KZStart(const std::string& commandLine, double& visible, double& answering)
   return answering >= 0;
 }
 // One start's log: each line up to the application's first answer, with
-// the time to the next line (ms); first the time before the session.
+// the time to the next line (ms); first the time before the session, from
+// the time to the first answer (ms since the process was made).
 using TSteps = std::vector<std::pair<std::string, double>>;
 
-TSteps LogSteps(const std::string& logPath) {
+TSteps LogSteps(const std::string& logPath, double answeringMs) {
   std::ifstream file(logPath, std::ios::binary);
   std::vector<std::pair<std::string, double>> lines;  // text, stamp in ms
   std::string line;
@@ -122,11 +124,8 @@ TSteps LogSteps(const std::string& logPath) {
     if (line.find("=== Application is responsible") != std::string::npos) break;
   }
   TSteps steps;
-  for (const auto& [text, stamp] : lines) {
-    double running = 0;
-    if (std::sscanf(text.c_str(), " Process running for %lf ms", &running) == 1)
-      steps.emplace_back("(before the session)", running - stamp);
-  }
+  if (!lines.empty() && lines.back().first.find("=== Application is responsible") != std::string::npos)
+    steps.emplace_back("(before the session)", answeringMs - lines.back().second);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     steps.emplace_back(lines[i].first, lines[i + 1].second - lines[i].second);
   return steps;
@@ -181,7 +180,7 @@ int main(int argc, char** argv) {
     bare.push_back(b);
     shown.push_back(visible);
     answered.push_back(answering);
-    if (logging) logs.push_back(LogSteps(logPath));
+    if (logging) logs.push_back(LogSteps(logPath, answering * 1000));
     std::printf("run %2d: bare %.3f s, window visible %.3f s, answering %.3f s\n", i + 1, b, visible, answering);
     std::fflush(stdout);
   }

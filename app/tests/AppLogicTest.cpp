@@ -219,7 +219,7 @@ TEST_F(AppLogic, TogglesPostOnlyWhatDiffersAndTheEchoStops) {
     Host.Commands.clear();
     Models().Execute(t.model); // a skin flips it
     EXPECT_EQ(Host.Commands, std::vector<std::int32_t>{t.command}) << t.model;
-    if (t.command != cmd::Playlist) { // the playlist panel is not built
+    if (t.command != cmd::Playlist) { // without a main window there is no playlist to show
       Host.Commands.clear();
       ExecCommand(t.command);
       EXPECT_EQ(Models().GetInt(t.model), before ? 0 : 1) << t.model;

@@ -273,3 +273,72 @@ TEST(ConfigModulePages, FileTypesAssociateAndRestoreOnlyTheRowsTheUserChanged) {
   EXPECT_EQ(state(), before);
   for (const char* key : {".AQA", "AQAfile", ".AQB"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
 }
+
+// A new icon set reaches every type that stays associated; a type given back
+// later gets the icon it had before it was first associated, and a type the
+// user left unchecked keeps another program's association.
+TEST(ConfigModulePages, ANewIconSetReachesTheAssociatedTypesAndTheOldIconComesBack) {
+  using namespace regdump;
+  for (const char* key : {".AQD", "AQDfile", ".AQE", "AQEfile"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+  Set(HKEY_CLASSES_ROOT, "AQDfile\\DefaultIcon", "", "own.dll,5");
+  Set(HKEY_CLASSES_ROOT, ".AQE", "", "Foreign.aqe");
+  Set(HKEY_CLASSES_ROOT, "AQEfile\\DefaultIcon", "", "foreign.dll,1");
+  const auto foreign = [] {
+    std::vector<std::string> lines = Dump(HKEY_CLASSES_ROOT, ".AQE");
+    for (const std::string& line : Dump(HKEY_CLASSES_ROOT, "AQEfile")) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> before = foreign();
+
+  TConfigRun run("cfgmod_icons",
+                 "<?xml version=\"1.0\"?>\r\n<APP name=\"Tarvel\" version=\"4.4\" build=\"1076\">"
+                 "<FrontEnd Language=\"English\"/><Video VideoRenderer=\"1\"/><Config ActivePage=\"8\"/>"
+                 "<FileTypes Icons=\"Blue\"><EXT id=\"AQD\" type=\"P\" desc=\"Test D\"/><EXT id=\"AQE\" type=\"P\" "
+                 "desc=\"Test E\"/></FileTypes></APP>\r\n",
+                 "", [](const TInstallation& kz) {
+                   std::filesystem::create_directory(kz.dir / "Icons");
+                   for (auto [set, id] : {std::pair{"Blue", "2"}, {"Green", "7"}}) {
+                     const std::string name = kz.dir / ("Icons\\" + std::string(set));
+                     testsupport::WriteFile(name + ".xml", std::string("<SET><ICONS><ICON type=\"PlayList\" id=\"") +
+                                                               id + "\"/></ICONS></SET>\r\n");
+                     testsupport::WriteFile(name + ".icl", "");
+                   }
+                 });
+  ASSERT_NE(run.main, nullptr);
+  // Opens the page, clicks a row of the type list or of the icon sets, and
+  // presses OK.
+  const auto clickAndOK = [&](bool iconSets, int row) {
+    HWND dialog = run.OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND page = Child(dialog, "TCPFileTypes");
+    ASSERT_NE(page, nullptr);
+    HWND types = nullptr, sets = nullptr;
+    for (HWND box : Descendants(page, "ListBox")) {
+      const std::vector<std::string> items = ListItems(box);
+      if (items == std::vector<std::string>{"Blue", "Green"}) sets = box;
+      else if (!items.empty() && items[0] == "------- PlayLists -------") types = box;
+    }
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(sets, nullptr);
+    HWND list = iconSets ? sets : types;
+    const int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ClickAt(list, 8, row * h + h / 2);
+    if (iconSets) {
+      ASSERT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == row; }, 5000));
+    }
+    ASSERT_TRUE(run.Close(dialog, "OK"));
+  };
+  const auto icon = [] { return Read(HKEY_CLASSES_ROOT, "AQDfile\\DefaultIcon"); };
+  const std::string icons = run.kz.dir / "Icons";
+
+  clickAndOK(false, 1); // AQD
+  EXPECT_TRUE(classlib::SameText(icon(), "\"" + icons + "\\Blue.icl\",2")) << icon();
+  clickAndOK(true, 1); // Green
+  EXPECT_TRUE(classlib::SameText(icon(), "\"" + icons + "\\Green.icl\",7")) << icon();
+  EXPECT_NE(run.Saved().find("<FileTypes Icons=\"Green\""), std::string::npos);
+  EXPECT_EQ(foreign(), before) << "left alone";
+  clickAndOK(false, 1); // AQD given back
+  EXPECT_EQ(icon(), "own.dll,5");
+  EXPECT_EQ(foreign(), before);
+  for (const char* key : {".AQD", "AQDfile", ".AQE", "AQEfile"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+}

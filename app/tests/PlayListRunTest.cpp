@@ -198,16 +198,22 @@ TEST(PlayListRun, AThousandMissingFilesLoadWithALevelLogAndAreSaved) {
   EXPECT_EQ(text.compare(last + 1, 15, "= Session End ="), 0) << Tail(text);
 }
 
-// The exit arrives as a thousand entries load: the program ends at once and
-// still saves the whole list.
+// The exit arrives as a thousand entries of the command line load: a
+// plug-in asks for it as the program starts, before the load, so the first
+// messages the load lets through take it. The program ends without its
+// message loop and still saves the whole list.
 TEST(PlayListRun, TheExitEndsALoadAndSavesTheWholeList) {
   TInstallation kz("kz_list_exit", true, PrefsWith(""));
-  std::unique_ptr<TProcess> process;
-  HWND main = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartWithList(kz, process, main, 1000, true));
-  Post(main, 453);
-  ASSERT_EQ(process->Wait(), 0) << Tail(kz.Log());
+  std::filesystem::create_directory(kz.dir / "WinAMP");
+  std::filesystem::copy_file(testsupport::HostPath(WINAMP_TEST_PLUGIN), kz.dir / "WinAMP\\exit.dll");
+  testsupport::WriteFile(kz.dir / "list.m3u", MissingFilesList(1000));
+  SetEnvironmentVariableA("WA_INIT_COMMAND", "40001"); // the plug-ins' Exit
+  TProcess process(kz.Exe(), "/ADD \"" + kz.dir / "list.m3u" + "\"", kz.dir.Path());
+  SetEnvironmentVariableA("WA_INIT_COMMAND", nullptr);
+  ASSERT_EQ(process.Wait(), 0) << Tail(kz.Log());
   ExpectSavedList(kz, 1000);
+  ExpectInOrder(kz.Messages(), {"Core.LoadModules: WinAMP", "+TPlayList.AddList", "-TPlayList.AddList",
+                                "=== Application is responsible", "+Core.FreeModules"});
 }
 
 // Ten thousand entries, without a debug log: the window answers, and the

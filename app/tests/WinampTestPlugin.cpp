@@ -1,11 +1,13 @@
 // A general-purpose plug-in for the bridge's test: at init it records its
-// main window, subclasses it, sends "stop" and asks the bridge's queries; at
-// quit it appends its module's name to the variable WA_QUIT and, when the
-// variable WA_QUIT_WINDOWS names a file, writes there the classes of its
-// process's visible top-level windows, one a line.
+// main window, subclasses it, sends "stop", the command number the variable
+// WA_INIT_COMMAND holds, if any, and asks the bridge's queries; at quit it
+// appends its module's name to the variable WA_QUIT and, when the variable
+// WA_QUIT_WINDOWS names a file, writes there the classes of its process's
+// visible top-level windows, one a line.
 #include "WinAMP.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +37,9 @@ int Init() {
   previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(header.hwndParent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
   SendMessageA(header.hwndParent, WM_COMMAND, 40046, 0);
+  char command[16] = {};
+  if (GetEnvironmentVariableA("WA_INIT_COMMAND", command, sizeof command))
+    SendMessageA(header.hwndParent, WM_COMMAND, static_cast<WPARAM>(std::atoi(command)), 0);
   results.Version = SendMessageA(header.hwndParent, WM_USER, 0, 0);
   results.PlayState = SendMessageA(header.hwndParent, WM_USER, 0, 104);
   results.Index = SendMessageA(header.hwndParent, WM_USER, 0, 125);

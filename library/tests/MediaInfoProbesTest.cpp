@@ -78,6 +78,11 @@ TEST_F(Probes, MediaDetectorCountsAsSuccessEvenForAMissingFile) {
   EXPECT_TRUE(services.Probes->UseMediaDet(info));
   EXPECT_EQ(info.Info.Comments, std::vector<std::string>{"Remark: Used MediaDet"});
   EXPECT_TRUE(info.Info.Video.empty() && info.Info.Audio.empty() && info.Info.Unknown.empty());
+  // Gathered, the missing file is not probed and reads the same.
+  EXPECT_TRUE(services.Probes->HasMediaDet());
+  TMediaInfo gathered(MadeFile("missing.mkv"), services);
+  gathered.RetreiveInfo();
+  EXPECT_EQ(gathered.Info.Comments, std::vector<std::string>{"Remark: Used MediaDet"});
 }
 
 // Matroska has no reader and no known source in Wine: names from the file

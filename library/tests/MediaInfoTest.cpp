@@ -402,8 +402,10 @@ namespace {
 // Probes that understand everything, counting their calls.
 struct TCountingProbes : IMediaInfoProbes {
   int Calls = 0;
+  bool Detector = true; // the media detector can be made
   bool UseFastInfo(TMediaInfo&) override { return ++Calls, true; }
   bool UseMediaDet(TMediaInfo&) override { return ++Calls, true; }
+  bool HasMediaDet() override { return Detector; }
 };
 
 int CountStarting(const std::vector<std::string>& lines, char c) {
@@ -412,7 +414,9 @@ int CountStarting(const std::vector<std::string>& lines, char c) {
 } // namespace
 
 // A file that cannot be opened costs its failed opens and nothing more: no
-// probe runs, and the log closes every line it opened, on every way out.
+// probe runs, the remark is the one the media detector would give (it
+// counts as used wherever it exists), and the log closes every line it
+// opened, on every way out.
 TEST(MediaInfoGather, MissingFilesAreNotProbedAndTheLogStaysLevel) {
   const TLogCapture log;
   const testsupport::TTempDir dir("missing_probe");
@@ -425,7 +429,10 @@ TEST(MediaInfoGather, MissingFilesAreNotProbedAndTheLogStaysLevel) {
   EXPECT_EQ(missing.Artist, "Artist");
   EXPECT_EQ(missing.Title, "Song");
   EXPECT_EQ(missing.Duration, 0);
-  EXPECT_EQ(missing.Comments, std::vector<std::string>{"Remark: Not identified"});
+  EXPECT_EQ(missing.Comments, std::vector<std::string>{"Remark: Used MediaDet"});
+  probes->Detector = false;
+  EXPECT_EQ(Gather(dir / "Artist - Song.mp3", services).Comments, std::vector<std::string>{"Remark: Not identified"});
+  EXPECT_EQ(probes->Calls, 0);
   // A file there but not understood still goes to the probes.
   testsupport::WriteFile(dir / "odd.bin", "odd");
   Gather(dir / "odd.bin", services);

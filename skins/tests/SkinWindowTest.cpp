@@ -317,8 +317,40 @@ TEST(SkinControls, LayoutLinksAndSubscriptions) {
   EXPECT_EQ(runs, 0);
   classlib::Application.ProcessMessages();
   EXPECT_EQ(runs, 1);
-  controls[0]->ExecuteLink(); // no link: nothing
-  classlib::Application.ProcessMessages();
+  // No link, a link to a value, a command that fails: nothing more runs and
+  // no error escapes.
+  int escaped = 0;
+  classlib::Application.OnException = [&](classlib::TObject*, const std::exception&) { ++escaped; };
+  skin.models.Register("App.Volume", std::make_unique<TSInt32Model>(5));
+  struct TFailing {
+    int* n;
+    void Run() {
+      ++*n;
+      throw std::runtime_error("failed");
+    }
+  } failing{&runs};
+  skin.models.Register("App.Fails", std::make_unique<TCommandModel>(MakeHandler<&TFailing::Run>(&failing)));
+  TXMLTree linked;
+  classlib::TMemoryStream links(R"(<W><BUTTON Link="App.Volume"/><BUTTON Link="App.Fails"/></W>)");
+  linked.LoadFromStream(links);
+  {
+    TNiceActiveControl value(skin.res), fails(skin.res);
+    value.SetParent(&parent);
+    fails.SetParent(&parent);
+    value.LoadFromNode(*linked.Root->Child(0));
+    fails.LoadFromNode(*linked.Root->Child(1));
+    controls[0]->ExecuteLink();
+    value.ExecuteLink();
+    classlib::Application.ProcessMessages();
+    EXPECT_EQ(runs, 1);
+    fails.ExecuteLink();
+    classlib::Application.ProcessMessages();
+    EXPECT_EQ(runs, 2) << "the failing command ran";
+    EXPECT_EQ(escaped, 0);
+  }
+  classlib::Application.OnException = nullptr;
+  skin.models.Unregister("App.Volume");
+  skin.models.Unregister("App.Fails");
 
   // Loaded twice, then freed: no handler of it is left behind.
   button.LoadFromNode(*tree.Root->Child(6));

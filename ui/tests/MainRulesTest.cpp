@@ -225,4 +225,23 @@ TEST(MainVideoArea, PictureCoversAndTexts) {
   EXPECT_EQ(SubtitlePlace(25, 20, 400, 30).Top, 120);
   EXPECT_EQ(SubtitlePlace(25, 20, 400, 30).Align, 0);
 }
+
+// The context menu ticks the one aspect command of the open file's pair.
+TEST(MainVideoArea, AspectPairTicksItsCommand) {
+  const auto ticked = [](int x, int y) {
+    std::string commands;
+    for (std::int32_t c = cmd::Scale200; c <= cmd::ZoomIn; ++c)
+      if (AspectCommandChecked(c, x, y)) commands += std::to_string(c) + " ";
+    return commands;
+  };
+  const struct {
+    int x, y;
+    const char* commands;
+  } cases[] = {
+      {0, 0, "305 "},   {16, 9, "306 "}, {4, 3, "307 "}, {1, 0, "308 "},   {0, 1, "309 "},
+      {47, 20, "310 "}, {32, 18, "310 "}, {-1, -1, "311 "}, {-2, -7, "311 "}, {2, 0, ""},
+      {-1, 5, ""},      {0, -1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ticked(c.x, c.y), c.commands) << c.x << ":" << c.y;
+}
 } // namespace
