@@ -83,7 +83,12 @@ void TfrMain::Play() {
       PlayerHost->PlayCurrent();
     }
   }
-  if (GetCurrentFileName().empty()) return;
+  if (GetCurrentFileName().empty()) {
+    // A skin's play toggle pressed with nothing chosen goes back up, so its
+    // next press asks again.
+    SetSuperPlay(0);
+    return;
+  }
   TDirectShowHelper* helper = Helper();
   helper->SetRate(1.0);
   helper->Run();

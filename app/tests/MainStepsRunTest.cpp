@@ -43,7 +43,8 @@ int HeightOf(HWND wnd) {
 } // namespace
 
 // Nothing is open and the playlist is empty: the play button of the
-// built-in skin shows the open dialog, and the file chosen there plays.
+// built-in skin shows the open dialog, again after a cancel, and the file
+// chosen there plays.
 TEST(MainStepsRun, PlayOnAnEmptyPlaylistAsksForFilesAndPlaysTheChosenOne) {
   TInstallation kz("kz_play_empty", true, PrefsWith(""));
   TProcess process(kz.Exe(), "", kz.dir.Path());
@@ -57,6 +58,12 @@ TEST(MainStepsRun, PlayOnAnEmptyPlaylistAsksForFilesAndPlaysTheChosenOne) {
   Click(play);
   HWND dialog = process.WaitForWindow("#32770");
   ASSERT_NE(dialog, nullptr) << "no open dialog";
+  // Cancelled, the dialog comes back with the next press of the button.
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+  Click(play);
+  dialog = process.WaitForWindow("#32770");
+  ASSERT_NE(dialog, nullptr) << "no open dialog after a cancelled one";
   char title[64] = {};
   GetWindowTextA(dialog, title, sizeof title);
   EXPECT_STREQ(title, "Open file...");
