@@ -90,10 +90,14 @@ const AMOVIESETUP_PIN SetupPins[2] = {
     {InputPinName, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 3, PinMediaTypes},
     {OutputPinName, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 3, PinMediaTypes},
 };
+
+// Hosts create the filter by its class: with this merit graph builders
+// never put it into other programs' graphs of their own accord.
+constexpr DWORD FilterMerit = 0x200000;
 } // namespace
 
 const dshowbase::AMOVIESETUP_FILTER FilterSetupData = {&CLSID_DVDenoiser, FilterName,
-                                                       MERIT_NORMAL, 2, SetupPins};
+                                                       FilterMerit, 2, SetupPins};
 
 // Creation
 
