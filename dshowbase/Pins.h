@@ -71,7 +71,11 @@ public:
 
   bool IsConnected() const { return connected_ != nullptr; }
   IPin* GetConnected() const { return connected_.Get(); }
+  // The connection type; a reference for the pin's own threads (the
+  // connecting one, and the streaming one, which alone changes it while
+  // the filter runs). Other threads take a copy.
   const CMediaType& CurrentMediaType() const { return mt_; }
+  CMediaType CopyOfMediaType() const;
   const std::wstring& Name() const { return name_; }
   bool IsStopped() const;
 
@@ -86,12 +90,17 @@ protected:
   // Takes a connection offered by an output pin: remembers the peer, sets
   // the type and completes, or undoes all of it.
   HRESULT AcceptConnection(IPin* connector, const AM_MEDIA_TYPE* type);
+  // Empties the connection type.
+  void ClearMediaType();
 
   CBaseFilter* filter_;
   CCritSec* lock_;
   std::wstring name_;
   PIN_DIRECTION direction_;
   ComPtr<IPin> connected_;
+  // Guards mt_ alone and is taken last: a format change writes it on the
+  // streaming thread, which must not wait for the filter lock.
+  mutable CCritSec typeLock_;
   CMediaType mt_;
   REFERENCE_TIME segmentStart_ = 0;
   REFERENCE_TIME segmentStop_ = 0;

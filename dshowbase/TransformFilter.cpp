@@ -149,7 +149,9 @@ HRESULT CTransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   CTransformInputPin* input = transformFilter_->InputPin();
   if (!input->IsConnected())
     return E_INVALIDARG;
-  return transformFilter_->CheckTransform(&input->CurrentMediaType(), type);
+  // A copy: downstream may ask from its own thread during a format change.
+  const CMediaType current = input->CopyOfMediaType();
+  return transformFilter_->CheckTransform(&current, type);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const AM_MEDIA_TYPE* type) {

@@ -252,7 +252,7 @@ HRESULT TAudioFilter::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* 
   TAudioFilterInputPin* enabled = EnabledInput();
   if (!enabled)
     return VFW_E_NOT_CONNECTED;
-  const AM_MEDIA_TYPE& input = enabled->CurrentMediaType();
+  const dshowbase::CMediaType input = enabled->CopyOfMediaType();
   if (input.majortype != MEDIATYPE_Audio)
     return VFW_E_INVALIDMEDIATYPE;
   if (input.subtype != MEDIASUBTYPE_PCM && input.subtype != SubtypeAC3SPDIF && input.subtype != SubtypeIEEEFloat)
