@@ -438,7 +438,7 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::Receive(IMediaSample* sample) {
     // A format change: from this sample on the pin carries the new type.
     hr = CheckMediaType(type);
     if (hr == S_OK)
-      hr = SetMediaType(type);
+      hr = ReceiveMediaType(type);
     DeleteMediaType(type);
     if (hr != S_OK) {
       EndOfStream();
@@ -555,6 +555,34 @@ HRESULT CBaseOutputPin::Active() {
 
 HRESULT CBaseOutputPin::Inactive() {
   return allocator_ ? allocator_->Decommit() : VFW_E_NO_ALLOCATOR;
+}
+
+HRESULT CBaseOutputPin::ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize) {
+  if (!type)
+    return E_POINTER;
+  if (!connected_ || !allocator_)
+    return VFW_E_NOT_CONNECTED;
+  if (connected_->QueryAccept(type) != S_OK)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  ALLOCATOR_PROPERTIES props{};
+  HRESULT hr = allocator_->GetProperties(&props);
+  if (FAILED(hr))
+    return hr;
+  if (props.cbBuffer < bufferSize) {
+    // Larger buffers: only once every sample is back with the allocator.
+    allocator_->Decommit();
+    ALLOCATOR_PROPERTIES wanted = props, actual{};
+    wanted.cbBuffer = bufferSize;
+    hr = allocator_->SetProperties(&wanted, &actual);
+    if (SUCCEEDED(hr) && actual.cbBuffer < bufferSize)
+      hr = E_FAIL;
+    const HRESULT committed = allocator_->Commit();
+    if (FAILED(hr))
+      return hr;
+    if (FAILED(committed))
+      return committed;
+  }
+  return SetMediaType(type);
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,

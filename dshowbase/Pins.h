@@ -134,6 +134,10 @@ public:
   HRESULT Active() override;
   HRESULT Inactive() override;
 
+  // Takes the new type a sample brings, once CheckMediaType accepted it;
+  // by default the pin's connection type changes to it.
+  virtual HRESULT ReceiveMediaType(const AM_MEDIA_TYPE* type) { return SetMediaType(type); }
+
   // S_OK when a sample may be processed now; VFW_E_WRONG_STATE while the
   // filter is stopped, S_FALSE while flushing.
   HRESULT CheckStreaming();
@@ -168,6 +172,12 @@ public:
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
   // The downstream pin's allocator when it offers one, else a new one.
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
+
+  // A format change of a live connection, made on the streaming thread
+  // between two samples: downstream's QueryAccept must say yes, and the
+  // buffers grow to bufferSize when they are smaller. The pin then has the
+  // new type; the next sample delivered must carry it.
+  HRESULT ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize);
 
   HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                             DWORD flags);

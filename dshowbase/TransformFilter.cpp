@@ -35,6 +35,13 @@ HRESULT CTransformInputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   return transformFilter_->CheckInputType(type);
 }
 
+HRESULT STDMETHODCALLTYPE CTransformInputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
+  if (!type)
+    return E_POINTER;
+  HRESULT hr = transformFilter_->QueryAcceptInput(type);
+  return FAILED(hr) ? S_FALSE : hr;
+}
+
 HRESULT CTransformInputPin::SetMediaType(const AM_MEDIA_TYPE* type) {
   HRESULT hr = CBaseInputPin::SetMediaType(type);
   if (FAILED(hr))
@@ -257,7 +264,16 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
 
 HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }
 
+HRESULT CTransformFilter::QueryAcceptInput(const AM_MEDIA_TYPE* type) { return CheckInputType(type); }
+
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
+  AM_MEDIA_TYPE* type = nullptr;
+  if (sample->GetMediaType(&type) == S_OK && type) {
+    HRESULT hr = input_->SetMediaType(type);
+    DeleteMediaType(type);
+    if (FAILED(hr))
+      return hr;
+  }
   ComPtr<IMediaSample> output;
   HRESULT hr = InitializeOutputSample(sample, &output);
   if (FAILED(hr))
@@ -299,13 +315,9 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* input, IMediaSamp
     sample->SetMediaTime(&mediaStart, &mediaStop);
   else
     sample->SetMediaTime(nullptr, nullptr);
-  // A format change from upstream goes on downstream with the sample; the
-  // input pin holds the new type already.
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (input->GetMediaType(&changed) == S_OK && changed) {
-    sample->SetMediaType(changed);
-    DeleteMediaType(changed);
-  }
+  // A type the input sample carries is not passed on: what the output
+  // carries is the filter's to negotiate with downstream. A type already on
+  // the output sample is downstream's request and stays.
   *output = sample;
   return S_OK;
 }

@@ -36,11 +36,10 @@ public:
   // Switches the connection to a new type and rebuilds the allocator.
   HRESULT ReconnectWithType(const AM_MEDIA_TYPE* type);
   HRESULT ReconnectAndRenegotiate(const AM_MEDIA_TYPE* type);
-
-private:
   // Whether the downstream pin takes the type now.
   HRESULT QueryDownstreamAccept(const AM_MEDIA_TYPE* type);
 
+private:
   DVDenoiser* denoiser_;
 };
 

@@ -28,6 +28,33 @@ DWORD Rate(const AM_MEDIA_TYPE& type) {
                                                : 0;
 }
 
+// The output is connected with a type of its own (the filter's second
+// offer); an input type upstream changes to is the input's alone.
+TEST_F(FormatChange, TheInputTypeIsNotPassedOnToAnOutputOfAnotherType) {
+  CMediaType pcm = PcmType();
+  ASSERT_EQ(S_OK, source.Connect(f.In(), &pcm));
+  CMediaType own;
+  ASSERT_EQ(S_OK, f.filter->GetMediaType(1, &own));
+  ASSERT_EQ(S_OK, f.Out()->Connect(&sink, &own));
+  ASSERT_EQ(S_OK, f.base->Pause());
+
+  CMediaType stereo = PcmType(8000, 2);
+  EXPECT_EQ(S_OK, source.Push(64, 0x11, &stereo));
+  EXPECT_EQ(S_OK, source.Push(64, 0x22));
+  ASSERT_EQ(2u, sink.samples.size());
+  EXPECT_EQ(GUID_NULL, sink.sampleTypes[0].majortype) << "no type downstream did not agree to";
+  EXPECT_EQ(GUID_NULL, sink.sampleTypes[1].majortype);
+  AM_MEDIA_TYPE input{};
+  ASSERT_EQ(S_OK, f.In()->ConnectionMediaType(&input));
+  EXPECT_EQ(2u, reinterpret_cast<const WAVEFORMATEX*>(input.pbFormat)->nChannels) << "the input took it";
+  dshowbase::FreeMediaType(input);
+  AM_MEDIA_TYPE output{};
+  ASSERT_EQ(S_OK, f.Out()->ConnectionMediaType(&output));
+  EXPECT_EQ(own.subtype, output.subtype);
+  dshowbase::FreeMediaType(output);
+  f.base->Stop();
+}
+
 // The application thread copies the connection type while the streaming
 // thread changes it with every sample: each copy is one of the two types
 // whole.
@@ -42,6 +69,7 @@ TEST_F(FormatChange, ConnectionMediaTypeIsNeverHalfChanged) {
       if (source.Push(16, 0, &types[i % 2]) != S_OK)
         break;
       sink.samples.clear();
+      sink.sampleTypes.clear();
       ++pushed;
     }
     done = true;

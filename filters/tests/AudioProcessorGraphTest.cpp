@@ -427,3 +427,35 @@ TEST_F(AudioGraph, ATrackOfAnotherFormatReachesTheRendererWhole) {
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want) << "the 5.1 track's samples as they are in the file";
 }
+
+// The output carries the input's format: a new one that upstream brings
+// with a sample goes on downstream with that sample, once, and the output's
+// connection follows it.
+TEST_F(AudioGraph, AFormatChangeFromUpstreamGoesOnWithItsSample) {
+  ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
+  Pushed p(WaveType(WAVE_FORMAT_PCM, 44100, 2, 16), processor.Get());
+  ASSERT_EQ(S_OK, p.connected);
+  p.g.control->Run();
+  const dshowbase::CMediaType mono = WaveType(WAVE_FORMAT_PCM, 48000, 1, 16);
+  const Bytes first(4096, 1), second(2048, 2), third(2048, 3);
+  EXPECT_EQ(S_OK, p.source->Push(first, 0));
+  EXPECT_EQ(S_OK, p.source->Push(second, 1, &mono));
+  EXPECT_EQ(S_OK, p.source->Push(third, 2));
+  p.source->EndOfStream();
+  long code = 0;
+  EXPECT_EQ(S_OK, p.g.events->WaitForCompletion(20000, &code));
+  p.g.control->Stop();
+
+  const std::vector<Bytes> samples = p.g.collector.Samples();
+  const std::vector<dshowbase::CMediaType> types = p.g.collector.Types();
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(samples[1], second);
+  EXPECT_EQ(GUID_NULL, types[0].majortype);
+  ASSERT_EQ(FORMAT_WaveFormatEx, types[1].formattype);
+  EXPECT_EQ(48000u, reinterpret_cast<const WAVEFORMATEX*>(types[1].pbFormat)->nSamplesPerSec);
+  EXPECT_EQ(GUID_NULL, types[2].majortype);
+  AM_MEDIA_TYPE now{};
+  ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&now));
+  EXPECT_EQ(1u, reinterpret_cast<const WAVEFORMATEX*>(now.pbFormat)->nChannels);
+  dshowbase::FreeMediaType(now);
+}
