@@ -267,13 +267,6 @@ HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNE
 HRESULT CTransformFilter::QueryAcceptInput(const AM_MEDIA_TYPE* type) { return CheckInputType(type); }
 
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
-  AM_MEDIA_TYPE* type = nullptr;
-  if (sample->GetMediaType(&type) == S_OK && type) {
-    HRESULT hr = input_->SetMediaType(type);
-    DeleteMediaType(type);
-    if (FAILED(hr))
-      return hr;
-  }
   ComPtr<IMediaSample> output;
   HRESULT hr = InitializeOutputSample(sample, &output);
   if (FAILED(hr))

@@ -35,8 +35,6 @@ public:
   HRESULT CompleteConnect(IPin* receivePin) override;
   HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
   HRESULT SetMediaType(const AM_MEDIA_TYPE* type) override;
-  // Left to the filter's Receive, which moves its output along with it.
-  HRESULT ReceiveMediaType(const AM_MEDIA_TYPE*) override { return S_OK; }
 
 protected:
   CTransformFilter* transformFilter_;
@@ -105,9 +103,9 @@ public:
   virtual HRESULT BreakConnect(PIN_DIRECTION direction) { return S_OK; }
   virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) { return S_OK; }
 
-  // Streaming, called by the input pin. A type the sample carries has
-  // passed CheckInputType; the base gives it to the input pin (SetMediaType)
-  // and leaves the output as it is.
+  // Streaming, called by the input pin. A type the sample carries is the
+  // input pin's already; the output stays as it is unless the filter moves
+  // it along.
   virtual HRESULT Receive(IMediaSample* sample);
   virtual HRESULT EndOfStream();
   virtual HRESULT BeginFlush();

@@ -321,11 +321,9 @@ HRESULT TVideoProcessor::Receive(IMediaSample* sample) {
   bool hasChanged = false;
   AM_MEDIA_TYPE* type = nullptr;
   if (sample->GetMediaType(&type) == S_OK && type) {
-    // CheckInputType has taken it already (the input pin).
-    HRESULT hr = input_->SetMediaType(type);
+    // The input pin has taken it already.
     dshowbase::DeleteMediaType(type);
-    if (SUCCEEDED(hr))
-      hr = FollowInput(changed, hasChanged);
+    const HRESULT hr = FollowInput(changed, hasChanged);
     if (FAILED(hr)) {
       // Downstream cannot take the new size: no frame goes out in a type it
       // did not accept, and the graph hears why the stream ends.
