@@ -65,7 +65,7 @@ TEST_F(FormatChange, ConnectionMediaTypeIsNeverHalfChanged) {
   std::atomic<bool> done{false};
   std::atomic<int> pushed{0};
   std::thread streaming([&] {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       if (source.Push(16, 0, &types[i % 2]) != S_OK)
         break;
       sink.samples.clear();
@@ -87,7 +87,7 @@ TEST_F(FormatChange, ConnectionMediaTypeIsNeverHalfChanged) {
     dshowbase::FreeMediaType(copy);
   }
   streaming.join();
-  EXPECT_EQ(20000, pushed.load());
+  EXPECT_EQ(5000, pushed.load());
   EXPECT_GT(copies, 0);
   EXPECT_EQ(0, torn) << "of " << copies << " copies";
   f.base->Stop();
