@@ -205,7 +205,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const AM_MEDIA_TYPE* type)
     }
   }
   connected_.Reset();
-  mt_.InitMediaType();
+  ClearMediaType();
   BreakConnect();
   return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -231,7 +231,7 @@ HRESULT CBasePin::AcceptConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
     hr = CompleteConnect(connector);
   if (FAILED(hr)) {
     connected_.Reset();
-    mt_.InitMediaType();
+    ClearMediaType();
     BreakConnect();
     return hr;
   }
@@ -246,7 +246,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
     return S_FALSE;
   BreakConnect();
   connected_.Reset();
-  mt_.InitMediaType();
+  ClearMediaType();
   return S_OK;
 }
 
@@ -266,7 +266,9 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
   if (!type)
     return E_POINTER;
-  CAutoLock lock(lock_);
+  // Not the filter lock, as for ConnectedTo; the type's own lock keeps a
+  // format change on the streaming thread from tearing the copy.
+  CAutoLock lock(&typeLock_);
   if (!connected_) {
     InitMediaType(type);
     return VFW_E_NOT_CONNECTED;
@@ -344,8 +346,19 @@ HRESULT CBasePin::CheckConnect(IPin* pin) {
 }
 
 HRESULT CBasePin::SetMediaType(const AM_MEDIA_TYPE* type) {
+  CAutoLock lock(&typeLock_);
   mt_ = *type;
   return S_OK;
+}
+
+void CBasePin::ClearMediaType() {
+  CAutoLock lock(&typeLock_);
+  mt_.InitMediaType();
+}
+
+CMediaType CBasePin::CopyOfMediaType() const {
+  CAutoLock lock(&typeLock_);
+  return mt_;
 }
 
 HRESULT CBasePin::CompleteConnect(IPin*) { return S_OK; }
@@ -425,7 +438,7 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::Receive(IMediaSample* sample) {
     // A format change: from this sample on the pin carries the new type.
     hr = CheckMediaType(type);
     if (hr == S_OK)
-      hr = SetMediaType(type);
+      hr = ReceiveMediaType(type);
     DeleteMediaType(type);
     if (hr != S_OK) {
       EndOfStream();
@@ -542,6 +555,34 @@ HRESULT CBaseOutputPin::Active() {
 
 HRESULT CBaseOutputPin::Inactive() {
   return allocator_ ? allocator_->Decommit() : VFW_E_NO_ALLOCATOR;
+}
+
+HRESULT CBaseOutputPin::ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize) {
+  if (!type)
+    return E_POINTER;
+  if (!connected_ || !allocator_)
+    return VFW_E_NOT_CONNECTED;
+  if (connected_->QueryAccept(type) != S_OK)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  ALLOCATOR_PROPERTIES props{};
+  HRESULT hr = allocator_->GetProperties(&props);
+  if (FAILED(hr))
+    return hr;
+  if (props.cbBuffer < bufferSize) {
+    // Larger buffers: only once every sample is back with the allocator.
+    allocator_->Decommit();
+    ALLOCATOR_PROPERTIES wanted = props, actual{};
+    wanted.cbBuffer = bufferSize;
+    hr = allocator_->SetProperties(&wanted, &actual);
+    if (SUCCEEDED(hr) && actual.cbBuffer < bufferSize)
+      hr = E_FAIL;
+    const HRESULT committed = allocator_->Commit();
+    if (FAILED(hr))
+      return hr;
+    if (FAILED(committed))
+      return committed;
+  }
+  return SetMediaType(type);
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,

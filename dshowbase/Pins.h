@@ -71,7 +71,11 @@ public:
 
   bool IsConnected() const { return connected_ != nullptr; }
   IPin* GetConnected() const { return connected_.Get(); }
+  // The connection type; a reference for the pin's own threads (the
+  // connecting one, and the streaming one, which alone changes it while
+  // the filter runs). Other threads take a copy.
   const CMediaType& CurrentMediaType() const { return mt_; }
+  CMediaType CopyOfMediaType() const;
   const std::wstring& Name() const { return name_; }
   bool IsStopped() const;
 
@@ -86,12 +90,17 @@ protected:
   // Takes a connection offered by an output pin: remembers the peer, sets
   // the type and completes, or undoes all of it.
   HRESULT AcceptConnection(IPin* connector, const AM_MEDIA_TYPE* type);
+  // Empties the connection type.
+  void ClearMediaType();
 
   CBaseFilter* filter_;
   CCritSec* lock_;
   std::wstring name_;
   PIN_DIRECTION direction_;
   ComPtr<IPin> connected_;
+  // Guards mt_ alone and is taken last: a format change writes it on the
+  // streaming thread, which must not wait for the filter lock.
+  mutable CCritSec typeLock_;
   CMediaType mt_;
   REFERENCE_TIME segmentStart_ = 0;
   REFERENCE_TIME segmentStop_ = 0;
@@ -124,6 +133,10 @@ public:
   HRESULT BreakConnect() override;
   HRESULT Active() override;
   HRESULT Inactive() override;
+
+  // Takes the new type a sample brings, once CheckMediaType accepted it;
+  // by default the pin's connection type changes to it.
+  virtual HRESULT ReceiveMediaType(const AM_MEDIA_TYPE* type) { return SetMediaType(type); }
 
   // S_OK when a sample may be processed now; VFW_E_WRONG_STATE while the
   // filter is stopped, S_FALSE while flushing.
@@ -159,6 +172,12 @@ public:
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
   // The downstream pin's allocator when it offers one, else a new one.
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
+
+  // A format change of a live connection, made on the streaming thread
+  // between two samples: downstream's QueryAccept must say yes, and the
+  // buffers grow to bufferSize when they are smaller. The pin then has the
+  // new type; the next sample delivered must carry it.
+  HRESULT ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize);
 
   HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                             DWORD flags);

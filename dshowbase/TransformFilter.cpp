@@ -35,6 +35,13 @@ HRESULT CTransformInputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   return transformFilter_->CheckInputType(type);
 }
 
+HRESULT STDMETHODCALLTYPE CTransformInputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
+  if (!type)
+    return E_POINTER;
+  HRESULT hr = transformFilter_->QueryAcceptInput(type);
+  return FAILED(hr) ? S_FALSE : hr;
+}
+
 HRESULT CTransformInputPin::SetMediaType(const AM_MEDIA_TYPE* type) {
   HRESULT hr = CBaseInputPin::SetMediaType(type);
   if (FAILED(hr))
@@ -149,7 +156,9 @@ HRESULT CTransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   CTransformInputPin* input = transformFilter_->InputPin();
   if (!input->IsConnected())
     return E_INVALIDARG;
-  return transformFilter_->CheckTransform(&input->CurrentMediaType(), type);
+  // A copy: downstream may ask from its own thread during a format change.
+  const CMediaType current = input->CopyOfMediaType();
+  return transformFilter_->CheckTransform(&current, type);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const AM_MEDIA_TYPE* type) {
@@ -255,6 +264,8 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
 
 HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }
 
+HRESULT CTransformFilter::QueryAcceptInput(const AM_MEDIA_TYPE* type) { return CheckInputType(type); }
+
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
   ComPtr<IMediaSample> output;
   HRESULT hr = InitializeOutputSample(sample, &output);
@@ -297,13 +308,9 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* input, IMediaSamp
     sample->SetMediaTime(&mediaStart, &mediaStop);
   else
     sample->SetMediaTime(nullptr, nullptr);
-  // A format change from upstream goes on downstream with the sample; the
-  // input pin holds the new type already.
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (input->GetMediaType(&changed) == S_OK && changed) {
-    sample->SetMediaType(changed);
-    DeleteMediaType(changed);
-  }
+  // A type the input sample carries is not passed on: what the output
+  // carries is the filter's to negotiate with downstream. A type already on
+  // the output sample is downstream's request and stays.
   *output = sample;
   return S_OK;
 }

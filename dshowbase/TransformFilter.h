@@ -27,6 +27,8 @@ public:
                                        double rate) override;
   // IMemInputPin
   HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
+  // A format change upstream asks about: the filter's answer.
+  HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
 
   HRESULT CheckConnect(IPin* pin) override;
   HRESULT BreakConnect() override;
@@ -87,6 +89,10 @@ public:
   virtual HRESULT GetMediaType(int position, CMediaType* type) = 0;
   // S_OK delivers the output sample, S_FALSE drops it.
   virtual HRESULT Transform(IMediaSample* input, IMediaSample* output);
+  // Whether the connected input may change to a type now (QueryAccept of
+  // the input pin); by default the input check alone. A filter whose output
+  // must follow the change asks downstream too.
+  virtual HRESULT QueryAcceptInput(const AM_MEDIA_TYPE* type);
 
   virtual HRESULT StartStreaming() { return S_OK; }
   virtual HRESULT StopStreaming() { return S_OK; }
@@ -97,7 +103,9 @@ public:
   virtual HRESULT BreakConnect(PIN_DIRECTION direction) { return S_OK; }
   virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) { return S_OK; }
 
-  // Streaming, called by the input pin.
+  // Streaming, called by the input pin. A type the sample carries is the
+  // input pin's already; the output stays as it is unless the filter moves
+  // it along.
   virtual HRESULT Receive(IMediaSample* sample);
   virtual HRESULT EndOfStream();
   virtual HRESULT BeginFlush();
@@ -105,7 +113,8 @@ public:
   virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
   // An output sample from the output allocator carrying the input
-  // sample's times and flags.
+  // sample's times and flags, not its media type: a filter passes a format
+  // change downstream itself, in the type its output has.
   HRESULT InitializeOutputSample(IMediaSample* input, IMediaSample** output);
 
   CTransformInputPin* InputPin();

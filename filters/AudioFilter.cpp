@@ -252,7 +252,7 @@ HRESULT TAudioFilter::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* 
   TAudioFilterInputPin* enabled = EnabledInput();
   if (!enabled)
     return VFW_E_NOT_CONNECTED;
-  const AM_MEDIA_TYPE& input = enabled->CurrentMediaType();
+  const dshowbase::CMediaType input = enabled->CopyOfMediaType();
   if (input.majortype != MEDIATYPE_Audio)
     return VFW_E_INVALIDMEDIATYPE;
   if (input.subtype != MEDIASUBTYPE_PCM && input.subtype != SubtypeAC3SPDIF && input.subtype != SubtypeIEEEFloat)
@@ -334,12 +334,17 @@ HRESULT TAudioFilter::Transform(IMediaSample* input, IMediaSample* output) {
   std::memcpy(out, in, static_cast<std::size_t>(length));
   output->SetActualDataLength(length);
 
-  // A format change from upstream came with the output sample.
+  // A format change from upstream: the output carries the input's format,
+  // so the new type goes on downstream with this sample.
   CAutoLock lock(&processLock_);
   AM_MEDIA_TYPE* changed = nullptr;
-  if (output->GetMediaType(&changed) == S_OK && changed) {
+  if (input->GetMediaType(&changed) == S_OK && changed) {
     TAudioFormatInfo format;
     const HRESULT hr = ReadFormat(*changed, format);
+    if (hr == S_OK) {
+      output->SetMediaType(changed);
+      output_->SetMediaType(changed);
+    }
     dshowbase::DeleteMediaType(changed);
     if (hr != S_OK)
       return S_OK; // passed on unprocessed

@@ -5,7 +5,9 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 using Microsoft::WRL::ComPtr;
@@ -90,9 +92,10 @@ const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) {
   return nullptr;
 }
 
-bool IsVideoFormatType(const GUID& type) {
-  return type == FORMAT_VideoInfo || type == FORMAT_MPEGVideo || type == FORMAT_VideoInfo2 ||
-         type == FORMAT_MPEG2Video;
+bool IsRGB32(const AM_MEDIA_TYPE& type) {
+  const BITMAPINFOHEADER* header = BitmapHeader(type);
+  return type.majortype == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_RGB32 && header &&
+         header->biBitCount == 32 && header->biCompression == BI_RGB;
 }
 
 } // namespace
@@ -135,22 +138,52 @@ HRESULT TVideoProcessor::CheckInputType(const AM_MEDIA_TYPE* type) {
 }
 
 HRESULT TVideoProcessor::CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) {
-  if (CheckInputType(input) != S_OK || CheckInputType(output) != S_OK)
+  if (CheckInputType(input) != S_OK || !output)
     return VFW_E_TYPE_NOT_ACCEPTED;
-  if (!IsVideoFormatType(input->formattype))
-    return S_OK;
+  if (CheckInputType(output) != S_OK && !IsRGB32(*output))
+    return VFW_E_TYPE_NOT_ACCEPTED;
   const BITMAPINFOHEADER* in = BitmapHeader(*input);
   const BITMAPINFOHEADER* out = BitmapHeader(*output);
-  if (!in || !out) {
-    settings_.FormatKnown = 0;
-    return S_OK;
-  }
-  inputWidth_ = in->biWidth;
-  inputHeight_ = std::abs(in->biHeight);
-  outputWidth_ = out->biWidth;
-  outputHeight_ = std::abs(in->biHeight);
-  settings_.FormatKnown = 1;
+  if (out->biWidth < in->biWidth || std::abs(out->biHeight) != std::abs(in->biHeight))
+    return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
+}
+
+HRESULT TVideoProcessor::SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) {
+  const BITMAPINFOHEADER* header = type ? BitmapHeader(*type) : nullptr;
+  if (direction == PINDIR_INPUT) {
+    if (header) {
+      inputWidth_ = header->biWidth;
+      inputHeight_ = std::abs(header->biHeight);
+    }
+    inputKnown_ = header != nullptr;
+  } else {
+    if (header) {
+      outputRGB_ = IsRGB32(*type);
+      // RGB rows run bottom-up unless the height is negative; YUY2 rows
+      // always run top-down.
+      outputBottomUp_ = outputRGB_ && header->biHeight > 0;
+      outputWidth_ = header->biWidth;
+      outputHeight_ = std::abs(header->biHeight);
+      framedWidth_ = inputWidth_.load();
+      framedHeight_ = inputHeight_.load();
+    }
+    outputKnown_ = header != nullptr;
+  }
+  UpdateFormatKnown();
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::BreakConnect(PIN_DIRECTION direction) {
+  (direction == PINDIR_INPUT ? inputKnown_ : outputKnown_) = false;
+  UpdateFormatKnown();
+  return S_OK;
+}
+
+void TVideoProcessor::UpdateFormatKnown() {
+  // Known only while both sides are connected with a type: the colour
+  // commands act through the processor then and only then.
+  settings_.FormatKnown = inputKnown_ && outputKnown_ ? 1 : 0;
 }
 
 HRESULT TVideoProcessor::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
@@ -162,9 +195,12 @@ HRESULT TVideoProcessor::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     wanted.cbAlign = 1;
   if (align2_)
     wanted.cbAlign = 2;
-  // At least one whole output frame, whatever upstream's sample size says.
-  const long long frame = 2LL * std::max(0, outputWidth_.load()) * std::max(0, outputHeight_.load());
-  wanted.cbBuffer = static_cast<long>(std::max<long long>(input_->CurrentMediaType().lSampleSize, frame));
+  // At least one whole output frame, and for YUY2 whatever upstream's
+  // sample size says.
+  const long long frame = (outputRGB_ ? 4LL : 2LL) * std::max(0, outputWidth_.load()) *
+                          std::max(0, outputHeight_.load());
+  const long long upstream = outputRGB_ ? 0 : input_->CurrentMediaType().lSampleSize;
+  wanted.cbBuffer = static_cast<long>(std::max(upstream, frame));
   ALLOCATOR_PROPERTIES actual{};
   HRESULT hr = allocator->SetProperties(&wanted, &actual);
   if (FAILED(hr))
@@ -174,15 +210,60 @@ HRESULT TVideoProcessor::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
   return S_OK;
 }
 
+dshowbase::CMediaType TVideoProcessor::OutputType(const AM_MEDIA_TYPE& input, bool rgb32) {
+  dshowbase::CMediaType type(input);
+  if (!rgb32)
+    return type;
+  const BITMAPINFOHEADER* header = BitmapHeader(input);
+  VIDEOINFOHEADER info{};
+  if (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_MPEGVideo) {
+    const auto* from = reinterpret_cast<const VIDEOINFOHEADER*>(input.pbFormat);
+    info.rcSource = from->rcSource;
+    info.rcTarget = from->rcTarget;
+    info.dwBitRate = from->dwBitRate;
+    info.dwBitErrorRate = from->dwBitErrorRate;
+    info.AvgTimePerFrame = from->AvgTimePerFrame;
+  } else if (header) {
+    const auto* from = reinterpret_cast<const VIDEOINFOHEADER2*>(input.pbFormat);
+    info.rcSource = from->rcSource;
+    info.rcTarget = from->rcTarget;
+    info.dwBitRate = from->dwBitRate;
+    info.dwBitErrorRate = from->dwBitErrorRate;
+    info.AvgTimePerFrame = from->AvgTimePerFrame;
+  }
+  const LONG width = header ? header->biWidth : 0, height = header ? std::abs(header->biHeight) : 0;
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB,
+                    static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4, 0, 0, 0, 0};
+  type.SetSubtype(&MEDIASUBTYPE_RGB32);
+  type.SetFormatType(&FORMAT_VideoInfo);
+  if (auto* block = type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)))
+    std::memcpy(block, &info, sizeof info);
+  type.bTemporalCompression = FALSE;
+  type.SetSampleSize(info.bmiHeader.biSizeImage);
+  return type;
+}
+
 HRESULT TVideoProcessor::GetMediaType(int position, dshowbase::CMediaType* type) {
   if (!InputPin() || !input_->IsConnected())
     return E_UNEXPECTED;
   if (position < 0)
     return E_INVALIDARG;
-  if (position > 0)
+  if (position > 1)
     return VFW_S_NO_MORE_ITEMS;
-  *type = input_->CurrentMediaType();
+  *type = OutputType(input_->CopyOfMediaType(), position == 1);
   return S_OK;
+}
+
+HRESULT TVideoProcessor::QueryAcceptInput(const AM_MEDIA_TYPE* type) {
+  HRESULT hr = CheckInputType(type);
+  if (hr != S_OK)
+    return hr;
+  const BITMAPINFOHEADER* header = BitmapHeader(*type);
+  IPin* downstream = OutputPin() ? output_->GetConnected() : nullptr;
+  if (!downstream || (header->biWidth == framedWidth_ && std::abs(header->biHeight) == framedHeight_))
+    return S_OK;
+  const dshowbase::CMediaType wanted = OutputType(*type, outputRGB_);
+  return downstream->QueryAccept(&wanted);
 }
 
 HRESULT TVideoProcessor::CheckConnect(PIN_DIRECTION direction, IPin* pin) {
@@ -218,6 +299,52 @@ HRESULT TVideoProcessor::CheckRenderer(IBaseFilter* downstream) {
   return S_OK;
 }
 
+HRESULT TVideoProcessor::FollowInput(dshowbase::CMediaType& changed, bool& hasChanged) {
+  hasChanged = false;
+  if (inputWidth_.load() == framedWidth_.load() && inputHeight_.load() == framedHeight_.load())
+    return S_OK;
+  // The output keeps its kind.
+  changed = OutputType(input_->CurrentMediaType(), outputRGB_);
+  const BITMAPINFOHEADER* header = BitmapHeader(changed);
+  if (!header)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  const long frame = header->biWidth * std::abs(header->biHeight) * (outputRGB_ ? 4 : 2);
+  HRESULT hr = output_->ChangeMediaType(&changed, frame);
+  if (FAILED(hr))
+    return hr;
+  hasChanged = true;
+  return S_OK;
+}
+
+HRESULT TVideoProcessor::Receive(IMediaSample* sample) {
+  dshowbase::CMediaType changed;
+  bool hasChanged = false;
+  AM_MEDIA_TYPE* type = nullptr;
+  if (sample->GetMediaType(&type) == S_OK && type) {
+    // The input pin has taken it already.
+    dshowbase::DeleteMediaType(type);
+    const HRESULT hr = FollowInput(changed, hasChanged);
+    if (FAILED(hr)) {
+      // Downstream cannot take the new size: no frame goes out in a type it
+      // did not accept, and the graph hears why the stream ends.
+      NotifyEvent(EC_ERRORABORT, hr, 0);
+      return hr;
+    }
+  }
+  ComPtr<IMediaSample> output;
+  HRESULT hr = InitializeOutputSample(sample, &output);
+  if (FAILED(hr))
+    return hr;
+  hr = Transform(sample, output.Get());
+  if (hr == S_FALSE)
+    return S_OK;
+  if (FAILED(hr))
+    return hr;
+  if (hasChanged)
+    output->SetMediaType(&changed);
+  return output_->Deliver(output.Get());
+}
+
 HRESULT TVideoProcessor::Transform(IMediaSample* input, IMediaSample* output) {
   BYTE* in = nullptr;
   BYTE* out = nullptr;
@@ -226,14 +353,19 @@ HRESULT TVideoProcessor::Transform(IMediaSample* input, IMediaSample* output) {
   // A renderer that changes the output's stride says so on the sample.
   AM_MEDIA_TYPE* changed = nullptr;
   if (output->GetMediaType(&changed) == S_OK && changed) {
-    CheckTransform(&input_->CurrentMediaType(), changed);
+    if (CheckTransform(&input_->CurrentMediaType(), changed) == S_OK)
+      output_->SetMediaType(changed);
     dshowbase::DeleteMediaType(changed);
   }
   const long length = input->GetActualDataLength();
   const long size = output->GetSize();
+  const yuy2::TOutputLayout layout{outputRGB_, outputBottomUp_, outputWidth_};
   const std::size_t written =
       work_.Process(in, length > 0 ? static_cast<std::size_t>(length) : 0, !input_->IsReadOnly(), out,
-                    size > 0 ? static_cast<std::size_t>(size) : 0, inputWidth_, inputHeight_, outputWidth_);
+                    size > 0 ? static_cast<std::size_t>(size) : 0, inputWidth_, inputHeight_, layout);
+  // An RGB frame that does not fit is not sent as something else.
+  if (written == 0 && layout.RGB32)
+    return S_FALSE;
   output->SetActualDataLength(static_cast<long>(written));
   return S_OK;
 }

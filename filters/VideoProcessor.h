@@ -1,5 +1,6 @@
-// The program's own video filter "Video Processor": packed YUY2 frames in
-// and out, turned, filtered, adjusted and drawn on (see YUY2Passes.h).
+// The program's own video filter "Video Processor": packed YUY2 frames in,
+// turned, filtered, adjusted and drawn on (see YUY2Passes.h), and out as
+// YUY2 or, for a renderer that takes no YUY2, as 32-bit RGB.
 #pragma once
 
 #include "TransformFilter.h"
@@ -36,25 +37,50 @@ public:
   HRESULT STDMETHODCALLTYPE GetSettings(TVideoSettings** settings) override;
   HRESULT STDMETHODCALLTYPE Reserved() override { return S_OK; }
 
+  // A new input type carried by a sample: the output follows it in a type
+  // that downstream accepts, or streaming ends with an error event.
+  HRESULT Receive(IMediaSample* sample) override;
   HRESULT Transform(IMediaSample* input, IMediaSample* output) override;
   HRESULT CheckInputType(const AM_MEDIA_TYPE* type) override;
+  // A YUY2 or RGB32 output at least as wide as the input, of its height.
   HRESULT CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  // The input's own type, then RGB32 of its size.
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
   HRESULT CheckConnect(PIN_DIRECTION direction, IPin* pin) override;
+  HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) override;
+  HRESULT BreakConnect(PIN_DIRECTION direction) override;
+  // Another frame size is asked of downstream before it is taken.
+  HRESULT QueryAcceptInput(const AM_MEDIA_TYPE* type) override;
 
   bool Align2() const { return align2_; }
+
+  // The output type for an input type: the input's own, or RGB32 of its
+  // size with a VIDEOINFOHEADER.
+  static dshowbase::CMediaType OutputType(const AM_MEDIA_TYPE& input, bool rgb32);
 
 private:
   // The renderer chosen for the graph wins: while another video renderer
   // waits with a free input, the output goes to no other renderer (which
-  // DirectShow would add when the chosen one refuses YUY2).
+  // DirectShow would add when the chosen one refuses every type offered).
   HRESULT CheckRenderer(IBaseFilter* downstream);
+  // Moves the output to the input's new frame size; the type the next
+  // output sample must carry goes to changed (nothing when none is needed).
+  HRESULT FollowInput(dshowbase::CMediaType& changed, bool& hasChanged);
+  void UpdateFormatKnown();
 
   std::atomic<std::int32_t> inputWidth_{0};
   std::atomic<std::int32_t> inputHeight_{0};
+  // Pixels per output row, and rows.
   std::atomic<std::int32_t> outputWidth_{0};
   std::atomic<std::int32_t> outputHeight_{0};
+  std::atomic<bool> outputRGB_{false};
+  std::atomic<bool> outputBottomUp_{false};
+  // The input frame size the output type was made for.
+  std::atomic<std::int32_t> framedWidth_{0};
+  std::atomic<std::int32_t> framedHeight_{0};
+  std::atomic<bool> inputKnown_{false};
+  std::atomic<bool> outputKnown_{false};
   bool align2_ = false;
   std::unique_ptr<TYVOSD> osd_;
   TVideoSettings settings_;

@@ -107,14 +107,63 @@ void CopyRows(const std::uint8_t* source, std::int32_t width, std::int32_t heigh
     std::memcpy(target + y * targetStride, source + y * sourceStride, sourceStride);
 }
 
+namespace {
+
+// BT.601 studio range in 8-bit fixed point: the luma part and the chroma
+// parts of each colour, by byte value.
+struct TRGBTables {
+  std::int32_t y[256], rv[256], gu[256], gv[256], bu[256];
+  TRGBTables() {
+    for (std::int32_t i = 0; i < 256; ++i) {
+      y[i] = 298 * (i - 16) + 128;
+      rv[i] = 409 * (i - 128);
+      gu[i] = -100 * (i - 128);
+      gv[i] = -208 * (i - 128);
+      bu[i] = 516 * (i - 128);
+    }
+  }
+};
+
+} // namespace
+
+void ToRGB32(const std::uint8_t* source, std::int32_t width, std::int32_t height, std::uint8_t* target,
+             std::size_t targetStride, bool bottomUp) {
+  static const TRGBTables t;
+  const std::size_t sourceStride = static_cast<std::size_t>(width) * 2;
+  for (std::int32_t row = 0; row < height; ++row) {
+    const std::uint8_t* s = source + row * sourceStride;
+    std::uint8_t* d = target + (bottomUp ? height - 1 - row : row) * targetStride;
+    for (std::int32_t pair = 0; pair < width / 2; ++pair, s += 4, d += 8) {
+      const std::int32_t r = t.rv[s[3]], g = t.gu[s[1]] + t.gv[s[3]], b = t.bu[s[1]];
+      for (int k = 0; k < 2; ++k) {
+        const std::int32_t y = t.y[s[2 * k]];
+        d[4 * k] = ClampByte((y + b) >> 8);
+        d[4 * k + 1] = ClampByte((y + g) >> 8);
+        d[4 * k + 2] = ClampByte((y + r) >> 8);
+        d[4 * k + 3] = 0;
+      }
+    }
+  }
+}
+
 std::size_t TFrameWork::Process(std::uint8_t* input, std::size_t inputLength, bool inputWritable,
                                 std::uint8_t* output, std::size_t outputSize, std::int32_t width,
                                 std::int32_t height, std::int32_t outputWidth) {
+  return Process(input, inputLength, inputWritable, output, outputSize, width, height,
+                 TOutputLayout{false, false, outputWidth});
+}
+
+std::size_t TFrameWork::Process(std::uint8_t* input, std::size_t inputLength, bool inputWritable,
+                                std::uint8_t* output, std::size_t outputSize, std::int32_t width,
+                                std::int32_t height, const TOutputLayout& layout) {
   const std::size_t frameBytes = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 2;
-  const std::size_t outputStride = static_cast<std::size_t>(std::max(outputWidth, 0)) * 2;
+  const std::int32_t outputWidth = layout.Width;
+  const std::size_t outputStride = static_cast<std::size_t>(std::max(outputWidth, 0)) * (layout.RGB32 ? 4 : 2);
   const std::size_t outputBytes = outputStride * std::max(height, 0);
   if (!settings_.FormatKnown || frameBytes == 0 || outputWidth < width || inputLength < frameBytes ||
       outputSize < outputBytes) {
+    if (layout.RGB32)
+      return 0;
     const std::size_t n = std::min(inputLength, outputSize);
     if (n > 0 && input != output)
       std::memmove(output, input, n);
@@ -137,15 +186,27 @@ std::size_t TFrameWork::Process(std::uint8_t* input, std::size_t inputLength, bo
     KernelPass(source, work_.data(), width, height, kernel);
     source = work_.data();
   }
+  // The YUY2 result: the output itself, or a frame of its own before RGB.
+  std::uint8_t* target = output;
+  std::size_t targetStride = outputStride;
+  std::int32_t targetWidth = outputWidth;
+  if (layout.RGB32) {
+    beforeRGB_.resize(frameBytes);
+    target = beforeRGB_.data();
+    targetStride = static_cast<std::size_t>(width) * 2;
+    targetWidth = width;
+  }
   if (settings_.Brightness || settings_.Contrast || settings_.Saturation) {
     if (settings_.TablesDirty.exchange(0, std::memory_order_acquire))
       BuildTables(settings_.Brightness, settings_.Contrast, settings_.Saturation, luma_, chromaU_, chromaV_);
-    ColourPass(source, width, height, output, outputStride, luma_, chromaU_, chromaV_);
+    ColourPass(source, width, height, target, targetStride, luma_, chromaU_, chromaV_);
   } else {
-    CopyRows(source, width, height, output, outputStride);
+    CopyRows(source, width, height, target, targetStride);
   }
   if (settings_.OSD)
-    settings_.OSD->Draw(output, outputWidth, height);
+    settings_.OSD->Draw(target, targetWidth, height);
+  if (layout.RGB32)
+    ToRGB32(target, width, height, output, outputStride, layout.BottomUp);
   return outputBytes;
 }
 

@@ -52,6 +52,20 @@ void ColourPass(const std::uint8_t* source, std::int32_t width, std::int32_t hei
 void CopyRows(const std::uint8_t* source, std::int32_t width, std::int32_t height, std::uint8_t* target,
               std::size_t targetStride);
 
+// An unpadded W × H YUY2 frame (BT.601, studio range) as 32-bit RGB
+// (B, G, R, 0) in rows of targetStride bytes, the last row first when
+// bottomUp. W is even.
+void ToRGB32(const std::uint8_t* source, std::int32_t width, std::int32_t height, std::uint8_t* target,
+             std::size_t targetStride, bool bottomUp);
+
+// Where a processed frame goes: YUY2 rows of Width pixels, or 32-bit RGB
+// rows of Width pixels, bottom-up when BottomUp.
+struct TOutputLayout {
+  bool RGB32 = false;
+  bool BottomUp = false;
+  std::int32_t Width = 0;
+};
+
 // One frame's run: turn, kernel, colour, pictures. Keeps the tables and
 // the work buffers between frames.
 class TFrameWork {
@@ -64,6 +78,11 @@ public:
   // only when inputWritable.
   std::size_t Process(std::uint8_t* input, std::size_t inputLength, bool inputWritable, std::uint8_t* output,
                       std::size_t outputSize, std::int32_t width, std::int32_t height, std::int32_t outputWidth);
+  // The same into any layout. A YUY2 frame is done in a buffer of its own
+  // and the pictures are drawn there before it turns into RGB; an RGB frame
+  // that does not fit gives 0.
+  std::size_t Process(std::uint8_t* input, std::size_t inputLength, bool inputWritable, std::uint8_t* output,
+                      std::size_t outputSize, std::int32_t width, std::int32_t height, const TOutputLayout& layout);
 
   const Table& LumaTable() const { return luma_; }
   const Table& ChromaUTable() const { return chromaU_; }
@@ -76,6 +95,7 @@ private:
   Table chromaV_{};
   std::vector<std::uint8_t> work_;
   std::vector<std::uint8_t> turned_;
+  std::vector<std::uint8_t> beforeRGB_;
 };
 
 } // namespace yuy2

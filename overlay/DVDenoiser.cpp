@@ -90,10 +90,14 @@ const AMOVIESETUP_PIN SetupPins[2] = {
     {InputPinName, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 3, PinMediaTypes},
     {OutputPinName, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 3, PinMediaTypes},
 };
+
+// Hosts create the filter by its class: with this merit graph builders
+// never put it into other programs' graphs of their own accord.
+constexpr DWORD FilterMerit = 0x200000;
 } // namespace
 
 const dshowbase::AMOVIESETUP_FILTER FilterSetupData = {&CLSID_DVDenoiser, FilterName,
-                                                       MERIT_NORMAL, 2, SetupPins};
+                                                       FilterMerit, 2, SetupPins};
 
 // Creation
 
@@ -222,12 +226,15 @@ HRESULT DVDenoiser::CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TY
 HRESULT DVDenoiser::GetMediaType(int position, CMediaType* type) {
   if (!Input()->IsConnected())
     return E_UNEXPECTED;
+  return OutputTypeFor(Input()->CopyOfMediaType(), position, type);
+}
+
+HRESULT DVDenoiser::OutputTypeFor(const AM_MEDIA_TYPE& input, int position, CMediaType* type) {
   if (position < 0)
     return E_INVALIDARG;
   if (position > 5)
     return VFW_S_NO_MORE_ITEMS;
 
-  const CMediaType& input = Input()->CurrentMediaType();
   *type = input;
   VIDEOINFOHEADER2 source{};
   if (const BITMAPINFOHEADER* header = BitmapHeader(input)) {
@@ -384,6 +391,17 @@ void DVDenoiser::ConfigureOutputConverter() {
   setup.interlaced = f.interlaced ? 1 : 0;
   setup.borderMode = 0;
   outputConverter_.Configure(setup);
+}
+
+HRESULT DVDenoiser::QueryAcceptInput(const AM_MEDIA_TYPE* type) {
+  HRESULT hr = CheckInputType(type);
+  if (hr != S_OK || !Output()->IsConnected())
+    return hr;
+  if (GetWidth(*type) == filterRecord_.inputWidth && std::abs(GetHeight(*type)) == filterRecord_.inputHeight)
+    return S_OK;
+  CMediaType wanted;
+  hr = OutputTypeFor(*type, outputPosition_, &wanted);
+  return FAILED(hr) ? hr : Output()->QueryDownstreamAccept(&wanted);
 }
 
 HRESULT DVDenoiser::CompleteConnect(PIN_DIRECTION direction, IPin*) {

@@ -43,6 +43,12 @@ public:
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
   HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) override;
   HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) override;
+  // Another frame size is taken only when downstream takes the output
+  // that follows it.
+  HRESULT QueryAcceptInput(const AM_MEDIA_TYPE* type) override;
+  // The output type of a position (GetMediaType) made from a given input
+  // type.
+  static HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, int position, dshowbase::CMediaType* type);
 
   // Streaming.
   HRESULT StartStreaming() override;
@@ -100,6 +106,9 @@ private:
   void UpdateOverlayFromSettings();
   bool IsOverlayFrame() const;
   bool EnsureWorkFrame();
+  // A new input type a sample brings: taken, and the output moved along
+  // when the frame size changed; on failure the old type stays.
+  HRESULT FollowInputType(const AM_MEDIA_TYPE& type);
 
   PixelFormatConverter inputConverter_;
   PixelFormatConverter outputConverter_;

@@ -15,6 +15,9 @@ public:
 
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
   HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
+  // A type a sample brings is left to the filter's Receive, which takes it
+  // with the output moved along, or keeps the old one.
+  HRESULT ReceiveMediaType(const AM_MEDIA_TYPE*) override { return S_OK; }
   // YUY2, RGB24 and RGB32, then E_INVALIDARG.
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
 
@@ -36,11 +39,10 @@ public:
   // Switches the connection to a new type and rebuilds the allocator.
   HRESULT ReconnectWithType(const AM_MEDIA_TYPE* type);
   HRESULT ReconnectAndRenegotiate(const AM_MEDIA_TYPE* type);
-
-private:
   // Whether the downstream pin takes the type now.
   HRESULT QueryDownstreamAccept(const AM_MEDIA_TYPE* type);
 
+private:
   DVDenoiser* denoiser_;
 };
 

@@ -116,23 +116,41 @@ bool DVDenoiser::IsOverlayFrame() const {
   return every != 0 && f.frameCounter % every == 0 && f.frameCounter > 3;
 }
 
+HRESULT DVDenoiser::FollowInputType(const AM_MEDIA_TYPE& type) {
+  const DVDenoiserConfig& f = filterRecord_;
+  const bool sameSize = GetWidth(type) == f.inputWidth && std::abs(GetHeight(type)) == f.inputHeight;
+  const dshowbase::CMediaType previous = Input()->CurrentMediaType();
+  HRESULT hr = Input()->SetMediaType(&type);
+  if (SUCCEEDED(hr) && !sameSize && Output()->IsConnected())
+    hr = ReconnectOutput();
+  if (SUCCEEDED(hr))
+    return S_OK;
+  // Downstream does not take the new size: the frames stay in the old one.
+  Input()->SetMediaType(&previous);
+  StartStreaming();
+  return hr;
+}
+
 HRESULT DVDenoiser::Receive(IMediaSample* sample) {
+  // A type the input sample carries (which CheckInputType took) is a format
+  // change from upstream: the output follows it, before an output buffer is
+  // taken, or the stream ends with an error.
+  AM_MEDIA_TYPE* type = nullptr;
+  if (sample->GetMediaType(&type) == S_OK && type) {
+    const HRESULT hr = FollowInputType(*type);
+    dshowbase::DeleteMediaType(type);
+    if (FAILED(hr)) {
+      NotifyEvent(EC_ERRORABORT, hr, 0);
+      return hr;
+    }
+  }
+
   Microsoft::WRL::ComPtr<IMediaSample> output;
   HRESULT hr = InitializeOutputSample(sample, &output);
   if (FAILED(hr))
     return hr;
 
-  // A type carried by either sample takes effect only when the transform
-  // takes it; a frame in a type it does not is refused.
-  AM_MEDIA_TYPE* type = nullptr;
-  if (sample->GetMediaType(&type) == S_OK && type) {
-    const bool accepted = CheckInputType(type) == S_OK;
-    if (accepted)
-      Input()->SetMediaType(type);
-    dshowbase::DeleteMediaType(type);
-    if (!accepted)
-      return VFW_E_INVALIDMEDIATYPE;
-  }
+  // A type on the output sample is downstream's request.
   type = nullptr;
   if (output->GetMediaType(&type) == S_OK && type) {
     const bool accepted = CheckTransform(&Input()->CurrentMediaType(), type) == S_OK;
@@ -152,21 +170,29 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
     SetSpeed(static_cast<double>(static_cast<uint64_t>(f.frameCounter) * 10000000ull) /
              static_cast<double>(elapsed));
 
-  // A sample too small for its media type is dropped: converting it would
-  // read or write past its buffer.
+  // A sample too small for its media type is not converted (that would
+  // read or write past its buffer): the stream ends, and the graph hears
+  // why.
   BYTE* source = nullptr;
   BYTE* target = nullptr;
   sample->GetPointer(&source);
   output->GetPointer(&target);
-  const bool fits =
-      source && target && EnsureWorkFrame() && f.workFrame &&
-      static_cast<size_t>(sample->GetSize()) >=
-          FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch) &&
-      static_cast<size_t>(output->GetSize()) >=
-          FrameBytes(f.outputCode, f.outputWidth, f.outputHeight, f.outputPitch);
+  if (!source || !target)
+    return E_POINTER;
+  if (!EnsureWorkFrame() || !f.workFrame)
+    hr = E_OUTOFMEMORY;
+  else if (static_cast<size_t>(sample->GetSize()) <
+           FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch))
+    hr = VFW_E_INVALIDMEDIATYPE;
+  else if (static_cast<size_t>(output->GetSize()) <
+           FrameBytes(f.outputCode, f.outputWidth, f.outputHeight, f.outputPitch))
+    hr = VFW_E_BUFFER_OVERFLOW;
+  if (FAILED(hr)) {
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+  }
 
-  if (fits)
-    inputConverter_.Convert(source, reinterpret_cast<uint8_t*>(f.workFrame.get()));
+  inputConverter_.Convert(source, reinterpret_cast<uint8_t*>(f.workFrame.get()));
 
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT timeResult = sample->GetTime(&start, &stop);
@@ -182,7 +208,7 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
   output->SetDiscontinuity(f.sample.discontinuity == S_OK);
   output->SetSyncPoint(f.sample.syncPoint == S_OK);
 
-  if (fits && IsOverlayFrame()) {
+  if (IsOverlayFrame()) {
     dshowbase::CAutoLock lock(&overlayLock_);
     // The renderer follows the frame size before it draws into the frame.
     if (overlayWidth_ != f.inputWidth || overlayHeight_ != f.inputHeight)
@@ -196,10 +222,8 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
   else
     output->SetTime(nullptr, nullptr);
 
-  if (fits) {
-    outputConverter_.Convert(reinterpret_cast<const uint8_t*>(f.workFrame.get()), target);
-    Output()->Deliver(output.Get());
-  }
+  outputConverter_.Convert(reinterpret_cast<const uint8_t*>(f.workFrame.get()), target);
+  Output()->Deliver(output.Get());
   output.Reset();
 
   SetFramesCount(f.framesCount + 1.0);

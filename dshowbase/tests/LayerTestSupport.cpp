@@ -219,6 +219,13 @@ HRESULT STDMETHODCALLTYPE SinkPin::Receive(IMediaSample* sample) {
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   samples.emplace_back(data, data + sample->GetActualDataLength());
+  CMediaType carried;
+  AM_MEDIA_TYPE* type = nullptr;
+  if (sample->GetMediaType(&type) == S_OK && type) {
+    carried = *type;
+    dshowbase::DeleteMediaType(type);
+  }
+  sampleTypes.push_back(carried);
   return S_OK;
 }
 

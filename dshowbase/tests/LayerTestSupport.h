@@ -188,6 +188,8 @@ public:
   std::vector<CMediaType> offered;
   ComPtr<IMemAllocator> allocator;
   std::vector<std::vector<BYTE>> samples;
+  // The type each sample carried; an empty type where it had none.
+  std::vector<CMediaType> sampleTypes;
   int endOfStreams = 0;
   int beginFlushes = 0;
   int endFlushes = 0;

@@ -117,6 +117,19 @@ void VideoFigures() {
   for (int r = 0; r < repeats; ++r)
     yuy2::TurnInPlace(frame.data(), width, height);
   std::printf("turn, 1920x1080: %.2f ms per frame\n", Seconds(start) * 1000 / repeats);
+
+  // The RGB output for a renderer that takes no YUY2, beside the colour
+  // pass that every processed frame runs.
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 4);
+  start = Clock::now();
+  for (int r = 0; r < repeats; ++r)
+    yuy2::ToRGB32(frame.data(), width, height, rgb.data(), width * 4, true);
+  const double rgbMs = Seconds(start) * 1000 / repeats;
+  start = Clock::now();
+  for (int r = 0; r < repeats; ++r)
+    yuy2::ColourPass(frame.data(), width, height, out.data(), width * 2, luma, u, v);
+  const double colourMs = Seconds(start) * 1000 / repeats;
+  std::printf("to RGB32, 1920x1080: %.2f ms per frame; ratio to the colour pass %.2f\n", rgbMs, rgbMs / colourMs);
 }
 
 } // namespace

@@ -427,3 +427,57 @@ TEST_F(AudioGraph, ATrackOfAnotherFormatReachesTheRendererWhole) {
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want) << "the 5.1 track's samples as they are in the file";
 }
+
+// The output carries the enabled input's format: a new one that upstream
+// brings with a sample (here on the second track) goes on downstream with
+// that sample, once, and the connections of that input and of the output
+// follow it.
+TEST_F(AudioGraph, AFormatChangeFromUpstreamGoesOnWithItsSample) {
+  ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
+  const dshowbase::CMediaType stereo = WaveType(WAVE_FORMAT_PCM, 44100, 2, 16);
+  TPushSource *first = nullptr, *second = nullptr;
+  ComPtr<IBaseFilter> firstFilter = TPushSource::Create(stereo, &first);
+  ComPtr<IBaseFilter> secondFilter = TPushSource::Create(stereo, &second);
+  TestGraph g(MEDIATYPE_Audio);
+  g.graph->AddFilter(firstFilter.Get(), L"Track 1");
+  g.graph->AddFilter(secondFilter.Get(), L"Track 2");
+  g.graph->AddFilter(processor.Get(), L"Audio Processor");
+  ASSERT_EQ(S_OK, g.Connect(firstFilter.Get(), processor.Get(), 0, 0));
+  ASSERT_EQ(S_OK, g.Connect(secondFilter.Get(), processor.Get(), 0, 1));
+  ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+  ComPtr<IAMStreamSelect> select;
+  ASSERT_EQ(S_OK, processor->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(select.GetAddressOf())));
+  ASSERT_EQ(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+  g.WithoutClock();
+  ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+
+  const dshowbase::CMediaType mono = WaveType(WAVE_FORMAT_PCM, 48000, 1, 16);
+  const Bytes one(4096, 1), two(2048, 2), three(2048, 3);
+  EXPECT_EQ(S_OK, second->Push(one, 0));
+  EXPECT_EQ(S_OK, second->Push(two, 1, &mono));
+  EXPECT_EQ(S_OK, second->Push(three, 2));
+  second->EndOfStream();
+  long code = 0;
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+  g.control->Stop();
+
+  const std::vector<Bytes> samples = g.collector.Samples();
+  const std::vector<dshowbase::CMediaType> types = g.collector.Types();
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(samples[1], two);
+  EXPECT_EQ(GUID_NULL, types[0].majortype);
+  ASSERT_EQ(FORMAT_WaveFormatEx, types[1].formattype);
+  EXPECT_EQ(48000u, reinterpret_cast<const WAVEFORMATEX*>(types[1].pbFormat)->nSamplesPerSec);
+  EXPECT_EQ(GUID_NULL, types[2].majortype);
+  const auto channels = [](IPin* pin) {
+    AM_MEDIA_TYPE now{};
+    if (!pin || pin->ConnectionMediaType(&now) != S_OK)
+      return 0;
+    const int n = reinterpret_cast<const WAVEFORMATEX*>(now.pbFormat)->nChannels;
+    dshowbase::FreeMediaType(now);
+    return n;
+  };
+  EXPECT_EQ(1, channels(PinOf(processor.Get(), PINDIR_OUTPUT).Get()));
+  EXPECT_EQ(1, channels(PinOf(processor.Get(), PINDIR_INPUT, 1).Get())) << "the track that changed";
+  EXPECT_EQ(2, channels(PinOf(processor.Get(), PINDIR_INPUT, 0).Get())) << "the other track";
+}

@@ -26,6 +26,7 @@ protected:
     g.graph->AddFilter(processor, L"Video Processor");
     EXPECT_EQ(S_OK, g.Connect(splitter.Get(), processor));
     EXPECT_EQ(S_OK, g.Finish(processor));
+    EXPECT_EQ(Settings(processor)->FormatKnown, 1) << "while connected";
     g.WithoutClock();
     EXPECT_TRUE(g.RunToEnd());
     return g.collector.Samples();
@@ -76,7 +77,7 @@ TEST_F(VideoGraph, TurnsEveryFrameAsFfmpegDoes) {
   TVideoSettings* settings = Settings(processor.Get());
   settings->Flip = 1;
   const std::vector<Bytes> frames = Frames(processor.Get());
-  EXPECT_EQ(settings->FormatKnown, 1);
+  EXPECT_EQ(settings->FormatKnown, 0) << "the graph is gone";
   const std::vector<Bytes> turned = RawFrames("turned.yuv");
   const std::vector<Bytes> plain = RawFrames("yuy2.yuv");
   ASSERT_EQ(turned.size(), 10u);

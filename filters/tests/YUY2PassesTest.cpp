@@ -313,3 +313,61 @@ TEST(YUY2FrameWork, DrawsThePicturesIntoTheOutput) {
   for (int x = 0; x < 6; ++x)
     EXPECT_EQ(output[2 * 12 + x * 2], x >= 1 && x <= 3 ? 233 : x < 4 ? 30 : 0) << x;
 }
+
+// BT.601 studio range: black, white, grey and the primaries at 75 %, each
+// within one of the exact values.
+TEST(YUY2ToRGB, StudioRangeColours) {
+  const struct {
+    std::uint8_t y, u, v;
+    int b, g, r;
+  } cases[] = {
+      {16, 128, 128, 0, 0, 0},     {235, 128, 128, 255, 255, 255}, {126, 128, 128, 128, 128, 128},
+      {65, 100, 212, 0, 0, 191},   {112, 72, 58, 0, 191, 0},       {35, 212, 114, 191, 0, 0},
+      {0, 0, 0, 0, 135, 0},        {255, 255, 255, 255, 125, 255},
+  };
+  for (const auto& c : cases) {
+    const Bytes pair = {c.y, c.u, c.y, c.v};
+    std::uint8_t rgb[8] = {};
+    ToRGB32(pair.data(), 2, 1, rgb, 8, false);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_NEAR(rgb[4 * k], c.b, 1) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+      EXPECT_NEAR(rgb[4 * k + 1], c.g, 1) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+      EXPECT_NEAR(rgb[4 * k + 2], c.r, 1) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+      EXPECT_EQ(rgb[4 * k + 3], 0);
+    }
+  }
+}
+
+// RGB output: every step done in YUY2, pictures drawn, then turned into
+// rows of the output's width, the last row first when bottom-up.
+TEST(YUY2FrameWork, RGBOutputAfterEveryStep) {
+  TVideoSettings settings;
+  settings.FormatKnown = 1;
+  TYVOSD osd;
+  settings.OSD = &osd;
+  TFrameWork work(settings);
+  const std::uint32_t white[2] = {0xFFFFFF, 0xFFFFFF};
+  osd.Items = {{1, 0, Creator().CreateImage(white, 2, 1, 0x040004)}};
+  settings.Brightness = 100;
+  settings.TablesDirty = 1;
+  Bytes input = Flat(4, 2, 16), output(6 * 4 * 2, 0xEE);
+  for (bool bottomUp : {false, true}) {
+    EXPECT_EQ(work.Process(input.data(), input.size(), false, output.data(), output.size(), 4, 2,
+                           TOutputLayout{true, bottomUp, 6}),
+              output.size());
+    const std::size_t top = bottomUp ? 24 : 0, second = bottomUp ? 0 : 24;
+    // Row 0: the picture's white at pixels 1 and 2 (luma 233), else 116.
+    EXPECT_NEAR(output[top + 0], 116 * 298 / 256 - 18, 2);
+    EXPECT_EQ(output[top + 4], 253) << "white of luma 233";
+    EXPECT_EQ(output[top + 8], 253);
+    EXPECT_NEAR(output[second + 4], 116 * 298 / 256 - 18, 2);
+    EXPECT_EQ(output[top + 16], 0xEE) << "past the frame's width, the row is not written";
+  }
+  EXPECT_EQ(input, Flat(4, 2, 16)) << "the input stays";
+  // An RGB frame that does not fit is not written at all.
+  Bytes small(10, 0xEE);
+  EXPECT_EQ(work.Process(input.data(), input.size(), true, small.data(), small.size(), 4, 2,
+                         TOutputLayout{true, false, 4}),
+            0u);
+  EXPECT_EQ(small, Bytes(10, 0xEE));
+}

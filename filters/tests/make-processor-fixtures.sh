@@ -6,6 +6,11 @@
 #   rgb.avi           the same pictures as RGB24
 #   small.yuv         one YUY2 frame of colour bars at 32x24, raw
 #   small-turned.yuv  that frame turned by 180°
+#   rgb32.raw         the frames of yuy2.yuv as 32-bit RGB (B, G, R, 0), top
+#                     row first
+#   bars-mpeg4.avi, bars-h264.mp4, bars-raw.avi
+#                     1 s of SMPTE colour bars, 160x120, 10 fps, as users have
+#                     them: MPEG-4 in AVI, H.264 in MP4, uncompressed RGB24
 #   tone-<f>.wav      1 s of a 1 kHz tone at -20 dB, 44.1 kHz stereo, in the
 #                     formats u8, s16, s24, s32 and f32
 #   eq-<f>.wav        each after an equalizer of +12 dB at 1 kHz, Q 3
@@ -33,6 +38,10 @@ ff -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v rawvideo -pix_fmt bgr2
 ff -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 1 -f rawvideo -pix_fmt yuyv422 small.yuv
 ff -f rawvideo -pix_fmt yuyv422 -video_size 32x24 -i small.yuv -vf hflip,vflip -f rawvideo -pix_fmt yuyv422 \
   small-turned.yuv
+ff -f rawvideo -pix_fmt yuyv422 -video_size 64x48 -i yuy2.yuv -f rawvideo -pix_fmt bgr0 rgb32.raw
+ff -f lavfi -i smptebars=size=160x120:rate=10:duration=1 -c:v mpeg4 -q:v 3 bars-mpeg4.avi
+ff -f lavfi -i smptebars=size=160x120:rate=10:duration=1 -c:v libx264 -pix_fmt yuv420p bars-h264.mp4
+ff -f lavfi -i smptebars=size=160x120:rate=10:duration=1 -c:v rawvideo -pix_fmt bgr24 bars-raw.avi
 
 for f in u8:"-e unsigned-integer -b 8" s16:"-e signed-integer -b 16" s24:"-e signed-integer -b 24" \
          s32:"-e signed-integer -b 32" f32:"-e floating-point -b 32"; do

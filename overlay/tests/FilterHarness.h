@@ -114,7 +114,8 @@ public:
     offered.emplace_back(*type);
     return accept ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
   }
-  HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override {
+  HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override {
+    asked.emplace_back(*type);
     return accept ? S_OK : S_FALSE;
   }
 
@@ -134,6 +135,13 @@ public:
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     samples.emplace_back(data, data + sample->GetActualDataLength());
+    CMediaType carried;
+    AM_MEDIA_TYPE* type = nullptr;
+    if (sample->GetMediaType(&type) == S_OK && type) {
+      carried = *type;
+      dshowbase::DeleteMediaType(type);
+    }
+    sampleTypes.push_back(carried);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override {
@@ -144,9 +152,11 @@ public:
   bool accept = true;
   ALLOCATOR_PROPERTIES requirements{};  // answered when cbBuffer is set
   std::vector<CMediaType> offered;
+  std::vector<CMediaType> asked;  // by QueryAccept
   ComPtr<IMemAllocator> allocator;
   int allocatorsNotified = 0;
   std::vector<std::vector<BYTE>> samples;
+  std::vector<CMediaType> sampleTypes;  // empty where a sample had none
 };
 
 // The event sink of a graph: the filter finds it through the graph it
@@ -204,8 +214,9 @@ public:
     return FAILED(hr) ? hr : filter->Output()->Connect(&downstream, &type);
   }
 
-  // Delivers one input sample filled with a byte value.
-  HRESULT Push(BYTE fill = 0x40) {
+  // Delivers one input sample filled with a byte value, carrying a new
+  // type when one is given.
+  HRESULT Push(BYTE fill = 0x40, const AM_MEDIA_TYPE* type = nullptr) {
     ComPtr<IMediaSample> sample;
     HRESULT hr = upstreamAllocator->GetBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
@@ -216,6 +227,8 @@ public:
     sample->SetActualDataLength(sample->GetSize());
     REFERENCE_TIME start = pushed * 400000, stop = start + 400000;
     sample->SetTime(&start, &stop);
+    if (type)
+      sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(type));
     ++pushed;
     return filter->Input()->Receive(sample.Get());
   }

@@ -7,6 +7,8 @@
 
 #include <ocidl.h>
 
+#include <cstring>
+
 using namespace lumaveil_test;
 using namespace DENOISER;
 
@@ -158,4 +160,46 @@ TEST_F(Server, HostCreatesTheFilterByClass) {
   }
   ComPtr<IAMovieSetup> setup;
   EXPECT_EQ(S_OK, filter.As(&setup));
+}
+
+// Hosts create the filter by its class. Registered with the merit 0x200000,
+// not above "do not use", so graph builders that look for a filter to put
+// between two others pass it over.
+TEST_F(Server, GraphBuildersPassTheRegisteredFilterOver) {
+  std::string path = LUMAVEIL_AX;
+  ASSERT_EQ(0u, RunAndWait("regsvr32 /s \"" + path + "\""));
+  BYTE data[4096];
+  DWORD size = sizeof data;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegGetValueA(HKEY_CLASSES_ROOT, MapperKey, "FilterData", RRF_RT_REG_BINARY, nullptr, data, &size));
+  ASSERT_GE(size, 8u);
+  DWORD merit = 0;
+  std::memcpy(&merit, data + 4, 4); // after the record's version
+  EXPECT_EQ(0x200000u, merit);
+
+  ComPtr<IFilterMapper2> mapper;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mapper)));
+  const auto listed = [&](DWORD minimum) {
+    const GUID types[2] = {MEDIATYPE_Video, MEDIASUBTYPE_YUY2};
+    ComPtr<IEnumMoniker> found;
+    if (FAILED(mapper->EnumMatchingFilters(&found, 0, FALSE, minimum, TRUE, 1, types, nullptr, nullptr, FALSE,
+                                           FALSE, 0, nullptr, nullptr, nullptr)))
+      return false;
+    ComPtr<IMoniker> moniker;
+    while (found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+      ComPtr<IPropertyBag> bag;
+      VARIANT clsid;
+      VariantInit(&clsid);
+      if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) &&
+          SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
+          _wcsicmp(clsid.bstrVal, L"{85B9C9D4-4EF6-457B-9AF8-05E577151627}") == 0) {
+        VariantClear(&clsid);
+        return true;
+      }
+      VariantClear(&clsid);
+    }
+    return false;
+  };
+  EXPECT_FALSE(listed(MERIT_DO_NOT_USE + 1));
+  EXPECT_TRUE(listed(MERIT_DO_NOT_USE)) << "the search itself finds it";
 }

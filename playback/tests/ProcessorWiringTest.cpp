@@ -94,8 +94,8 @@ TEST_F(Processors, YUY2VideoPassesTheVideoProcessorToAMixingRenderer) {
 }
 
 TEST_F(Processors, TheChosenRendererStaysTheOneThatRenders) {
-  // The plain renderer takes no YUY2: the processor feeds no other
-  // renderer in its place.
+  // The plain renderer takes no YUY2 (the processor gives it RGB32): no
+  // other renderer comes in its place.
   Host.SetPref("Video.VideoProcessor", "1");
   for (const std::string& file : {ProcessorMedia("yuy2.avi"), MediaFixture("video.avi")}) {
     Helper.BuildGraph();

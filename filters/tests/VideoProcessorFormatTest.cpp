@@ -1,0 +1,209 @@
+// The video processor's output types in real graphs: 32-bit RGB for a
+// renderer that takes no YUY2, and the output following a new frame size
+// from upstream only as far as downstream accepts it.
+#include "ProcessorGraph.h"
+#include "PushSource.h"
+#include "VideoProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <uuids.h>
+
+#include <atomic>
+#include <cstdlib>
+
+using namespace processor_test;
+
+namespace {
+
+class VideoFormats : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+};
+
+dshowbase::CMediaType YUY2Of(int width, int height) {
+  dshowbase::CMediaType type(&MEDIATYPE_Video);
+  type.SetSubtype(&MEDIASUBTYPE_YUY2);
+  type.SetFormatType(&FORMAT_VideoInfo);
+  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 16, MAKEFOURCC('Y', 'U', 'Y', '2'),
+                     static_cast<DWORD>(width * height * 2), 0, 0, 0, 0};
+  type.SetSampleSize(static_cast<ULONG>(width * height * 2));
+  return type;
+}
+
+// A YUY2 picture of one grey.
+Bytes Grey(int width, int height, std::uint8_t luma) {
+  Bytes frame(static_cast<std::size_t>(width) * height * 2, 128);
+  for (std::size_t i = 0; i < frame.size(); i += 2)
+    frame[i] = luma;
+  return frame;
+}
+
+const BITMAPINFOHEADER& HeaderOf(const AM_MEDIA_TYPE& type) {
+  return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+}
+
+// The grabber takes only this subtype, so the processor's output has it.
+void GrabOnly(TestGraph& g, const GUID& subtype) {
+  AM_MEDIA_TYPE type{};
+  type.majortype = MEDIATYPE_Video;
+  type.subtype = subtype;
+  g.grabber->SetMediaType(&type);
+}
+
+// A renderer stand-in that takes YUY2 of one frame size only.
+class TSizeSink : public dshowbase::CBaseFilter {
+public:
+  TSizeSink(int width) : CBaseFilter(nullptr, &lock_, GUID_NULL), pin_(this, &lock_, width) {}
+  int GetPinCount() override { return 1; }
+  dshowbase::CBasePin* GetPin(int index) override { return index == 0 ? &pin_ : nullptr; }
+  std::atomic<int> Received{0};
+
+private:
+  class Pin : public dshowbase::CBaseInputPin {
+  public:
+    Pin(TSizeSink* sink, dshowbase::CCritSec* lock, int width)
+        : CBaseInputPin(sink, lock, &result_, L"In"), sink_(sink), width_(width) {}
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override {
+      return type->subtype == MEDIASUBTYPE_YUY2 && type->formattype == FORMAT_VideoInfo &&
+                     HeaderOf(*type).biWidth == width_
+                 ? S_OK
+                 : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+      HRESULT hr = CBaseInputPin::Receive(sample);
+      if (hr == S_OK)
+        ++sink_->Received;
+      return hr;
+    }
+
+  private:
+    HRESULT result_ = S_OK;
+    TSizeSink* sink_;
+    int width_;
+  };
+  dshowbase::CCritSec lock_;
+  Pin pin_;
+};
+
+} // namespace
+
+// yuy2.avi through the processor into a grabber that takes 32-bit RGB:
+// the pictures ffmpeg makes of the same frames (whose tables are within 3
+// of BT.601), rows bottom-up as the type says.
+TEST_F(VideoFormats, RGB32ForARendererThatTakesNoYUY2) {
+  TestGraph g(MEDIATYPE_Video);
+  GrabOnly(g, MEDIASUBTYPE_RGB32);
+  ComPtr<IBaseFilter> splitter = g.AddFile("yuy2.avi", CLSID_AviSplitter);
+  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+  g.graph->AddFilter(processor.Get(), L"Video Processor");
+  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get()));
+  ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+  AM_MEDIA_TYPE type{};
+  ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&type));
+  EXPECT_EQ(MEDIASUBTYPE_RGB32, type.subtype);
+  EXPECT_EQ(48, HeaderOf(type).biHeight) << "bottom-up";
+  dshowbase::FreeMediaType(type);
+  g.WithoutClock();
+  ASSERT_TRUE(g.RunToEnd());
+
+  const std::vector<Bytes> frames = g.collector.Samples();
+  const Bytes want = ReadFixture("rgb32.raw");
+  constexpr std::size_t row = 64 * 4, frameBytes = row * 48;
+  ASSERT_EQ(frames.size(), want.size() / frameBytes);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    ASSERT_EQ(frames[f].size(), frameBytes);
+    for (std::size_t y = 0; y < 48; ++y)
+      for (std::size_t x = 0; x < row; ++x) {
+        if (x % 4 == 3)
+          continue;
+        const int got = frames[f][(47 - y) * row + x], ffmpeg = want[f * frameBytes + y * row + x];
+        ASSERT_LE(std::abs(got - ffmpeg), 3) << "frame " << f << " row " << y << " byte " << x;
+      }
+  }
+}
+
+// Upstream changes to a frame larger than the output buffers: the output
+// asks downstream, grows its buffers and carries the new type with the
+// frame, in its own subtype.
+TEST_F(VideoFormats, ALargerFrameFromUpstreamGetsBuffersAndATypeOfItsSize) {
+  for (const GUID* subtype : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32}) {
+    const bool rgb = *subtype == MEDIASUBTYPE_RGB32;
+    ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+    TPushSource* source = nullptr;
+    ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
+    TestGraph g(MEDIATYPE_Video);
+    GrabOnly(g, *subtype);
+    g.graph->AddFilter(sourceFilter.Get(), L"Source");
+    g.graph->AddFilter(processor.Get(), L"Video Processor");
+    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+    ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+    g.WithoutClock();
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+
+    const dshowbase::CMediaType larger = YUY2Of(128, 96);
+    EXPECT_EQ(S_OK, source->Push(Grey(64, 48, 100), 0));
+    EXPECT_EQ(S_OK, source->Push(Grey(128, 96, 100), 1, &larger));
+    EXPECT_EQ(S_OK, source->Push(Grey(128, 96, 100), 2));
+    source->EndOfStream();
+    long code = 0;
+    EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+    g.control->Stop();
+
+    const std::vector<Bytes> frames = g.collector.Samples();
+    const std::vector<dshowbase::CMediaType> types = g.collector.Types();
+    const std::size_t bytes = rgb ? 4 : 2;
+    ASSERT_EQ(frames.size(), 3u) << rgb;
+    EXPECT_EQ(frames[0].size(), 64u * 48 * bytes) << rgb;
+    EXPECT_EQ(frames[1].size(), 128u * 96 * bytes) << rgb;
+    EXPECT_EQ(frames[2].size(), 128u * 96 * bytes) << rgb;
+    // Grey 100 is 100 in YUY2 and (100 − 16) × 1.164 = 98 in RGB.
+    EXPECT_EQ(frames[1][0], rgb ? 98 : 100);
+    EXPECT_EQ(frames[1].back(), rgb ? 0 : 128);
+    ASSERT_EQ(types[1].subtype, *subtype) << "the output's own subtype, not the input's";
+    EXPECT_EQ(HeaderOf(types[1]).biWidth, 128);
+    EXPECT_EQ(GUID_NULL, types[2].majortype) << "once";
+    AM_MEDIA_TYPE now{};
+    PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&now);
+    EXPECT_EQ(HeaderOf(now).biWidth, 128);
+    dshowbase::FreeMediaType(now);
+  }
+}
+
+// A downstream that takes no other size: no frame goes out in a type it
+// refused, the graph hears why the stream ended, and upstream's question
+// beforehand gets the same answer.
+TEST_F(VideoFormats, ASizeDownstreamRefusesEndsTheStreamWithAnError) {
+  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+  TPushSource* source = nullptr;
+  ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
+  auto* sink = new TSizeSink(64);
+  ComPtr<IBaseFilter> sinkFilter;
+  sink->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(sinkFilter.GetAddressOf()));
+  TestGraph g(MEDIATYPE_Video);
+  g.graph->AddFilter(sourceFilter.Get(), L"Source");
+  g.graph->AddFilter(processor.Get(), L"Video Processor");
+  g.graph->AddFilter(sinkFilter.Get(), L"Sink");
+  ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+  ASSERT_EQ(S_OK, g.Connect(processor.Get(), sinkFilter.Get()));
+  g.WithoutClock();
+  ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+
+  const dshowbase::CMediaType same = YUY2Of(64, 48), other = YUY2Of(32, 24);
+  ComPtr<IPin> input = PinOf(processor.Get(), PINDIR_INPUT);
+  EXPECT_EQ(S_OK, input->QueryAccept(&same));
+  EXPECT_EQ(S_FALSE, input->QueryAccept(&other));
+
+  EXPECT_EQ(S_OK, source->Push(Grey(64, 48, 100), 0));
+  EXPECT_TRUE(FAILED(source->Push(Grey(32, 24, 100), 1, &other)));
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  while (g.events->GetEvent(&code, &param1, &param2, 5000) == S_OK && code != EC_ERRORABORT)
+    g.events->FreeEventParams(code, param1, param2);
+  EXPECT_EQ(EC_ERRORABORT, code);
+  EXPECT_TRUE(FAILED(static_cast<HRESULT>(param1)));
+  g.events->FreeEventParams(code, param1, param2);
+  g.control->Stop();
+  EXPECT_EQ(1, sink->Received.load());
+}

@@ -1,0 +1,112 @@
+// Format changes that upstream brings with a sample: the output keeps the
+// type downstream agreed to, follows a new frame size only through
+// downstream, and a change it cannot follow ends the stream with an error.
+#include "FilterHarness.h"
+#include "LumaveilTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil_test;
+using namespace DENOISER;
+
+namespace {
+
+class SampleFormat : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  void SetUp() override { DeleteSettings(); }
+  void TearDown() override { DeleteSettings(); }
+
+  // YUY2 720 × 576 in, RGB32 out, running; upstream buffers hold frames of
+  // up to 1280 × 720.
+  static void Start(Harness& h) {
+    ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, 720, 576)));
+    ALLOCATOR_PROPERTIES request{2, 1280 * 720 * 2, 1, 0}, actual{};
+    h.upstreamAllocator->Decommit();
+    h.upstreamAllocator->SetProperties(&request, &actual);
+    h.upstreamAllocator->Commit();
+    ASSERT_EQ(S_OK, h.ConnectOutput(2));
+    ASSERT_EQ(S_OK, h.base->Run(0));
+  }
+};
+
+const BITMAPINFOHEADER& Header(const AM_MEDIA_TYPE& type) { return *DVDenoiser::BitmapHeader(type); }
+
+} // namespace
+
+TEST_F(SampleFormat, ANewInputSizeKeepsTheOutputInItsOwnSubtype) {
+  Harness h;
+  Start(h);
+  CMediaType smaller = VideoType(MEDIASUBTYPE_YUY2, 640, 480);
+  EXPECT_EQ(S_OK, h.Push(0x40, &smaller));
+  EXPECT_EQ(S_OK, h.Push());
+  ASSERT_EQ(2u, h.downstream.samples.size());
+  EXPECT_EQ(640u * 480u * 4u, h.downstream.samples[0].size()) << "RGB32, not the input's YUY2";
+  EXPECT_EQ(640u * 480u * 4u, h.downstream.samples[1].size());
+  EXPECT_EQ(MEDIASUBTYPE_RGB32, h.filter->Output()->CurrentMediaType().subtype);
+  // Asked of downstream through the reconnection, not put on a sample.
+  ASSERT_FALSE(h.downstream.offered.empty());
+  EXPECT_EQ(MEDIASUBTYPE_RGB32, h.downstream.offered.back().subtype);
+  EXPECT_EQ(640, Header(h.downstream.offered.back()).biWidth);
+  for (const CMediaType& carried : h.downstream.sampleTypes)
+    EXPECT_EQ(GUID_NULL, carried.majortype);
+}
+
+// A frame larger than the output buffers: new buffers when downstream
+// takes the size; when it does not, an error to upstream and to the graph,
+// and the old size stays.
+TEST_F(SampleFormat, ALargerFrameGetsNewBuffersOrEndsTheStreamWithAnError) {
+  for (bool accepted : {true, false}) {
+    Harness h;
+    EventSink sink;
+    ASSERT_EQ(S_OK, h.base->JoinFilterGraph(sink.AsGraph(), L"Lumaveil"));
+    Start(h);
+    h.downstream.accept = accepted;
+    CMediaType larger = VideoType(MEDIASUBTYPE_YUY2, 1280, 720);
+    const HRESULT hr = h.Push(0x40, &larger);
+    if (accepted) {
+      EXPECT_EQ(S_OK, hr);
+      ASSERT_EQ(1u, h.downstream.samples.size());
+      EXPECT_EQ(1280u * 720u * 4u, h.downstream.samples[0].size());
+      EXPECT_EQ(2, h.downstream.allocatorsNotified);
+      EXPECT_TRUE(sink.events.empty());
+    } else {
+      EXPECT_TRUE(FAILED(hr));
+      EXPECT_TRUE(h.downstream.samples.empty());
+      ASSERT_FALSE(sink.events.empty());
+      EXPECT_EQ(EC_ERRORABORT, sink.events.back().first);
+      EXPECT_TRUE(FAILED(static_cast<HRESULT>(sink.events.back().second)));
+      EXPECT_EQ(720, Header(h.filter->Input()->CurrentMediaType()).biWidth);
+      EXPECT_EQ(720, h.filter->FilterRecord().inputWidth);
+      // Frames of the size in force still pass.
+      EXPECT_EQ(S_OK, h.Push());
+      ASSERT_EQ(1u, h.downstream.samples.size());
+      EXPECT_EQ(720u * 576u * 4u, h.downstream.samples[0].size());
+    }
+    h.base->Stop();
+    h.base->JoinFilterGraph(nullptr, nullptr);
+  }
+}
+
+// Upstream's question before such a change: another frame size is asked
+// of downstream, in the output's type.
+TEST_F(SampleFormat, QueryAcceptOfAnotherSizeAsksDownstream) {
+  Harness h;
+  Start(h);
+  CMediaType moved = VideoType(MEDIASUBTYPE_YUY2, 720, 576);
+  reinterpret_cast<VIDEOINFOHEADER*>(moved.pbFormat)->rcSource = {8, 0, 712, 576};
+  CMediaType smaller = VideoType(MEDIASUBTYPE_YUY2, 640, 480);
+  CMediaType uyvy = VideoType(MEDIASUBTYPE_UYVY, 720, 576);
+  IPin* input = h.filter->Input();
+
+  h.downstream.accept = false;
+  EXPECT_EQ(S_OK, input->QueryAccept(&moved)) << "the same size needs nothing of downstream";
+  EXPECT_EQ(S_FALSE, input->QueryAccept(&smaller));
+  EXPECT_EQ(S_FALSE, input->QueryAccept(&uyvy));
+  ASSERT_EQ(1u, h.downstream.asked.size());
+  EXPECT_EQ(MEDIASUBTYPE_RGB32, h.downstream.asked[0].subtype);
+  EXPECT_EQ(640, Header(h.downstream.asked[0]).biWidth);
+  EXPECT_EQ(480, Header(h.downstream.asked[0]).biHeight);
+  h.downstream.accept = true;
+  EXPECT_EQ(S_OK, input->QueryAccept(&smaller));
+}
