@@ -136,10 +136,18 @@ void TCore::CheckSingleInstance() {
   ProxyWindow->ParentHandle = Application.Handle();
   if (!Prefs->ReadBool("FrontEnd.MultiInstance") && !CmdParams->Has("/NEW") && !CmdParams->Has("/INFO") &&
       !ProxyWindow->ClaimFirst()) {
-    ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA()));
-    EndProcessNow();
+    if (ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA())))
+      EndProcessNow();
+    // A copy that does not answer would swallow this start and every later
+    // one: this start runs as a copy of its own.
+    Log("!Core.CheckSingleInstance: no running copy took the command line");
+    handOverFailed_ = true;
   }
   ProxyWindow->SetActive(true);
+}
+
+void TCore::TellHandOverFailed() {
+  if (handOverFailed_) Alert(LangText("Core.Alert.CopyNotAnswering"));
 }
 
 void TCore::ShowInfoAndExit() {
