@@ -7,6 +7,7 @@
 #include "OSDText.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace classlib;
 
@@ -106,9 +107,25 @@ void TOSDPanel::Render() {
   const int corner = Font().Size() + 2;
   // Lines past the parent's height are left out.
   const int limit = Parent() ? std::max(Parent()->ClientHeight(), 1) : 4096;
-  int y = 1;
+  // A line wider than the panel wraps, or shortens a long word (a path) in
+  // its middle, so that the whole sentence shows.
+  const int room = ClientWidth() - 10;
+  const auto measure = [&](const std::string& s) {
+    if (!ext) return canvas.TextWidth(s);
+    const TFontStyles before = Style;
+    const int width = DrawMarkup(s, bc).cx;
+    Style = before;
+    return width;
+  };
+  std::vector<std::string> lines;
   TOSDLineCutter cutter(text_);
   for (std::string line; cutter.Next(line);) {
+    if (room <= 0) lines.push_back(std::move(line));
+    else
+      for (std::string& piece : FitOSDLine(line, room, measure)) lines.push_back(std::move(piece));
+  }
+  int y = 1;
+  for (const std::string& line : lines) {
     TSize extent;
     if (ext) {
       const TFontStyles before = Style;
