@@ -378,10 +378,15 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     if (!add && !addInstead) PlayList->Clear();
     const int n = PlayList->Count();
     PlayList->AddList(files);
-    // A folder without media or a name that is no file adds nothing: the
-    // emptied list would play nothing without a word.
-    if (!add && !addInstead && PlayList->Count() == 0)
-      ShowMessage(LangText("Command.Category.0") + "\"" + classlib::AnsiToUtf8(files.front()) + "\"" + LangText("Core.Alert.NotFound"));
+    // A folder without media, a list not read or a name that is no file
+    // adds nothing: the emptied list would play nothing without a word.
+    if (!add && !addInstead && PlayList->Count() == 0) {
+      const std::string name = classlib::AnsiToUtf8(files.front());
+      if (classlib::FileExists(files.front()) || classlib::DirectoryExists(files.front()))
+        ShowMessage(classlib::StringReplaceAll(LangText("Core.Alert.NothingPlayable"), "%s", name));
+      else
+        ShowMessage(LangText("Command.Category.0") + "\"" + name + "\"" + LangText("Core.Alert.NotFound"));
+    }
     if (!add) {
       Log("Exec Play");
       if (addInstead) {

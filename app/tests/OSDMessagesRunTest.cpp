@@ -1,6 +1,7 @@
 // The real KZ.exe in its default language with the default renderer:
 // on-screen messages over a still picture leave nothing behind when they go
-// or give way to a shorter one.
+// or give way to a shorter one, and a message wider than the video area
+// shows whole: a list with nothing playable in it says so, path and all.
 #include "KZProcess.h"
 #include "RunInput.h"
 #include "SysUtils.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +111,50 @@ int Stains(HWND main) {
   return stains;
 }
 
+// A text of the built-in Russian table as UTF-16.
+std::wstring Russian(const std::string& key) {
+  const std::string table = testsupport::ReadFile(testsupport::SourceDir() + "/resources/LangRu.txt");
+  for (const std::string& line : classlib::SplitString(table, '\n')) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    const std::string value = classlib::Trim(line.substr(key.size() + 1));
+    std::wstring text(value.size(), L'\0');
+    text.resize(static_cast<std::size_t>(MultiByteToWideChar(1251, 0, value.data(), static_cast<int>(value.size()),
+                                                             text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  ADD_FAILURE() << key << " is not in the Russian table";
+  return {};
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring text(ansi.size(), L'\0');
+  text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                                           text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The height of a line of the information panel: Tahoma of 16 points, and
+// four pixels.
+int LineHeight() {
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontA(-MulDiv(16, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(screen, &metrics);
+  SelectObject(screen, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return metrics.tmHeight + 4;
+}
+
+std::wstring PanelText(HWND panel) {
+  wchar_t text[1024] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(panel, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, Timeout, &copied);
+  return text;
+}
+
 } // namespace
 
 // Paused on a film of one colour: a message that goes leaves the picture
@@ -149,4 +195,43 @@ TEST(OSDMessagesRun, AMessageLeavesNoTraceOnAStillPicture) {
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(process.Wait(), 0);
   }
+}
+
+// A list without the "#EXTM3U" header is not read: its files are not
+// played, and the message says that nothing playable was found in it, not
+// that it is missing. The message, wider than the video area, shows whole.
+TEST(OSDMessagesRun, AListWithNothingPlayableSaysSoInFull) {
+  TInstallation kz("kz_osd_list", true, Prefs("60"));
+  const std::string folder = kz.dir / "a folder whose name runs past the edges of the picture";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(Media("flat.avi"), folder + "\\flat.avi");
+  const std::string list = folder + "\\plain_list.m3u";
+  testsupport::WriteFile(list, "flat.avi\r\n" + folder + "\\flat.avi\r\n");
+  TProcess process(kz.Exe(), "\"" + list + "\"", kz.dir.Path());
+  HWND main = process.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible")) << kz.Log();
+  EXPECT_FALSE(kz.Logged("+TPlayer.PlayFile(" + folder + "\\flat.avi)"));
+
+  std::wstring expected = Russian("Core.Alert.NothingPlayable");
+  if (const std::size_t at = expected.find(L"%s"); at != std::wstring::npos) expected.replace(at, 2, Wide(list));
+  // The message in more than one line once the panel has painted it.
+  TInfoShape info;
+  RECT box{};
+  EXPECT_TRUE(WaitFor([&] {
+    ReadInfoShape(main, info);
+    if (!info.Panel || PanelText(info.Panel) != expected) return false;
+    GetRgnBox(info.Shape, &box);
+    return box.bottom - box.top >= 2 * LineHeight();
+  })) << kz.Log();
+  ASSERT_NE(info.Panel, nullptr);
+  EXPECT_EQ(PanelText(info.Panel), expected);
+  // Every line lies between the panel's edges, as wide as the video area.
+  RECT panel{};
+  GetWindowRect(info.Panel, &panel);
+  EXPECT_GE(box.left, panel.left);
+  EXPECT_LE(box.right, panel.right);
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.Wait(), 0);
 }
