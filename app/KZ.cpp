@@ -28,6 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         core->LoadModules();
         core->ProcessCmdLine(GetCommandLineA());
         Log("=== Application is responsible");
+        core->TellHandOverFailed();
       },
       ShowStartUpError);
   if (failed) {

@@ -56,6 +56,9 @@ public:
   // Fills the playlist from a command line; at start-up and for every
   // command line handed over by a later start.
   void ProcessCmdLine(const std::string& commandLine);
+  // Tells the user when this start runs alone because the running copy did
+  // not take its command line.
+  void TellHandOverFailed();
   void StopListening(); // no more hand-overs
   void HideGUI();
   void FreeModules();
@@ -138,6 +141,7 @@ private:
   std::string MediaStoreFile(const TMediaStore& store);
 
   bool created_ = false; // Create completed: the destructor shuts down
+  bool handOverFailed_ = false;
 };
 
 // The program file, started again after shutdown when RestartRequested.

@@ -136,10 +136,18 @@ void TCore::CheckSingleInstance() {
   ProxyWindow->ParentHandle = Application.Handle();
   if (!Prefs->ReadBool("FrontEnd.MultiInstance") && !CmdParams->Has("/NEW") && !CmdParams->Has("/INFO") &&
       !ProxyWindow->ClaimFirst()) {
-    ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA()));
-    EndProcessNow();
+    if (ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA())))
+      EndProcessNow();
+    // A copy that does not answer would swallow this start and every later
+    // one: this start runs as a copy of its own.
+    Log("!Core.CheckSingleInstance: no running copy took the command line");
+    handOverFailed_ = true;
   }
   ProxyWindow->SetActive(true);
+}
+
+void TCore::TellHandOverFailed() {
+  if (handOverFailed_) Alert(LangText("Core.Alert.CopyNotAnswering"));
 }
 
 void TCore::ShowInfoAndExit() {
@@ -369,10 +377,15 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     if (!add && !addInstead) PlayList->Clear();
     const int n = PlayList->Count();
     PlayList->AddList(files);
-    // A folder without media or a name that is no file adds nothing: the
-    // emptied list would play nothing without a word.
-    if (!add && !addInstead && PlayList->Count() == 0)
-      ShowMessage(LangText("Command.Category.0") + "\"" + classlib::AnsiToUtf8(files.front()) + "\"" + LangText("Core.Alert.NotFound"));
+    // A folder without media, a list not read or a name that is no file
+    // adds nothing: the emptied list would play nothing without a word.
+    if (!add && !addInstead && PlayList->Count() == 0) {
+      const std::string name = classlib::AnsiToUtf8(files.front());
+      if (classlib::FileExists(files.front()) || classlib::DirectoryExists(files.front()))
+        ShowMessage(classlib::StringReplaceAll(LangText("Core.Alert.NothingPlayable"), "%s", name));
+      else
+        ShowMessage(LangText("Command.Category.0") + "\"" + name + "\"" + LangText("Core.Alert.NotFound"));
+    }
     if (!add) {
       Log("Exec Play");
       if (addInstead) {

@@ -65,16 +65,26 @@ bool TAppProxyWindow::ClaimFirst(unsigned timeoutMs) {
   }
 }
 
-void TAppProxyWindow::SendToCopy(const std::string& text) {
-  HWND target = FindWindowA(ProxyClassName.c_str(), nullptr);
-  if (!target) return;
+bool TAppProxyWindow::SendToCopy(const std::string& text, unsigned timeoutMs) {
+  HWND target = FindWindowExA(nullptr, nullptr, ProxyClassName.c_str(), nullptr);
+  if (!target) return false;
   Log("+TAppProxyWindow.SendToCopy(" + text + ")");
   COPYDATASTRUCT data{};
   data.dwData = 0;
   data.cbData = static_cast<DWORD>(text.size());
   data.lpData = const_cast<char*>(text.data());
-  SendMessageA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(ParentHandle), reinterpret_cast<LPARAM>(&data));
+  bool taken = false;
+  // A copy that crashed or stands in a debugger keeps its window: the next
+  // one may be alive.
+  for (; target && !taken; target = FindWindowExA(nullptr, target, ProxyClassName.c_str(), nullptr)) {
+    DWORD_PTR result = 0;
+    taken = SendMessageTimeoutA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(ParentHandle),
+                                reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG, timeoutMs,
+                                &result) != 0;
+    if (!taken) Log("!TAppProxyWindow.SendToCopy: a copy does not answer");
+  }
   Log("-TAppProxyWindow.SendToCopy");
+  return taken;
 }
 
 void TAppProxyWindow::SetActive(bool active) {

@@ -60,9 +60,10 @@ public:
   // returns false; while no window shows it claims again, so this start
   // becomes the first when the other copy gives the mutex up on ending.
   bool ClaimFirst(unsigned timeoutMs = 5000);
-  // Sends the text to the first window of the class found; nothing when
-  // there is none.
-  void SendToCopy(const std::string& text);
+  // Sends the text to the windows of the class in turn until one takes it,
+  // waiting for each at most timeoutMs (none for one the system counts as
+  // hung); false when none took it.
+  bool SendToCopy(const std::string& text, unsigned timeoutMs = 5000);
   // Opens (true) or closes (false) the window that accepts hand-overs.
   void SetActive(bool active);
   void AddParam(const std::string& text);

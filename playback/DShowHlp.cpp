@@ -662,6 +662,7 @@ void TDirectShowHelper::ShowDVDTitleMenu() {
 // --- video window and renderers ---
 
 void TDirectShowHelper::SetOwner(HWND owner) {
+  videoOwner_ = owner;
   if (!owner) {
     if (!VideoWindow) return;
     Check(VideoWindow->put_Visible(OAFALSE), "VideoWindow.Put_Visible");

@@ -202,6 +202,8 @@ public:
 
   // Picture placement, colours, screenshots and property pages.
   void SetVideoPosition(const RECT& rect);
+  // Also draws the plain renderer's still picture again, which that
+  // renderer leaves to the next frame.
   void RepaintVideo();
   // The video processor's settings block; nil without the processor.
   TVideoSettings* GetVideoProcessorSettings();
@@ -273,6 +275,9 @@ private:
   bool WaitForPause();
   void DropEventWindow();
   void AddForcedFilter(const std::string& entry);
+  // The plain renderer's current image into its window, while paused.
+  void RepaintStill();
+  HWND videoOwner_ = nullptr; // the window the renderer's window is a child of
   std::unique_ptr<classlib::TUtilWindow> eventWindow_;
   // Event windows given up while one of their messages was being handled.
   std::vector<std::unique_ptr<classlib::TUtilWindow>> retiredWindows_;

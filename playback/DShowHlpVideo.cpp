@@ -93,6 +93,45 @@ DXVA2_Fixed32 ToFixed(double v) {
   return f;
 }
 
+// The renderer's current image; empty when it gives none.
+std::vector<std::uint8_t> CurrentImage(IBasicVideo* video, const std::string& scope) {
+  // Some renderers refuse the size query: the buffer is sized from the
+  // video size, and the picture's length read from its header.
+  long size = 0;
+  if (FAILED(video->GetCurrentImage(&size, nullptr)) || size <= 0) {
+    long width = 0, height = 0;
+    video->GetVideoSize(&width, &height);
+    size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + std::max(width, 1L) * std::max(height, 1L) * 4 + 64;
+  }
+  std::vector<std::uint8_t> dib(static_cast<std::size_t>(size), 0);
+  const HRESULT hr = video->GetCurrentImage(&size, reinterpret_cast<long*>(dib.data()));
+  if (FAILED(hr)) {
+    LogHR(scope + ": BasicVideo.GetCurrentImage", hr);
+    return {};
+  }
+  dib.resize(std::min<std::size_t>(dib.size(), static_cast<std::size_t>(std::max(size, 0L))));
+  return dib;
+}
+
+// The visible child of the owner where the video window lies: the plain
+// renderer's window. Its place is read relative to the owner's client
+// area, or (as Wine gives it) on the screen.
+HWND RendererWindow(HWND owner, IVideoWindow* videoWindow) {
+  long left = 0, top = 0, width = 0, height = 0;
+  if (FAILED(videoWindow->GetWindowPosition(&left, &top, &width, &height))) return nullptr;
+  const auto at = [&](const RECT& r) {
+    return r.left == left && r.top == top && r.right - r.left == width && r.bottom - r.top == height;
+  };
+  for (HWND child = GetWindow(owner, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT screen{};
+    GetWindowRect(child, &screen);
+    RECT client = screen;
+    MapWindowPoints(HWND_DESKTOP, owner, reinterpret_cast<POINT*>(&client), 2);
+    if (IsWindowVisible(child) && (at(client) || at(screen))) return child;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void TDirectShowHelper::SetVideoPosition(const RECT& rect) {
@@ -105,6 +144,31 @@ void TDirectShowHelper::SetVideoPosition(const RECT& rect) {
 void TDirectShowHelper::RepaintVideo() {
   if (VideoWindow) VideoWindow->put_BorderColor(0);
   if (EVRDisplayControl) EVRDisplayControl->RepaintVideo();
+  RepaintStill();
+}
+
+void TDirectShowHelper::RepaintStill() {
+  if (!HasVideo || !Graph || !VideoWindow || !MediaControl || !videoOwner_) return;
+  if (!IsFilterConnected(KnownVideoRenderers[vrVideoRenderer].CLSID) &&
+      !IsFilterConnected(KnownVideoRenderers[vrDefault].CLSID))
+    return;
+  // Only a paused renderer holds a picture it shows no more than once.
+  OAFilterState state = State_Running;
+  if (MediaControl->GetState(0, &state) != S_OK || state != State_Paused) return;
+  HWND window = RendererWindow(videoOwner_, VideoWindow.Get());
+  ComPtr<IBasicVideo> video;
+  if (!window || FAILED(Graph.As(&video))) return;
+  long left = 0, top = 0, width = 0, height = 0;
+  if (FAILED(video->GetDestinationPosition(&left, &top, &width, &height))) return;
+  const std::vector<std::uint8_t> dib = CurrentImage(video.Get(), "TDirectShowHelper.RepaintVideo");
+  TDibLayout layout;
+  if (!ReadDibLayout(dib.data(), dib.size(), layout)) return;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  HDC dc = GetDC(window);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, left, top, width, height, 0, 0, info->bmiHeader.biWidth, std::abs(info->bmiHeader.biHeight),
+                dib.data() + layout.HeaderSize + layout.TableSize, info, DIB_RGB_COLORS, SRCCOPY);
+  ReleaseDC(window, dc);
 }
 
 TVideoSettings* TDirectShowHelper::GetVideoProcessorSettings() {
@@ -263,26 +327,6 @@ std::optional<bool> DetectorScreenShot(IMediaDet* det, const std::string& mediaF
   return false;
 }
 
-// The renderer's current image; empty when it gives none.
-std::vector<std::uint8_t> CurrentImage(IBasicVideo* video) {
-  // Some renderers refuse the size query: the buffer is sized from the
-  // video size, and the picture's length read from its header.
-  long size = 0;
-  if (FAILED(video->GetCurrentImage(&size, nullptr)) || size <= 0) {
-    long width = 0, height = 0;
-    video->GetVideoSize(&width, &height);
-    size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + std::max(width, 1L) * std::max(height, 1L) * 4 + 64;
-  }
-  std::vector<std::uint8_t> dib(static_cast<std::size_t>(size), 0);
-  const HRESULT hr = video->GetCurrentImage(&size, reinterpret_cast<long*>(dib.data()));
-  if (FAILED(hr)) {
-    LogHR("TDirectShowHelper.ScreenShot: BasicVideo.GetCurrentImage", hr);
-    return {};
-  }
-  dib.resize(std::min<std::size_t>(dib.size(), static_cast<std::size_t>(std::max(size, 0L))));
-  return dib;
-}
-
 // False when the DIB holds no picture or the file cannot be written.
 bool WriteBitmapFile(const std::string& fileName, const std::vector<std::uint8_t>& dib) {
   TDibLayout layout;
@@ -335,14 +379,14 @@ std::vector<std::uint8_t> TDirectShowHelper::RendererImage(std::int64_t position
   const bool paused = WaitForPause();
   std::vector<std::uint8_t> dib;
   if (paused) {
-    dib = CurrentImage(video.Get());
+    dib = CurrentImage(video.Get(), "TDirectShowHelper.ScreenShot");
     if (dib.empty() && MediaControl && MediaSeeking) {
       // A renderer paused while running may hold no picture until the next
       // frame arrives; a pause from stopped waits for the frame it cues.
       Log("TDirectShowHelper.ScreenShot: the frame is cued again");
       try {
         SetPositionsStopped(position, AM_SEEKING_AbsolutePositioning);
-        if (WaitForPause()) dib = CurrentImage(video.Get());
+        if (WaitForPause()) dib = CurrentImage(video.Get(), "TDirectShowHelper.ScreenShot");
       } catch (const Exception&) {
         // Logged by the check; the state is restored below.
       }

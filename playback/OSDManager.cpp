@@ -106,12 +106,27 @@ std::unique_ptr<TBitmap> TOSDManager::TextToBitmap(const std::string& text) {
     std::unique_ptr<TBitmap> Outline, Face;
     int X, Y;
   };
-  std::vector<TLine> lines;
-  int height = 0;
+  TFont black = font;
+  black.Color = clBlack;
+  // A line wider than the video wraps, or shortens a long word (a path) in
+  // its middle, so that the whole sentence shows.
+  const int room = width - 10;
+  const auto measure = [&](const std::string& s) {
+    const std::uint8_t style = Painter.Style;
+    const int w = Painter.DrawMarkup(s, black).cx;
+    Painter.Style = style;
+    return w;
+  };
+  std::vector<std::string> texts;
   TOSDLineCutter cutter(text);
   for (std::string line; cutter.Next(line);) {
-    TFont black = font;
-    black.Color = clBlack;
+    if (room <= 0) texts.push_back(std::move(line));
+    else
+      for (std::string& piece : FitOSDLine(line, room, measure)) texts.push_back(std::move(piece));
+  }
+  std::vector<TLine> lines;
+  int height = 0;
+  for (const std::string& line : texts) {
     auto outline = Painter.Paint(line, black);
     const int h = outline->Height();
     // Lines below the video's bottom are left out.

@@ -90,6 +90,84 @@ std::vector<TOSDRun> SplitMarkup(std::string_view text, std::uint8_t& style) {
   return runs;
 }
 
+namespace {
+// The word with its middle replaced by "...", as many of its characters
+// kept as fit after the line's text so far; "..." alone when none does.
+std::string ShortenMiddle(const std::string& line, const std::string& word, int width,
+                          const std::function<int(const std::string&)>& measure) {
+  // Cut only between characters of the UTF-8 text.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) starts.push_back(i);
+  const std::size_t n = starts.size();
+  const auto keep = [&](std::size_t k) {
+    const std::size_t head = k / 2, tail = k - head;
+    const std::size_t headEnd = head < n ? starts[head] : word.size();
+    const std::size_t tailStart = tail == 0 ? word.size() : starts[n - tail];
+    return word.substr(0, headEnd) + "..." + word.substr(tailStart);
+  };
+  const auto fits = [&](std::size_t k) {
+    return measure(" " + (line.empty() ? std::string() : line + " ") + keep(k) + " ") <= width;
+  };
+  // The largest k that fits lies in [lo, hi].
+  std::size_t lo = 0, hi = n == 0 ? 0 : n - 1;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return keep(lo);
+}
+
+// How many characters of the word a shortening kept.
+std::size_t Kept(const std::string& shortened) {
+  std::size_t n = 0;
+  for (const char c : shortened) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n - 3; // the "..."
+}
+} // namespace
+
+std::vector<std::string> FitOSDLine(std::string_view line, int width,
+                                    const std::function<int(const std::string&)>& measure) {
+  const auto padded = [](const std::string& s) { return " " + s + " "; };
+  std::string whole(line);
+  if (measure(whole) <= width) return {whole};
+  std::vector<std::string> lines;
+  std::string current;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    std::string word(line.substr(at, end - at));
+    at = end;
+    if (measure(padded(word)) > width) {
+      // Shortened on a line of its own, or after the line's text when that
+      // keeps three quarters as much of it, and no less than four characters.
+      std::string alone = ShortenMiddle({}, word, width, measure);
+      if (!current.empty()) {
+        std::string after = ShortenMiddle(current, word, width, measure);
+        const std::size_t kept = Kept(after);
+        if (kept >= 4 && 4 * kept >= 3 * Kept(alone) && measure(padded(current + " " + after)) <= width) {
+          current += " " + after;
+          continue;
+        }
+      }
+      word = std::move(alone);
+    }
+    if (!current.empty() && measure(padded(current + " " + word)) <= width) {
+      current += " " + word;
+      continue;
+    }
+    if (!current.empty()) lines.push_back(padded(current));
+    current = std::move(word);
+  }
+  if (!current.empty()) lines.push_back(padded(current));
+  return lines;
+}
+
 int OSDLineX(TOSDPlace place, int areaWidth, int lineWidth) {
   switch (place) {
   case TOSDPlace::Left: return 5;

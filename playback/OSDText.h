@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ struct TOSDRun {
 // angle brackets stays text. Past the first step at most 1,024 characters
 // are read. Empty runs are left out.
 std::vector<TOSDRun> SplitMarkup(std::string_view text, std::uint8_t& style);
+
+// A line of TOSDLineCutter as lines that measure no more than width:
+// whole when it fits, else wrapped at blanks, a word wider than the width
+// shortened in its middle with "..."; each line keeps a blank at each end.
+std::vector<std::string> FitOSDLine(std::string_view line, int width,
+                                    const std::function<int(const std::string&)>& measure);
 
 // x of a line of width w in an area of width W: centred, or 5 pixels from
 // the left or the right edge.

@@ -221,6 +221,7 @@ void TfrMain::CreateControls() {
     panel->SetParent(this);
     panel->SetBounds(0, 0, 10, 10);
     panel->SetVisible(false);
+    panel->OnUncover = [this] { RepaintVideo(); };
   }
   SubtitlePanel1.Align = 1; // bottom centre
   SubtitlePanel1.SubtitleLook = true;

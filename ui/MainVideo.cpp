@@ -68,8 +68,10 @@ void TfrMain::MapVideoWindow() {
 
 void TfrMain::RepaintVideo() {
   TDirectShowHelper* helper = Helper();
-  if (helper && helper->VideoWindow && helper->HasVideo && VideoPanelCtl.HandleAllocated())
-    RedrawWindow(VideoPanelCtl.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  if (!helper || !helper->VideoWindow || !helper->HasVideo || !VideoPanelCtl.HandleAllocated()) return;
+  // The renderer's own paint first; a still picture is then drawn over it.
+  RedrawWindow(VideoPanelCtl.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  helper->RepaintVideo();
 }
 
 void TfrMain::SetAspectRatio(int x, int y) {

@@ -7,6 +7,7 @@
 #include "OSDText.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace classlib;
 
@@ -24,6 +25,9 @@ struct TRegion {
 };
 
 bool MediaHasVideo() { return DirectShowHelper && DirectShowHelper->HasVideo; }
+
+// Posted to the panel when it uncovered some of the area below it.
+constexpr UINT WM_OSDUNCOVERED = WM_APP + 0x0D5;
 } // namespace
 
 TOSDPanel::TOSDPanel() : BackBuffer(std::max(1, GetSystemMetrics(SM_CXSCREEN)), 200, pf24bit) {
@@ -31,6 +35,10 @@ TOSDPanel::TOSDPanel() : BackBuffer(std::max(1, GetSystemMetrics(SM_CXSCREEN)), 
   SetCursor(crHandPoint);
   BackBuffer.Transparent = true;
   BackBuffer.TransparentColor = OSDKeyColor;
+  SetMessageHandler(WM_OSDUNCOVERED, [this](TMessage&) {
+    uncoverPosted_ = false;
+    if (OnUncover) OnUncover();
+  });
 }
 
 TOSDPanel::~TOSDPanel() {
@@ -41,6 +49,18 @@ void TOSDPanel::SetText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   SetCaption(text); // the window's text too, for readers of the screen; invalidates
+}
+
+void TOSDPanel::SetVisible(bool visible) {
+  const bool hides = Visible() && !visible;
+  TWinControl::SetVisible(visible);
+  if (hides) Uncovered();
+}
+
+void TOSDPanel::Uncovered() {
+  // Once, after the paints the change caused are asked for.
+  if (uncoverPosted_ || !HandleAllocated()) return;
+  uncoverPosted_ = PostMessageA(Handle(), WM_OSDUNCOVERED, 0, 0) != 0;
 }
 
 void TOSDPanel::AlignToVideo(TWinControl& videoPanel, int top) {
@@ -106,9 +126,25 @@ void TOSDPanel::Render() {
   const int corner = Font().Size() + 2;
   // Lines past the parent's height are left out.
   const int limit = Parent() ? std::max(Parent()->ClientHeight(), 1) : 4096;
-  int y = 1;
+  // A line wider than the panel wraps, or shortens a long word (a path) in
+  // its middle, so that the whole sentence shows.
+  const int room = ClientWidth() - 10;
+  const auto measure = [&](const std::string& s) {
+    if (!ext) return canvas.TextWidth(s);
+    const TFontStyles before = Style;
+    const int width = DrawMarkup(s, bc).cx;
+    Style = before;
+    return width;
+  };
+  std::vector<std::string> lines;
   TOSDLineCutter cutter(text_);
   for (std::string line; cutter.Next(line);) {
+    if (room <= 0) lines.push_back(std::move(line));
+    else
+      for (std::string& piece : FitOSDLine(line, room, measure)) lines.push_back(std::move(piece));
+  }
+  int y = 1;
+  for (const std::string& line : lines) {
     TSize extent;
     if (ext) {
       const TFontStyles before = Style;
@@ -144,14 +180,17 @@ void TOSDPanel::Render() {
   if (y != Height()) {
     if (PanelKeepsBottom(Align)) SetBounds(Left(), Top() + Height() - y, Width(), y);
     else SetHeight(y);
+    Uncovered();
   }
   // A region equal to the window's present one is not set again: setting
   // it repaints, and every paint would set it once more.
   if (region.Handle && HandleAllocated() && !(shape_ && EqualRgn(shape_, region.Handle))) {
     HRGN copy = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(copy, region.Handle, nullptr, RGN_COPY);
+    const bool hadShape = shape_ != nullptr;
     if (shape_) DeleteObject(shape_);
     shape_ = copy;
     SetWindowRgn(Handle(), region.Release(), TRUE);
+    if (hadShape) Uncovered();
   }
 }

@@ -9,6 +9,7 @@
 #include "Graphics.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TOSDPanel : public classlib::TWinControl {
@@ -18,6 +19,7 @@ public:
   const std::string& Text() const { return text_; }
   // Repaints only when the text differs from the shown one.
   void SetText(const std::string& text);
+  void SetVisible(bool visible) override;
   // Lays the panel along the video panel when top is negative: its width,
   // at its bottom edge (Align 1, 4, 5) or its top; Render fixes the height.
   void AlignToVideo(classlib::TWinControl& videoPanel, int top);
@@ -35,15 +37,21 @@ public:
   // The markup's drawing surface: the screen's width × 200, key 0x040004.
   classlib::TBitmap BackBuffer;
   int PaintCount = 0; // paints since creation
+  // Called from the message loop after the panel left some of the area it
+  // covered (it hid, changed its shape or its size): what lies below is
+  // painted again.
+  std::function<void()> OnUncover;
 
 protected:
   void Paint() override;
 
 private:
   void Render();
+  void Uncovered();
   // The line in BackBuffer in the colour; returns its extent.
   classlib::TSize DrawMarkup(const std::string& text, classlib::TColor colour);
 
   std::string text_;
   HRGN shape_ = nullptr; // a copy of the region last handed to the window
+  bool uncoverPosted_ = false;
 };

@@ -199,7 +199,7 @@ TEST(UserRun, AFilmThatLosesItsPictureSaysSo) {
   EXPECT_EQ(process.Wait(), 0);
 }
 
-// A folder with nothing to play is reported like a file that is not there.
+// A folder with nothing to play says so.
 TEST(UserRun, AFolderWithNothingToPlayIsReported) {
   TInstallation kz("kz_user_folder", true, PrefsWith());
   std::filesystem::create_directory(kz.dir / "empty");
@@ -207,7 +207,8 @@ TEST(UserRun, AFolderWithNothingToPlayIsReported) {
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(kz.WaitForLog("=== Application is responsible")) << kz.Log();
-  EXPECT_TRUE(Has(kz.Log(), "Core.ShowOSDText(File\"" + kz.dir / "empty" + "\"was not found.)")) << kz.Log();
+  EXPECT_TRUE(Has(kz.Log(), "Core.ShowOSDText(Nothing that can be played was found in \"" + kz.dir / "empty" + "\".)"))
+      << kz.Log();
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.Wait(), 0);
 }

@@ -179,6 +179,21 @@ TEST_F(OSDManager, TextBitmapsStackOutlinedLinesNoTallerThanTheVideo) {
   EXPECT_TRUE(Manager->TextToBitmap("One")->Empty());
 }
 
+// A message wider than the video wraps and shortens its path, so nothing of
+// it is cut at the frame's edges.
+TEST_F(OSDManager, TextWiderThanTheVideoFitsBetweenItsEdges) {
+  Helper.VideoWidth = 160;
+  Helper.VideoHeight = 120;
+  const int line = Manager->TextToBitmap("One")->Height();
+  auto bitmap = Manager->TextToBitmap(
+      "Nothing that can be played was found in \"C:\\Users\\someone\\Desktop\\2e1\\media\\plain_list.m3u\".");
+  ASSERT_FALSE(bitmap->Empty());
+  EXPECT_GE(bitmap->Height(), 3 * line);
+  for (int y = 0; y < bitmap->Height(); ++y)
+    for (int x : {0, 1, 2, bitmap->Width() - 3, bitmap->Width() - 2, bitmap->Width() - 1})
+      ASSERT_EQ(bitmap->Canvas().Pixel(x, y), OSDKeyColor) << x << ", " << y;
+}
+
 TEST_F(OSDManager, WithVideoTheTextsAreDrawnIntoTheFrames) {
   Host.SetPref("OSD.WithVideo", "1");
   // Without the video processor in the graph the panels show the texts.

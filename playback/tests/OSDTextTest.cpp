@@ -96,4 +96,54 @@ TEST(OSDText, PlacesLinesAndSubtitlePictures) {
   for (const TCase& c : cases) EXPECT_EQ(SubtitleY(c.P, c.H, c.h), c.Y) << c.P << " " << c.H << " " << c.h;
 }
 
+// One unit per character, as a fixed-pitch font would measure.
+int Characters(const std::string& s) {
+  int n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+TEST(OSDText, LinesTooWideWrapAtBlanksAndShortenLongWordsInTheMiddle) {
+  struct TCase {
+    const char* Line;
+    int Width;
+    std::vector<std::string> Lines;
+  };
+  const TCase cases[] = {
+      {" fits as it is ", 15, {" fits as it is "}},
+      {" one  two three ", 9, {" one two ", " three "}},
+      // A path glued to the words around it keeps its start and its end.
+      {" File\"C:\\Users\\me\\media\\plain_list.m3u\"was not found. ", 24,
+       {" File\"C:\\U...st.m3u\"was ", " not found. "}},
+      {" \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 ", 7, {" \xD0\x9F...\xD1\x82 "}}, // "Привет"
+      {" toolong ", 4, {" ... "}}, // narrower than "..." itself
+      // A word shortened after the line's text when it keeps nearly as much.
+      {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 20, {" \xD0\x92 \"C:\\us...lder\\a\" "}},
+      {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 9, {" \xD0\x92 ", " \"C...a\" "}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line;
+
+  // Whatever the width, each line fits and no word is lost.
+  const std::string line =
+      " Nothing that can be played was found in \"C:\\Users\\someone\\Desktop\\2e1\\media\\plain_list.m3u\". ";
+  for (int width = 5; width <= Characters(line); ++width) {
+    const std::vector<std::string> lines = FitOSDLine(line, width, Characters);
+    std::string joined;
+    for (const std::string& l : lines) {
+      EXPECT_LE(Characters(l), width) << width;
+      EXPECT_TRUE(l.size() > 2 && l.front() == ' ' && l.back() == ' ' && l[1] != ' ') << width << " [" << l << "]";
+      joined += l;
+    }
+    for (const char* word : {" Nothing ", " played ", " found ", " in "})
+      if (Characters(word) <= width) {
+        EXPECT_NE(joined.find(word), std::string::npos) << width << word;
+      }
+    // The path keeps its first and its last characters.
+    if (width >= 9) {
+      EXPECT_NE(joined.find(" \"C"), std::string::npos) << width;
+      EXPECT_NE(joined.find("\". "), std::string::npos) << width;
+    }
+  }
+}
+
 } // namespace
