@@ -41,7 +41,7 @@ TfrConfig* ConfigDialog() { return Instance.get(); }
 TfrConfig::TfrConfig() {
   SetBorderStyle(bsDialog);
   SetBorderIcons(biSystemMenu);
-  SetClientSize(585, 413);
+  SetClientSize(681, 413);
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
   SetShowHint(true);
@@ -51,7 +51,7 @@ TfrConfig::TfrConfig() {
   arial.Name = "Arial";
   arial.Height = -15;
   tvCategory.SetParent(this);
-  tvCategory.SetBounds(4, 4, 141, 369);
+  tvCategory.SetBounds(4, 4, 237, 369); // room for the longest category name of the languages shipped
   tvCategory.SetFont(arial);
   tvCategory.Indent = 27;
   tvCategory.ReadOnly = true;
@@ -64,7 +64,7 @@ TfrConfig::TfrConfig() {
   for (int i = 0; i < CategoryCount; ++i) tvCategory.AddNode(CategoryNames[i], i);
 
   Panel1.SetParent(this);
-  Panel1.SetBounds(148, 4, 433, 29);
+  Panel1.SetBounds(244, 4, 433, 29);
   Panel1.SetBevelInner(bvLowered);
   Panel1.SetColor(clSilver);
   imPage.SetParent(&Panel1);
@@ -79,17 +79,17 @@ TfrConfig::TfrConfig() {
   lbPage.SetCaption("Configuration");
 
   pnModuleForm.SetParent(this);
-  pnModuleForm.SetBounds(148, 32, 433, 341);
+  pnModuleForm.SetBounds(244, 32, 433, 341);
   pnModuleForm.SetBevelInner(bvLowered);
   pnModuleForm.SetBevelOuter(bvNone);
   pnModuleForm.SetCaption("Please wait...");
 
   btOk.SetParent(this);
-  btOk.SetBounds(416, 380, 77, 25);
+  btOk.SetBounds(512, 380, 77, 25);
   btOk.SetCaption("OK");
   btOk.OnClick = [this](TObject*) { btOkClick(); };
   btCancel.SetParent(this);
-  btCancel.SetBounds(500, 380, 77, 25);
+  btCancel.SetBounds(596, 380, 77, 25);
   btCancel.SetCaption("Cancel");
   btCancel.OnClick = [this](TObject*) { SetModalResult(mrCancel); };
 

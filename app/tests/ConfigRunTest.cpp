@@ -401,7 +401,11 @@ TEST(ConfigRun, TheScreenModeMenuChoosesWhatOnlyOKStores) {
     dialog = run.OpenDialog();
     HWND button = dialog ? Child(dialog, "Button", "640 x 480, 16 Bits") : nullptr;
     if (!button) return "<no button>";
-    Click(button);
+    // Pressed with the pointer parked in the screen's corner: a menu shifted
+    // under the pointer would start from the item there, not from the top.
+    wininput::SendScreenMove(0, 0);
+    wininput::SettleDisplayEvents(button);
+    PostMessageA(button, BM_CLICK, 0, 0);
     if (!WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000)) return "<no menu>";
     for (int i = 0; i < downs; ++i) Keys({VK_DOWN});
     Keys({VK_RETURN});

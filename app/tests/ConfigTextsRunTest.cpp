@@ -65,6 +65,46 @@ TEST(ConfigTextsRun, EveryRussianCaptionFitsItsControlOnEveryPage) {
   ASSERT_NE(run.main, nullptr);
   HWND dialog = run.OpenDialog();
   ASSERT_NE(dialog, nullptr);
+  // The category tree shows each name whole. The tree lives in KZ's
+  // process, so its items are read through memory taken there.
+  {
+    HWND tree = Child(dialog, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    RECT client{};
+    GetClientRect(tree, &client);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tree, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    struct Remote {
+      TVITEMW item;
+      RECT rect;
+      wchar_t text[128];
+    };
+    auto* remote = static_cast<Remote*>(VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(remote, nullptr);
+    int count = 0;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
+         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      ++count;
+      SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+      Remote local{};
+      local.item.mask = TVIF_TEXT;
+      local.item.hItem = item;
+      local.item.pszText = remote->text;
+      local.item.cchTextMax = 128;
+      *reinterpret_cast<HTREEITEM*>(&local.rect) = item;
+      ASSERT_TRUE(WriteProcessMemory(process, remote, &local, sizeof local, nullptr));
+      ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&remote->item)));
+      ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&remote->rect)));
+      ASSERT_TRUE(ReadProcessMemory(process, remote, &local, sizeof local, nullptr));
+      const std::wstring text(local.text);
+      EXPECT_LE(local.rect.right, client.right) << "category \"" << Utf8(text) << "\": " << local.rect.right << " > " << client.right;
+    }
+    EXPECT_EQ(count, 15);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+  }
   for (int i = 0; i < 15; ++i) {
     SCOPED_TRACE(PageClasses[i]);
     // Selected by the tree's message: the last categories lie below its
