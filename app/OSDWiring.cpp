@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "CoreServices.h"
+#include "DShowHlp.h"
 #include "Dialogs.h"
 #include "MainUnit.h"
 #include "SubVoice.h"
@@ -51,7 +52,7 @@ TSubtitleEnvironment ProgramSubtitleEnvironment(TModelManager& models) {
   env.Models = &models;
   env.Prefs = [] { return PrefsOrNone(); };
   env.MakeVoice = [](const std::string& folder) -> std::unique_ptr<ISubVoice> {
-    return std::make_unique<TSubVoicePlayer>(folder);
+    return DirectShowHelper ? std::make_unique<TSubVoicePlayer>(*DirectShowHelper, folder) : nullptr;
   };
   env.ChooseFile = [](const std::string& folder, const std::string& filter) {
     classlib::TOpenDialog dialog;

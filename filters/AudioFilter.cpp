@@ -455,8 +455,12 @@ HRESULT STDMETHODCALLTYPE TAudioFilter::Enable(LONG index, DWORD flags) {
   }
   // Not under the lock: stopping waits for the streaming threads.
   const bool wasRunning = running_;
-  if (control)
-    control->Stop();
+  if (control) {
+    // A graph that cannot be stopped now keeps its track.
+    const HRESULT stopped = ChangeGraphState(control.Get(), State_Stopped);
+    if (FAILED(stopped))
+      return stopped;
+  }
   LONG previous = -1;
   {
     CAutoLock lock(&filterLock_);
@@ -473,8 +477,14 @@ HRESULT STDMETHODCALLTYPE TAudioFilter::Enable(LONG index, DWORD flags) {
     ReconnectOutput();
   }
   if (wasRunning && control)
-    control->Run();
+    ChangeGraphState(control.Get(), State_Running);
   return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT TAudioFilter::ChangeGraphState(IMediaControl* control, FILTER_STATE state) {
+  if (graphStateChange_)
+    return graphStateChange_(control, state);
+  return state == State_Stopped ? control->Stop() : control->Run();
 }
 
 void TAudioFilter::Choose(LONG index) {

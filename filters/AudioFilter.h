@@ -10,10 +10,19 @@
 #include <strmif.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 extern const IID IID_IAudioFilter;
+
+struct IMediaControl;
+
+// Changes the state of the graph a filter is in to State_Stopped or
+// State_Running, and gives the graph's answer: the host's one path for the
+// state changes of its graphs. A failure when the graph cannot be changed
+// now (it hangs, or is in the middle of another change).
+using TGraphStateChange = std::function<HRESULT(IMediaControl* control, FILTER_STATE state)>;
 
 struct IAudioFilter : public IUnknown {
   // The first channel of the audio being heard now, 8,192 bytes of it, in
@@ -89,6 +98,10 @@ public:
   // Called by an input whose connection type was set.
   void InputTypeSet(TAudioFilterInputPin* pin, const AM_MEDIA_TYPE& type);
 
+  // How Enable stops and runs the graph; without it the filter calls the
+  // graph's IMediaControl itself. Set before the filter joins a graph.
+  void SetGraphStateChange(TGraphStateChange change) { graphStateChange_ = std::move(change); }
+
 protected:
   TAudioFormatInfo CurrentFormat();
 
@@ -103,6 +116,7 @@ private:
   // Under the process lock: the format follows the enabled input.
   void UseFormat(const TAudioFormatInfo& format);
   void InitRing();
+  HRESULT ChangeGraphState(IMediaControl* control, FILTER_STATE state);
 
   std::vector<TAudioFilterInputPin*> inputs_;
   std::vector<std::unique_ptr<TAudioFilterInputPin>> moreInputs_;
@@ -114,6 +128,7 @@ private:
   std::atomic<bool> endOfStreamSeen_{false};
   std::atomic<bool> flushing_{false};
   std::atomic<bool> running_{false};
+  TGraphStateChange graphStateChange_;
   TAudioRing ring_;
   std::int32_t tap_[TAudioRing::TapFrames] = {};
 };

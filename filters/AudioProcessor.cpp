@@ -10,11 +10,13 @@ const IID IID_IAudioProcessor = CLSID_AudioProcessor;
 TAudioProcessor::TAudioProcessor(const wchar_t* name, REFCLSID clsid, IUnknown* outer)
     : TAudioFilter(name, clsid, outer) {}
 
-ComPtr<IBaseFilter> TAudioProcessor::Create() {
+ComPtr<IBaseFilter> TAudioProcessor::Create(TGraphStateChange change) {
   ComPtr<IBaseFilter> filter;
   auto* made = new (std::nothrow) TAudioProcessor(L"Audio Processor", CLSID_AudioProcessor, nullptr);
-  if (made)
-    made->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
+  if (!made)
+    return filter;
+  made->SetGraphStateChange(std::move(change));
+  made->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
   return filter;
 }
 

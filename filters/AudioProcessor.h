@@ -31,8 +31,9 @@ class TAudioProcessor : public TAudioFilter, public IAudioProcessor {
 public:
   TAudioProcessor(const wchar_t* name, REFCLSID clsid, IUnknown* outer);
 
-  // A new filter, not registered anywhere, as the helper adds it to graphs.
-  static Microsoft::WRL::ComPtr<IBaseFilter> Create();
+  // A new filter, not registered anywhere, as the helper adds it to graphs;
+  // its track switches change the graph's state through change when given.
+  static Microsoft::WRL::ComPtr<IBaseFilter> Create(TGraphStateChange change = {});
 
   DSHOWBASE_DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;

@@ -111,6 +111,7 @@ bool TAdvancedGraphBuilder::Render(const std::string& name) {
     Log("TAdvancedGraphBuilder.Render:DSH.RenderFile(\"" + fileName + "\")");
     hr = Helper.RenderFile(fileName);
     LogHR("TAdvancedGraphBuilder.Render", hr);
+    if (GraphGivenUp()) return false;
   }
   AnyRendered = SUCCEEDED(hr);
   AllRendered = hr == S_OK;
@@ -133,11 +134,19 @@ bool TAdvancedGraphBuilder::Render(const std::string& name) {
     hr = Helper.RenderFile(fileName);
     if (hr == S_OK) AllRendered = true;
   }
+  if (GraphGivenUp()) return false;
   Helper.RemoveUnusedVideoRenderer();
   if (hr == VFW_S_PARTIAL_RENDER) AnyRendered = true;
   const bool result = AnyRendered || AllRendered;
   Log(std::string("-TAdvancedGraphBuilder.Render") + (result ? "-1" : "0"));
   return result;
+}
+
+bool TAdvancedGraphBuilder::GraphGivenUp() {
+  if (Helper.Graph) return false;
+  AnyRendered = AllRendered = false;
+  Log("-TAdvancedGraphBuilder.Render0");
+  return true;
 }
 
 bool TAdvancedGraphBuilder::BuildSource(const std::string& fileName) {
@@ -221,7 +230,8 @@ bool TAdvancedGraphBuilder::RenderMultiSource(const std::vector<std::string>& fi
       Helper.Graph->RemoveFilter(source.Get());
   }
   Log("-TAdvancedGraphBuilder.RenderMultiSource");
-  return AnyRendered || AllRendered;
+  // A pin whose rendering was given up took the graph with it.
+  return Helper.Graph && (AnyRendered || AllRendered);
 }
 
 void TAdvancedGraphBuilder::RenderFreePins() {
@@ -229,6 +239,8 @@ void TAdvancedGraphBuilder::RenderFreePins() {
   AllRendered = true;
   int n = 0;
   for (const ComPtr<IPin>& pin : GetFreeOutputPins()) {
+    // A pin whose rendering was given up took the graph with it.
+    if (!Helper.Graph) break;
     Log("TPlayerDS.RenderFreePins:Pin no. " + IntToStr(n++) + "...");
     if (!IsOutputPin(pin.Get())) continue;
     if (RenderPin(pin.Get()))
@@ -295,11 +307,14 @@ bool TAdvancedGraphBuilder::RenderPin(IPin* pin) {
   std::string deferred;
   if (!FastRender) {
     Log("TPlayerDS.RenderPin: TryNormal DSH.Graph.Render(Pin)");
-    TFPUControlWord fpu;
-    if (SUCCEEDED(Helper.Graph->Render(pin))) {
+    if (SUCCEEDED(Helper.Render(pin))) {
       AnyRendered = true;
       Log("-TPlayerDS.RenderPin(NormalRender)");
       return true;
+    }
+    if (!Helper.Graph) {
+      Log("-TPlayerDS.RenderPin");
+      return false;
     }
   }
   ComPtr<IEnumMediaTypes> types;
@@ -326,8 +341,7 @@ bool TAdvancedGraphBuilder::RenderPin(IPin* pin) {
     }
   }
   if (FastRender) {
-    TFPUControlWord fpu;
-    if (SUCCEEDED(Helper.Graph->Render(pin))) {
+    if (SUCCEEDED(Helper.Render(pin))) {
       AnyRendered = true;
       Log("-TPlayerDS.RenderPin");
       return true;
@@ -354,8 +368,7 @@ bool TAdvancedGraphBuilder::RenderPinByFilter(IPin* pin, IBaseFilter* decoder, c
   LogHR("TPlayerDS.RenderPinByFilter:DSH.Graph.AddFilter(" + name + ")=", hr);
   if (FAILED(hr)) return false;
   Log("TPlayerDS.RenderPinByFilter:DSH.Graph.Render(Pin)");
-  TFPUControlWord fpu;
-  return SUCCEEDED(Helper.Graph->Render(pin));
+  return SUCCEEDED(Helper.Render(pin));
 }
 
 bool TAdvancedGraphBuilder::InsertVideoDecoder(IPin* pin, IBaseFilter* decoder, const std::string& name) {

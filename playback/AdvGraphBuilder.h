@@ -69,5 +69,8 @@ public:
   static TOwnAVISources OwnSources;
 
 private:
+  // The helper gave the graph up during a building step (logged as the end
+  // of a rendering that failed).
+  bool GraphGivenUp();
   std::string RenderKey(const AM_MEDIA_TYPE& type, bool& video, bool& audio);
 };

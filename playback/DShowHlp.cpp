@@ -10,6 +10,7 @@
 #include "MultiLog.h"
 #include "SysUtils.h"
 #include "WinUtils.h"
+#include "Forms.h"
 
 #include <errors.h>
 #include <mfidl.h>
@@ -177,6 +178,7 @@ TDirectShowHelper::TDirectShowHelper() { CoInitialize(nullptr); }
 
 TDirectShowHelper::~TDirectShowHelper() {
   try {
+    FinishPendingClears();
     ClearGraph();
   } catch (const std::exception& e) {
     Log(std::string("!TDirectShowHelper.Destroy: ") + e.what());
@@ -191,9 +193,14 @@ HRESULT TDirectShowHelper::AddFilter(IBaseFilter* filter, const std::string& nam
 }
 
 void TDirectShowHelper::BuildGraph() {
+  // Not from a message handled while a graph is built: the building goes on
+  // with the helper's fields.
+  if (building_) Check(VFW_E_WRONG_STATE, "BuildGraph");
+  BuildCancelled = false;
   // A graph still open (the caller did not clear it) goes first: its
-  // duration, ROT entry and event window belong to it.
-  if (Graph || DvdBuilder) ClearGraph();
+  // duration, ROT entry and event window belong to it. So does one that
+  // changes state now, out of the fields.
+  if (Graph || DvdBuilder || changing_) ClearGraph();
   if (!handlingEvents_) retiredWindows_.clear();
   if (IsDVD) {
     DVDPartial = false;
@@ -319,7 +326,18 @@ void TDirectShowHelper::AddProcessors() {
     }
   }
   if (!FindAudioProcessor() && PrefsOrNone().ReadBool("Sound.Equalizer.Enabled")) {
-    if (ComPtr<IBaseFilter> processor = TAudioProcessor::Create()) AddFilter(processor.Get(), "Audio Processor");
+    // Its track switches stop and run the graph on the one path of state
+    // changes. The helper outlives every graph it clears; one it abandoned
+    // is never called again.
+    const auto change = [this](IMediaControl* control, FILTER_STATE state) {
+      HRESULT hr = S_OK;
+      switch (ChangeGraphState(control, state, hr)) {
+      case TStateChange::Done: return hr;
+      case TStateChange::Refused: return VFW_E_WRONG_STATE;
+      default: return VFW_E_TIMEOUT;
+      }
+    };
+    if (ComPtr<IBaseFilter> processor = TAudioProcessor::Create(change)) AddFilter(processor.Get(), "Audio Processor");
     ComPtr<IAudioProcessor> control;
     if (ComPtr<IBaseFilter> found = FindAudioProcessor();
         found && SUCCEEDED(found->QueryInterface(IID_IAudioProcessor, reinterpret_cast<void**>(control.GetAddressOf()))))
@@ -353,77 +371,235 @@ void TDirectShowHelper::AddForcedFilter(const std::string& entry) {
 }
 
 HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
-  TFPUControlWord fpu;
   if (IsDVD) {
+    TFPUControlWord fpu;
     if (!DvdControl) return E_POINTER;
     DvdControl->Stop();
     return DvdControl->SetDVDDirectory(ToWide(fileName).c_str());
   }
   PlayingURL = IsStreamName(fileName);
   if (!Graph) return E_POINTER;
-  try {
-    return Graph->RenderFile(ToWide(fileName, MAX_PATH * 4).c_str(), nullptr);
-  } catch (...) {
-    // Counts as a partial success: the caller looks at what was built.
-    return static_cast<HRESULT>(0x00040263);
+  return BuildStep("Graph.RenderFile", [graph = Graph, name = ToWide(fileName, MAX_PATH * 4)] {
+    TFPUControlWord fpu;
+    try {
+      return graph->RenderFile(name.c_str(), nullptr);
+    } catch (...) {
+      // Counts as a partial success: the caller looks at what was built.
+      return static_cast<HRESULT>(0x00040263);
+    }
+  });
+}
+
+HRESULT TDirectShowHelper::Render(IPin* pin) {
+  if (!Graph || !pin) return E_POINTER;
+  return BuildStep("Graph.Render(Pin)", [graph = Graph, p = ComPtr<IPin>(pin)] {
+    TFPUControlWord fpu;
+    return graph->Render(p.Get());
+  });
+}
+
+HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESULT()> step) {
+  if (!Graph) return E_POINTER;
+  if (building_) return VFW_E_WRONG_STATE;
+  TGraphParts parts = TakeGraph();
+  cancelBuild_ = false;
+  const unsigned quits = Application.QuitCount();
+  const auto givenUp = [this, quits] { return cancelBuild_ || Application.QuitCount() != quits; };
+  TTimedCallResult call;
+  {
+    const TFlagScope building(building_);
+    call = stateCalls_.CallPumping(
+        std::move(step), BuildTimeout,
+        [] {
+          try {
+            Application.ProcessMessages();
+          } catch (...) {
+            Application.HandleException(nullptr);
+          }
+        },
+        givenUp);
+  }
+  if (!call.TimedOut) {
+    PutGraph(parts);
+    return call.Result;
+  }
+  BuildCancelled = givenUp();
+  if (BuildCancelled)
+    Log("=TDirectShowHelper: " + std::string(scope) + " was given up; the graph is left to it");
+  else
+    Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
+               std::string(scope).c_str(), static_cast<unsigned>(BuildTimeout)));
+  LeakGraph(parts);
+  static_cast<void>(StreamTitleSource.Detach());
+  ForgetGraph();
+  return BuildCancelled ? E_ABORT : VFW_E_TIMEOUT;
+}
+
+void TDirectShowHelper::CancelBuild() {
+  if (building_) cancelBuild_ = true;
+}
+
+void TDirectShowHelper::DisconnectFilterIn(IGraphBuilder* graph, IBaseFilter* filter) {
+  ComPtr<IEnumPins> pins;
+  Check(filter->EnumPins(&pins), "Filter.EnumPins");
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IPin> peer;
+    const HRESULT hr = pin->ConnectedTo(&peer);
+    if (hr == VFW_E_NOT_CONNECTED) continue;
+    Check(hr, "Pin.ConnectedTo");
+    Check(graph->Disconnect(peer.Get()), "Graph.Disconnect(cPin)");
+    Check(graph->Disconnect(pin.Get()), "Graph.Disconnect(Pin)");
+  }
+}
+
+void TDirectShowHelper::RemoveFilters(IGraphBuilder* graph) {
+  ComPtr<IEnumFilters> filters;
+  Check(graph->EnumFilters(&filters), "Graph.EnumFilters");
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    DisconnectFilterIn(graph, filter.Get());
+    Check(graph->RemoveFilter(filter.Get()), "Graph.RemoveFilter");
+    filter.Reset();
+    Check(filters->Reset(), "FEnum.Reset");
   }
 }
 
 void TDirectShowHelper::RemoveAllFilters() {
   if (!Graph) return;
-  ComPtr<IEnumFilters> filters;
-  Check(Graph->EnumFilters(&filters), "Graph.EnumFilters");
   EVRDisplayControl.Reset();
   EVRVideoProcessor.Reset();
-  ComPtr<IBaseFilter> filter;
-  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    DisconnectFilter(filter.Get());
-    Check(Graph->RemoveFilter(filter.Get()), "Graph.RemoveFilter");
-    filter.Reset();
-    Check(filters->Reset(), "FEnum.Reset");
-  }
+  RemoveFilters(Graph.Get());
   AudioStreamCount = 0;
   DurationCache = 0;
 }
 
+// ComPtr's move assignment copies: the fields are swapped.
+TDirectShowHelper::TGraphParts TDirectShowHelper::TakeGraph() {
+  TGraphParts parts;
+  PutGraph(parts);
+  return parts;
+}
+
+void TDirectShowHelper::PutGraph(TGraphParts& parts) {
+  DvdBuilder.Swap(parts.DvdBuilder);
+  Graph.Swap(parts.Graph);
+  DvdInfo.Swap(parts.DvdInfo);
+  DvdControl.Swap(parts.DvdControl);
+  Line21Decoder.Swap(parts.Line21Decoder);
+  EVRVideoProcessor.Swap(parts.EVRVideoProcessor);
+  EVRDisplayControl.Swap(parts.EVRDisplayControl);
+  MediaControl.Swap(parts.MediaControl);
+  VideoWindow.Swap(parts.VideoWindow);
+  MediaSeeking.Swap(parts.MediaSeeking);
+  MediaEvent.Swap(parts.MediaEvent);
+}
+
+void TDirectShowHelper::LeakGraph(TGraphParts& parts) {
+  const auto leak = [](auto& field) { static_cast<void>(field.Detach()); };
+  leak(parts.MediaEvent);
+  leak(parts.MediaSeeking);
+  leak(parts.VideoWindow);
+  leak(parts.MediaControl);
+  leak(parts.EVRDisplayControl);
+  leak(parts.EVRVideoProcessor);
+  leak(parts.Line21Decoder);
+  leak(parts.DvdControl);
+  leak(parts.DvdInfo);
+  leak(parts.Graph);
+  leak(parts.DvdBuilder);
+}
+
+void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
+  if (parts.Graph) SettleClock(parts.Graph.Get());
+  if (parts.VideoWindow) {
+    parts.VideoWindow->put_Visible(OAFALSE);
+    parts.VideoWindow->put_Owner(0);
+  }
+  if (parts.MediaEvent) parts.MediaEvent->SetNotifyWindow(0, WM_USER, 0);
+  // The EVR's services hold the renderer.
+  parts.EVRDisplayControl.Reset();
+  parts.EVRVideoProcessor.Reset();
+  if (!dvd && parts.Graph) RemoveFilters(parts.Graph.Get());
+  ReleaseGraph(parts);
+}
+
+void TDirectShowHelper::ReleaseGraph(TGraphParts& parts) {
+  parts.MediaEvent.Reset();
+  parts.MediaSeeking.Reset();
+  parts.VideoWindow.Reset();
+  parts.MediaControl.Reset();
+  parts.EVRDisplayControl.Reset();
+  parts.EVRVideoProcessor.Reset();
+  parts.Line21Decoder.Reset();
+  parts.DvdControl.Reset();
+  parts.DvdInfo.Reset();
+  parts.Graph.Reset();
+  parts.DvdBuilder.Reset();
+}
+
 void TDirectShowHelper::ClearGraph() {
+  // The graph being built is out of reach: its step is given up, and the
+  // graph with it.
+  if (building_) {
+    cancelBuild_ = true;
+    return;
+  }
+  // So is a graph that changes state now: it is torn down once the change
+  // has returned, or abandoned with it.
+  if (changing_ && !Graph && !DvdBuilder) {
+    clearChanging_ = true;
+    RevokeGraph();
+    StreamTitleAvailable = false;
+    StreamTitleSource.Reset();
+    AudioStreamCount = 0;
+    DurationCache = 0;
+    DropEventWindow();
+    return;
+  }
   if (!Graph && !DvdBuilder) return;
   // What was built decides, not IsDVD: it already names the next graph
   // when BuildGraph clears the last one.
   const bool dvd = DvdBuilder != nullptr;
-  if (ExposeGraph) {
-    ComPtr<IRunningObjectTable> rot;
-    Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
-    rot->Revoke(ROTCookie);
-    ExposeGraph = false;
-  }
-  if (dvd) {
-    if (DvdControl) DvdControl->Stop();
-  } else if (MediaControl) {
-    HRESULT hr = S_OK;
-    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return; // abandoned: nothing is left to clear
-  }
-  if (Graph) SettleClock(Graph.Get());
-  if (VideoWindow) {
-    VideoWindow->put_Visible(OAFALSE);
-    VideoWindow->put_Owner(0);
-  }
-  if (MediaEvent) MediaEvent->SetNotifyWindow(0, WM_USER, 0);
-  DropEventWindow();
-  if (!dvd) RemoveAllFilters();
-  MediaEvent.Reset();
-  MediaSeeking.Reset();
-  VideoWindow.Reset();
-  MediaControl.Reset();
-  EVRDisplayControl.Reset();
-  EVRVideoProcessor.Reset();
+  RevokeGraph();
+  // Out of the fields before it stops: messages handled while it stops
+  // find no graph.
+  TGraphParts parts = TakeGraph();
   StreamTitleAvailable = false;
+  AudioStreamCount = 0;
+  DurationCache = 0;
+  if (dvd) {
+    if (parts.DvdControl) parts.DvdControl->Stop();
+  } else if (parts.MediaControl) {
+    HRESULT hr = S_OK;
+    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr)) {
+    case TStateChange::Refused:
+      // Asked from a message handled while another graph's state change
+      // waits: it is stopped and torn down once that change returns.
+      StreamTitleSource.Reset();
+      DropEventWindow();
+      pendingClears_.push_back(std::move(parts));
+      return;
+    case TStateChange::GivenUp:
+      LeakGraph(parts);
+      static_cast<void>(StreamTitleSource.Detach());
+      ForgetGraph();
+      return;
+    case TStateChange::Done:
+      break;
+    }
+  }
   StreamTitleSource.Reset();
-  Line21Decoder.Reset();
-  DvdControl.Reset();
-  DvdInfo.Reset();
-  Graph.Reset();
-  DvdBuilder.Reset();
+  DropEventWindow();
+  TearDown(parts, dvd);
+}
+
+void TDirectShowHelper::RevokeGraph() {
+  if (!ExposeGraph) return;
+  ExposeGraph = false;
+  ComPtr<IRunningObjectTable> rot;
+  Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
+  rot->Revoke(ROTCookie);
 }
 
 void TDirectShowHelper::DropEventWindow() {
@@ -436,43 +612,124 @@ void TDirectShowHelper::DropEventWindow() {
   EventWindow = nullptr;
 }
 
-bool TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result) {
-  return ChangeState(MediaControl, scope, change, result);
+TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*),
+                                            HRESULT& result) {
+  // The graph the call is made on; messages handled during the wait may
+  // clear it or build another.
+  const ComPtr<IMediaControl> control = MediaControl;
+  // Out of the fields meanwhile: those messages find no graph (a call into
+  // it would wait for the change).
+  TGraphParts parts = TakeGraph();
+  clearChanging_ = false;
+  TStateChange outcome;
+  {
+    const TFlagScope changing(changing_);
+    outcome = ChangeState(control, scope, change, result);
+  }
+  const bool replaced = Graph || DvdBuilder;
+  switch (outcome) {
+  case TStateChange::Done:
+    if (!replaced && !clearChanging_) {
+      PutGraph(parts);
+      break;
+    }
+    // Cleared meanwhile: torn down now that the change has returned.
+    pendingClears_.push_back(std::move(parts));
+    FinishPendingClears();
+    break;
+  case TStateChange::GivenUp:
+    LeakGraph(parts);
+    if (!replaced) {
+      static_cast<void>(StreamTitleSource.Detach());
+      ForgetGraph();
+    }
+    break;
+  case TStateChange::Refused:
+    PutGraph(parts);
+    break;
+  }
+  return outcome;
 }
 
-bool TDirectShowHelper::ChangeState(const ComPtr<IMediaControl>& control, std::string_view scope,
-                                    HRESULT (*change)(IMediaControl*), HRESULT& result) {
+TStateChange TDirectShowHelper::ChangeState(ComPtr<IMediaControl> control, std::string_view scope,
+                                            HRESULT (*change)(IMediaControl*), HRESULT& result) {
   const TTimedCallResult call =
       stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
+  if (call.Refused) {
+    result = call.Result;
+    return TStateChange::Refused;
+  }
   if (!call.TimedOut) {
     result = call.Result;
-    return true;
+    FinishPendingClears();
+    return TStateChange::Done;
   }
-  // Messages handled during the wait may have cleared or replaced the graph:
-  // only the one that hangs is given up.
-  if (control && control == MediaControl) AbandonGraph(scope);
-  return false;
-}
-
-void TDirectShowHelper::AbandonGraph(std::string_view scope) {
   Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
              std::string(scope).c_str(), static_cast<unsigned>(StateChangeTimeout)));
-  // Released, the graph would be torn down under the call that hangs: the
-  // references stay with it for good (a deliberate leak), the thread of the
-  // call keeps its own, and the graph is never called again.
-  const auto leak = [](auto& field) { static_cast<void>(field.Detach()); };
-  leak(MediaEvent);
-  leak(MediaSeeking);
-  leak(VideoWindow);
-  leak(MediaControl);
-  leak(EVRDisplayControl);
-  leak(EVRVideoProcessor);
-  leak(StreamTitleSource);
-  leak(Line21Decoder);
-  leak(DvdControl);
-  leak(DvdInfo);
-  leak(Graph);
-  leak(DvdBuilder);
+  // Only the graph that hangs is given up: messages handled during the wait
+  // may have cleared or replaced the helper's.
+  if (control && control.Get() == MediaControl.Get()) AbandonGraph();
+  for (auto it = pendingClears_.begin(); it != pendingClears_.end();) {
+    if (it->MediaControl.Get() != control.Get()) {
+      ++it;
+      continue;
+    }
+    LeakGraph(*it);
+    it = pendingClears_.erase(it);
+  }
+  FinishPendingClears();
+  return TStateChange::GivenUp;
+}
+
+TStateChange TDirectShowHelper::ChangeGraphState(IMediaControl* control, FILTER_STATE state, HRESULT& result) {
+  if (!control) {
+    result = E_POINTER;
+    return TStateChange::Done;
+  }
+  using TChange = HRESULT (*)(IMediaControl*);
+  const std::string_view scope = state == State_Stopped  ? "MediaControl.Stop"
+                                 : state == State_Paused ? "MediaControl.Pause"
+                                                         : "MediaControl.Run";
+  const TChange change = state == State_Stopped ? StopGraph : state == State_Paused ? PauseGraph : RunGraph;
+  if (control == MediaControl.Get()) return ChangeState(scope, change, result);
+  return ChangeState(ComPtr<IMediaControl>(control), scope, change, result);
+}
+
+void TDirectShowHelper::FinishPendingClears() {
+  // Its own state changes come back here.
+  if (finishingClears_) return;
+  const TFlagScope finishing(finishingClears_);
+  while (!pendingClears_.empty()) {
+    TGraphParts parts = std::move(pendingClears_.back());
+    pendingClears_.pop_back();
+    HRESULT hr = S_OK;
+    const TStateChange stop = parts.MediaControl
+                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr)
+                                  : TStateChange::Done;
+    if (stop == TStateChange::GivenUp) {
+      LeakGraph(parts);
+      continue;
+    }
+    if (stop == TStateChange::Refused) {
+      pendingClears_.push_back(std::move(parts));
+      return;
+    }
+    try {
+      TearDown(parts, false);
+    } catch (const Exception&) {
+      // Logged by the check; what is left of the graph is released.
+    }
+  }
+}
+
+void TDirectShowHelper::AbandonGraph() {
+  TGraphParts parts = TakeGraph();
+  LeakGraph(parts);
+  static_cast<void>(StreamTitleSource.Detach());
+  ForgetGraph();
+}
+
+void TDirectShowHelper::ForgetGraph() {
   StreamTitleAvailable = false;
   // Its entry in the running object table goes with the process.
   ExposeGraph = false;
@@ -512,8 +769,9 @@ bool TDirectShowHelper::HandleEventMessage(TMessage& message) {
 void TDirectShowHelper::Run() {
   if (!MediaControl) return;
   HRESULT hr = S_OK;
-  if (!ChangeState("MediaControl.Run", RunGraph, hr)) return;
-  Check(hr, "MediaControl.Run");
+  const TStateChange change = ChangeState("MediaControl.Run", RunGraph, hr);
+  if (change == TStateChange::GivenUp) return;
+  Check(change == TStateChange::Done ? hr : VFW_E_WRONG_STATE, "MediaControl.Run");
   if (IsDVD && DvdControl) {
     ComPtr<IDvdCmd> cmd;
     DvdControl->PlayForwards(1.0, DVD_CMD_FLAG_None, &cmd);
@@ -523,13 +781,15 @@ void TDirectShowHelper::Run() {
 void TDirectShowHelper::Pause() {
   if (!MediaControl) return;
   HRESULT hr = S_OK;
-  if (ChangeState("MediaControl.Pause", PauseGraph, hr)) Check(hr, "MediaControl.Pause");
+  const TStateChange change = ChangeState("MediaControl.Pause", PauseGraph, hr);
+  if (change != TStateChange::GivenUp) Check(change == TStateChange::Done ? hr : VFW_E_WRONG_STATE, "MediaControl.Pause");
 }
 
 void TDirectShowHelper::Stop() {
   if (!MediaControl) return;
   HRESULT hr = S_OK;
-  if (ChangeState("MediaControl.Stop", StopGraph, hr)) Check(hr, "MediaControl.Stop");
+  const TStateChange change = ChangeState("MediaControl.Stop", StopGraph, hr);
+  if (change != TStateChange::GivenUp) Check(change == TStateChange::Done ? hr : VFW_E_WRONG_STATE, "MediaControl.Stop");
 }
 
 void TDirectShowHelper::SetRate(double rate) {
@@ -627,8 +887,11 @@ void TDirectShowHelper::SetPositionsStopped(LONGLONG position, DWORD flags) {
   if (FAILED(MediaControl->GetState(0, &state))) state = State_Stopped;
   if (state != State_Stopped) {
     HRESULT hr = S_OK;
-    if (!ChangeState("MediaControl.Stop", StopGraph, hr)) return;
-    Check(hr, "MediaControl.Stop");
+    const TStateChange stop = ChangeState("MediaControl.Stop", StopGraph, hr);
+    if (stop == TStateChange::GivenUp) return;
+    Check(stop == TStateChange::Done ? hr : VFW_E_WRONG_STATE, "MediaControl.Stop");
+    // Cleared by a message handled while it stopped.
+    if (!MediaSeeking) return;
   }
   LONGLONG current = position, stop = position;
   const HRESULT hr = MediaSeeking->SetPositions(&current, flags, &stop, AM_SEEKING_NoPositioning);
@@ -870,18 +1133,7 @@ HRESULT TDirectShowHelper::ConnectPinToFilter(IPin* pin, IBaseFilter* filter) {
 }
 
 void TDirectShowHelper::DisconnectFilter(IBaseFilter* filter) {
-  if (!filter || !Graph) return;
-  ComPtr<IEnumPins> pins;
-  Check(filter->EnumPins(&pins), "Filter.EnumPins");
-  ComPtr<IPin> pin;
-  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    ComPtr<IPin> peer;
-    const HRESULT hr = pin->ConnectedTo(&peer);
-    if (hr == VFW_E_NOT_CONNECTED) continue;
-    Check(hr, "Pin.ConnectedTo");
-    Check(Graph->Disconnect(peer.Get()), "Graph.Disconnect(cPin)");
-    Check(Graph->Disconnect(pin.Get()), "Graph.Disconnect(Pin)");
-  }
+  if (filter && Graph) DisconnectFilterIn(Graph.Get(), filter);
 }
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindVideoRenderer() {

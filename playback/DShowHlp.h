@@ -93,6 +93,13 @@ constexpr int pdOutput = 1;
 extern const CLSID CLSID_KZVideoProcessor;
 extern const CLSID CLSID_KZAudioProcessor;
 
+// How a state change of a graph ended.
+enum class TStateChange {
+  Done,    // the graph answered; its result code is given
+  Refused, // asked while another state change or building step waits: nothing was done
+  GivenUp, // not completed in time: the graph is left to the call and never called again
+};
+
 class TDirectShowHelper : public classlib::TObject {
 public:
   using TNotifyEvent = std::function<void(TDirectShowHelper* sender)>;
@@ -135,6 +142,13 @@ public:
   // How long a state change of the graph (run, pause, stop) may take, in
   // ms; a graph that does not complete one in time is abandoned.
   DWORD StateChangeTimeout = 5000;
+  // How long one step of building the graph (rendering the file or a pin
+  // of it) may take, in ms; a graph whose step does not finish in time is
+  // abandoned, as is one whose building is given up meanwhile.
+  DWORD BuildTimeout = 30000;
+  // The last graph was given up while it was built, by the program (a new
+  // file, its end) rather than by the deadline; cleared by BuildGraph.
+  bool BuildCancelled = false;
 
   // Graph life cycle.
   void BuildGraph();
@@ -143,7 +157,29 @@ public:
   void AddForcedFilters();
   HRESULT RenderFile(const std::string& fileName);
   void RemoveAllFilters();
+  // A graph whose state change waits now (asked from a message handled
+  // meanwhile) is torn down once that change has returned; a graph being
+  // built gives up its building step.
   void ClearGraph();
+  // Renders a pin into the graph as a building step.
+  HRESULT Render(IPin* pin);
+  // Runs one step of building the graph (the step holds its own
+  // references) on the thread of the state changes with BuildTimeout,
+  // while the program's messages are handled; meanwhile the graph is out of
+  // the helper's reach (its fields are nil), so they cannot touch it. The
+  // step's result; VFW_E_WRONG_STATE when another step or a state change
+  // waits. A step given up leaves the helper without a graph: the result
+  // is then VFW_E_TIMEOUT (the deadline) or E_ABORT (CancelBuild, or the
+  // program's end).
+  HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step);
+  // Gives up the building step that waits now, if any.
+  void CancelBuild();
+  // Changes the state of a graph the program plays, the helper's or
+  // another (the voice clips'), on the one path of every state change: the
+  // thread of the state changes with StateChangeTimeout. Done gives the
+  // graph's result. A graph that gives up is never to be called again: the
+  // helper's own is abandoned here, another is left to its owner.
+  TStateChange ChangeGraphState(IMediaControl* control, FILTER_STATE state, HRESULT& result);
 
   // Transport, position and seeking (100-ns units).
   void Run();
@@ -230,7 +266,8 @@ public:
   bool HasAudioStreamSelector();
   int GetCurrentAudioStream();
   void SelectAudioStream(int n);
-  // Stop and Run have the deadline of the other state changes.
+  // Stop and Run have the deadline of the other state changes; a graph that
+  // cannot be stopped now keeps its stream.
   void EnableStream(IGraphBuilder* graph, IAMStreamSelect* selector, long index);
   ComPtr<IBaseFilter> FindAudioDecoder(int n);
   void SetAudioVolume(int renderer, long volume);
@@ -253,17 +290,51 @@ public:
   static inline std::function<HRESULT(IDvdGraphBuilder** builder)> DvdBuilderFactory;
 
 private:
+  // The interfaces of one graph, released in the reverse order (the order
+  // of ReleaseGraph).
+  struct TGraphParts {
+    ComPtr<IDvdGraphBuilder> DvdBuilder;
+    ComPtr<IGraphBuilder> Graph;
+    ComPtr<IDvdInfo2> DvdInfo;
+    ComPtr<IDvdControl2> DvdControl;
+    ComPtr<IAMLine21Decoder> Line21Decoder;
+    ComPtr<IMFVideoProcessor> EVRVideoProcessor;
+    ComPtr<IMFVideoDisplayControl> EVRDisplayControl;
+    ComPtr<IMediaControl> MediaControl;
+    ComPtr<IVideoWindow> VideoWindow;
+    ComPtr<IMediaSeeking> MediaSeeking;
+    ComPtr<IMediaEventEx> MediaEvent;
+  };
+  // Moves the graph's interfaces out of the fields, and back (swaps them).
+  TGraphParts TakeGraph();
+  void PutGraph(TGraphParts& parts);
+  // Releases them in the order of the fields.
+  static void ReleaseGraph(TGraphParts& parts);
+  // A graph that hangs is left to itself: its references are never
+  // released (a deliberate leak), so it is never torn down under the call.
+  static void LeakGraph(TGraphParts& parts);
+  // Stops nothing: hides the video, detaches the events, removes the filters.
+  static void TearDown(TGraphParts& parts, bool dvd);
+  static void RemoveFilters(IGraphBuilder* graph);
+  static void DisconnectFilterIn(IGraphBuilder* graph, IBaseFilter* filter);
   bool HandleEventMessage(classlib::TMessage& message);
-  // Runs a state change of the graph with the deadline and gives its result;
-  // false when the graph did not complete it and was abandoned.
-  bool ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result);
-  // The same for the graph of control, which is abandoned only while it is
-  // the helper's graph.
-  bool ChangeState(const ComPtr<IMediaControl>& control, std::string_view scope, HRESULT (*change)(IMediaControl*),
-                   HRESULT& result);
-  // Leaves a graph that hangs to itself: its references are never released
-  // and the helper goes on without a graph.
-  void AbandonGraph(std::string_view scope);
+  // Runs a state change of the helper's graph with the deadline. The graph
+  // is out of the fields meanwhile; cleared meanwhile, it is torn down
+  // after the change, and a graph that does not complete it is abandoned.
+  TStateChange ChangeState(std::string_view scope, HRESULT (*change)(IMediaControl*), HRESULT& result);
+  // The same for the graph of control (another graph, or the helper's own
+  // already out of the fields); the helper's graph is abandoned only when
+  // it is the graph of control.
+  TStateChange ChangeState(ComPtr<IMediaControl> control, std::string_view scope, HRESULT (*change)(IMediaControl*),
+                           HRESULT& result);
+  // Tears down the graphs cleared while a state change waited.
+  void FinishPendingClears();
+  // Leaves the helper's graph to itself and goes on without a graph.
+  void AbandonGraph();
+  // Takes the graph out of the running object table.
+  void RevokeGraph();
+  // Forgets what the helper knew of a graph it gave up.
+  void ForgetGraph();
   // Sets the position with the graph stopped, then returns the graph to the
   // state it was in.
   void SetPositionsStopped(LONGLONG position, DWORD flags);
@@ -282,7 +353,17 @@ private:
   // Event windows given up while one of their messages was being handled.
   std::vector<std::unique_ptr<classlib::TUtilWindow>> retiredWindows_;
   bool handlingEvents_ = false;
-  // Runs the graph's state changes.
+  // Graphs cleared while a state change waited, to be torn down after it.
+  std::vector<TGraphParts> pendingClears_;
+  bool finishingClears_ = false;
+  // A state change of the helper's graph waits (the graph is out of the
+  // fields), and the graph was cleared meanwhile.
+  bool changing_ = false;
+  bool clearChanging_ = false;
+  // A building step waits; it is to be given up.
+  bool building_ = false;
+  bool cancelBuild_ = false;
+  // Runs the graph's state changes and building steps.
   TDeadlineCaller stateCalls_;
 };
 

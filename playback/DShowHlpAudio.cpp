@@ -86,16 +86,12 @@ void TDirectShowHelper::EnableStream(IGraphBuilder* graph, IAMStreamSelect* sele
   HRESULT hr = S_OK;
   if (graph && SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.GetAddressOf())))) {
     control->GetState(0, &state);
-    const auto stop = [](IMediaControl* c) {
-      TFPUControlWord fpu;
-      return c->Stop();
-    };
-    // A graph that does not stop in time is given up: nothing is left to switch.
-    if (!ChangeState(control, "MediaControl.Stop", stop, hr)) return;
+    // A graph that is changing state now (the switch was asked from a
+    // message handled meanwhile) or that was given up switches nothing.
+    if (ChangeGraphState(control.Get(), State_Stopped, hr) != TStateChange::Done) return;
   }
   selector->Enable(index, AMSTREAMSELECTENABLE_ENABLE);
-  if (control && state == State_Running)
-    ChangeState(control, "MediaControl.Run", [](IMediaControl* c) { return c->Run(); }, hr);
+  if (control && state == State_Running) ChangeGraphState(control.Get(), State_Running, hr);
 }
 
 ComPtr<IBaseFilter> TDirectShowHelper::FindAudioDecoder(int n) {

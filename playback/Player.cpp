@@ -118,6 +118,20 @@ void TPlayer::ReportRenderFailure(const std::string& name) {
   if (Core) Core->Alert(text);
 }
 
+void TPlayer::EndFailedOpening(const std::string& name) {
+  // An opening the program gave up (a new file, its end) is no failure of
+  // the file.
+  if (Helper.BuildCancelled) {
+    ShowVersionCaption();
+    Close();
+    Log("-TPlayer.PlayFile(given up)");
+    return;
+  }
+  ReportRenderFailure(name);
+  Close();
+  Log("-TPlayer.PlayFile(render failed)");
+}
+
 void TPlayer::ReportPartialRender(const std::string& name) {
   // A stream that the media information names but the graph lacks is
   // reported even when the graph builder knows no reason for it.
@@ -184,9 +198,7 @@ void TPlayer::PlayFile(const std::string& name) {
   }
 
   if (!success || (Helper.IsDVD && Helper.DVDPartial)) {
-    ReportRenderFailure(name);
-    Close();
-    Log("-TPlayer.PlayFile(render failed)");
+    EndFailedOpening(name);
     return;
   }
 
@@ -203,6 +215,10 @@ void TPlayer::PlayFile(const std::string& name) {
       Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
       const HRESULT hr = Helper.RenderFile(sound);
       if (FAILED(hr)) LogHR("TPlayer.PlayFile:AddSound FAILED", hr);
+      if (!Helper.Graph) {
+        EndFailedOpening(name);
+        return;
+      }
     }
   }
 

@@ -117,6 +117,9 @@ public:
 
 private:
   void ReportRenderFailure(const std::string& name);
+  // Reports a file that did not open, unless the program gave its opening
+  // up, and closes it.
+  void EndFailedOpening(const std::string& name);
   // Streams that could not be rendered: the graph builder's report, or the
   // user's message when it has none.
   void ReportPartialRender(const std::string& name);

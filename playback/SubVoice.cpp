@@ -15,7 +15,8 @@ bool Failed(HRESULT hr, const char* scope) {
 }
 } // namespace
 
-TSubVoicePlayer::TSubVoicePlayer(std::string folder) : TSubVoiceClips(std::move(folder)) {
+TSubVoicePlayer::TSubVoicePlayer(TDirectShowHelper& helper, std::string folder)
+    : TSubVoiceClips(std::move(folder)), helper_(helper) {
   if (Failed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                               reinterpret_cast<void**>(Graph.GetAddressOf())),
              "CoCreateInstance(FilterGraph)"))
@@ -25,7 +26,23 @@ TSubVoicePlayer::TSubVoicePlayer(std::string folder) : TSubVoiceClips(std::move(
 }
 
 TSubVoicePlayer::~TSubVoicePlayer() {
-  if (Control) Control->Stop();
+  if (Control) ChangeState(State_Stopped);
+}
+
+bool TSubVoicePlayer::ChangeState(FILTER_STATE state) {
+  HRESULT hr = S_OK;
+  switch (helper_.ChangeGraphState(Control.Get(), state, hr)) {
+  case TStateChange::Done:
+    return !Failed(hr, state == State_Stopped ? "Control.Stop" : "Control.Run");
+  case TStateChange::Refused:
+    return false;
+  case TStateChange::GivenUp:
+    break;
+  }
+  // Released, the graph would be torn down under the call that hangs.
+  static_cast<void>(Control.Detach());
+  static_cast<void>(Graph.Detach());
+  return false;
 }
 
 void TSubVoicePlayer::RemoveAllFilters() {
@@ -52,9 +69,9 @@ void TSubVoicePlayer::RemoveAllFilters() {
 void TSubVoicePlayer::Play(std::int32_t n) {
   const std::string path = ClipPath(n);
   if (!Graph || !Control || !classlib::FileExists(path)) return;
-  Control->Stop();
+  if (!ChangeState(State_Stopped)) return;
   RemoveAllFilters();
   const std::wstring wide = ToWide(path);
   if (Failed(Graph->RenderFile(wide.c_str(), nullptr), "Graph.RenderFile")) return;
-  Failed(Control->Run(), "Control.Run");
+  ChangeState(State_Running);
 }

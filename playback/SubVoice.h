@@ -11,11 +11,15 @@
 #undef IsMinimized
 #undef IsMaximized
 
+class TDirectShowHelper;
+
 class TSubVoicePlayer : public TSubVoiceClips {
 public:
   // folder ends in a delimiter. A graph that cannot be made is logged; the
-  // player then plays nothing.
-  explicit TSubVoicePlayer(std::string folder);
+  // player then plays nothing. The graph's state changes go through the
+  // helper, which outlives the player.
+  TSubVoicePlayer(TDirectShowHelper& helper, std::string folder);
+  // A graph that does not stop is left to itself.
   ~TSubVoicePlayer() override;
 
   Microsoft::WRL::ComPtr<IGraphBuilder> Graph;
@@ -28,4 +32,8 @@ protected:
 
 private:
   void RemoveAllFilters();
+  // Changes the graph's state; false when it could not (a graph that did
+  // not complete the change is given up, and no clip plays any more).
+  bool ChangeState(FILTER_STATE state);
+  TDirectShowHelper& helper_;
 };

@@ -76,7 +76,17 @@ void TDeadlineCaller::Start() {
 }
 
 TTimedCallResult TDeadlineCaller::Call(std::function<HRESULT()> call, DWORD timeoutMs) {
-  if (waiting_) return {VFW_E_WRONG_STATE, false};
+  return Run(std::move(call), timeoutMs, nullptr, nullptr);
+}
+
+TTimedCallResult TDeadlineCaller::CallPumping(std::function<HRESULT()> call, DWORD timeoutMs,
+                                              const std::function<void()>& pump, const std::function<bool()>& giveUp) {
+  return Run(std::move(call), timeoutMs, &pump, &giveUp);
+}
+
+TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>* pump,
+                                      const std::function<bool()>* giveUp) {
+  if (waiting_) return {VFW_E_WRONG_STATE, false, true};
   if (!worker_) Start();
   // Without a thread the call runs here, without a deadline.
   if (!worker_) return {call(), false};
@@ -89,9 +99,18 @@ TTimedCallResult TDeadlineCaller::Call(std::function<HRESULT()> call, DWORD time
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    const DWORD wait = MsgWaitForMultipleObjectsEx(1, &done, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    const DWORD wait =
+        MsgWaitForMultipleObjectsEx(1, &done, left, pump ? QS_ALLINPUT : QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
     if (wait == WAIT_OBJECT_0) return {worker_->Result, false};
     if (wait != WAIT_OBJECT_0 + 1) break;
+    if (pump) {
+      (*pump)();
+      if (*giveUp && (*giveUp)()) {
+        if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return {worker_->Result, false};
+        break;
+      }
+      continue;
+    }
     // Handles the messages sent from other threads; takes nothing from the
     // queue.
     MSG msg;

@@ -11,6 +11,8 @@
 struct TTimedCallResult {
   HRESULT Result = E_PENDING;
   bool TimedOut = false;
+  // The call did not run: it was made while another one waits.
+  bool Refused = false;
 };
 
 // One thread with COM initialised that runs the calls it is given, one at a
@@ -32,12 +34,21 @@ public:
   // the next calls: call must own (hold references to) everything it
   // touches. A call made from such a message while this one waits is
   // refused: it does not run and gives VFW_E_WRONG_STATE (the graph is in
-  // the middle of a change; waiting for it could only deadlock).
+  // the middle of a change; waiting for it could only deadlock), and
+  // Refused is set.
   TTimedCallResult Call(std::function<HRESULT()> call, DWORD timeoutMs);
+  // The same, but every message is handled meanwhile by pump (the program's
+  // windows keep answering; calls made from them are refused as above), and
+  // the wait also ends as a timeout, the thread left to the call, once
+  // giveUp answers true after messages were handled.
+  TTimedCallResult CallPumping(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>& pump,
+                               const std::function<bool()>& giveUp);
 
   struct TWorker;
 
 private:
+  TTimedCallResult Run(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>* pump,
+                       const std::function<bool()>* giveUp);
   void Start();
   std::shared_ptr<TWorker> worker_;
   bool waiting_ = false; // a call is waiting for its thread

@@ -93,8 +93,18 @@ void TfrFilters::FilterPropsClick() {
 }
 
 void TfrFilters::ShowFilterPages(IBaseFilter* filter) {
-  if (cbStopBeforeProps.Checked() && helper_ && helper_->MediaControl) helper_->MediaControl->Stop();
   try {
+    if (cbStopBeforeProps.Checked() && helper_ && helper_->MediaControl) {
+      helper_->Stop();
+      // A graph that did not stop was given up: its filters are not called
+      // again, and the box shows none.
+      if (!helper_->Graph) {
+        box_->SetGraph(nullptr);
+        mmProps.Clear();
+        btFilterProps.SetEnabled(false);
+        return;
+      }
+    }
     if (helper_) helper_->ShowFilterProperties(Handle(), filter);
   } catch (...) {
     Application.HandleException(this);

@@ -21,9 +21,11 @@ public:
   TPlayerServices Services;
 
   TXMLPrefs Settings() const override;
-  // Nothing while a file is being opened: its alerts run modal loops in
-  // which other commands may arrive.
+  // Nothing while a file is being opened: its rendering and its alerts
+  // handle messages, in which other commands may arrive.
   void FreePlayer() override;
+  // While a file is being opened, another entry asked for takes its place:
+  // the opening is given up, and the current entry starts once it returns.
   void StartPlayer() override;
 
 protected:
@@ -41,4 +43,6 @@ protected:
 
 private:
   bool opening_ = false;
+  std::string openingFile_;
+  bool restartAfterOpening_ = false;
 };

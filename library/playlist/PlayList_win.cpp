@@ -26,15 +26,32 @@ void TPlayList::FreePlayer() {
 
 void TPlayList::StartPlayer() {
   const TPlayEntry* entry = CurrentEntry();
-  if (!entry || !DirectShowHelper || opening_) return;
+  if (!entry || !DirectShowHelper) return;
+  if (opening_) {
+    // Asked for again (the play button), the entry being opened goes on.
+    // Another one takes its place: that opening is given up, and the
+    // current entry starts once it has returned.
+    if (entry->FileName != openingFile_) {
+      restartAfterOpening_ = true;
+      DirectShowHelper->CancelBuild();
+    }
+    return;
+  }
   const std::string fileName = entry->FileName;
   if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
   FreePlayer();
   Player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
   Player->OnDone = [this] { PlayerDone(); };
+  restartAfterOpening_ = false;
+  openingFile_ = fileName;
   {
     const classlib::TFlagScope opening(opening_);
     Player->PlayFile(fileName);
+  }
+  if (restartAfterOpening_) {
+    Player.reset();
+    if (!Ending()) StartPlayer();
+    return;
   }
   // The opening's alerts may have changed the list meanwhile.
   std::int64_t duration = 0;

@@ -6,13 +6,12 @@
 #include "BaseFilter.h"
 #include "DShowHlp.h"
 #include "GraphRender.h"
+#include "HangingFilters.h"
 #include "PlaybackTestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -80,24 +79,7 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   EXPECT_TRUE(Helper.Graph) << Host.LogText();
 }
 
-// A filter without pins whose Stop returns only when the test lets it go:
-// a graph that hangs in its state change.
-class THangingFilter : public dshowbase::CBaseFilter {
-public:
-  THangingFilter() : CBaseFilter(nullptr, &lock_, GUID_NULL) {}
-  ~THangingFilter() override { CloseHandle(release_); }
-  HRESULT STDMETHODCALLTYPE Stop() override {
-    WaitForSingleObject(release_, INFINITE);
-    return CBaseFilter::Stop();
-  }
-  int GetPinCount() override { return 0; }
-  dshowbase::CBasePin* GetPin(int) override { return nullptr; }
-  void LetGo() { SetEvent(release_); }
-
-private:
-  dshowbase::CCritSec lock_;
-  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-};
+using hanging_test::THangingFilter;
 
 TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
   Helper.StateChangeTimeout = 1000;
@@ -119,9 +101,8 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
     Helper.VideoWidth = 160;
     Helper.Pause();
 
-    const auto start = std::chrono::steady_clock::now();
     c.act(Helper);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_FALSE(filter->LetGoByItself()) << c.what << ": the helper waited for the graph";
     EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is "
                        "abandoned"))
         << c.what;
@@ -190,22 +171,12 @@ TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
   Helper.Run();
   ASSERT_EQ(Helper.AudioRendererCount(), 0);
   ASSERT_TRUE(Helper.HasAudioStreamSelector());
-  // Should the switch wait for the filter, this lets it go long after the
-  // deadline, so that the test ends with a clear failure.
-  const std::unique_ptr<void, decltype(&CloseHandle)> finished(CreateEventA(nullptr, TRUE, FALSE, nullptr),
-                                                               &CloseHandle);
-  std::thread failSafe([f = filter, finished = finished.get()] {
-    if (WaitForSingleObject(finished, 30000) == WAIT_TIMEOUT) f->LetGo();
-  });
 
-  const auto start = std::chrono::steady_clock::now();
   Helper.SelectAudioStream(2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_FALSE(filter->LetGoByItself()) << "the switch waited for the graph";
   EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is abandoned"));
   EXPECT_FALSE(Helper.Graph || Helper.MediaControl);
   filter->LetGo();
-  SetEvent(finished.get());
-  failSafe.join();
 }
 
 } // namespace

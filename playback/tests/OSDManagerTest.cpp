@@ -293,7 +293,8 @@ TEST(SubVoicePlayer, PlaysEachLinesClipOnce) {
   TTestCore host;
   testsupport::TTempDir dir("sub_voice");
   std::filesystem::copy_file(testsupport::HostPath(MEDIA_FIXTURES_DIR "/tone.mp3"), dir / "0001.mp3");
-  TSubVoicePlayer voice(dir.Path() + "\\");
+  TDirectShowHelper helper;
+  TSubVoicePlayer voice(helper, dir.Path() + "\\");
   ASSERT_TRUE(voice.Graph && voice.Control);
   const auto filters = [&] {
     std::vector<IBaseFilter*> list;

@@ -7,7 +7,6 @@
 
 #include <vfwmsgs.h>
 
-#include <chrono>
 
 TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesOn) {
   TDeadlineCaller caller;
@@ -26,17 +25,18 @@ TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesO
     return true;
   });
   HWND wnd = window.Handle();
-  const auto start = std::chrono::steady_clock::now();
+  // An inner call that waited for the thread, busy with the outer one,
+  // would hold the outer call past its deadline.
   const TTimedCallResult outer = caller.Call(
       [wnd] {
         SendMessageA(wnd, WM_USER, 0, 0);
         return S_FALSE;
       },
       5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_FALSE(outer.TimedOut);
   EXPECT_EQ(outer.Result, S_FALSE);
   EXPECT_FALSE(inner.TimedOut);
+  EXPECT_TRUE(inner.Refused);
   EXPECT_EQ(inner.Result, VFW_E_WRONG_STATE);
   EXPECT_EQ(innerRuns, 0);
 
