@@ -80,6 +80,7 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
 }
 
 using hanging_test::THangingFilter;
+using hanging_test::THangingSelector;
 
 TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
   Helper.StateChangeTimeout = 1000;
@@ -129,39 +130,6 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
   Helper.Run();
   EXPECT_TRUE(PumpUntil([&] { return complete; }));
 }
-
-// The hanging filter with two audio tracks offered through IAMStreamSelect,
-// as a splitter that switches tracks does.
-class THangingSelector : public THangingFilter, public IAMStreamSelect {
-public:
-  DSHOWBASE_DECLARE_IUNKNOWN
-  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
-    if (object && iid == IID_IAMStreamSelect) return dshowbase::GetInterface(static_cast<IAMStreamSelect*>(this), object);
-    return THangingFilter::NonDelegatingQueryInterface(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE Count(DWORD* count) override {
-    *count = 2;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID*, DWORD*, WCHAR**, IUnknown**,
-                                 IUnknown**) override {
-    if (index < 0 || index > 1) return E_INVALIDARG;
-    if (type) {
-      AM_MEDIA_TYPE audio{};
-      audio.majortype = MEDIATYPE_Audio;
-      *type = dshowbase::CreateMediaType(&audio);
-    }
-    if (flags) *flags = index == enabled_ ? AMSTREAMSELECTINFO_ENABLED : 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Enable(long index, DWORD) override {
-    enabled_ = index;
-    return S_OK;
-  }
-
-private:
-  long enabled_ = 0;
-};
 
 TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
   Helper.StateChangeTimeout = 1000;

@@ -23,6 +23,7 @@
 namespace {
 
 using hanging_test::THangingFilter;
+using hanging_test::THangingSelector;
 
 class GraphState : public testing::Test {
 protected:
@@ -124,37 +125,6 @@ TEST_F(GraphState, AGraphClearedWhileAStateChangeWaitsIsTornDownOnlyAfterIt) {
   }
   EXPECT_FALSE(Logged(Abandoned)) << Host.LogText();
 }
-
-// The hanging filter with two audio tracks offered through IAMStreamSelect,
-// as a splitter that switches tracks does.
-class THangingSelector : public THangingFilter, public IAMStreamSelect {
-public:
-  DSHOWBASE_DECLARE_IUNKNOWN
-  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
-    if (object && iid == IID_IAMStreamSelect) return dshowbase::GetInterface(static_cast<IAMStreamSelect*>(this), object);
-    return THangingFilter::NonDelegatingQueryInterface(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE Count(DWORD* count) override {
-    *count = 2;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID*, DWORD*, WCHAR**, IUnknown**,
-                                 IUnknown**) override {
-    if (index < 0 || index > 1) return E_INVALIDARG;
-    if (type) {
-      AM_MEDIA_TYPE audio{};
-      audio.majortype = MEDIATYPE_Audio;
-      *type = dshowbase::CreateMediaType(&audio);
-    }
-    if (flags) *flags = index == 0 ? AMSTREAMSELECTINFO_ENABLED : 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Enable(long, DWORD) override {
-    ++Enables;
-    return S_OK;
-  }
-  int Enables = 0;
-};
 
 TEST_F(GraphState, ATrackSwitchAskedWhileAnotherGraphStopsSwitchesNothing) {
   Helper.StateChangeTimeout = hanging_test::FailSafeMs;

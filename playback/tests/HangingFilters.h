@@ -5,8 +5,11 @@
 #pragma once
 
 #include "BaseFilter.h"
+#include "MediaType.h"
 
 #include <windows.h>
+
+#include <uuids.h>
 
 #include <atomic>
 #include <functional>
@@ -44,6 +47,41 @@ private:
   dshowbase::CCritSec lock_;
   HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> byItself_{false};
+};
+
+// The hanging filter with two audio tracks offered through IAMStreamSelect,
+// as a splitter that switches tracks does.
+class THangingSelector : public THangingFilter, public IAMStreamSelect {
+public:
+  DSHOWBASE_DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override {
+    if (object && iid == IID_IAMStreamSelect) return dshowbase::GetInterface(static_cast<IAMStreamSelect*>(this), object);
+    return THangingFilter::NonDelegatingQueryInterface(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE Count(DWORD* count) override {
+    *count = 2;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID*, DWORD*, WCHAR**, IUnknown**,
+                                 IUnknown**) override {
+    if (index < 0 || index > 1) return E_INVALIDARG;
+    if (type) {
+      AM_MEDIA_TYPE audio{};
+      audio.majortype = MEDIATYPE_Audio;
+      *type = dshowbase::CreateMediaType(&audio);
+    }
+    if (flags) *flags = index == enabled_ ? AMSTREAMSELECTINFO_ENABLED : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Enable(long index, DWORD) override {
+    enabled_ = index;
+    ++Enables;
+    return S_OK;
+  }
+  int Enables = 0; // the calls of Enable
+
+private:
+  long enabled_ = 0;
 };
 
 // A renderer of any stream. Blocking, its input's first check of a type
