@@ -7,7 +7,6 @@
 
 #include <vfwmsgs.h>
 
-
 TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesOn) {
   TDeadlineCaller caller;
   // The first call sends a message to a window of the calling thread, as a
