@@ -15,7 +15,13 @@ using ModuleConfig::ScopedVariant;
 
 namespace {
 
-class TestModule : public MCConfig {
+// The record is a base so that it exists before MCConfig declares the
+// parameters bound to it.
+struct TestRecord {
+  DVDenoiserConfig record;
+};
+
+class TestModule : public TestRecord, public MCConfig {
 public:
   TestModule() : MCConfig(&record) {}
 
@@ -51,7 +57,6 @@ public:
     return S_OK;
   }
 
-  DVDenoiserConfig record;
   std::vector<std::vector<GUID>> applied;
   HRESULT applyResult = S_OK;
   ULONG refs = 1;
