@@ -216,21 +216,17 @@ dshowbase::CMediaType TVideoProcessor::OutputType(const AM_MEDIA_TYPE& input, bo
     return type;
   const BITMAPINFOHEADER* header = BitmapHeader(input);
   VIDEOINFOHEADER info{};
-  if (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_MPEGVideo) {
-    const auto* from = reinterpret_cast<const VIDEOINFOHEADER*>(input.pbFormat);
+  const auto takeFrame = [&info](const auto* from) {
     info.rcSource = from->rcSource;
     info.rcTarget = from->rcTarget;
     info.dwBitRate = from->dwBitRate;
     info.dwBitErrorRate = from->dwBitErrorRate;
     info.AvgTimePerFrame = from->AvgTimePerFrame;
-  } else if (header) {
-    const auto* from = reinterpret_cast<const VIDEOINFOHEADER2*>(input.pbFormat);
-    info.rcSource = from->rcSource;
-    info.rcTarget = from->rcTarget;
-    info.dwBitRate = from->dwBitRate;
-    info.dwBitErrorRate = from->dwBitErrorRate;
-    info.AvgTimePerFrame = from->AvgTimePerFrame;
-  }
+  };
+  if (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_MPEGVideo)
+    takeFrame(reinterpret_cast<const VIDEOINFOHEADER*>(input.pbFormat));
+  else if (header)
+    takeFrame(reinterpret_cast<const VIDEOINFOHEADER2*>(input.pbFormat));
   const LONG width = header ? header->biWidth : 0, height = header ? std::abs(header->biHeight) : 0;
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB,
                     static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4, 0, 0, 0, 0};
