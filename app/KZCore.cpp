@@ -206,8 +206,15 @@ TMediaInfoServices TCore::MediaInfoServices() {
 
 TPlayerServices TCore::PlayerServices() {
   TPlayerServices services = MakePlayerServices();
-  services.GatherMediaInfo = [this](const std::string& name, bool stream) -> std::unique_ptr<IPlayerMediaInfo> {
-    return std::make_unique<TPlayerMediaInfo>(name, stream, MediaInfoServices());
+  services.GatherMediaInfo = [this](const std::string& name, bool stream) -> TPlayerServices::TMediaInfoGathering {
+    // What the gathering reads of the program is taken here, on the
+    // program's thread; it runs on another.
+    TMediaInfoServices info = MediaInfoServices();
+    if (info.NetStream) info.NetStream = [state = info.NetStream()] { return state; };
+    if (info.CurrentEntry) info.CurrentEntry = [entry = info.CurrentEntry()] { return entry; };
+    return [name, stream, info = std::move(info)]() -> std::unique_ptr<IPlayerMediaInfo> {
+      return std::make_unique<TPlayerMediaInfo>(name, stream, info);
+    };
   };
   services.CacheNode = [this](const std::string& path) {
     return MediaCache ? MediaCache->FindOrAdd(path) : nullptr;

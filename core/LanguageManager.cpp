@@ -24,6 +24,7 @@ unsigned LanguageCodePage(std::string_view language) {
 }
 
 std::string TLanguageManager::GetText(std::string_view key) {
+  const std::lock_guard<std::mutex> lock(lock_);
   // Every line holds "=", so the lines of this key are those starting with
   // "key=", next to each other in the sorted table; the first of them is
   // the first not below "key=". A key holding "=" is no line's key.
@@ -34,11 +35,16 @@ std::string TLanguageManager::GetText(std::string_view key) {
     if (first != lines_.end() && classlib::StartsText(head, *first)) return first->substr(head.size());
   }
   std::string missing = "<" + std::string(key) + ">";
-  SetLine(std::string(key) + "=" + missing);
+  SetLineLocked(std::string(key) + "=" + missing);
   return missing;
 }
 
 void TLanguageManager::SetLine(std::string_view line) {
+  const std::lock_guard<std::mutex> lock(lock_);
+  SetLineLocked(line);
+}
+
+void TLanguageManager::SetLineLocked(std::string_view line) {
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;
   const std::string_view head = line.substr(0, eq + 1);

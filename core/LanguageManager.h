@@ -2,11 +2,14 @@
 // regard to case. Filled from the built-in tables and from language files
 // of one format: a line per text, trimmed, "\n" for a line break, "#" or ";"
 // starting a comment. The texts are bytes in the code page of the language
-// loaded last (CodePage); the English table is plain ASCII.
+// loaded last (CodePage); the English table is plain ASCII. Texts may be
+// asked for from any thread.
 #pragma once
 
 #include "Classes.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +21,10 @@ unsigned LanguageCodePage(std::string_view language);
 
 class TLanguageManager {
 public:
-  void Clear() { lines_.clear(); }
+  void Clear() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    lines_.clear();
+  }
   // The code page of the texts; 0 for the system's ANSI code page.
   unsigned CodePage() const { return codePage_; }
   void SetCodePage(unsigned codePage) { codePage_ = codePage; }
@@ -38,6 +44,7 @@ public:
   void LoadFromResource(const std::string& name);
 #endif
 
+  // The table as it is; not while another thread may change it.
   const std::vector<std::string>& Lines() const { return lines_; }
 
   // One line of a language file as stored: trimmed, "\n" turned into CR LF;
@@ -45,6 +52,8 @@ public:
   static std::string ParseLine(std::string_view raw);
 
 private:
+  void SetLineLocked(std::string_view line);
+  std::mutex lock_;
   std::vector<std::string> lines_;
-  unsigned codePage_ = 0;
+  std::atomic<unsigned> codePage_{0};
 };

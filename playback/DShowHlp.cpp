@@ -174,15 +174,39 @@ void TDirectShowHelper::Check(HRESULT hr, std::string_view scope) {
 
 // --- life cycle ---
 
-TDirectShowHelper::TDirectShowHelper() { CoInitialize(nullptr); }
+// Posted to the calls window when a given-up graph's call has returned.
+constexpr UINT WM_GRAPHCALLRETURNED = WM_USER + 1;
+
+TDirectShowHelper::TDirectShowHelper() {
+  CoInitialize(nullptr);
+  TUtilWindowOptions options;
+  options.ClassName = "TDSCallsWindow";
+  options.MessageOnly = true;
+  callsWindow_ = std::make_unique<TUtilWindow>(
+      [this](TMessage& m) {
+        if (m.Msg != WM_GRAPHCALLRETURNED) return false;
+        ReleaseReturnedGraphs();
+        return true;
+      },
+      options);
+}
 
 TDirectShowHelper::~TDirectShowHelper() {
   try {
+    ReleaseReturnedGraphs();
     FinishPendingClears();
     ClearGraph();
   } catch (const std::exception& e) {
     Log(std::string("!TDirectShowHelper.Destroy: ") + e.what());
   }
+  // Calls that have not returned by now keep their graphs.
+  for (TGivenUpGraph& graph : givenUp_) {
+    graph.Call->WhenReturned(nullptr);
+    LeakGraph(graph.Parts);
+    static_cast<void>(graph.TitleSource.Detach());
+  }
+  givenUp_.clear();
+  callsWindow_.reset();
   retiredWindows_.clear();
   CoUninitialize();
 }
@@ -197,6 +221,7 @@ void TDirectShowHelper::BuildGraph() {
   // with the helper's fields.
   if (building_) Check(VFW_E_WRONG_STATE, "BuildGraph");
   BuildCancelled = false;
+  BuildTimedOut = false;
   // A graph still open (the caller did not clear it) goes first: its
   // duration, ROT entry and event window belong to it. So does one that
   // changes state now, out of the fields.
@@ -379,7 +404,12 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
   }
   PlayingURL = IsStreamName(fileName);
   if (!Graph) return E_POINTER;
-  return BuildStep("Graph.RenderFile", [graph = Graph, name = ToWide(fileName, MAX_PATH * 4)] {
+  // A file given up while it was rendered is not read twice at once: its
+  // rendering again waits for the last one to return.
+  std::shared_ptr<TLeftCall> last = CallRendering(fileName);
+  const auto render = [graph = Graph, name = ToWide(fileName, MAX_PATH * 4), last] {
+    if (last) WaitForSingleObject(last->ReturnedEvent(), INFINITE);
+    if (TDeadlineCaller::CallLeft()) return E_ABORT;
     TFPUControlWord fpu;
     try {
       return graph->RenderFile(name.c_str(), nullptr);
@@ -387,7 +417,8 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
       // Counts as a partial success: the caller looks at what was built.
       return static_cast<HRESULT>(0x00040263);
     }
-  });
+  };
+  return BuildStep("Graph.RenderFile", render, fileName);
 }
 
 HRESULT TDirectShowHelper::Render(IPin* pin) {
@@ -398,11 +429,11 @@ HRESULT TDirectShowHelper::Render(IPin* pin) {
   });
 }
 
-HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESULT()> step) {
-  if (!Graph) return E_POINTER;
-  if (building_) return VFW_E_WRONG_STATE;
-  TGraphParts parts = TakeGraph();
+HRESULT TDirectShowHelper::PumpedStep(std::string_view scope, std::function<HRESULT()> step,
+                                      std::shared_ptr<TLeftCall>& left) {
   cancelBuild_ = false;
+  BuildCancelled = false;
+  BuildTimedOut = false;
   const unsigned quits = Application.QuitCount();
   const auto givenUp = [this, quits] { return cancelBuild_ || Application.QuitCount() != quits; };
   TTimedCallResult call;
@@ -419,20 +450,73 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
         },
         givenUp);
   }
-  if (!call.TimedOut) {
-    PutGraph(parts);
-    return call.Result;
-  }
+  if (!call.TimedOut) return call.Result;
+  left = call.Left;
   BuildCancelled = givenUp();
+  BuildTimedOut = !BuildCancelled;
   if (BuildCancelled)
-    Log("=TDirectShowHelper: " + std::string(scope) + " was given up; the graph is left to it");
+    Log("=TDirectShowHelper: " + std::string(scope) + " was given up; what it holds is released once it returns");
   else
-    Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
-               std::string(scope).c_str(), static_cast<unsigned>(BuildTimeout)));
-  LeakGraph(parts);
-  static_cast<void>(StreamTitleSource.Detach());
-  ForgetGraph();
+    Log(Format("!TDirectShowHelper: %s did not complete within %u ms; it is given up", std::string(scope).c_str(),
+               static_cast<unsigned>(BuildTimeout)));
   return BuildCancelled ? E_ABORT : VFW_E_TIMEOUT;
+}
+
+HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file) {
+  if (!Graph) return E_POINTER;
+  if (building_) return VFW_E_WRONG_STATE;
+  TGraphParts parts = TakeGraph();
+  std::shared_ptr<TLeftCall> left;
+  const HRESULT hr = PumpedStep(scope, std::move(step), left);
+  if (!left) {
+    PutGraph(parts);
+    // Graphs released meanwhile wait for no state change.
+    FinishPendingClears();
+    return hr;
+  }
+  // Asks the building to return soon; it may not.
+  if (parts.Graph) parts.Graph->Abort();
+  GiveUpGraph(parts, left, true, std::move(file));
+  ForgetGraph();
+  return hr;
+}
+
+HRESULT TDirectShowHelper::OpeningStep(std::string_view scope, std::function<HRESULT()> step) {
+  if (building_) return VFW_E_WRONG_STATE;
+  std::shared_ptr<TLeftCall> left;
+  const HRESULT hr = PumpedStep(scope, std::move(step), left);
+  FinishPendingClears();
+  return hr;
+}
+
+void TDirectShowHelper::GiveUpGraph(TGraphParts& parts, const std::shared_ptr<TLeftCall>& call, bool own,
+                                    std::string file) {
+  TGivenUpGraph graph{std::move(parts), nullptr, call, std::move(file)};
+  if (own) graph.TitleSource.Swap(StreamTitleSource);
+  givenUp_.push_back(std::move(graph));
+  call->WhenReturned([window = callsWindow_ ? callsWindow_->Handle() : nullptr] {
+    if (window) PostMessageA(window, WM_GRAPHCALLRETURNED, 0, 0);
+  });
+}
+
+void TDirectShowHelper::ReleaseReturnedGraphs() {
+  for (auto it = givenUp_.begin(); it != givenUp_.end();) {
+    if (!it->Call->Returned()) {
+      ++it;
+      continue;
+    }
+    Log("=TDirectShowHelper: a given-up graph's call returned; the graph is released");
+    it->TitleSource.Reset();
+    pendingClears_.push_back(std::move(it->Parts));
+    it = givenUp_.erase(it);
+  }
+  FinishPendingClears();
+}
+
+std::shared_ptr<TLeftCall> TDirectShowHelper::CallRendering(const std::string& file) const {
+  for (const TGivenUpGraph& graph : givenUp_)
+    if (!graph.File.empty() && SameText(graph.File, file) && !graph.Call->Returned()) return graph.Call;
+  return nullptr;
 }
 
 void TDirectShowHelper::CancelBuild() {
@@ -572,7 +656,8 @@ void TDirectShowHelper::ClearGraph() {
     if (parts.DvdControl) parts.DvdControl->Stop();
   } else if (parts.MediaControl) {
     HRESULT hr = S_OK;
-    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr)) {
+    std::shared_ptr<TLeftCall> left;
+    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, &left)) {
     case TStateChange::Refused:
       // Asked from a message handled while another graph's state change
       // waits: it is stopped and torn down once that change returns.
@@ -581,8 +666,7 @@ void TDirectShowHelper::ClearGraph() {
       pendingClears_.push_back(std::move(parts));
       return;
     case TStateChange::GivenUp:
-      LeakGraph(parts);
-      static_cast<void>(StreamTitleSource.Detach());
+      GiveUpGraph(parts, left, true);
       ForgetGraph();
       return;
     case TStateChange::Done:
@@ -622,9 +706,10 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
   TGraphParts parts = TakeGraph();
   clearChanging_ = false;
   TStateChange outcome;
+  std::shared_ptr<TLeftCall> left;
   {
     const TFlagScope changing(changing_);
-    outcome = ChangeState(control, scope, change, result);
+    outcome = ChangeState(control, scope, change, result, &left);
   }
   const bool replaced = Graph || DvdBuilder;
   switch (outcome) {
@@ -638,11 +723,8 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
     FinishPendingClears();
     break;
   case TStateChange::GivenUp:
-    LeakGraph(parts);
-    if (!replaced) {
-      static_cast<void>(StreamTitleSource.Detach());
-      ForgetGraph();
-    }
+    GiveUpGraph(parts, left, !replaced);
+    if (!replaced) ForgetGraph();
     break;
   case TStateChange::Refused:
     PutGraph(parts);
@@ -652,7 +734,8 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
 }
 
 TStateChange TDirectShowHelper::ChangeState(ComPtr<IMediaControl> control, std::string_view scope,
-                                            HRESULT (*change)(IMediaControl*), HRESULT& result) {
+                                            HRESULT (*change)(IMediaControl*), HRESULT& result,
+                                            std::shared_ptr<TLeftCall>* left) {
   const TTimedCallResult call =
       stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
   if (call.Refused) {
@@ -664,17 +747,18 @@ TStateChange TDirectShowHelper::ChangeState(ComPtr<IMediaControl> control, std::
     FinishPendingClears();
     return TStateChange::Done;
   }
-  Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is abandoned",
+  Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is given up",
              std::string(scope).c_str(), static_cast<unsigned>(StateChangeTimeout)));
+  if (left) *left = call.Left;
   // Only the graph that hangs is given up: messages handled during the wait
   // may have cleared or replaced the helper's.
-  if (control && control.Get() == MediaControl.Get()) AbandonGraph();
+  if (control && control.Get() == MediaControl.Get()) AbandonGraph(call.Left);
   for (auto it = pendingClears_.begin(); it != pendingClears_.end();) {
     if (it->MediaControl.Get() != control.Get()) {
       ++it;
       continue;
     }
-    LeakGraph(*it);
+    GiveUpGraph(*it, call.Left, false);
     it = pendingClears_.erase(it);
   }
   FinishPendingClears();
@@ -703,11 +787,12 @@ void TDirectShowHelper::FinishPendingClears() {
     TGraphParts parts = std::move(pendingClears_.back());
     pendingClears_.pop_back();
     HRESULT hr = S_OK;
+    std::shared_ptr<TLeftCall> left;
     const TStateChange stop = parts.MediaControl
-                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr)
+                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, &left)
                                   : TStateChange::Done;
     if (stop == TStateChange::GivenUp) {
-      LeakGraph(parts);
+      GiveUpGraph(parts, left, false);
       continue;
     }
     if (stop == TStateChange::Refused) {
@@ -715,17 +800,16 @@ void TDirectShowHelper::FinishPendingClears() {
       return;
     }
     try {
-      TearDown(parts, false);
+      TearDown(parts, parts.DvdBuilder != nullptr);
     } catch (const Exception&) {
       // Logged by the check; what is left of the graph is released.
     }
   }
 }
 
-void TDirectShowHelper::AbandonGraph() {
+void TDirectShowHelper::AbandonGraph(const std::shared_ptr<TLeftCall>& call) {
   TGraphParts parts = TakeGraph();
-  LeakGraph(parts);
-  static_cast<void>(StreamTitleSource.Detach());
+  GiveUpGraph(parts, call, true);
   ForgetGraph();
 }
 

@@ -146,9 +146,11 @@ public:
   // of it) may take, in ms; a graph whose step does not finish in time is
   // abandoned, as is one whose building is given up meanwhile.
   DWORD BuildTimeout = 30000;
-  // The last graph was given up while it was built, by the program (a new
-  // file, its end) rather than by the deadline; cleared by BuildGraph.
+  // The last opening was given up while a step of it waited: by the
+  // program (a new file, its end), or at the deadline; cleared by
+  // BuildGraph and by each opening step.
   bool BuildCancelled = false;
+  bool BuildTimedOut = false;
 
   // Graph life cycle.
   void BuildGraph();
@@ -171,9 +173,18 @@ public:
   // waits. A step given up leaves the helper without a graph: the result
   // is then VFW_E_TIMEOUT (the deadline) or E_ABORT (CancelBuild, or the
   // program's end).
-  HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step);
-  // Gives up the building step that waits now, if any.
+  // file names what the step renders, if it renders a file.
+  HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file = {});
+  // Runs a step of opening a file that touches no graph (gathering its
+  // media information) on the same thread, bounded and given up as a
+  // building step is: the step's result, else VFW_E_TIMEOUT or E_ABORT.
+  HRESULT OpeningStep(std::string_view scope, std::function<HRESULT()> step);
+  // Gives up the building or opening step that waits now, if any.
   void CancelBuild();
+  // Graphs given up while a call into them (a building step, a state
+  // change) had not returned, and not yet released: each is stopped and
+  // released once its call returns.
+  std::size_t GraphsLeftToCalls() const { return givenUp_.size(); }
   // Changes the state of a graph the program plays, the helper's or
   // another (the voice clips'), on the one path of every state change: the
   // thread of the state changes with StateChangeTimeout. Done gives the
@@ -310,9 +321,28 @@ private:
   void PutGraph(TGraphParts& parts);
   // Releases them in the order of the fields.
   static void ReleaseGraph(TGraphParts& parts);
-  // A graph that hangs is left to itself: its references are never
-  // released (a deliberate leak), so it is never torn down under the call.
+  // A graph whose call never returned by the program's end is left to
+  // itself: its references are never released, so it is never torn down
+  // under the call.
   static void LeakGraph(TGraphParts& parts);
+  // A graph given up while a call into it waits, with the call; file is
+  // what the call renders, if anything.
+  struct TGivenUpGraph {
+    TGraphParts Parts;
+    ComPtr<IStreamTitleSource> TitleSource;
+    std::shared_ptr<TLeftCall> Call;
+    std::string File;
+  };
+  // Keeps the graph (taken out of the fields) until its call returns, then
+  // stops and releases it; with the helper's own, the title source too.
+  void GiveUpGraph(TGraphParts& parts, const std::shared_ptr<TLeftCall>& call, bool own, std::string file = {});
+  // Stops and releases the given-up graphs whose calls have returned.
+  void ReleaseReturnedGraphs();
+  // The call of a given-up graph that still renders the file; nil when none.
+  std::shared_ptr<TLeftCall> CallRendering(const std::string& file) const;
+  // Runs a building or opening step with the deadline while messages are
+  // handled; left is the call when it was given up.
+  HRESULT PumpedStep(std::string_view scope, std::function<HRESULT()> step, std::shared_ptr<TLeftCall>& left);
   // Stops nothing: hides the video, detaches the events, removes the filters.
   static void TearDown(TGraphParts& parts, bool dvd);
   static void RemoveFilters(IGraphBuilder* graph);
@@ -326,11 +356,11 @@ private:
   // already out of the fields); the helper's graph is abandoned only when
   // it is the graph of control.
   TStateChange ChangeState(ComPtr<IMediaControl> control, std::string_view scope, HRESULT (*change)(IMediaControl*),
-                           HRESULT& result);
+                           HRESULT& result, std::shared_ptr<TLeftCall>* left = nullptr);
   // Tears down the graphs cleared while a state change waited.
   void FinishPendingClears();
-  // Leaves the helper's graph to itself and goes on without a graph.
-  void AbandonGraph();
+  // Gives up the helper's graph to the call and goes on without a graph.
+  void AbandonGraph(const std::shared_ptr<TLeftCall>& call);
   // Takes the graph out of the running object table.
   void RevokeGraph();
   // Forgets what the helper knew of a graph it gave up.
@@ -363,6 +393,10 @@ private:
   // A building step waits; it is to be given up.
   bool building_ = false;
   bool cancelBuild_ = false;
+  // Given-up graphs waiting for their calls to return.
+  std::vector<TGivenUpGraph> givenUp_;
+  // Told on the program's thread when a given-up graph's call returns.
+  std::unique_ptr<classlib::TUtilWindow> callsWindow_;
   // Runs the graph's state changes and building steps.
   TDeadlineCaller stateCalls_;
 };

@@ -118,18 +118,58 @@ void TPlayer::ReportRenderFailure(const std::string& name) {
   if (Core) Core->Alert(text);
 }
 
+void TPlayer::GiveUpOpening() {
+  givenUp_ = true;
+  Helper.CancelBuild();
+}
+
+bool TPlayer::EndedAsGivenUp() {
+  if (!givenUp_ && !Helper.BuildCancelled) return false;
+  givenUp_ = true;
+  ShowVersionCaption();
+  Close();
+  Log("-TPlayer.PlayFile(given up)");
+  return true;
+}
+
 void TPlayer::EndFailedOpening(const std::string& name) {
   // An opening the program gave up (a new file, its end) is no failure of
   // the file.
-  if (Helper.BuildCancelled) {
+  if (EndedAsGivenUp()) return;
+  if (Helper.BuildTimedOut) {
     ShowVersionCaption();
+    ShowMessage(LangText("Error.OpenTimeout") + "\r\n" + AnsiToUtf8(name));
     Close();
-    Log("-TPlayer.PlayFile(given up)");
+    Log("-TPlayer.PlayFile(took too long)");
     return;
   }
   ReportRenderFailure(name);
   Close();
   Log("-TPlayer.PlayFile(render failed)");
+}
+
+bool TPlayer::GatherMediaInfo(const std::string& name, bool stream) {
+  MediaInfo.reset();
+  if (!services_.GatherMediaInfo) return true;
+  const TPlayerServices::TMediaInfoGathering gather = services_.GatherMediaInfo(name, stream);
+  if (!gather) return true;
+  // The gathering may ask the system's media detector, which can take
+  // long or stall on a file: the window answers meanwhile, and a gathering
+  // that does not end in time is left to itself with what it holds.
+  auto gathered = std::make_shared<std::unique_ptr<IPlayerMediaInfo>>();
+  const HRESULT hr = Helper.OpeningStep("MediaInfo", [gather, gathered] {
+    try {
+      *gathered = gather();
+      return S_OK;
+    } catch (const std::exception& e) {
+      Log(std::string("!TPlayer.GatherMediaInfo: ") + e.what());
+      return E_FAIL;
+    }
+  });
+  if (hr == S_OK) MediaInfo = std::move(*gathered);
+  if (EndedAsGivenUp()) return false;
+  if (Helper.BuildTimedOut) Log("!TPlayer.PlayFile: the media information did not come in time; the file opens without it");
+  return true;
 }
 
 void TPlayer::ReportPartialRender(const std::string& name) {
@@ -151,11 +191,16 @@ void TPlayer::ReportPartialRender(const std::string& name) {
 
 void TPlayer::PlayFile(const std::string& name) {
   Log("+TPlayer.PlayFile(" + name + ")");
+  givenUp_ = false;
   Helper.StreamTitle.clear();
-  if (PlayerWindow) PlayerWindow->SetCaption("");
-  PrefixCaption(">");
   const bool stream = IsStreamName(name);
   PlayingURL = stream;
+  // The playlist's display name of the entry being opened; the file name
+  // when the entry has none. The caption shows it after the progress marks.
+  std::string title = services_.CurrentEntryName ? services_.CurrentEntryName() : std::string();
+  if (title.empty()) title = ExtractFileName(name);
+  if (PlayerWindow) PlayerWindow->SetCaption(" " + title);
+  PrefixCaption(">");
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
     ShowVersionCaption();
@@ -164,7 +209,7 @@ void TPlayer::PlayFile(const std::string& name) {
     return;
   }
 
-  MediaInfo = services_.GatherMediaInfo ? services_.GatherMediaInfo(name, stream) : nullptr;
+  if (!GatherMediaInfo(name, stream)) return;
   DivXSMRunning = false;
   if (PlayerWindow) PlayerWindow->LoadCover(name);
 
@@ -205,7 +250,9 @@ void TPlayer::PlayFile(const std::string& name) {
   LogGraph();
   Log("TPlayer.PlayFile: CheckForAV");
   Helper.CheckForAV();
+  // Its report may wait for the user, who may give the opening up meanwhile.
   ReportPartialRender(name);
+  if (EndedAsGivenUp()) return;
   Log("TPlayer.PlayFile: CreateVideoModel");
   CallIfSet(services_.CreateVideoModel);
 
@@ -215,7 +262,7 @@ void TPlayer::PlayFile(const std::string& name) {
       Log("TPlayer.PlayFile:AddSound(\"" + sound + "\")");
       const HRESULT hr = Helper.RenderFile(sound);
       if (FAILED(hr)) LogHR("TPlayer.PlayFile:AddSound FAILED", hr);
-      if (!Helper.Graph) {
+      if (!Helper.Graph || givenUp_) {
         EndFailedOpening(name);
         return;
       }
@@ -279,6 +326,7 @@ void TPlayer::PlayFile(const std::string& name) {
     PlayerWindow->MapVideoWindow();
   }
 
+  if (EndedAsGivenUp()) return;
   Log("TPlayer.PlayFile: TAudioPropsModel.Create");
   CallIfSet(services_.CreateAudioModels);
   if (!Helper.IsDVD) {
@@ -298,15 +346,10 @@ void TPlayer::PlayFile(const std::string& name) {
   }
 
   Log("TPlayer.PlayFile: Set playing title");
-  std::string title;
   if (stream && !Helper.StreamTitle.empty()) {
     title = Helper.StreamTitle;
-  } else {
-    // The playlist's display name of its current entry; the file name when
-    // the entry has none.
-    if (services_.CurrentEntryName) title = services_.CurrentEntryName();
-    if (title.empty()) title = ExtractFileName(name);
-    if (PlayerWindow) PlayerWindow->SetFormTitle(title + " - Tarvel");
+  } else if (PlayerWindow) {
+    PlayerWindow->SetFormTitle(title + " - Tarvel");
   }
   if (PlayerWindow) {
     PlayerWindow->SetCaption(title);

@@ -37,8 +37,11 @@ public:
 // The player leaves out the step of an empty one (a test's host sets only
 // what it looks at) and goes on in the same order.
 struct TPlayerServices {
-  // Media information of a local file (over a cached file) or a stream.
-  std::function<std::unique_ptr<IPlayerMediaInfo>(const std::string& name, bool stream)> GatherMediaInfo;
+  // Media information of a local file (over a cached file) or a stream:
+  // made ready on the program's thread, the gathering it gives runs on the
+  // thread of the opening's steps.
+  using TMediaInfoGathering = std::function<std::unique_ptr<IPlayerMediaInfo>()>;
+  std::function<TMediaInfoGathering(const std::string& name, bool stream)> GatherMediaInfo;
   // Key-frame times of an AVI file from its index.
   std::function<std::vector<std::int64_t>(const std::string& name)> LoadKeyFrames;
   // The subtitles model.
@@ -93,6 +96,10 @@ public:
   std::unique_ptr<IPlayerMediaInfo> MediaInfo;
 
   void PlayFile(const std::string& name);
+  // Gives up the opening under way (asked from a message handled while it
+  // waits): the file does not play, and nothing of it is reported.
+  void GiveUpOpening();
+  bool OpeningGivenUp() const { return givenUp_; }
   void MediaComplete();
   void Rewind() { Helper.SeekTo(0); }
   void SeekTo(std::int64_t position) { Helper.SeekTo(position); }
@@ -120,10 +127,16 @@ private:
   // Reports a file that did not open, unless the program gave its opening
   // up, and closes it.
   void EndFailedOpening(const std::string& name);
+  // Ends an opening given up meanwhile: closes the file; true when it did.
+  bool EndedAsGivenUp();
+  // The media information, gathered off the program's thread; false when
+  // the opening was given up meanwhile.
+  bool GatherMediaInfo(const std::string& name, bool stream);
   // Streams that could not be rendered: the graph builder's report, or the
   // user's message when it has none.
   void ReportPartialRender(const std::string& name);
   // The caption of a window with no file open.
   void ShowVersionCaption();
   TPlayerServices services_;
+  bool givenUp_ = false;
 };

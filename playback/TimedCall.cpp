@@ -6,6 +6,7 @@
 #include <vfwmsgs.h>
 
 #include <atomic>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -18,7 +19,7 @@ struct THandleCloser {
 };
 using TEvent = std::unique_ptr<void, THandleCloser>;
 
-TEvent NewEvent() { return TEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)); }
+TEvent NewEvent(bool manualReset = false) { return TEvent(CreateEventA(nullptr, manualReset, FALSE, nullptr)); }
 
 } // namespace
 
@@ -31,12 +32,20 @@ struct TDeadlineCaller::TWorker {
   // Set by the caller: the thread ends after its call (it overran its
   // deadline) or at once (the caller is gone).
   std::atomic<bool> Leave{false};
+  // Of a call left to the thread: set once it has returned, and what is to
+  // run then.
+  TEvent Returned = NewEvent(true);
+  std::mutex ThenLock;
+  std::function<void()> Then;
 };
 
 namespace {
 
+thread_local TDeadlineCaller::TWorker* CurrentWorker = nullptr;
+
 void RunWorker(std::shared_ptr<TDeadlineCaller::TWorker> worker) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  CurrentWorker = worker.get();
   HANDLE job = worker->Job.get();
   while (!worker->Leave) {
     // Windows the calls may make on this thread get their messages.
@@ -52,10 +61,39 @@ void RunWorker(std::shared_ptr<TDeadlineCaller::TWorker> worker) {
     SetEvent(worker->Done.get());
   }
   worker->Call = nullptr;
+  std::function<void()> then;
+  {
+    const std::lock_guard<std::mutex> lock(worker->ThenLock);
+    SetEvent(worker->Returned.get());
+    then = std::move(worker->Then);
+    worker->Then = nullptr;
+  }
+  if (then) {
+    try {
+      then();
+    } catch (...) {
+    }
+  }
+  CurrentWorker = nullptr;
   if (SUCCEEDED(init)) CoUninitialize();
 }
 
 } // namespace
+
+bool TLeftCall::Returned() const { return WaitForSingleObject(ReturnedEvent(), 0) == WAIT_OBJECT_0; }
+
+HANDLE TLeftCall::ReturnedEvent() const { return worker_->Returned.get(); }
+
+void TLeftCall::WhenReturned(std::function<void()> then) {
+  {
+    const std::lock_guard<std::mutex> lock(worker_->ThenLock);
+    if (!Returned()) {
+      worker_->Then = std::move(then);
+      return;
+    }
+  }
+  if (then) then();
+}
 
 TDeadlineCaller::TDeadlineCaller() { Start(); }
 
@@ -65,9 +103,11 @@ TDeadlineCaller::~TDeadlineCaller() {
   SetEvent(worker_->Job.get());
 }
 
+bool TDeadlineCaller::CallLeft() { return CurrentWorker && CurrentWorker->Leave; }
+
 void TDeadlineCaller::Start() {
   auto worker = std::make_shared<TWorker>();
-  if (!worker->Job || !worker->Done) return;
+  if (!worker->Job || !worker->Done || !worker->Returned) return;
   try {
     std::thread(RunWorker, worker).detach();
     worker_ = std::move(worker);
@@ -94,7 +134,7 @@ TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeo
   worker_->Call = std::move(call);
   SetEvent(worker_->Job.get());
 
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
   HANDLE done = worker_->Done.get();
   for (;;) {
     const ULONGLONG now = GetTickCount64();
@@ -104,7 +144,9 @@ TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeo
     if (wait == WAIT_OBJECT_0) return {worker_->Result, false};
     if (wait != WAIT_OBJECT_0 + 1) break;
     if (pump) {
+      const ULONGLONG before = GetTickCount64();
       (*pump)();
+      deadline += GetTickCount64() - before;
       if (*giveUp && (*giveUp)()) {
         if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return {worker_->Result, false};
         break;
@@ -117,9 +159,9 @@ TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeo
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
   // The thread stays in the call; it ends if the call ever returns.
-  worker_->Leave = true;
-  SetEvent(worker_->Job.get());
-  worker_.reset();
+  std::shared_ptr<TWorker> left = std::move(worker_);
+  left->Leave = true;
+  SetEvent(left->Job.get());
   Start();
-  return {E_PENDING, true};
+  return {E_PENDING, true, false, std::make_shared<TLeftCall>(std::move(left))};
 }

@@ -8,11 +8,15 @@
 #include <functional>
 #include <memory>
 
+class TLeftCall;
+
 struct TTimedCallResult {
   HRESULT Result = E_PENDING;
   bool TimedOut = false;
   // The call did not run: it was made while another one waits.
   bool Refused = false;
+  // Of a call that timed out: the call, which goes on on its thread.
+  std::shared_ptr<TLeftCall> Left;
 };
 
 // One thread with COM initialised that runs the calls it is given, one at a
@@ -40,9 +44,14 @@ public:
   // The same, but every message is handled meanwhile by pump (the program's
   // windows keep answering; calls made from them are refused as above), and
   // the wait also ends as a timeout, the thread left to the call, once
-  // giveUp answers true after messages were handled.
+  // giveUp answers true after messages were handled. The time spent in pump
+  // (a modal dialog opened from a message) does not count: timeoutMs is
+  // the time the call itself is waited for.
   TTimedCallResult CallPumping(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>& pump,
                                const std::function<bool()>& giveUp);
+
+  // Inside a call: whether its caller has stopped waiting for it.
+  static bool CallLeft();
 
   struct TWorker;
 
@@ -52,4 +61,20 @@ private:
   void Start();
   std::shared_ptr<TWorker> worker_;
   bool waiting_ = false; // a call is waiting for its thread
+};
+
+// A call its caller stopped waiting for, on the thread it was left to.
+class TLeftCall {
+public:
+  explicit TLeftCall(std::shared_ptr<TDeadlineCaller::TWorker> worker) : worker_(std::move(worker)) {}
+  // The call has returned.
+  bool Returned() const;
+  // Signalled once the call has returned; valid as long as this object.
+  HANDLE ReturnedEvent() const;
+  // Runs then on the call's thread once the call has returned, or here
+  // when it has by now; replaces what was set before, nil forgets it.
+  void WhenReturned(std::function<void()> then);
+
+private:
+  std::shared_ptr<TDeadlineCaller::TWorker> worker_;
 };

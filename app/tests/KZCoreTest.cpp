@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 using testsupport::ReadFile;
 using testsupport::TTempDir;
@@ -228,7 +229,11 @@ TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
   const std::string file = testsupport::HostPath(TAG_FIXTURES_DIR "/id3v1.mp3");
   const TPlayerServices services = core.PlayerServices();
   ASSERT_TRUE(services.GatherMediaInfo);
-  const std::unique_ptr<IPlayerMediaInfo> played = services.GatherMediaInfo(file, false);
+  // Made ready here, gathered on another thread, as the player does.
+  const TPlayerServices::TMediaInfoGathering gather = services.GatherMediaInfo(file, false);
+  std::unique_ptr<IPlayerMediaInfo> played;
+  std::thread([&] { played = gather(); }).join();
+  ASSERT_TRUE(played);
   EXPECT_EQ(played->GetFormat(), "MP3");
   EXPECT_EQ(played->GetCodecsText(), "0055 (MPEG-1 Layer 3)");
 

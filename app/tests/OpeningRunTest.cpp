@@ -1,8 +1,9 @@
 // The real KZ.exe while a file opens for good: a filter the test forces
 // into the graph waits in its pin connection, as Wine's reader of a large
 // AVI file without an index does for minutes. The window answers, the exit
-// ends the program with its settings saved, and a file handed over
-// meanwhile takes the place of the one being opened.
+// ends the program with its settings saved, a file handed over meanwhile
+// takes the place of the one being opened, and so does what any other
+// command that ends or replaces playback asks for.
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -62,14 +63,18 @@ void ExpectCleanExit(TProcess& process, const TInstallation& kz) {
 class OpeningRun : public testing::Test {
 protected:
   // KZ.exe opening its file, which never finishes opening.
-  void Start(TInstallation& kz, const std::string& file) {
+  void Start(TInstallation& kz, const std::string& files) {
     ASSERT_TRUE(registration_.Registered);
-    process_ = std::make_unique<TProcess>(kz.Exe(), "\"" + file + "\"", kz.dir.Path());
+    ResetEvent(entered_.handle);
+    ResetEvent(release_.handle);
+    process_ = std::make_unique<TProcess>(kz.Exe(), files, kz.dir.Path());
     Main = process_->WaitForMainWindow();
     ASSERT_NE(Main, nullptr);
     ASSERT_EQ(WaitForSingleObject(entered_.handle, Timeout), WAIT_OBJECT_0) << kz.Log();
   }
   TProcess& Process() { return *process_; }
+  // The opening's rendering goes on.
+  void LetGo() { SetEvent(release_.handle); }
 
   HWND Main = nullptr;
 
@@ -82,29 +87,69 @@ private:
 
 TEST_F(OpeningRun, TheWindowAnswersAndTheExitWorksWhileAFileOpens) {
   TInstallation kz("kz_opening_exit", true, Prefs());
-  ASSERT_NO_FATAL_FAILURE(Start(kz, Media("tone.mp3")));
+  ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + Media("tone.mp3") + "\""));
   DWORD_PTR result = 0;
   EXPECT_NE(SendMessageTimeoutA(Main, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, &result), 0u) << "the window does not answer";
   Post(Main, 453);
   ExpectCleanExit(Process(), kz);
-  EXPECT_TRUE(kz.Logged("=TDirectShowHelper: Graph.RenderFile was given up; the graph is left to it")) << kz.Log();
+  EXPECT_TRUE(kz.Logged("=TDirectShowHelper: Graph.RenderFile was given up; what it holds is released once it returns")) << kz.Log();
   EXPECT_TRUE(kz.Logged("-TPlayer.PlayFile(given up)")) << kz.Log();
 }
 
 TEST_F(OpeningRun, AFileHandedOverWhileAnotherOpensTakesItsPlace) {
   TInstallation kz("kz_opening_first", true, Prefs());
   TInstallation second("kz_opening_second", false);
-  ASSERT_NO_FATAL_FAILURE(Start(kz, Media("tone.mp3")));
+  ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + Media("tone.mp3") + "\""));
   const std::string next = Media("tone.wav");
   TProcess later(second.Exe(), "\"" + next + "\"", second.dir.Path());
   EXPECT_EQ(later.Wait(), 0);
   ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
   const std::vector<std::string> log = kz.Messages();
-  ExpectInOrder(log, {"=TDirectShowHelper: Graph.RenderFile was given up; the graph is left to it",
+  ExpectInOrder(log, {"=TDirectShowHelper: Graph.RenderFile was given up; what it holds is released once it returns",
                       "-TPlayer.PlayFile(given up)", "+TPlayer.PlayFile(" + next + ")", "-TPlayer.PlayFile"});
   EXPECT_EQ(Count(log, "+TPlayer.PlayFile("), 2) << kz.Log();
   Post(Main, 453);
   ExpectCleanExit(Process(), kz);
+}
+
+// Close, close and play, and the next entry, asked while the first entry
+// opens: the opening is given up, what was asked last happens, and the
+// given-up graph is released once its rendering returns. Played again, the
+// same file is not read while its given-up rendering still reads it.
+TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
+  const std::string first = Media("tone.mp3"), second = Media("tone.wav");
+  const struct {
+    const char* what;
+    std::vector<int> commands;
+    std::string plays; // the file that plays at the end; none when empty
+  } cases[] = {
+      {"close", {100}, ""},
+      {"close, then play", {100, 101}, first},
+      {"the next entry", {250}, second},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallation kz("kz_opening_command", true, Prefs());
+    ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + first + "\" \"" + second + "\""));
+    for (const int command : c.commands) Post(Main, command);
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile(given up)")) << kz.Log();
+    if (!c.plays.empty()) ASSERT_TRUE(WaitForCount(kz, "+TPlayer.PlayFile(", 2)) << kz.Log();
+    LetGo();
+    ASSERT_TRUE(kz.WaitForLog("=TDirectShowHelper: a given-up graph's call returned; the graph is released"))
+        << kz.Log();
+    if (!c.plays.empty()) ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+    Post(Main, 453);
+    ExpectCleanExit(Process(), kz);
+    const std::vector<std::string> log = kz.Messages();
+    if (c.plays.empty()) {
+      EXPECT_EQ(Count(log, "+TPlayer.PlayFile("), 1) << kz.Log();
+      EXPECT_FALSE(kz.Logged("-TPlayer.PlayFile")) << kz.Log();
+    } else {
+      ExpectInOrder(log, {"+TPlayer.PlayFile(" + first + ")", "-TPlayer.PlayFile(given up)",
+                          "+TPlayer.PlayFile(" + c.plays + ")", "-TPlayer.PlayFile"});
+      EXPECT_EQ(Count(log, "+TPlayer.PlayFile("), 2) << kz.Log();
+    }
+  }
 }
 
 } // namespace

@@ -24,7 +24,9 @@ protected:
     Host.SetPref("Video.VideoRenderer", "1");
     WireOwnAVISources();
     Services = MakePlayerServices();
-    Services.GatherMediaInfo = [](const std::string&, bool) { return std::make_unique<MediaInfoStub>(); };
+    Services.GatherMediaInfo = [](const std::string&, bool) -> TPlayerServices::TMediaInfoGathering {
+      return [] { return std::make_unique<MediaInfoStub>(); };
+    };
   }
   ~OwnFilters() override {
     DirectShowHelper.reset();

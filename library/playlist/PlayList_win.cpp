@@ -21,7 +21,14 @@ TPlayList::~TPlayList() {
 TXMLPrefs TPlayList::Settings() const { return PrefsOrNone(); }
 
 void TPlayList::FreePlayer() {
-  if (!opening_) Player.reset();
+  if (!opening_) {
+    Player.reset();
+    return;
+  }
+  // Asked from a message handled while a file opens: the opening is given
+  // up, and the player goes once it has returned.
+  restartAfterOpening_ = false;
+  if (Player) Player->GiveUpOpening();
 }
 
 void TPlayList::StartPlayer() {
@@ -29,11 +36,12 @@ void TPlayList::StartPlayer() {
   if (!entry || !DirectShowHelper) return;
   if (opening_) {
     // Asked for again (the play button), the entry being opened goes on.
-    // Another one takes its place: that opening is given up, and the
-    // current entry starts once it has returned.
-    if (entry->FileName != openingFile_) {
+    // Another one, or any entry once the opening was given up (stopped),
+    // takes its place: the opening is given up, and the current entry
+    // starts once it has returned.
+    if (entry->FileName != openingFile_ || (Player && Player->OpeningGivenUp())) {
       restartAfterOpening_ = true;
-      DirectShowHelper->CancelBuild();
+      if (Player) Player->GiveUpOpening();
     }
     return;
   }
@@ -51,6 +59,10 @@ void TPlayList::StartPlayer() {
   if (restartAfterOpening_) {
     Player.reset();
     if (!Ending()) StartPlayer();
+    return;
+  }
+  if (Player && Player->OpeningGivenUp()) {
+    Player.reset();
     return;
   }
   // The opening's alerts may have changed the list meanwhile.

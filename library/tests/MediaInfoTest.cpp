@@ -33,11 +33,9 @@ namespace {
 std::string MadeFile(const std::string& name) { return testsupport::HostPath(MEDIAINFO_FIXTURES_DIR) + "/" + name; }
 
 TMediaInfoServices EnglishTexts() {
-  static TLanguageManager texts = [] {
-    TLanguageManager m;
-    m.LoadFromFile(testsupport::HostPath(LANG_EN_FILE));
-    return m;
-  }();
+  static TLanguageManager texts;
+  static const bool loaded = (texts.LoadFromFile(testsupport::HostPath(LANG_EN_FILE)), true);
+  static_cast<void>(loaded);
   TMediaInfoServices s;
   s.Text = [](std::string_view key) { return texts.GetText(key); };
   return s;

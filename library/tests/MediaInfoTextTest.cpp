@@ -18,11 +18,9 @@ using tagtest::Fixture;
 namespace {
 
 TMediaInfoServices English(char separator = '.') {
-  static TLanguageManager texts = [] {
-    TLanguageManager m;
-    m.LoadFromFile(testsupport::HostPath(LANG_EN_FILE));
-    return m;
-  }();
+  static TLanguageManager texts;
+  static const bool loaded = (texts.LoadFromFile(testsupport::HostPath(LANG_EN_FILE)), true);
+  static_cast<void>(loaded);
   TMediaInfoServices s;
   s.Text = [](std::string_view key) { return texts.GetText(key); };
   s.DecimalSeparator = separator;

@@ -104,8 +104,7 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
 
     c.act(Helper);
     EXPECT_FALSE(filter->LetGoByItself()) << c.what << ": the helper waited for the graph";
-    EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is "
-                       "abandoned"))
+    EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is given up"))
         << c.what;
     // No graph any more, nothing of it shown, and no event of it reaches the
     // owner.
@@ -120,8 +119,12 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
     Helper.Run();
     Helper.ClearGraph();
 
-    // The call ends once the filter lets go; the graph stays with its thread.
+    // The call ends once the filter lets go; then the graph is torn down
+    // and released.
+    EXPECT_TRUE(filter->InGraph()) << c.what;
     filter->LetGo();
+    EXPECT_TRUE(PumpUntil([&] { return Helper.GraphsLeftToCalls() == 0; })) << c.what;
+    EXPECT_FALSE(filter->InGraph()) << c.what;
   }
   // The next file plays.
   Render("tone.wav");
@@ -142,7 +145,7 @@ TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
 
   Helper.SelectAudioStream(2);
   EXPECT_FALSE(filter->LetGoByItself()) << "the switch waited for the graph";
-  EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is abandoned"));
+  EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is given up"));
   EXPECT_FALSE(Helper.Graph || Helper.MediaControl);
   filter->LetGo();
 }

@@ -171,7 +171,13 @@ TEST_F(GraphState, OnlyTheGraphThatHangsIsGivenUpWhenAnotherTookItsPlaceMeanwhil
   Helper.Stop();
   EXPECT_EQ(CountLogged(Abandoned), 1);
   EXPECT_TRUE(Helper.Graph);
+  // The graph given up waits for its stop, then is torn down and released.
+  EXPECT_EQ(Helper.GraphsLeftToCalls(), 1u);
+  EXPECT_TRUE(filter->InGraph());
   filter->LetGo();
+  EXPECT_TRUE(PumpUntil([&] { return Helper.GraphsLeftToCalls() == 0; })) << Host.LogText();
+  EXPECT_FALSE(filter->InGraph());
+  EXPECT_TRUE(Helper.Graph) << "the new graph stays";
 }
 
 // The voice clips' graph whose Stop hangs: a clip that is to play and the

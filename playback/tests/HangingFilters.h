@@ -101,6 +101,10 @@ public:
   // The input went on by itself after the fail-safe: the code under test
   // waited for it.
   bool LetGoByItself() const { return byItself_; }
+  // A rendering asked the input for a type (it blocked, if blocking).
+  bool Asked() const { return waited_; }
+  // The filter is in a graph (it was not removed from it).
+  bool InGraph() const { return graph_ != nullptr; }
 
 private:
   class Pin : public dshowbase::CBaseInputPin {

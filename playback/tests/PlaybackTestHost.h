@@ -32,7 +32,8 @@ public:
     core.Prefs = std::make_unique<TXMLPrefs>(core.PrefsTree->Root.get());
     core.LanguageManager = std::make_unique<TLanguageManager>();
     for (const char* line : {"DS.Error=Error", "DS.Err80040265=Cannot play back the file: the format is not supported",
-                             "Error.RenderError=Cannot render the file", "Command.Category.0=File ",
+                             "Error.RenderError=Cannot render the file", "Error.OpenTimeout=Opening took too long",
+                             "Command.Category.0=File ",
                              "Core.Alert.NotFound= not found", "OSD.Seek=Seek"})
       core.LanguageManager->SetLine(line);
     core.Notifier = std::make_unique<TBlindNotifier>();

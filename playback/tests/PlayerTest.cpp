@@ -73,7 +73,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   player.PlayFile(MediaFixture("tone.wav"));
 
   EXPECT_EQ(player.FileName, MediaFixture("tone.wav"));
-  EXPECT_THAT(Window.Captions, Contains("--->")) << "progress marks while opening";
+  EXPECT_THAT(Window.Captions, Contains("---> tone.wav")) << "progress marks and the name while opening";
   EXPECT_EQ(Window.Caption, "tone.wav");
   EXPECT_EQ(Window.FormTitle, "tone.wav - Tarvel");
   EXPECT_TRUE(Window.Paused);
