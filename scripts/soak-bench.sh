@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Memory over file changes: build/windows KZ.exe is given 20 mixed files and
+# told to go to the next entry every 0.2 s (most openings are given up for
+# the next), then left idle; beside it, in the same run, Wine's own filter
+# graph renders, runs and releases the same files as often. Prints the
+# growth per file change of each and their ratio.
+#
+#   scripts/soak-bench.sh [changes] [interval-ms] [settle-s]
+#
+# Run by hand after `cmake --build --preset windows`; the prefix is the
+# build's (build/windows/wine). Without a display, a virtual one is started.
+# TARVEL_BENCH_EXE=<path> measures that KZ.exe (for example an older build)
+# in place of build/windows/bin/KZ.exe. TARVEL_BENCH_LOG=1: KZ.exe writes
+# its debug log, kept as build/windows/soak-bench.log.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root/build/windows
+changes=${1:-100}
+interval=${2:-200}
+settle=${3:-15}
+
+export TARVEL_WINEPREFIX=$bin/wine
+. "$root/scripts/xvfb.sh"
+if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
+run=$(mktemp -d)
+cleanup() {
+  rm -rf "$run"
+  WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  stop_xvfb
+}
+trap cleanup EXIT
+
+# KZ.exe in a folder of its own, its list repeating.
+cp "$bin"/bin/*.exe "$run/"
+if [ -n "${TARVEL_BENCH_EXE:-}" ]; then cp "$TARVEL_BENCH_EXE" "$run/KZ.exe"; fi
+find "$bin/bin" -maxdepth 1 -name '*.dll' -exec cp {} "$run/" \;
+printf '<?xml version="1.0"?>\r\n<APP><Playlist Repeat="1"/></APP>\r\n' >"$run/KZ.xml"
+if [ -n "${TARVEL_BENCH_LOG:-}" ]; then : >"$run/KZ.log"; fi
+
+# Twenty files of the kinds a user plays: sound, video, both.
+mkdir "$run/media"
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+for i in 1 2 3 4; do
+  d=$((3 + i))
+  ff -f lavfi -i "sine=frequency=$((300 + 50 * i)):duration=$d" -c:a libmp3lame -b:a 128k "$run/media/song$i.mp3"
+  ff -f lavfi -i "sine=frequency=$((500 + 50 * i)):duration=$d" -ac 2 "$run/media/sound$i.wav"
+  ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=$d" -f lavfi -i "sine=frequency=440:duration=$d" \
+    -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 96k -shortest "$run/media/clip$i.avi"
+  ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=$d" -f lavfi -i "sine=frequency=660:duration=$d" \
+    -c:v libtheora -q:v 5 -c:a libvorbis -shortest "$run/media/clip$i.ogg"
+  ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=$d" -c:v rawvideo -pix_fmt bgr24 "$run/media/bars$i.avi"
+done
+
+# A warm, persistent wine server, as for the tests.
+"$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -p || true
+"$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+
+files=()
+mapfile -d '' files < <("$root/scripts/winpaths" "$run"/media/*)
+status=0
+TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_soak_bench.exe" \
+  "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$changes" "$interval" "$settle" "${files[@]}" || status=$?
+if [ -n "${TARVEL_BENCH_LOG:-}" ]; then cp "$run/KZ.log" "$bin/soak-bench.log"; fi
+exit $status
