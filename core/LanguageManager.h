@@ -45,6 +45,9 @@ public:
   static std::string ParseLine(std::string_view raw);
 
 private:
+  // The same as SetLine of each in turn, in n log n time.
+  void SetLines(std::vector<std::string> lines);
+
   std::vector<std::string> lines_;
   unsigned codePage_ = 0;
 };
