@@ -4,11 +4,16 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 using classlib::CompareText;
 
 namespace {
 bool LessText(const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }
+
+// A line's key with its "=".
+std::string_view Head(std::string_view line) { return line.substr(0, line.find('=') + 1); }
 } // namespace
 
 unsigned LanguageCodePage(std::string_view language) {
@@ -60,6 +65,29 @@ std::string TLanguageManager::ParseLine(std::string_view raw) {
   return classlib::StringReplaceAll(line, "\\n", "\r\n");
 }
 
+// As SetLine of each line in turn: of the lines with one key (same case)
+// the last is kept, and each goes before the lines that compare equal to it
+// and were stored before it. So the kept lines, latest first, go before the
+// equal lines of the table.
+void TLanguageManager::SetLines(std::vector<std::string> lines) {
+  const std::lock_guard<std::mutex> lock(lock_);
+  std::unordered_set<std::string_view> heads;
+  std::vector<std::size_t> kept; // latest first
+  for (std::size_t i = lines.size(); i-- > 0;)
+    if (lines[i].find('=') != std::string::npos && heads.insert(Head(lines[i])).second) kept.push_back(i);
+  std::erase_if(lines_, [&](const std::string& l) { return heads.contains(Head(l)); });
+  std::vector<std::string> added;
+  added.reserve(kept.size());
+  for (const std::size_t i : kept) added.push_back(std::move(lines[i]));
+  std::stable_sort(added.begin(), added.end(), LessText);
+  std::vector<std::string> merged;
+  merged.reserve(lines_.size() + added.size());
+  std::merge(std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+             std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()), std::back_inserter(merged),
+             LessText);
+  lines_ = std::move(merged);
+}
+
 // A stream may state the code page of its texts, which then becomes
 // CodePage: a UTF-8 byte-order mark at its start, or else the line
 // "Language.CodePage=<Windows code page>" anywhere in it.
@@ -68,6 +96,7 @@ void TLanguageManager::LoadFromStream(classlib::TStream& stream) {
   constexpr std::string_view codePageKey = "Language.CodePage=";
   constexpr unsigned utf8CodePage = 65001;
   TTextStream text(stream);
+  std::vector<std::string> lines;
   bool first = true, utf8 = false;
   while (!text.Eof()) {
     const std::int64_t before = text.Position();
@@ -85,8 +114,9 @@ void TLanguageManager::LoadFromStream(classlib::TStream& stream) {
         classlib::TryStrToInt(classlib::Trim(std::string_view(line).substr(codePageKey.size())), stated) && stated > 0 &&
         stated <= 65535)
       codePage_ = static_cast<unsigned>(stated);
-    SetLine(line);
+    lines.push_back(std::move(line));
   }
+  SetLines(std::move(lines));
 }
 
 void TLanguageManager::LoadFromFile(const std::string& fileName) {

@@ -53,6 +53,9 @@ public:
 
 private:
   void SetLineLocked(std::string_view line);
+  // The same as SetLine of each in turn, in n log n time.
+  void SetLines(std::vector<std::string> lines);
+
   std::mutex lock_;
   std::vector<std::string> lines_;
   std::atomic<unsigned> codePage_{0};

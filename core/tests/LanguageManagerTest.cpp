@@ -67,6 +67,45 @@ TEST(LanguageManager, KeysSortedBesideLongerOnesAreFound) {
   for (const auto& c : cases) EXPECT_EQ(lang.GetText(c.key), c.text) << c.key;
 }
 
+// A file loads as its lines stored one by one would: of lines with one key
+// (same case) the last wins, and among keys alike but for case the lookup
+// takes the first in the sorted table, whose lines compare equal in the
+// order they were stored, latest first.
+TEST(LanguageManager, AFileLoadsAsItsLinesStoredInTurn) {
+  const std::string table = "Key=b\nKEY=a\nkey=a\nkEy=A\nOther=1\nA.B=x\n";
+  const std::string file = "key=A\nKey=a\nNew=1\nKEY=a\nnew=0\nA.B=y\nOther=2\nKey=A\nOTHER=1\n  \n# c\nnone\n";
+  std::vector<std::string> lines = {"a=1", "A=1", "b=2"}; // and many more, alike but for case
+  for (int i = 0; i < 300; ++i) {
+    std::string key = "k" + std::to_string(i % 37);
+    if (i % 3) key[0] = 'K';
+    lines.push_back(key + "=" + std::string(1, static_cast<char>('a' + i % 5)) + (i % 2 ? "" : "X"));
+  }
+  std::string many;
+  for (const std::string& line : lines) many += line + "\r\n";
+
+  for (const auto& [before, text] : {std::pair{table, file}, {std::string(), many}, {many, file + many}}) {
+    TLanguageManager loaded, stored;
+    Load(loaded, before);
+    Load(stored, before);
+    const std::size_t start = loaded.Lines().size();
+    Load(loaded, text);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      stored.SetLine(TLanguageManager::ParseLine(std::string_view(text).substr(at, end - at)));
+      at = end + 1;
+    }
+    EXPECT_EQ(loaded.Lines(), stored.Lines()) << text;
+    EXPECT_GT(loaded.Lines().size(), start);
+  }
+  TLanguageManager lang;
+  Load(lang, table);
+  Load(lang, file);
+  EXPECT_EQ(lang.GetText("key"), "A"); // "KEY=a" and "key=A" are alike; "key=A" came last
+  EXPECT_EQ(lang.GetText("other"), "1");
+  EXPECT_EQ(lang.GetText("A.b"), "y");
+  EXPECT_EQ(lang.GetText("NEW"), "0");
+}
+
 TEST(LanguageManager, BuiltInTables) {
   TLanguageManager en;
   LoadBuiltIn(en, "LangEn");

@@ -1,11 +1,14 @@
-// Growth of two readers with the size of one input: an XML element with
-// many attributes, and a playlist entry of the own format with many
-// bookmarks listed latest first. Prints the time per item at a small and a
-// large size (the fastest of several reads each) and their ratio: 1 means
-// linear growth.
+// Growth of readers with the size of one input: an XML element with many
+// attributes, a playlist entry of the own format with many bookmarks listed
+// latest first, the same with its file line repeated before each bookmark
+// (a list saved with doublets allowed, read with them off), and a language
+// file of many lines. Prints the time per item at a small and a large size
+// (the fastest of several reads each) and their ratio: 1 means linear
+// growth.
 //
 //   reader_growth_bench
 #include "Classes.h"
+#include "LanguageManager.h"
 #include "OtherGlobalVars.h"
 #include "PlayListBase.h"
 #include "XMLPrefs.h"
@@ -48,6 +51,32 @@ std::string Bookmarks(int count) {
   return text;
 }
 
+std::string RepeatedFileLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    const std::int64_t position = static_cast<std::int64_t>(i) * 10000000;
+    text += "http://host/stream\r\n>N stream\r\n>B " + TimeToStr(position) + " mark " + std::to_string(i) + "\r\n\r\n";
+  }
+  return text;
+}
+
+// Keys in a scattered order, so that each lands anywhere in the table.
+std::string LanguageLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const int key = static_cast<int>((static_cast<long long>(i) * 7919) % count);
+    text += "Key." + std::to_string(key) + "=Text " + std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
+// The bookmarks of a list's one entry.
+std::size_t BookmarksRead(const std::string& text) {
+  TBenchList list;
+  list.ReadKZP(text, "");
+  return list.Count() == 1 ? list.Entries[0]->Bookmarks.size() : 0;
+}
+
 // Seconds per item of the fastest of rounds reads of the text (the first
 // reads of a size also pay for the memory the process takes).
 template <typename Read>
@@ -86,10 +115,13 @@ int main() {
     tree.LoadFromStream(stream);
     return tree.Root ? tree.Root->Attrs.size() : 0;
   });
-  Row("playlist: bookmarks, latest first", 2000, 32000, Bookmarks, [](const std::string& text) {
-    TBenchList list;
-    list.ReadKZP(text, "");
-    return list.Count() == 1 ? list.Entries[0]->Bookmarks.size() : 0;
+  Row("playlist: bookmarks, latest first", 2000, 32000, Bookmarks, BookmarksRead);
+  Row("playlist: bookmarks, file repeated", 2000, 32000, RepeatedFileLines, BookmarksRead);
+  Row("language file: lines", 5000, 80000, LanguageLines, [](const std::string& text) {
+    classlib::TMemoryStream stream(text);
+    TLanguageManager lang;
+    lang.LoadFromStream(stream);
+    return lang.Lines().size();
   });
   return 0;
 }

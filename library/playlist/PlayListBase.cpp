@@ -233,12 +233,16 @@ bool TPlayListBase::HasFileName(const std::string& name) {
   return fileNames_.count(name) != 0;
 }
 
+bool TPlayListBase::WouldAdd(const std::string& name) {
+  // A list that the exit erases takes no more entries.
+  if (Ending() && Settings().ReadBool("PlayList.EraseOnExit")) return false;
+  return Settings().ReadBool("Playlist.AddDoublet") || !HasFileName(name);
+}
+
 void TPlayListBase::AddFile(const std::string& name) {
   if (!Ending()) ProcessMessages();
+  if (!WouldAdd(name)) return;
   const bool ending = Ending();
-  // A list that the exit erases takes no more entries.
-  if (ending && Settings().ReadBool("PlayList.EraseOnExit")) return;
-  if (!Settings().ReadBool("Playlist.AddDoublet") && HasFileName(name)) return;
   auto entry = std::make_unique<TPlayEntry>();
   if (IsStream(name)) {
     entry->FileName = name;

@@ -209,6 +209,10 @@ private:
   void MeasureDurations();
   // Whether an entry's FileName equals the name, through fileNames_.
   bool HasFileName(const std::string& name);
+  // Whether AddFile would add the name as the list stands (the windows it
+  // serves first may change that): not a doublet unless doublets are
+  // allowed, nor while the program ends and erases the list.
+  bool WouldAdd(const std::string& name);
 
   // The FileNames of the entries, valid while namedCount_ equals the entry
   // count: AddFile keeps it, deleting entries drops it.
@@ -220,7 +224,8 @@ private:
 // Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).
 std::string TimeToStr(std::int64_t position);
 // Characters 1-2, 4-5, 7-8 and 10-12 as hours, minutes, seconds and
-// milliseconds; 0 for any text that does not convert.
+// milliseconds; 0 for any text that does not convert, a signed field
+// included, so no position read is negative.
 std::int64_t StrToTime(const std::string& text);
 // The path without the folder when it begins with it (case ignored).
 std::string MakeRelativePath(const std::string& path, const std::string& folder);

@@ -108,7 +108,8 @@ std::int64_t StrToTime(const std::string& text) {
   const std::size_t at[4][2] = {{0, 2}, {3, 2}, {6, 2}, {9, 3}};
   for (int i = 0; i < 4; ++i) {
     if (at[i][0] + at[i][1] > text.size()) return 0;
-    if (!TryStrToInt(text.substr(at[i][0], at[i][1]), parts[i])) return 0;
+    const std::string field = text.substr(at[i][0], at[i][1]);
+    if (field.find_first_of("+-") != std::string::npos || !TryStrToInt(field, parts[i])) return 0;
   }
   return ((parts[0] * 3600 + parts[1] * 60 + parts[2]) * 1000 + parts[3]) * 10000;
 }
@@ -138,8 +139,12 @@ void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) 
     const std::string line = Trim(raw);
     if (line.empty()) continue;
     if (line[0] != '>') {
+      // A file line that adds nothing leaves the last entry taking the
+      // bookmarks after it in the same batch.
+      const std::string name = ResolveListName(line, folder);
+      if (!WouldAdd(name)) continue;
       marks.Flush();
-      AddFile(ResolveListName(line, folder));
+      AddFile(name);
       continue;
     }
     if (Entries.empty() || line.size() < 2) continue;

@@ -280,3 +280,93 @@ TEST_F(PlayListFiles, OwnFormatBookmarksInAnyOrder) {
   ASSERT_TRUE(back.SaveToKZP(kzp));
   EXPECT_EQ(ReadFile(kzp), saved);
 }
+
+// A signed time field does not convert, so the position is 0: a negative
+// one was stored, written one character too long and read back with its
+// name shifted.
+TEST_F(PlayListFiles, SignedTimesReadAsZero) {
+  WriteFile(dir / "album.mp3", "x");
+  struct Case {
+    const char* format;
+    std::string line;
+    std::int64_t position;
+  };
+  const Case cases[] = {
+      {"kzp", ">B 00:00:05.500 m", 5 * Second + 5000000},
+      {"kzp", ">B 00:-3:15.000 m", 0},
+      {"kzp", ">B -1:00:00.000 m", 0},
+      {"kzp", ">B 00:00:-5.000 m", 0},
+      {"kzp", ">B 00:00:05.-10 m", 0},
+      {"kzp", ">B +1:00:00.000 m", 0},
+      {"cue", "    INDEX 01 03:15:20", 195 * Second},
+      {"cue", "    INDEX 01 -3:15:20", 0},
+      {"cue", "    INDEX 01 03:-5:20", 0},
+      {"cue", "    INDEX 01 +3:15:20", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const bool kzp = std::string(c.format) == "kzp";
+    const std::string file = dir / (std::string("l.") + c.format);
+    WriteFile(file, kzp ? "album.mp3\r\n" + c.line + "\r\n"
+                        : "FILE \"album.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"m\"\r\n" + c.line + "\r\n");
+    TTestPlayList l;
+    l.AddList({file});
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(TBookmarks(*l.Entries[0]).marks, (Marks{{c.position, "m"}}));
+  }
+
+  // Saved and read back: the time in its 12 columns, the name whole.
+  WriteFile(dir / "in.kzp", "album.mp3\r\n>B 00:-3:15.000 Chorus\r\n");
+  WriteFile(dir / "in.cue", "PERFORMER \"Band\"\r\nFILE \"album.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"Intro\"\r\n"
+                            "    INDEX 01 -3:15:20\r\n");
+  for (const char* in : {"in.kzp", "in.cue"}) {
+    TTestPlayList l;
+    l.AddList({dir / in});
+    ASSERT_TRUE(l.SaveToKZP(dir / "out.kzp"));
+    const std::string saved = ReadFile(dir / "out.kzp");
+    const std::string name = std::string(in) == "in.kzp" ? "Chorus" : "Band - Intro";
+    EXPECT_NE(saved.find("\r\n>B 00:00:00.000 " + name + "\r\n"), std::string::npos) << saved;
+    TTestPlayList back;
+    back.AddList({dir / "out.kzp"});
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(TBookmarks(*back.Entries[0]).marks, (Marks{{0, name}}));
+  }
+}
+
+// A list saved with doublets allowed and read with them off: the bookmarks
+// of the repeated file lines go to the list's last entry, in the order
+// adding them one by one gives. With doublets allowed each line is an entry.
+TEST_F(PlayListFiles, RepeatedFileLinesGiveTheirBookmarksToTheLastEntry) {
+  list.AddFile("http://h/first");
+  list.AddFile("http://h/last");
+  std::string text;
+  TPlayEntry expected;
+  for (int i = 0; i < 200; ++i) {
+    // Equal positions across the lines turn as the exchanges turn them.
+    const std::int64_t position = (i * 37 % 11) * Second;
+    const std::string name = "m" + std::to_string(i);
+    text += (i % 2 ? "http://h/last" : "http://h/first") + std::string("\r\n>B ") + TimeToStr(position) + " " + name +
+            "\r\n\r\n";
+    expected.AddBookmark(name, position);
+  }
+  list.ReadKZP(text + "http://h/new\r\n>B 00:00:01.000 own\r\n", "");
+  ASSERT_EQ(list.Files(), (std::vector<std::string>{"http://h/first", "http://h/last", "http://h/new"}));
+  EXPECT_EQ(list.Entries[0]->BookmarkCount(), 0);
+  EXPECT_EQ(TBookmarks(*list.Entries[1]).marks, TBookmarks(expected).marks);
+  EXPECT_EQ(TBookmarks(*list.Entries[2]).marks, (Marks{{1 * Second, "own"}}));
+
+  TTestPlayList doublets;
+  doublets.Set("Playlist.AddDoublet", "1");
+  doublets.ReadKZP(text, "");
+  ASSERT_EQ(doublets.Count(), 200);
+  EXPECT_EQ(TBookmarks(*doublets.Entries[199]).marks, (Marks{{199 * 37 % 11 * Second, "m199"}}));
+
+  // The windows served while an entry is added may delete the entry that
+  // took the bookmarks before it.
+  TTestPlayList served;
+  served.AddFile("http://h/a");
+  served.OnProcessMessages = [&served] { served.Delete(0); };
+  served.ReadKZP("http://h/a\r\n>B 00:00:01.000 a\r\nhttp://h/b\r\n>B 00:00:02.000 b\r\n", "");
+  ASSERT_EQ(served.Files(), std::vector<std::string>{"http://h/b"});
+  EXPECT_EQ(TBookmarks(*served.Entries[0]).marks, (Marks{{2 * Second, "b"}}));
+}

@@ -1,12 +1,22 @@
 // libFuzzer entry of the playlist readers: the first byte picks the format,
 // the rest is the list's text. What was read is written in all three
-// formats, and the own format read back.
+// formats, and the own format read back. No bookmark read has a negative
+// position.
 #include "OtherGlobalVars.h"
 #include "../TestPlayList.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+
+namespace {
+void CheckPositions(const TTestPlayList& list) {
+  for (const auto& entry : list.Entries)
+    for (const TBookMark& mark : entry->Bookmarks)
+      if (mark.Position < 0) std::abort();
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -22,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   case 4: list.ReadASX(text, folder); break;
   default: list.ReadCUE(text, folder); break;
   }
+  CheckPositions(list);
   (void)list.M3UText();
   (void)list.PLSText();
   TTestPlayList back;
   back.ReadKZP(list.KZPText(folder), folder);
+  CheckPositions(back);
   return 0;
 }
