@@ -72,7 +72,10 @@ HRESULT STDMETHODCALLTYPE CIPOutputPin::QueryId(LPWSTR* id) { return dshowbase::
 HRESULT CIPOutputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   if (!denoiser_->Input()->IsConnected())
     return E_INVALIDARG;
-  return denoiser_->CheckTransform(&denoiser_->Input()->CurrentMediaType(), type);
+  // A copy: downstream asks from its own thread while a format change may
+  // replace the input's type.
+  const CMediaType current = denoiser_->Input()->CopyOfMediaType();
+  return denoiser_->CheckTransform(&current, type);
 }
 
 HRESULT CIPOutputPin::GetMediaType(int position, CMediaType* type) {
