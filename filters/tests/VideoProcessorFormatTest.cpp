@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dvdmedia.h>
 #include <uuids.h>
 
 #include <atomic>
@@ -44,7 +45,33 @@ Bytes Grey(int width, int height, std::uint8_t luma) {
 }
 
 const BITMAPINFOHEADER& HeaderOf(const AM_MEDIA_TYPE& type) {
+  if (type.formattype == FORMAT_VideoInfo2)
+    return reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
   return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+}
+
+// YUY2 with a VIDEOINFOHEADER2: a picture shown at 16:9 whatever its pixels
+// say, interlaced, with a description of its YUV colours.
+dshowbase::CMediaType WideYUY2Of(int width, int height) {
+  dshowbase::CMediaType type(&MEDIATYPE_Video);
+  type.SetSubtype(&MEDIASUBTYPE_YUY2);
+  type.SetFormatType(&FORMAT_VideoInfo2);
+  auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+  info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 16, MAKEFOURCC('Y', 'U', 'Y', '2'),
+                     static_cast<DWORD>(width * height * 2), 0, 0, 0, 0};
+  info->rcSource = info->rcTarget = {0, 0, width, height};
+  info->AvgTimePerFrame = 400000;
+  info->dwPictAspectRatioX = 16;
+  info->dwPictAspectRatioY = 9;
+  info->dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First | AMINTERLACE_FieldPatBothRegular |
+                           AMINTERLACE_DisplayModeBobOrWeave;
+  info->dwControlFlags = AMCONTROL_USED | AMCONTROL_PAD_TO_16x9 | AMCONTROL_COLORINFO_PRESENT | 0x00112200;
+  type.SetSampleSize(static_cast<ULONG>(width * height * 2));
+  return type;
+}
+
+const VIDEOINFOHEADER2& Info2Of(const AM_MEDIA_TYPE& type) {
+  return *reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
 }
 
 // The grabber takes only this subtype, so the processor's output has it.
@@ -403,4 +430,109 @@ TEST_F(VideoFormats, TheVideoRendererTakesALargerFrameWhileAFrameIsHeld) {
   ASSERT_EQ(header->biBitCount, 32);
   // Grey 200 is (200 − 16) × 1.164 = 214 in RGB.
   EXPECT_NEAR(image[header->biSize + 1], 214, 2);
+}
+
+// RGB32 for a VIDEOINFOHEADER2 input keeps that header, with the picture's
+// aspect ratio and interlacing (but not the YUV colour description), also
+// when upstream changes the frame size; a renderer that takes no
+// VIDEOINFOHEADER2 gets RGB32 with a VIDEOINFOHEADER.
+TEST_F(VideoFormats, RGB32OfAVideoInfo2InputKeepsThePictureShape) {
+  const VIDEOINFOHEADER2 wide = Info2Of(WideYUY2Of(64, 48));
+  const auto expectShape = [&](const AM_MEDIA_TYPE& type, int width, const char* what) {
+    ASSERT_EQ(type.subtype, MEDIASUBTYPE_RGB32) << what;
+    ASSERT_EQ(type.formattype, FORMAT_VideoInfo2) << what;
+    const VIDEOINFOHEADER2& info = Info2Of(type);
+    EXPECT_EQ(info.dwPictAspectRatioX, 16u) << what;
+    EXPECT_EQ(info.dwPictAspectRatioY, 9u) << what;
+    EXPECT_EQ(info.dwInterlaceFlags, wide.dwInterlaceFlags) << what;
+    EXPECT_EQ(info.dwControlFlags, DWORD(AMCONTROL_USED | AMCONTROL_PAD_TO_16x9)) << what;
+    EXPECT_EQ(info.AvgTimePerFrame, 400000) << what;
+    EXPECT_EQ(info.bmiHeader.biWidth, width) << what;
+    EXPECT_EQ(info.bmiHeader.biBitCount, 32) << what;
+    EXPECT_EQ(info.bmiHeader.biCompression, DWORD(BI_RGB)) << what;
+  };
+  {
+    ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+    TPushSource* source = nullptr;
+    ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(WideYUY2Of(64, 48), &source);
+    TestGraph g(MEDIATYPE_Video);
+    GrabOnly(g, MEDIASUBTYPE_RGB32);
+    g.graph->AddFilter(sourceFilter.Get(), L"Source");
+    g.graph->AddFilter(processor.Get(), L"Video Processor");
+    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+    ASSERT_EQ(S_OK, g.Finish(processor.Get()));
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&connected));
+    expectShape(connected, 64, "connected");
+    dshowbase::FreeMediaType(connected);
+
+    g.WithoutClock();
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    const dshowbase::CMediaType larger = WideYUY2Of(128, 96);
+    EXPECT_EQ(S_OK, source->Push(Grey(64, 48, 100), 0));
+    EXPECT_EQ(S_OK, source->Push(Grey(128, 96, 100), 1, &larger));
+    g.control->Stop();
+    const std::vector<dshowbase::CMediaType> types = g.collector.Types();
+    ASSERT_EQ(types.size(), 2u);
+    expectShape(types[1], 128, "changed");
+  }
+  {
+    ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+    TPushSource* source = nullptr;
+    ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(WideYUY2Of(64, 48), &source);
+    TTestSink* sink = nullptr;
+    ComPtr<IBaseFilter> sinkFilter = TTestSink::Create(
+        [](const AM_MEDIA_TYPE& type) {
+          return type.subtype == MEDIASUBTYPE_RGB32 && type.formattype == FORMAT_VideoInfo;
+        },
+        &sink);
+    TestGraph g(MEDIATYPE_Video);
+    g.graph->AddFilter(sourceFilter.Get(), L"Source");
+    g.graph->AddFilter(processor.Get(), L"Video Processor");
+    g.graph->AddFilter(sinkFilter.Get(), L"Sink");
+    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+    ASSERT_EQ(S_OK, g.Connect(processor.Get(), sinkFilter.Get()));
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&connected));
+    EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB32);
+    ASSERT_EQ(connected.formattype, FORMAT_VideoInfo);
+    const auto& info = *reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat);
+    EXPECT_EQ(info.AvgTimePerFrame, 400000);
+    EXPECT_EQ(info.rcSource.right, 64);
+    EXPECT_EQ(info.bmiHeader.biWidth, 64);
+    dshowbase::FreeMediaType(connected);
+  }
+  {
+    // Wine's plain Video Renderer takes the VIDEOINFOHEADER2 and shows the
+    // picture the right way up: dark above, light below.
+    ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+    TPushSource* source = nullptr;
+    ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(WideYUY2Of(64, 48), &source);
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer)));
+    TestGraph g(MEDIATYPE_Video);
+    g.graph->AddFilter(sourceFilter.Get(), L"Source");
+    g.graph->AddFilter(processor.Get(), L"Video Processor");
+    g.graph->AddFilter(renderer.Get(), L"Video Renderer");
+    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
+    ASSERT_EQ(S_OK, g.Connect(processor.Get(), renderer.Get()));
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&connected));
+    expectShape(connected, 64, "Video Renderer");
+    dshowbase::FreeMediaType(connected);
+    ComPtr<IVideoWindow> window;
+    g.graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()));
+    window->put_AutoShow(OAFALSE);
+    Bytes frame = Grey(64, 48, 50);
+    for (std::size_t i = frame.size() / 2; i < frame.size(); i += 2)
+      frame[i] = 200;
+    const std::vector<BYTE> image = PausedPicture(g, source, frame);
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+    ASSERT_EQ(header->biBitCount, 32);
+    ASSERT_EQ(header->biWidth, 64);
+    const std::size_t top = header->biHeight > 0 ? 47 : 0, bottom = 47 - top;
+    // Luma 50 and 200 are 40 and 214 in RGB.
+    EXPECT_NEAR(image[header->biSize + 4 * 64 * top + 1], 40, 2);
+    EXPECT_NEAR(image[header->biSize + 4 * 64 * bottom + 1], 214, 2);
+  }
 }
