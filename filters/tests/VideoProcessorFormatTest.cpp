@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -23,6 +24,15 @@ namespace {
 class VideoFormats : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+
+  // source → processor → downstream, in the graph.
+  static void Chain(TestGraph& g, IBaseFilter* source, IBaseFilter* processor, IBaseFilter* downstream) {
+    g.graph->AddFilter(source, L"Source");
+    g.graph->AddFilter(processor, L"Video Processor");
+    g.graph->AddFilter(downstream, L"Downstream");
+    ASSERT_EQ(S_OK, g.Connect(source, processor));
+    ASSERT_EQ(S_OK, g.Connect(processor, downstream));
+  }
 };
 
 dshowbase::CMediaType YUY2Of(int width, int height) {
@@ -53,20 +63,18 @@ const BITMAPINFOHEADER& HeaderOf(const AM_MEDIA_TYPE& type) {
 // YUY2 with a VIDEOINFOHEADER2: a picture shown at 16:9 whatever its pixels
 // say, interlaced, with a description of its YUV colours.
 dshowbase::CMediaType WideYUY2Of(int width, int height) {
-  dshowbase::CMediaType type(&MEDIATYPE_Video);
-  type.SetSubtype(&MEDIASUBTYPE_YUY2);
+  dshowbase::CMediaType type = YUY2Of(width, height);
+  VIDEOINFOHEADER2 info{};
+  info.bmiHeader = HeaderOf(type);
+  info.rcSource = info.rcTarget = {0, 0, width, height};
+  info.AvgTimePerFrame = 400000;
+  info.dwPictAspectRatioX = 16;
+  info.dwPictAspectRatioY = 9;
+  info.dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First | AMINTERLACE_FieldPatBothRegular |
+                          AMINTERLACE_DisplayModeBobOrWeave;
+  info.dwControlFlags = AMCONTROL_USED | AMCONTROL_PAD_TO_16x9 | AMCONTROL_COLORINFO_PRESENT | 0x00112200;
   type.SetFormatType(&FORMAT_VideoInfo2);
-  auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
-  info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 16, MAKEFOURCC('Y', 'U', 'Y', '2'),
-                     static_cast<DWORD>(width * height * 2), 0, 0, 0, 0};
-  info->rcSource = info->rcTarget = {0, 0, width, height};
-  info->AvgTimePerFrame = 400000;
-  info->dwPictAspectRatioX = 16;
-  info->dwPictAspectRatioY = 9;
-  info->dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First | AMINTERLACE_FieldPatBothRegular |
-                           AMINTERLACE_DisplayModeBobOrWeave;
-  info->dwControlFlags = AMCONTROL_USED | AMCONTROL_PAD_TO_16x9 | AMCONTROL_COLORINFO_PRESENT | 0x00112200;
-  type.SetSampleSize(static_cast<ULONG>(width * height * 2));
+  std::memcpy(type.AllocFormatBuffer(sizeof info), &info, sizeof info);
   return type;
 }
 
@@ -171,12 +179,22 @@ std::vector<long> Events(IMediaEvent* events) {
   return codes;
 }
 
+// Wine's plain Video Renderer, its window kept hidden.
+ComPtr<IBaseFilter> HiddenVideoRenderer() {
+  ComPtr<IBaseFilter> renderer;
+  ComPtr<IVideoWindow> window;
+  if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer))) &&
+      SUCCEEDED(renderer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()))))
+    window->put_AutoShow(OAFALSE);
+  return renderer;
+}
+
 // The picture the Video Renderer of a stopped graph shows once paused: it
-// holds the frame pushed then, and shows it.
+// holds the frame pushed then, and shows it. Zeros when there is none.
 std::vector<BYTE> PausedPicture(TestGraph& g, TPushSource* source, const Bytes& frame) {
   std::vector<BYTE> image(1 << 20);
   if (FAILED(g.control->Pause()))
-    return {};
+    return image;
   std::thread pusher([&] { source->Push(frame, 0); });
   OAFilterState state = State_Stopped;
   EXPECT_EQ(S_OK, g.control->GetState(20000, &state));
@@ -190,25 +208,14 @@ std::vector<BYTE> PausedPicture(TestGraph& g, TPushSource* source, const Bytes& 
 }
 
 // A grabber callback that keeps the first frame it sees until let go.
-class FrameKeeper : public ISampleGrabberCB {
+class FrameKeeper : public GrabberCallback {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
-      *object = static_cast<ISampleGrabberCB*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
     std::lock_guard lock(mutex_);
     if (!kept_ && !letGo_)
       kept_ = sample;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
   bool Keeps() {
     std::lock_guard lock(mutex_);
     return kept_ != nullptr;
@@ -323,11 +330,7 @@ TEST_F(VideoFormats, ASizeDownstreamRefusesEndsTheStreamWithAnError) {
       },
       &sink);
   TestGraph g(MEDIATYPE_Video);
-  g.graph->AddFilter(sourceFilter.Get(), L"Source");
-  g.graph->AddFilter(processor.Get(), L"Video Processor");
-  g.graph->AddFilter(sinkFilter.Get(), L"Sink");
-  ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
-  ASSERT_EQ(S_OK, g.Connect(processor.Get(), sinkFilter.Get()));
+  ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
   g.WithoutClock();
   ASSERT_TRUE(SUCCEEDED(g.control->Run()));
 
@@ -360,11 +363,7 @@ TEST_F(VideoFormats, ALargerFrameGoesOnWhileDownstreamHoldsItsFrames) {
   ComPtr<IBaseFilter> sinkFilter =
       TTestSink::Create([](const AM_MEDIA_TYPE& type) { return type.subtype == MEDIASUBTYPE_YUY2; }, &sink);
   TestGraph g(MEDIATYPE_Video);
-  g.graph->AddFilter(sourceFilter.Get(), L"Source");
-  g.graph->AddFilter(processor.Get(), L"Video Processor");
-  g.graph->AddFilter(sinkFilter.Get(), L"Sink");
-  ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
-  ASSERT_EQ(S_OK, g.Connect(processor.Get(), sinkFilter.Get()));
+  ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
   g.WithoutClock();
   ASSERT_TRUE(SUCCEEDED(g.control->Run()));
 
@@ -396,8 +395,8 @@ TEST_F(VideoFormats, TheVideoRendererTakesALargerFrameWhileAFrameIsHeld) {
   ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
   TPushSource* source = nullptr;
   ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
-  ComPtr<IBaseFilter> renderer;
-  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer)));
+  ComPtr<IBaseFilter> renderer = HiddenVideoRenderer();
+  ASSERT_TRUE(renderer);
   TestGraph g(MEDIATYPE_Video);
   GrabOnly(g, MEDIASUBTYPE_RGB32);
   FrameKeeper keeper;
@@ -409,9 +408,6 @@ TEST_F(VideoFormats, TheVideoRendererTakesALargerFrameWhileAFrameIsHeld) {
   ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
   ASSERT_EQ(S_OK, g.Connect(processor.Get(), g.grabberFilter.Get()));
   ASSERT_EQ(S_OK, g.Connect(g.grabberFilter.Get(), renderer.Get()));
-  ComPtr<IVideoWindow> window;
-  g.graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()));
-  window->put_AutoShow(OAFALSE);
   g.WithoutClock();
   ASSERT_TRUE(SUCCEEDED(g.control->Run()));
 
@@ -487,11 +483,7 @@ TEST_F(VideoFormats, RGB32OfAVideoInfo2InputKeepsThePictureShape) {
         },
         &sink);
     TestGraph g(MEDIATYPE_Video);
-    g.graph->AddFilter(sourceFilter.Get(), L"Source");
-    g.graph->AddFilter(processor.Get(), L"Video Processor");
-    g.graph->AddFilter(sinkFilter.Get(), L"Sink");
-    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
-    ASSERT_EQ(S_OK, g.Connect(processor.Get(), sinkFilter.Get()));
+    ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
     AM_MEDIA_TYPE connected{};
     ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&connected));
     EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB32);
@@ -508,21 +500,14 @@ TEST_F(VideoFormats, RGB32OfAVideoInfo2InputKeepsThePictureShape) {
     ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
     TPushSource* source = nullptr;
     ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(WideYUY2Of(64, 48), &source);
-    ComPtr<IBaseFilter> renderer;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer)));
+    ComPtr<IBaseFilter> renderer = HiddenVideoRenderer();
+    ASSERT_TRUE(renderer);
     TestGraph g(MEDIATYPE_Video);
-    g.graph->AddFilter(sourceFilter.Get(), L"Source");
-    g.graph->AddFilter(processor.Get(), L"Video Processor");
-    g.graph->AddFilter(renderer.Get(), L"Video Renderer");
-    ASSERT_EQ(S_OK, g.Connect(sourceFilter.Get(), processor.Get()));
-    ASSERT_EQ(S_OK, g.Connect(processor.Get(), renderer.Get()));
+    ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), renderer.Get()));
     AM_MEDIA_TYPE connected{};
     ASSERT_EQ(S_OK, PinOf(processor.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&connected));
     expectShape(connected, 64, "Video Renderer");
     dshowbase::FreeMediaType(connected);
-    ComPtr<IVideoWindow> window;
-    g.graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()));
-    window->put_AutoShow(OAFALSE);
     Bytes frame = Grey(64, 48, 50);
     for (std::size_t i = frame.size() / 2; i < frame.size(); i += 2)
       frame[i] = 200;
