@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <vector>
 
 namespace dshowbase {
 
@@ -508,6 +509,7 @@ HRESULT CBaseOutputPin::BreakConnect() {
     allocator_->Decommit();
     allocator_.Reset();
   }
+  replaced_.clear();
   inputPin_.Reset();
   return S_OK;
 }
@@ -554,7 +556,9 @@ HRESULT CBaseOutputPin::Active() {
 }
 
 HRESULT CBaseOutputPin::Inactive() {
-  return allocator_ ? allocator_->Decommit() : VFW_E_NO_ALLOCATOR;
+  HRESULT hr = allocator_ ? allocator_->Decommit() : VFW_E_NO_ALLOCATOR;
+  ReleaseReturnedAllocators();
+  return hr;
 }
 
 HRESULT CBaseOutputPin::ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize) {
@@ -569,20 +573,61 @@ HRESULT CBaseOutputPin::ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSi
   if (FAILED(hr))
     return hr;
   if (props.cbBuffer < bufferSize) {
-    // Larger buffers: only once every sample is back with the allocator.
-    allocator_->Decommit();
-    ALLOCATOR_PROPERTIES wanted = props, actual{};
-    wanted.cbBuffer = bufferSize;
-    hr = allocator_->SetProperties(&wanted, &actual);
-    if (SUCCEEDED(hr) && actual.cbBuffer < bufferSize)
-      hr = E_FAIL;
-    const HRESULT committed = allocator_->Commit();
+    hr = RenewBuffers([&](IMemAllocator* allocator) {
+      ALLOCATOR_PROPERTIES wanted = props, actual{};
+      wanted.cbBuffer = bufferSize;
+      HRESULT set = allocator->SetProperties(&wanted, &actual);
+      return SUCCEEDED(set) && actual.cbBuffer < bufferSize ? E_FAIL : set;
+    });
     if (FAILED(hr))
       return hr;
-    if (FAILED(committed))
-      return committed;
   }
   return SetMediaType(type);
+}
+
+HRESULT CBaseOutputPin::RenewBuffers(const std::function<HRESULT(IMemAllocator*)>& size) {
+  if (!allocator_ || !inputPin_)
+    return VFW_E_NO_ALLOCATOR;
+  ReleaseReturnedAllocators();
+  // A decommitted allocator takes new properties only once its samples are
+  // back, and frees them as they come.
+  allocator_->Decommit();
+  HRESULT hr = size(allocator_.Get());
+  if (SUCCEEDED(hr)) {
+    hr = allocator_->Commit();
+    return SUCCEEDED(hr) ? inputPin_->NotifyAllocator(allocator_.Get(), FALSE) : hr;
+  }
+  // Samples are still out (or the allocator takes no such buffers): a new
+  // allocator, whose first sample downstream can take in place of the ones
+  // it holds.
+  ComPtr<IMemAllocator> fresh;
+  HRESULT made = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(&fresh));
+  if (SUCCEEDED(made))
+    made = size(fresh.Get());
+  if (SUCCEEDED(made))
+    made = fresh->Commit();
+  if (SUCCEEDED(made)) {
+    made = inputPin_->NotifyAllocator(fresh.Get(), FALSE);
+    if (FAILED(made))
+      fresh->Decommit();
+  }
+  if (FAILED(made)) {
+    allocator_->Commit();
+    return made;
+  }
+  replaced_.push_back(std::move(allocator_));
+  allocator_ = std::move(fresh);
+  return S_OK;
+}
+
+void CBaseOutputPin::ReleaseReturnedAllocators() {
+  // A decommitted allocator takes its own properties again only when no
+  // sample of it is out.
+  std::erase_if(replaced_, [](const ComPtr<IMemAllocator>& allocator) {
+    ALLOCATOR_PROPERTIES props{}, actual{};
+    return SUCCEEDED(allocator->GetProperties(&props)) && SUCCEEDED(allocator->SetProperties(&props, &actual));
+  });
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,

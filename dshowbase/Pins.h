@@ -11,7 +11,9 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace dshowbase {
 
@@ -178,6 +180,13 @@ public:
   // buffers grow to bufferSize when they are smaller. The pin then has the
   // new type; the next sample delivered must carry it.
   HRESULT ChangeMediaType(const AM_MEDIA_TYPE* type, long bufferSize);
+  // New buffers for a live connection, between two samples: size sets an
+  // allocator's properties. The allocator in use takes them once every
+  // sample is back with it; while downstream still holds some (a renderer
+  // keeps its picture), a new allocator does, and the old one frees its
+  // buffers as they come back. Downstream is told of the allocator in use.
+  // When no new buffers can be had, the old ones stay.
+  HRESULT RenewBuffers(const std::function<HRESULT(IMemAllocator*)>& size);
 
   HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                             DWORD flags);
@@ -190,6 +199,14 @@ public:
 protected:
   ComPtr<IMemAllocator> allocator_;
   ComPtr<IMemInputPin> inputPin_;
+
+private:
+  // Drops the replaced allocators whose samples are all back.
+  void ReleaseReturnedAllocators();
+
+  // Allocators replaced while downstream held their samples: freed with
+  // them, they must outlive them.
+  std::vector<ComPtr<IMemAllocator>> replaced_;
 };
 
 } // namespace dshowbase

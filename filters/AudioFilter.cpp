@@ -299,7 +299,7 @@ HRESULT TAudioFilter::GetMediaType(int position, dshowbase::CMediaType* type) {
   TAudioFilterInputPin* enabled = EnabledInput();
   if (!enabled)
     return E_UNEXPECTED;
-  *type = enabled->CurrentMediaType();
+  *type = enabled->CopyOfMediaType();
   return S_OK;
 }
 
@@ -425,8 +425,11 @@ HRESULT STDMETHODCALLTYPE TAudioFilter::Info(LONG index, AM_MEDIA_TYPE** type, D
   if (index < 0 || index >= static_cast<LONG>(inputs_.size()))
     return S_FALSE;
   TAudioFilterInputPin* pin = inputs_[index];
-  if (type)
-    *type = pin->IsConnected() ? dshowbase::CreateMediaType(&pin->CurrentMediaType()) : nullptr;
+  if (type) {
+    // A copy: the streaming thread changes the type with a format change.
+    const dshowbase::CMediaType current = pin->CopyOfMediaType();
+    *type = pin->IsConnected() ? dshowbase::CreateMediaType(&current) : nullptr;
+  }
   if (group)
     *group = 1;
   if (flags)

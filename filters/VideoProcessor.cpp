@@ -98,6 +98,10 @@ bool IsRGB32(const AM_MEDIA_TYPE& type) {
          header->biBitCount == 32 && header->biCompression == BI_RGB;
 }
 
+bool HeaderIsVideoInfo2(const AM_MEDIA_TYPE& type) {
+  return type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video;
+}
+
 } // namespace
 
 TVideoProcessor::TVideoProcessor(const wchar_t*, REFCLSID clsid, IUnknown* outer)
@@ -160,6 +164,7 @@ HRESULT TVideoProcessor::SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TY
   } else {
     if (header) {
       outputRGB_ = IsRGB32(*type);
+      outputVideoInfo2_ = HeaderIsVideoInfo2(*type);
       // RGB rows run bottom-up unless the height is negative; YUY2 rows
       // always run top-down.
       outputBottomUp_ = outputRGB_ && header->biHeight > 0;
@@ -210,11 +215,28 @@ HRESULT TVideoProcessor::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
   return S_OK;
 }
 
-dshowbase::CMediaType TVideoProcessor::OutputType(const AM_MEDIA_TYPE& input, bool rgb32) {
+dshowbase::CMediaType TVideoProcessor::OutputType(const AM_MEDIA_TYPE& input, TOutputForm form) {
   dshowbase::CMediaType type(input);
-  if (!rgb32)
-    return type;
   const BITMAPINFOHEADER* header = BitmapHeader(input);
+  if (form == TOutputForm::Input || !header)
+    return type;
+  const BITMAPINFOHEADER rgb = {sizeof(BITMAPINFOHEADER), header->biWidth, std::abs(header->biHeight), 1, 32, BI_RGB,
+                                static_cast<DWORD>(header->biWidth) * static_cast<DWORD>(std::abs(header->biHeight)) * 4,
+                                0, 0, 0, 0};
+  type.SetSubtype(&MEDIASUBTYPE_RGB32);
+  type.bTemporalCompression = FALSE;
+  type.SetSampleSize(rgb.biSizeImage);
+  if (form == TOutputForm::RGB32 && HeaderIsVideoInfo2(input)) {
+    // The frame's fields, aspect ratio and interlacing as they were; the
+    // colour description was the YUV picture's and goes.
+    VIDEOINFOHEADER2 info = *reinterpret_cast<const VIDEOINFOHEADER2*>(input.pbFormat);
+    info.dwControlFlags &= AMCONTROL_USED | AMCONTROL_PAD_TO_4x3 | AMCONTROL_PAD_TO_16x9;
+    info.bmiHeader = rgb;
+    type.SetFormatType(&FORMAT_VideoInfo2);
+    if (auto* block = type.AllocFormatBuffer(sizeof info))
+      std::memcpy(block, &info, sizeof info);
+    return type;
+  }
   VIDEOINFOHEADER info{};
   const auto takeFrame = [&info](const auto* from) {
     info.rcSource = from->rcSource;
@@ -223,19 +245,14 @@ dshowbase::CMediaType TVideoProcessor::OutputType(const AM_MEDIA_TYPE& input, bo
     info.dwBitErrorRate = from->dwBitErrorRate;
     info.AvgTimePerFrame = from->AvgTimePerFrame;
   };
-  if (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_MPEGVideo)
-    takeFrame(reinterpret_cast<const VIDEOINFOHEADER*>(input.pbFormat));
-  else if (header)
+  if (HeaderIsVideoInfo2(input))
     takeFrame(reinterpret_cast<const VIDEOINFOHEADER2*>(input.pbFormat));
-  const LONG width = header ? header->biWidth : 0, height = header ? std::abs(header->biHeight) : 0;
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB,
-                    static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4, 0, 0, 0, 0};
-  type.SetSubtype(&MEDIASUBTYPE_RGB32);
+  else
+    takeFrame(reinterpret_cast<const VIDEOINFOHEADER*>(input.pbFormat));
+  info.bmiHeader = rgb;
   type.SetFormatType(&FORMAT_VideoInfo);
-  if (auto* block = type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)))
+  if (auto* block = type.AllocFormatBuffer(sizeof info))
     std::memcpy(block, &info, sizeof info);
-  type.bTemporalCompression = FALSE;
-  type.SetSampleSize(info.bmiHeader.biSizeImage);
   return type;
 }
 
@@ -244,10 +261,20 @@ HRESULT TVideoProcessor::GetMediaType(int position, dshowbase::CMediaType* type)
     return E_UNEXPECTED;
   if (position < 0)
     return E_INVALIDARG;
-  if (position > 1)
+  const dshowbase::CMediaType input = input_->CopyOfMediaType();
+  // The plain VIDEOINFOHEADER is a form of its own only for an input with
+  // the other header.
+  const int forms = HeaderIsVideoInfo2(input) ? 3 : 2;
+  if (position >= forms)
     return VFW_S_NO_MORE_ITEMS;
-  *type = OutputType(input_->CopyOfMediaType(), position == 1);
+  *type = OutputType(input, static_cast<TOutputForm>(position));
   return S_OK;
+}
+
+TVideoProcessor::TOutputForm TVideoProcessor::OutputForm() const {
+  if (!outputRGB_)
+    return TOutputForm::Input;
+  return outputVideoInfo2_ ? TOutputForm::RGB32 : TOutputForm::RGB32VideoInfo;
 }
 
 HRESULT TVideoProcessor::QueryAcceptInput(const AM_MEDIA_TYPE* type) {
@@ -258,7 +285,7 @@ HRESULT TVideoProcessor::QueryAcceptInput(const AM_MEDIA_TYPE* type) {
   IPin* downstream = OutputPin() ? output_->GetConnected() : nullptr;
   if (!downstream || (header->biWidth == framedWidth_ && std::abs(header->biHeight) == framedHeight_))
     return S_OK;
-  const dshowbase::CMediaType wanted = OutputType(*type, outputRGB_);
+  const dshowbase::CMediaType wanted = OutputType(*type, OutputForm());
   return downstream->QueryAccept(&wanted);
 }
 
@@ -300,7 +327,7 @@ HRESULT TVideoProcessor::FollowInput(dshowbase::CMediaType& changed, bool& hasCh
   if (inputWidth_.load() == framedWidth_.load() && inputHeight_.load() == framedHeight_.load())
     return S_OK;
   // The output keeps its kind.
-  changed = OutputType(input_->CurrentMediaType(), outputRGB_);
+  changed = OutputType(input_->CurrentMediaType(), OutputForm());
   const BITMAPINFOHEADER* header = BitmapHeader(changed);
   if (!header)
     return VFW_E_TYPE_NOT_ACCEPTED;

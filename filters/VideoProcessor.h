@@ -45,7 +45,9 @@ public:
   // A YUY2 or RGB32 output at least as wide as the input, of its height.
   HRESULT CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  // The input's own type, then RGB32 of its size.
+  // The input's own type, then RGB32 of its size: with the input's kind of
+  // header, and for a VIDEOINFOHEADER2 input once more with a plain
+  // VIDEOINFOHEADER.
   HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override;
   HRESULT CheckConnect(PIN_DIRECTION direction, IPin* pin) override;
   HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) override;
@@ -55,9 +57,12 @@ public:
 
   bool Align2() const { return align2_; }
 
-  // The output type for an input type: the input's own, or RGB32 of its
-  // size with a VIDEOINFOHEADER.
-  static dshowbase::CMediaType OutputType(const AM_MEDIA_TYPE& input, bool rgb32);
+  // What the output carries: the input's own type; RGB32 with the input's
+  // kind of header, so that a VIDEOINFOHEADER2 keeps the picture's aspect
+  // ratio and interlacing; or RGB32 with a VIDEOINFOHEADER, for a renderer
+  // that takes no other.
+  enum class TOutputForm { Input, RGB32, RGB32VideoInfo };
+  static dshowbase::CMediaType OutputType(const AM_MEDIA_TYPE& input, TOutputForm form);
 
 private:
   // The renderer chosen for the graph wins: while another video renderer
@@ -68,6 +73,8 @@ private:
   // output sample must carry goes to changed (nothing when none is needed).
   HRESULT FollowInput(dshowbase::CMediaType& changed, bool& hasChanged);
   void UpdateFormatKnown();
+  // The form of the connected output, which a new input size keeps.
+  TOutputForm OutputForm() const;
 
   std::atomic<std::int32_t> inputWidth_{0};
   std::atomic<std::int32_t> inputHeight_{0};
@@ -75,6 +82,7 @@ private:
   std::atomic<std::int32_t> outputWidth_{0};
   std::atomic<std::int32_t> outputHeight_{0};
   std::atomic<bool> outputRGB_{false};
+  std::atomic<bool> outputVideoInfo2_{false};
   std::atomic<bool> outputBottomUp_{false};
   // The input frame size the output type was made for.
   std::atomic<std::int32_t> framedWidth_{0};

@@ -72,7 +72,10 @@ HRESULT STDMETHODCALLTYPE CIPOutputPin::QueryId(LPWSTR* id) { return dshowbase::
 HRESULT CIPOutputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   if (!denoiser_->Input()->IsConnected())
     return E_INVALIDARG;
-  return denoiser_->CheckTransform(&denoiser_->Input()->CurrentMediaType(), type);
+  // A copy: downstream asks from its own thread while a format change may
+  // replace the input's type.
+  const CMediaType current = denoiser_->Input()->CopyOfMediaType();
+  return denoiser_->CheckTransform(&current, type);
 }
 
 HRESULT CIPOutputPin::GetMediaType(int position, CMediaType* type) {
@@ -121,16 +124,15 @@ HRESULT CIPOutputPin::ReconnectAndRenegotiate(const AM_MEDIA_TYPE* type) {
   memory->GetAllocatorRequirements(&request);
   if (request.cbAlign == 0)
     request.cbAlign = 1;
-  if (!allocator_)
-    return VFW_E_NO_ALLOCATOR;
-  if (FAILED(hr = allocator_->Decommit()))
-    return hr;
-  if (FAILED(hr = DecideBufferSize(allocator_.Get(), &request)) || FAILED(hr = allocator_->Commit())) {
+  // Buffers for the new size; downstream is told of their allocator.
+  hr = RenewBuffers([&](IMemAllocator* allocator) {
+    ALLOCATOR_PROPERTIES properties = request;
+    return DecideBufferSize(allocator, &properties);
+  });
+  if (FAILED(hr))
     // No buffers: streaming cannot go on, and the graph must hear of it.
     denoiser_->NotifyEvent(EC_ERRORABORT, hr, 0);
-    return hr;
-  }
-  return memory->NotifyAllocator(allocator_.Get(), FALSE);
+  return hr;
 }
 
 // The filter's operation that the input pin calls on a format change.

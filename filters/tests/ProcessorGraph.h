@@ -76,8 +76,9 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2
   return true;
 }
 
-// A copy of every sample that passes a sample grabber.
-class SampleCollector : public ISampleGrabberCB {
+// A sample grabber's callback that the test owns: the grabber's references
+// do not count.
+class GrabberCallback : public ISampleGrabberCB {
 public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
@@ -89,6 +90,12 @@ public:
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
+};
+
+// A copy of every sample that passes a sample grabber.
+class SampleCollector : public GrabberCallback {
+public:
   HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
@@ -103,7 +110,6 @@ public:
     types_.push_back(type);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
   std::vector<Bytes> Samples() {
     std::lock_guard lock(mutex_);

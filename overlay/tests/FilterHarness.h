@@ -142,6 +142,8 @@ public:
       dshowbase::DeleteMediaType(type);
     }
     sampleTypes.push_back(carried);
+    if (hold)
+      held.emplace_back(sample);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override {
@@ -157,6 +159,9 @@ public:
   int allocatorsNotified = 0;
   std::vector<std::vector<BYTE>> samples;
   std::vector<CMediaType> sampleTypes;  // empty where a sample had none
+  // Samples kept while hold is set, as a renderer keeps its picture.
+  bool hold = false;
+  std::vector<ComPtr<IMediaSample>> held;
 };
 
 // The event sink of a graph: the filter finds it through the graph it
@@ -190,6 +195,7 @@ public:
                      IID_PPV_ARGS(&upstreamAllocator));
   }
   ~Harness() {
+    downstream.held.clear();
     base->Stop();
     if (upstreamAllocator)
       upstreamAllocator->Decommit();

@@ -88,6 +88,40 @@ TEST_F(SampleFormat, ALargerFrameGetsNewBuffersOrEndsTheStreamWithAnError) {
   }
 }
 
+// Downstream keeps the frame it was given, as a renderer keeps its picture:
+// a larger frame, brought by a sample or by a new connection type, still
+// gets buffers of its size at once, from a new allocator; the held frame
+// goes back to the old one later.
+TEST_F(SampleFormat, ALargerFrameGetsNewBuffersWhileDownstreamHoldsAFrame) {
+  for (bool bySample : {true, false}) {
+    Harness h;
+    EventSink sink;
+    ASSERT_EQ(S_OK, h.base->JoinFilterGraph(sink.AsGraph(), L"Lumaveil"));
+    Start(h);
+    h.downstream.hold = true;
+    EXPECT_EQ(S_OK, h.Push());
+    const ComPtr<IMemAllocator> first = h.downstream.allocator;
+    h.downstream.hold = false;
+    CMediaType larger = VideoType(MEDIASUBTYPE_YUY2, 1280, 720);
+    if (bySample) {
+      EXPECT_EQ(S_OK, h.Push(0x40, &larger));
+    } else {
+      EXPECT_EQ(S_OK, h.filter->Input()->ReceiveConnection(&h.upstream, &larger));
+      EXPECT_EQ(S_OK, h.Push());
+    }
+    ASSERT_EQ(2u, h.downstream.samples.size()) << bySample;
+    EXPECT_EQ(1280u * 720u * 4u, h.downstream.samples[1].size()) << bySample;
+    EXPECT_NE(first.Get(), h.downstream.allocator.Get()) << bySample;
+    EXPECT_TRUE(sink.events.empty()) << bySample;
+    ASSERT_EQ(1u, h.downstream.held.size());
+    EXPECT_EQ(720u * 576u * 4u, static_cast<size_t>(h.downstream.held[0]->GetActualDataLength()));
+    h.downstream.held.clear();
+    EXPECT_EQ(S_OK, h.Push());
+    EXPECT_EQ(S_OK, h.base->Stop());
+    h.base->JoinFilterGraph(nullptr, nullptr);
+  }
+}
+
 // Upstream's question before such a change: another frame size is asked
 // of downstream, in the output's type.
 TEST_F(SampleFormat, QueryAcceptOfAnotherSizeAsksDownstream) {
