@@ -82,6 +82,25 @@ struct TBusyInstallation : TInstallation {
   }
 };
 
+// A running copy with the busy plug-in, ready for hand-overs once proxy is set.
+struct TRunningCopy {
+  explicit TRunningCopy(const std::string& name) : kz(name), process(kz.Exe(), "", kz.dir.Path()) {
+    main = process.WaitForMainWindow();
+    if (main && kz.WaitForLog("=== Application is responsible")) proxy = process.TopWindow("Tarvel", false);
+  }
+  TBusyInstallation kz;
+  TProcess process;
+  HWND main = nullptr;
+  HWND proxy = nullptr; // its hand-over window
+};
+
+// Ends a copy that shows an alert.
+void CloseWithAlert(TProcess& copy, HWND alert) {
+  PostMessageA(alert, WM_CLOSE, 0, 0);
+  PostMessageA(copy.WaitForMainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(copy.Wait(), 0);
+}
+
 // Keeps the main thread of a running copy with the busy plug-in busy until
 // released or gone: counted hung by the system after its limit, or never.
 class TBusyMainThread {
@@ -158,20 +177,15 @@ TEST(HandOverRun, ACopyThatDoesNotAnswerSwallowsNoStart) {
 // hung: it does not count this one hung, so every start waits and the copy
 // opens each file once.
 TEST(HandOverRun, ABusyCopyTakesEveryStartOnce) {
-  TBusyInstallation kz("kz_busy");
-  TProcess running(kz.Exe(), "", kz.dir.Path());
-  HWND main = running.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
-  HWND proxy = running.TopWindow("Tarvel", false);
-  ASSERT_NE(proxy, nullptr);
+  TRunningCopy copy("kz_busy");
+  ASSERT_NE(copy.proxy, nullptr) << copy.kz.Log();
 
   constexpr int Starts = 6;
   std::vector<std::unique_ptr<TInstallation>> starts;
   std::vector<std::unique_ptr<TProcess>> processes;
   std::vector<std::string> files;
   {
-    TBusyMainThread busy(running, false);
+    TBusyMainThread busy(copy.process, false);
     ASSERT_TRUE(busy.Engaged());
     for (int i = 0; i < Starts; ++i) {
       starts.push_back(std::make_unique<TInstallation>("kz_busy_start"));
@@ -186,7 +200,7 @@ TEST(HandOverRun, ABusyCopyTakesEveryStartOnce) {
     // made now is counted hung.
     TWindowThatTakesNothing limit("TarvelTestLimit");
     ASSERT_TRUE(WaitUntil([&] { return IsHungAppWindow(limit.Handle()) != FALSE; }));
-    EXPECT_FALSE(IsHungAppWindow(proxy));
+    EXPECT_FALSE(IsHungAppWindow(copy.proxy));
     for (int i = 0; i < Starts; ++i) EXPECT_TRUE(Running(*processes[i])) << starts[i]->Log();
   }
 
@@ -194,57 +208,44 @@ TEST(HandOverRun, ABusyCopyTakesEveryStartOnce) {
     EXPECT_EQ(processes[i]->Wait(), 0) << starts[i]->Log();
     EXPECT_FALSE(starts[i]->Logged("!Core.CheckSingleInstance: no running copy took the command line"));
     const std::string execCmd = "ExecCmd:\"" + starts[i]->Exe() + "\" \"" + files[i] + "\"";
-    EXPECT_TRUE(WaitUntil([&] { return Count(kz.Messages(), execCmd) > 0; })) << kz.Log();
-    EXPECT_EQ(Count(kz.Messages(), execCmd), 1) << kz.Log();
+    EXPECT_TRUE(WaitUntil([&] { return Count(copy.kz.Messages(), execCmd) > 0; })) << copy.kz.Log();
+    EXPECT_EQ(Count(copy.kz.Messages(), execCmd), 1) << copy.kz.Log();
   }
-  EXPECT_EQ(running.TopWindow("TfrAlert"), nullptr);
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(running.Wait(), 0);
+  EXPECT_EQ(copy.process.TopWindow("TfrAlert"), nullptr);
+  PostMessageA(copy.main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(copy.process.Wait(), 0);
 }
 
 // A copy busy past the system's limit is counted hung: the start runs as a
 // copy of its own and opens its file there; when the busy copy answers at
 // last, it drops that command line, whether the start still runs or not.
 TEST(HandOverRun, AStartThatLeftAHungCopyOpensItsFileInItsOwnOnly) {
-  TBusyInstallation kz("kz_hung");
-  TProcess running(kz.Exe(), "", kz.dir.Path());
-  HWND main = running.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
-  HWND proxy = running.TopWindow("Tarvel", false);
-  ASSERT_NE(proxy, nullptr);
+  TRunningCopy copy("kz_hung");
+  ASSERT_NE(copy.proxy, nullptr) << copy.kz.Log();
 
   int round = 0;
   for (const bool endedFirst : {false, true}) {
     SCOPED_TRACE(endedFirst ? "the start ended before the copy answered" : "the start runs");
     TInstallation start("kz_hung_start", true, English);
     const std::string file = start.dir / "own.avi";
-    TBusyMainThread busy(running, true);
+    TBusyMainThread busy(copy.process, true);
     ASSERT_TRUE(busy.Engaged());
     TProcess own(start.Exe(), "\"" + file + "\"", start.dir.Path());
     HWND alert = own.WaitForWindow("TfrAlert");
     ASSERT_NE(alert, nullptr) << start.Log();
-    EXPECT_TRUE(IsHungAppWindow(proxy));
+    EXPECT_TRUE(IsHungAppWindow(copy.proxy));
     EXPECT_TRUE(start.WaitForLog("Core.ShowOSDText(File\"" + file + "\"was not found.)")) << start.Log();
-    if (endedFirst) {
-      PostMessageA(alert, WM_CLOSE, 0, 0);
-      PostMessageA(own.WaitForMainWindow(), WM_CLOSE, 0, 0);
-      EXPECT_EQ(own.Wait(), 0);
-    }
+    if (endedFirst) CloseWithAlert(own, alert);
     busy.Release();
     // Handled after the start's text, on the same tick or a later one.
     const std::string marker = "KZ.exe marker" + std::to_string(round) + ".avi";
-    HandOver(proxy, "0|C:\\|" + marker);
-    EXPECT_EQ(Count(kz.Messages(), "!TAppProxyWindow: a hand-over its sender gave up is dropped: "), ++round)
-        << kz.Log();
-    EXPECT_TRUE(WaitUntil([&] { return Count(kz.Messages(), "ExecCmd:" + marker) == 1; })) << kz.Log();
-    EXPECT_EQ(Count(kz.Messages(), "ExecCmd:\"" + start.Exe() + "\""), 0) << kz.Log();
-    if (!endedFirst) {
-      PostMessageA(alert, WM_CLOSE, 0, 0);
-      PostMessageA(own.WaitForMainWindow(), WM_CLOSE, 0, 0);
-      EXPECT_EQ(own.Wait(), 0);
-    }
+    HandOver(copy.proxy, "0|C:\\|" + marker);
+    EXPECT_EQ(Count(copy.kz.Messages(), "!TAppProxyWindow: a hand-over its sender gave up is dropped: "), ++round)
+        << copy.kz.Log();
+    EXPECT_TRUE(WaitUntil([&] { return Count(copy.kz.Messages(), "ExecCmd:" + marker) == 1; })) << copy.kz.Log();
+    EXPECT_EQ(Count(copy.kz.Messages(), "ExecCmd:\"" + start.Exe() + "\""), 0) << copy.kz.Log();
+    if (!endedFirst) CloseWithAlert(own, alert);
   }
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(running.Wait(), 0);
+  PostMessageA(copy.main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(copy.process.Wait(), 0);
 }
