@@ -138,8 +138,8 @@ void TCore::CheckSingleInstance() {
       !ProxyWindow->ClaimFirst()) {
     if (ProxyWindow->SendToCopy(BuildHandOverText(classlib::Now(), CurrentFolder(), GetCommandLineA())))
       EndProcessNow();
-    // A copy that does not answer would swallow this start and every later
-    // one: this start runs as a copy of its own.
+    // No copy took it, and none will: a copy counted hung would swallow this
+    // start and every later one, so this start runs as a copy of its own.
     Log("!Core.CheckSingleInstance: no running copy took the command line");
     handOverFailed_ = true;
   }

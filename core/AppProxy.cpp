@@ -2,6 +2,9 @@
 
 #include "MultiLog.h"
 
+#include <cstdint>
+#include <cstdio>
+
 TWindowObject::TWindowObject()
     : Instance(GetModuleHandleA(nullptr)), Background(reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
 
@@ -65,26 +68,84 @@ bool TAppProxyWindow::ClaimFirst(unsigned timeoutMs) {
   }
 }
 
-bool TAppProxyWindow::SendToCopy(const std::string& text, unsigned timeoutMs) {
-  HWND target = FindWindowExA(nullptr, nullptr, ProxyClassName.c_str(), nullptr);
-  if (!target) return false;
-  Log("+TAppProxyWindow.SendToCopy(" + text + ")");
+namespace {
+// The name of the ticket of a hand-over from the sender's application window
+// to one copy's window.
+std::string TicketName(const std::string& className, HWND sender, HWND receiver) {
+  char name[64];
+  std::snprintf(name, sizeof name, ".HandOver.%llx.%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(sender)),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(receiver)));
+  return className + name;
+}
+
+struct TDelivery {
+  HWND Target;
+  HWND Sender;
+  std::string Text;
+};
+
+// Sends the text and waits for the answer however long it takes; exit code 1
+// when the window procedure ran. Owns its delivery.
+DWORD WINAPI Deliver(void* parameter) {
+  const std::unique_ptr<TDelivery> delivery(static_cast<TDelivery*>(parameter));
   COPYDATASTRUCT data{};
   data.dwData = 0;
-  data.cbData = static_cast<DWORD>(text.size());
-  data.lpData = const_cast<char*>(text.data());
+  data.cbData = static_cast<DWORD>(delivery->Text.size());
+  data.lpData = delivery->Text.data();
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(delivery->Target, WM_COPYDATA, reinterpret_cast<WPARAM>(delivery->Sender),
+                             reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, INFINITE, &result) != 0;
+}
+} // namespace
+
+bool TAppProxyWindow::SendToCopy(const std::string& text) {
+  std::vector<HWND> targets;
+  for (HWND w = FindWindowExA(nullptr, nullptr, ProxyClassName.c_str(), nullptr); w;
+       w = FindWindowExA(nullptr, w, ProxyClassName.c_str(), nullptr))
+    targets.push_back(w);
+  if (targets.empty()) return false;
+  Log("+TAppProxyWindow.SendToCopy(" + text + ")");
   bool taken = false;
   // A copy that crashed or stands in a debugger keeps its window: the next
   // one may be alive.
-  for (; target && !taken; target = FindWindowExA(nullptr, target, ProxyClassName.c_str(), nullptr)) {
-    DWORD_PTR result = 0;
-    taken = SendMessageTimeoutA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(ParentHandle),
-                                reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG, timeoutMs,
-                                &result) != 0;
-    if (!taken) Log("!TAppProxyWindow.SendToCopy: a copy does not answer");
-  }
+  for (auto target = targets.begin(); target != targets.end() && !taken; ++target) taken = HandTo(*target, text);
   Log("-TAppProxyWindow.SendToCopy");
   return taken;
+}
+
+// The text goes with a ticket, a semaphore of one count named after both
+// windows: the copy queues the text only when it takes the ticket, and a
+// sender that stops waiting takes it back. Whoever takes it first owns the
+// text, so a delivery after the sender gave up is dropped. The sender waits
+// as long as the copy is there and the system does not count it hung.
+bool TAppProxyWindow::HandTo(HWND target, const std::string& text) {
+  THandle ticket(CreateSemaphoreA(nullptr, 1, 1, TicketName(ProxyClassName, ParentHandle, target).c_str()));
+  auto delivery = std::make_unique<TDelivery>(TDelivery{target, ParentHandle, text});
+  const THandle sending(CreateThread(nullptr, 0, Deliver, delivery.get(), 0, nullptr));
+  if (sending) delivery.release();
+  while (sending && WaitForSingleObject(sending.get(), 100) == WAIT_TIMEOUT) {
+    if (IsHungAppWindow(target)) {
+      Log("!TAppProxyWindow.SendToCopy: a copy does not answer");
+      break;
+    }
+  }
+  DWORD answered = 0;
+  if (sending && GetExitCodeThread(sending.get(), &answered) && answered == 1) return true; // also by an older copy
+  // The copy took the ticket while the sender stopped waiting.
+  if (ticket && WaitForSingleObject(ticket.get(), 0) != WAIT_OBJECT_0) return true;
+  // Kept while this program runs: the text may still reach that copy.
+  if (ticket) withdrawn_.push_back(std::move(ticket));
+  return false;
+}
+
+bool TAppProxyWindow::TakeTicket(HWND sender) const {
+  if (!sender) return true;
+  const THandle ticket(OpenSemaphoreA(SYNCHRONIZE, FALSE, TicketName(ProxyClassName, sender, Handle).c_str()));
+  // An older sender brings none and waits in its send; a sender that ended
+  // gave its text up.
+  if (!ticket) return IsWindow(sender) != FALSE;
+  return WaitForSingleObject(ticket.get(), 0) == WAIT_OBJECT_0;
 }
 
 void TAppProxyWindow::SetActive(bool active) {
@@ -122,7 +183,12 @@ void TAppProxyWindow::WndProc(classlib::TMessage& message) {
   }
   // Another program's data: only the hand-over kind, and only bytes it really sent.
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
-  if (data && data->dwData == 0 && (data->lpData || data->cbData == 0))
-    AddParam(data->cbData ? std::string(static_cast<const char*>(data->lpData), data->cbData) : std::string());
+  if (data && data->dwData == 0 && (data->lpData || data->cbData == 0)) {
+    std::string text = data->cbData ? std::string(static_cast<const char*>(data->lpData), data->cbData) : std::string();
+    if (TakeTicket(reinterpret_cast<HWND>(message.WParam)))
+      AddParam(text);
+    else
+      Log("!TAppProxyWindow: a hand-over its sender gave up is dropped: " + text);
+  }
   message.Result = 0;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A plain window with a window class of its own whose messages go to
 // WndProc of the object.
@@ -48,7 +49,9 @@ private:
 
 // The hidden window that receives the command lines of later starts and
 // queues them for the core's tick. A named mutex, held while the window is
-// open, tells a start atomically whether another copy takes hand-overs.
+// open, tells a start atomically whether another copy takes hand-overs; a
+// ticket per hand-over tells atomically whether the copy or the start that
+// stopped waiting for it owns the command line.
 class TAppProxyWindow : public TWindowObject {
 public:
   TAppProxyWindow();
@@ -60,10 +63,10 @@ public:
   // returns false; while no window shows it claims again, so this start
   // becomes the first when the other copy gives the mutex up on ending.
   bool ClaimFirst(unsigned timeoutMs = 5000);
-  // Sends the text to the windows of the class in turn until one takes it,
-  // waiting for each at most timeoutMs (none for one the system counts as
-  // hung); false when none took it.
-  bool SendToCopy(const std::string& text, unsigned timeoutMs = 5000);
+  // Hands the text to the windows of the class in turn until one takes it,
+  // waiting for each as long as the system does not count it hung; false
+  // when none took it, and then none will.
+  bool SendToCopy(const std::string& text);
   // Opens (true) or closes (false) the window that accepts hand-overs.
   void SetActive(bool active);
   void AddParam(const std::string& text);
@@ -81,7 +84,13 @@ private:
   struct THandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
   };
+  using THandle = std::unique_ptr<void, THandleCloser>;
   // Creates or opens the mutex; true when it was created by this call.
   bool OpenMutex();
-  std::unique_ptr<void, THandleCloser> mutex_;
+  bool HandTo(HWND target, const std::string& text);
+  // True when the text that this sender handed over is this copy's to queue.
+  bool TakeTicket(HWND sender) const;
+  THandle mutex_;
+  std::vector<THandle> withdrawn_; // the tickets of texts this start took back
+
 };

@@ -1,0 +1,51 @@
+// A general-purpose plug-in that keeps the player's main thread busy when a
+// test asks: its hidden window of the class "TarvelTestBusy" takes
+// WM_APP + mode, wParam an event it sets once busy and lParam one that ends
+// the business, both handles in the player's process, which it closes.
+// Mode 0 waits plainly, so the system counts the thread hung after a while;
+// mode 1 waits on the thread's message queue for raw input only, so the
+// system never counts it hung; neither handles a message meanwhile.
+#include "WinAMP.h"
+
+namespace {
+constexpr char ClassName[] = "TarvelTestBusy";
+
+TWinampPluginHeader header{};
+HWND window = nullptr;
+
+LRESULT CALLBACK BusyProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP && message != WM_APP + 1) return DefWindowProcA(wnd, message, wParam, lParam);
+  const auto busy = reinterpret_cast<HANDLE>(wParam), release = reinterpret_cast<HANDLE>(lParam);
+  SetEvent(busy);
+  if (message == WM_APP)
+    WaitForSingleObject(release, INFINITE);
+  else
+    while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_RAWINPUT) != WAIT_OBJECT_0) {
+    }
+  CloseHandle(busy);
+  CloseHandle(release);
+  return 0;
+}
+
+int Init() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = BusyProc;
+  wc.hInstance = header.hDllInstance;
+  wc.lpszClassName = ClassName;
+  RegisterClassA(&wc);
+  window = CreateWindowExA(0, ClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, header.hDllInstance, nullptr);
+  return 0;
+}
+
+void Config() {}
+
+void Quit() {
+  DestroyWindow(window);
+  UnregisterClassA(ClassName, header.hDllInstance);
+}
+} // namespace
+
+extern "C" __declspec(dllexport) TWinampPluginHeader* winampGetGeneralPurposePlugin() {
+  header = {16, "Busy test plug-in", Init, Config, Quit, nullptr, nullptr};
+  return &header;
+}
