@@ -107,13 +107,15 @@ int Characters(const std::string& s) {
   return n;
 }
 
+// A line, the width it must fit, and the lines it becomes.
+struct TFitCase {
+  const char* Line;
+  int Width;
+  std::vector<std::string> Lines;
+};
+
 TEST(OSDText, LinesTooWideWrapAtBlanksAndShortenLongWordsInTheMiddle) {
-  struct TCase {
-    const char* Line;
-    int Width;
-    std::vector<std::string> Lines;
-  };
-  const TCase cases[] = {
+  const TFitCase cases[] = {
       {" fits as it is ", 15, {" fits as it is "}},
       {" one  two three ", 9, {" one two ", " three "}},
       {" \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 ", 7, {" \xD0\x9F...\xD1\x82 "}}, // "Привет"
@@ -122,19 +124,14 @@ TEST(OSDText, LinesTooWideWrapAtBlanksAndShortenLongWordsInTheMiddle) {
       {" \xD0\x92 a\"C:\\users\\root\\Temp\\folder\\\" ", 20, {" \xD0\x92 a\"C:\\u...older\\\" "}},
       {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 9, {" \xD0\x92 ", " \"...\\a\" "}},
   };
-  for (const TCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line;
+  for (const TFitCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line;
 }
 
 // A path loses characters of its folders first, so its file name stays
 // whole wherever "..." and the name fit; a markup tag is never cut, and the
 // tags of what is left out stay, so the style runs on as after the whole.
 TEST(OSDText, ShorteningKeepsTheFileNameAndTheTags) {
-  struct TCase {
-    const char* Line;
-    int Width;
-    std::vector<std::string> Lines;
-  };
-  const TCase cases[] = {
+  const TFitCase cases[] = {
       {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 40,
        {" \"C:\\Us...\\media\\noheader_missing.m3u\". "}},
       {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 30,
@@ -152,7 +149,7 @@ TEST(OSDText, ShorteningKeepsTheFileNameAndTheTags) {
       // A name too long for "..." before it: the whole is shortened.
       {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 22, {" <B>C:\\dir\\<I>s...</I>_name.avi</B> "}},
   };
-  for (const TCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line << c.Width;
+  for (const TFitCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line << c.Width;
 }
 
 TEST(OSDText, WhateverTheWidthEachLineFitsAndNothingIsLostOrCut) {
