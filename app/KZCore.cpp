@@ -55,6 +55,7 @@ std::string TCore::ExpandMacros(const std::string& text) {
   replace("{POS}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetPosition() : 0); });
   replace("{DUR}", [&] { return TSystemHelper::FormatTime("{H}:{M}:{S}", player ? player->GetDuration() : 0); });
   replace("{TITLE}", [] { return frMain ? frMain->CaptionText() : std::string("Tarvel"); });
+  replace("{VERSION}", [this] { return VersionInfo ? VersionInfo->FullVersion() : std::string("Tarvel"); });
   return result;
 }
 

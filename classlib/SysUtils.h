@@ -72,6 +72,8 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // and lone surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Whether the text is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
 // Texts of the system's ANSI code page (file names, paths, tags,
 // preferences) and of another code page as UTF-8.
 std::string AnsiToUtf8(std::string_view text);

@@ -88,8 +88,8 @@ public:
   void ShowMessage(const std::string& text);
   // Runs one command at once; false for a number without an action.
   virtual bool ExecCommand(std::int32_t id);
-  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a text of the
-  // system's code page.
+  // Replaces "{TIME}", "{POS}", "{DUR}", "{TITLE}" and "{VERSION}" (the
+  // product and its full version) in a text of the system's code page.
   virtual std::string ExpandMacros(const std::string& text);
   virtual int GetVolume(); // the main window's volume bar; 0 without it
   virtual void SetVolume(int value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -91,39 +92,89 @@ std::vector<TOSDRun> SplitMarkup(std::string_view text, std::uint8_t& style) {
 }
 
 namespace {
-// The word with its middle replaced by "...", as many of its characters
-// kept as fit after the line's text so far; "..." alone when none does.
-std::string ShortenMiddle(const std::string& line, const std::string& word, int width,
-                          const std::function<int(const std::string&)>& measure) {
-  // Cut only between characters of the UTF-8 text.
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) starts.push_back(i);
-  const std::size_t n = starts.size();
-  const auto keep = [&](std::size_t k) {
-    const std::size_t head = k / 2, tail = k - head;
-    const std::size_t headEnd = head < n ? starts[head] : word.size();
-    const std::size_t tailStart = tail == 0 ? word.size() : starts[n - tail];
-    return word.substr(0, headEnd) + "..." + word.substr(tailStart);
-  };
-  const auto fits = [&](std::size_t k) {
-    return measure(" " + (line.empty() ? std::string() : line + " ") + keep(k) + " ") <= width;
-  };
-  // The largest k that fits lies in [lo, hi].
-  std::size_t lo = 0, hi = n == 0 ? 0 : n - 1;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo + 1) / 2;
-    if (fits(mid)) lo = mid;
-    else hi = mid - 1;
+// A piece of a word that is never cut: one UTF-8 character or one markup tag.
+struct TWordPiece {
+  std::size_t Start, End;
+  bool Tag;
+};
+
+std::vector<TWordPiece> WordPieces(const std::string& word) {
+  std::vector<TWordPiece> pieces;
+  std::size_t i = 0;
+  while (i < word.size()) {
+    std::size_t end = i + 1;
+    bool tag = false;
+    if (word[i] == '<')
+      for (const TTag& t : Tags)
+        if (StartsNoCase(std::string_view(word).substr(i), t.Text)) {
+          end = i + t.Text.size();
+          tag = true;
+          break;
+        }
+    if (!tag)
+      while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+    pieces.push_back({i, end, tag});
+    i = end;
   }
-  return keep(lo);
+  return pieces;
 }
 
-// How many characters of the word a shortening kept.
-std::size_t Kept(const std::string& shortened) {
-  std::size_t n = 0;
-  for (const char c : shortened) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n - 3; // the "..."
+struct TShortened {
+  std::string Text;
+  std::size_t Kept = 0; // characters of the word kept, tags not counted
+};
+
+// The word with "..." for characters of its first `last` pieces: k of them
+// kept, half from the word's start and half from the end of those pieces.
+// The tags of the part left out follow the "...", so the style goes on as
+// it would after the whole word.
+TShortened Shorten(const std::string& word, const std::vector<TWordPiece>& pieces, std::size_t last,
+                   std::size_t k) {
+  std::size_t a = 0, head = k / 2;
+  for (; a < last && head > 0; ++a) head -= !pieces[a].Tag;
+  std::size_t b = last, tail = k - k / 2;
+  for (; b > a && tail > 0; --b) tail -= !pieces[b - 1].Tag;
+  TShortened out;
+  out.Text = word.substr(0, a < pieces.size() ? pieces[a].Start : word.size()) + "...";
+  for (std::size_t i = a; i < b; ++i)
+    if (pieces[i].Tag) out.Text.append(word, pieces[i].Start, pieces[i].End - pieces[i].Start);
+  if (b < pieces.size()) out.Text.append(word, pieces[b].Start);
+  for (std::size_t i = 0; i < pieces.size(); ++i) out.Kept += !pieces[i].Tag && (i < a || i >= b);
+  return out;
+}
+
+// The word with its middle replaced by "...", as many of its characters
+// kept as fit after the line's text so far; "..." alone when none does.
+// Markup tags are never cut. A path loses characters of its folders first:
+// its file name (after the last "\" or "/") stays whole where that fits.
+TShortened ShortenMiddle(const std::string& line, const std::string& word, int width,
+                         const std::function<int(const std::string&)>& measure) {
+  const std::vector<TWordPiece> pieces = WordPieces(word);
+  const auto fits = [&](const TShortened& s) {
+    return measure(" " + (line.empty() ? std::string() : line + " ") + s.Text + " ") <= width;
+  };
+  // The most characters of the first `last` pieces kept that fit; nothing
+  // when not even "..." for all of them does.
+  const auto best = [&](std::size_t last) -> std::optional<TShortened> {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < last; ++i) n += !pieces[i].Tag;
+    if (n == 0 || !fits(Shorten(word, pieces, last, 0))) return std::nullopt;
+    // The largest k that fits lies in [lo, hi].
+    std::size_t lo = 0, hi = n - 1;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo + 1) / 2;
+      if (fits(Shorten(word, pieces, last, mid))) lo = mid;
+      else hi = mid - 1;
+    }
+    return Shorten(word, pieces, last, lo);
+  };
+  std::size_t folders = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (const char c = word[pieces[i].Start]; !pieces[i].Tag && (c == '\\' || c == '/')) folders = i + 1;
+  if (folders > 0)
+    if (std::optional<TShortened> path = best(folders)) return std::move(*path);
+  if (std::optional<TShortened> any = best(pieces.size())) return std::move(*any);
+  return Shorten(word, pieces, pieces.size(), 0);
 }
 } // namespace
 
@@ -146,16 +197,16 @@ std::vector<std::string> FitOSDLine(std::string_view line, int width,
     if (measure(padded(word)) > width) {
       // Shortened on a line of its own, or after the line's text when that
       // keeps three quarters as much of it, and no less than four characters.
-      std::string alone = ShortenMiddle({}, word, width, measure);
+      TShortened alone = ShortenMiddle({}, word, width, measure);
       if (!current.empty()) {
-        std::string after = ShortenMiddle(current, word, width, measure);
-        const std::size_t kept = Kept(after);
-        if (kept >= 4 && 4 * kept >= 3 * Kept(alone) && measure(padded(current + " " + after)) <= width) {
-          current += " " + after;
+        TShortened after = ShortenMiddle(current, word, width, measure);
+        if (after.Kept >= 4 && 4 * after.Kept >= 3 * alone.Kept &&
+            measure(padded(current + " " + after.Text)) <= width) {
+          current += " " + after.Text;
           continue;
         }
       }
-      word = std::move(alone);
+      word = std::move(alone.Text);
     }
     if (!current.empty() && measure(padded(current + " " + word)) <= width) {
       current += " " + word;

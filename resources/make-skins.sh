@@ -282,8 +282,13 @@ pmvg=$work/package.mvg
   echo "fill '#101418' rectangle 512,196 532,219"
   # Playlist panel (539, 173) 29 x 46, split at (7, 23).
   echo "fill '#2C3442' rectangle 539,173 567,218 fill '#3C4658' rectangle 539,173 567,174"
-  # About face (606, 173) 100 x 60, split at (50, 30).
+  # About face (606, 173) 100 x 60, split at (50, 30), and its logo (606, 234)
+  # 48 x 48: the splash's rings and triangle.
   echo "fill '#1E2838' rectangle 606,173 705,232 fill '#4A78B0' rectangle 606,173 705,176"
+  echo "fill '#1E2838' rectangle 606,234 653,281"
+  echo "fill '#2E4A70' circle 629,257 629,235"
+  echo "fill '#1E3048' circle 629,257 629,243"
+  echo "fill '#F0C060' polygon 622,248 640,257 622,266"
 } > "$pmvg"
 convert -size 715x286 xc:'#1A1F28' +antialias -draw "$(cat "$pmvg")" -type TrueColor "BMP3:$work/skin.bmp"
 
@@ -315,7 +320,7 @@ btn() { echo "$1<CONTROL type=\"GfxBtn\" pos=\"$2\" size=\"19,19\" img=\"$3\" li
   area Splash 508,0 207,173
   echo '  </IMAGE>'
   echo '  <IMAGE id="About" file="skin.bmp">'
-  area bg 606,173 100,60
+  area bg 606,173 100,60; area Plain 616,190 20,20; area Logo 606,234 48,48
   echo '  </IMAGE>'
   echo '  <IMAGE id="Menu" file="skin.bmp">'
   area bg 358,66 20,20; area pics 570,173 34,85; area Checked 380,66 16,16; area Bookmark 486,11 11,11
@@ -329,7 +334,10 @@ btn() { echo "$1<CONTROL type=\"GfxBtn\" pos=\"$2\" size=\"19,19\" img=\"$3\" li
   echo '  </IMAGE>'
   echo '  <FONT id="Digits" img="CP.Digits" chars=" 0123456789&gt;:&lt;"/>'
   echo '  <FONT id="SeekDgts" img="CP.SeekDgts" chars=" 0123456789:"/>'
+  # The about window's face: the logo, the product and its version.
   echo '  <CTLDEF id="WndAbout" type="Panel" size="255,111" bg="About.bg" bgsplit="50,30">'
+  echo '    <CONTROL type="Panel" pos="12,14" size="48,48" bg="About.Logo"/>'
+  echo '    <CONTROL type="Text" pos="68,22" size="-12,16" text="{VERSION}" bg="About.Plain" bgsplit="10,10"/>'
   btn '    ' 10,85 Cap.About About.DevLink
   echo '  </CTLDEF>'
   echo '  <CTLDEF id="WndBorder" type="Panel" size="29,52" bg="Cap.Border" bgsplit="14,40"/>'

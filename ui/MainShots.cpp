@@ -66,11 +66,12 @@ bool FrameToFile(TDirectShowHelper& helper, const std::string& mediaFile, std::i
 }
 
 // The report templates of the folder in the order of the search: file
-// name and title.
+// name and title (a screen text).
 std::vector<std::pair<std::string, std::string>> FindReportTemplates(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> found;
   for (const std::string& name : FindFileNames(folder + "*.txt"))
-    found.emplace_back(name, ReportTemplateTitle(ReadAll(folder + name)));
+    found.emplace_back(name, ReportTemplateTitle(ReadAll(folder + name),
+                                                 [](std::string_view title) { return AnsiToUtf8(title); }));
   return found;
 }
 
@@ -133,9 +134,10 @@ void TfrMain::MakeReport() {
                            Format("%.2d:%.2d", now.wHour, now.wMinute) + ")";
   const TXMLPrefs prefs = PrefsOrNone();
   const std::string folder = (Core ? Core->GetExeDir() : std::string()) + "Report\\";
-  const auto templates = FindReportTemplates(folder);
+  auto templates = FindReportTemplates(folder);
+  for (auto& [name, title] : templates) name = AnsiToUtf8(name);
   TSaveDialog dialog;
-  dialog.Filter = AnsiToUtf8(ReportDialogFilter(templates)); // titles of template files
+  dialog.Filter = ReportDialogFilter(templates);
   dialog.FilterIndex = 3;
   dialog.Title = LangText("Core.Title.Dialog.Report");
   dialog.FileName = "Report";

@@ -3,6 +3,7 @@
 #include "Classes.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@ using classlib::PosText;
 
 namespace {
 
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view EntryStart = "%EntryStart%";
 constexpr std::string_view EntryEnd = "%EntryEnd%";
 
@@ -78,6 +80,12 @@ const std::string& BuiltInReportTemplate() {
   return text;
 }
 
+bool ReportTemplateIsUtf8(std::string_view fileText) {
+  const bool beyondAscii =
+      std::any_of(fileText.begin(), fileText.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return fileText.starts_with(Utf8Mark) || (beyondAscii && classlib::IsUtf8(fileText));
+}
+
 TReportTemplate SplitReportTemplate(const std::string& text) {
   TReportTemplate t;
   std::string rest = text;
@@ -98,19 +106,24 @@ TReportTemplate LoadReportTemplate(const std::string& templateFile) {
   if (templateFile.empty() || !classlib::FileExists(templateFile)) {
     TReportTemplate t = SplitReportTemplate(BuiltInReportTemplate());
     t.Html = true;
+    t.Utf8 = true;
     return t;
   }
   const std::string data = ReadWholeFile(templateFile);
   const std::size_t lf = data.find('\n');
   TReportTemplate t = SplitReportTemplate(lf == std::string::npos ? std::string() : data.substr(lf + 1));
   t.Html = PosText("<html", t.Header) != std::string::npos;
+  t.Utf8 = ReportTemplateIsUtf8(data);
   return t;
 }
 
-std::string ReportTemplateTitle(const std::string& fileText) {
-  std::string line = fileText.substr(0, fileText.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+std::string ReportTemplateTitle(const std::string& fileText,
+                                const std::function<std::string(std::string_view)>& fromSystem) {
+  const bool utf8 = ReportTemplateIsUtf8(fileText);
+  std::string_view line = std::string_view(fileText).substr(0, fileText.find('\n'));
+  if (line.starts_with(Utf8Mark)) line.remove_prefix(Utf8Mark.size());
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return utf8 || !fromSystem ? std::string(line) : fromSystem(line);
 }
 
 std::string ReportDialogFilter(const std::vector<std::pair<std::string, std::string>>& templates) {
@@ -157,7 +170,7 @@ std::string BuildReport(const TReportTemplate& templ, const std::vector<std::str
   const bool html = templ.Html;
   const auto filter = [html](const std::string& value) { return ReportValue(value, html); };
   const auto& fromSystem = context.Services.NameText;
-  const auto piece = [&fromSystem](const std::string& text) { return fromSystem ? fromSystem(text) : text; };
+  const auto piece = [&](const std::string& text) { return fromSystem && !templ.Utf8 ? fromSystem(text) : text; };
   std::string out = piece(templ.Header);
   const std::string entryPiece = piece(templ.Entry);
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 struct TReportTemplate {
   std::string Header, Entry, Footer;
   bool Html = false; // values are escaped for HTML
+  bool Utf8 = false; // the pieces are UTF-8, else in the system's code page
 };
 
 // The built-in HTML page.
@@ -25,6 +27,11 @@ const std::string& BuiltInReportTemplate();
 // is empty, and the text stays whole in what follows.
 TReportTemplate SplitReportTemplate(const std::string& text);
 
+// Whether a template file's text is UTF-8: it starts with the UTF-8
+// byte-order mark, or it holds other characters than ASCII and all of them
+// are UTF-8. Any other text is in the system's code page.
+bool ReportTemplateIsUtf8(std::string_view fileText);
+
 // The template of a report: the file's text after its first line (the
 // title), or the built-in page when the file is missing. An HTML template is
 // the built-in one or one whose header holds "<html" in any case.
@@ -34,8 +41,11 @@ TReportTemplate LoadReportTemplate(const std::string& templateFile);
 // for HTML the characters & < > " ' become entities.
 std::string ReportValue(const std::string& value, bool html);
 
-// A template file's title: its first line, without the line break.
-std::string ReportTemplateTitle(const std::string& fileText);
+// A template file's title: its first line, without the line break and a
+// UTF-8 byte-order mark, as a screen text (UTF-8): a title in the system's
+// code page passes through fromSystem.
+std::string ReportTemplateTitle(const std::string& fileText,
+                                const std::function<std::string(std::string_view)>& fromSystem);
 
 // The report dialog's filter: the built-in page, then per template (file
 // name, title) its name less ".txt" with the title as description and mask.
@@ -54,9 +64,9 @@ struct TReportContext {
   std::function<void(int index)> Progress;
 };
 
-// The report's text for the entries' files, a screen text (UTF-8): the
-// template (system code page) passes through Services.NameText, the values
-// are the media information's. The report totals grow by what the media
+// The report's text for the entries' files, a screen text (UTF-8): a
+// template in the system's code page passes through Services.NameText, the
+// values are the media information's. The report totals grow by what the media
 // information adds for each entry.
 std::string BuildReport(const TReportTemplate& templ, const std::vector<std::string>& files,
                         const TReportContext& context);

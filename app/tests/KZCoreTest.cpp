@@ -263,6 +263,7 @@ TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
 TEST_F(TCoreFixture, MacrosVolumeAndFolders) {
   Start();
   EXPECT_EQ(core.ExpandMacros("{POS} / {DUR} {time} {TITLE}"), "0:00:00 / 0:00:00 {time} Tarvel");
+  EXPECT_EQ(core.ExpandMacros("[{VERSION}]"), "[Tarvel 4.4 (build 1076)]");
   EXPECT_TRUE(std::regex_match(core.ExpandMacros("{TIME}"), std::regex(R"(\d\d[: ]\d\d)")));
   EXPECT_EQ(core.GetVolume(), 0);
   core.SetVolume(70); // no main window: nothing happens

@@ -1,7 +1,8 @@
 // The real KZ.exe with its tool windows under the virtual display, driven
 // by real keys: the jump window plays the entry found by typing, the
-// open-URL window adds only addresses, the about window closes with Esc and
-// "/INFO" shows the information window alone.
+// open-URL window adds only addresses, the about window shows the product
+// and its version and closes with Esc, and "/INFO" shows the information
+// window alone.
 #include "KZProcess.h"
 #include "RunInput.h"
 #include "SysUtils.h"
@@ -12,6 +13,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <filesystem>
 
 using namespace kzrun;
@@ -117,22 +119,61 @@ TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
   EXPECT_EQ(list.find("example.org"), std::string::npos) << list;
 }
 
-TEST(ToolWindowsRun, AboutClosesWithEsc) {
+// Opened with the mouse from the caption bar of the built-in skin package,
+// the about window's face shows the logo, the product and its version.
+TEST(ToolWindowsRun, AboutShowsTheProductAndItsVersionAndClosesWithEsc) {
   TInstallation kz("kz_about", true, PrefsWith(""));
   TProcess process(kz.Exe(), "\"" + Media("tone.wav") + "\"", kz.dir.Path());
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
 
-  Post(main, 452);
+  const std::vector<HWND> captions = Descendants(main, "TKZCaption");
+  ASSERT_EQ(captions.size(), 1u);
+  HWND leftmost = nullptr;
+  LONG left = LONG_MAX;
+  for (HWND button : Descendants(captions[0], "TOptiButton")) {
+    RECT r{};
+    GetWindowRect(button, &r);
+    if (r.left < left) left = r.left, leftmost = button;
+  }
+  Click(leftmost);
   HWND about = process.WaitForWindow("TfrAbout");
-  ASSERT_NE(about, nullptr);
-  EXPECT_EQ(Text(about).rfind("Tarvel ", 0), 0u) << Text(about);
-  EXPECT_NE(Text(about).find("(build "), std::string::npos) << Text(about);
+  ASSERT_NE(about, nullptr) << kz.Log();
+  const std::string version = Text(about);
+  EXPECT_EQ(version.rfind("Tarvel ", 0), 0u) << version;
+  EXPECT_NE(version.find("(build "), std::string::npos) << version;
+
+  // The face: the version in a text field, drawn white on the face, and
+  // the logo beside it, all inside the window.
+  const std::vector<HWND> texts = Descendants(about, "TOptiText");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(WaitFor([&] { return Text(texts[0]) == version; })) << Text(texts[0]);
+  EXPECT_TRUE(IsWindowVisible(texts[0]));
+  RECT window{}, text{};
+  GetWindowRect(about, &window);
+  GetWindowRect(texts[0], &text);
+  EXPECT_TRUE(text.left >= window.left && text.right <= window.right && text.top >= window.top &&
+              text.bottom <= window.bottom);
+  const auto whitePixels = [&] {
+    const int w = text.right - text.left, h = text.bottom - text.top;
+    HDC screen = GetDC(nullptr);
+    int white = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = GetPixel(screen, text.left + x, text.top + y);
+        white += GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+      }
+    ReleaseDC(nullptr, screen);
+    return white;
+  };
+  EXPECT_TRUE(WaitFor([&] { return whitePixels() > 50; })) << whitePixels();
+  const std::vector<HWND> panels = Descendants(about, "TOptiPanel");
+  EXPECT_EQ(panels.size(), 2u) << "the face and the logo";
+
   ASSERT_TRUE(WaitForeground(about));
   Key(VK_ESCAPE);
   ASSERT_TRUE(WaitGone(about));
-
   Post(main, 453);
   ASSERT_EQ(process.Wait(), 0) << kz.Log();
 }

@@ -68,6 +68,7 @@ TEST(SysUtils, Utf8AndUtf16) {
                         Case{"café €", u"café €"}, Case{"a\xF0\x9F\x98\x80z", u"a\U0001F600z"}}) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
     EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+    EXPECT_TRUE(IsUtf8(c.utf8)) << c.utf8;
   }
   // Each byte of a broken sequence stands for one replacement character.
   struct Broken {
@@ -78,6 +79,7 @@ TEST(SysUtils, Utf8AndUtf16) {
                           Broken{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
                           Broken{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, Broken{"caf\xE9!", u"caf\uFFFD!"}}) {
     EXPECT_EQ(Utf8ToUtf16(b.bytes), b.utf16);
+    EXPECT_FALSE(IsUtf8(b.bytes)) << b.bytes;
   }
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <regex>
 
 namespace {
 
@@ -96,36 +97,65 @@ TEST(OSDText, PlacesLinesAndSubtitlePictures) {
   for (const TCase& c : cases) EXPECT_EQ(SubtitleY(c.P, c.H, c.h), c.Y) << c.P << " " << c.H << " " << c.h;
 }
 
-// One unit per character, as a fixed-pitch font would measure.
+// One unit per character, as a fixed-pitch font would measure; markup tags
+// take no room, as the painter draws them.
 int Characters(const std::string& s) {
+  std::uint8_t style = 0;
   int n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (const TOSDRun& run : SplitMarkup(s, style))
+    for (const char c : run.Text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 
+// A line, the width it must fit, and the lines it becomes.
+struct TFitCase {
+  const char* Line;
+  int Width;
+  std::vector<std::string> Lines;
+};
+
 TEST(OSDText, LinesTooWideWrapAtBlanksAndShortenLongWordsInTheMiddle) {
-  struct TCase {
-    const char* Line;
-    int Width;
-    std::vector<std::string> Lines;
-  };
-  const TCase cases[] = {
+  const TFitCase cases[] = {
       {" fits as it is ", 15, {" fits as it is "}},
       {" one  two three ", 9, {" one two ", " three "}},
-      // A path glued to the words around it keeps its start and its end.
-      {" File\"C:\\Users\\me\\media\\plain_list.m3u\"was not found. ", 24,
-       {" File\"C:\\U...st.m3u\"was ", " not found. "}},
       {" \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 ", 7, {" \xD0\x9F...\xD1\x82 "}}, // "Привет"
       {" toolong ", 4, {" ... "}}, // narrower than "..." itself
       // A word shortened after the line's text when it keeps nearly as much.
-      {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 20, {" \xD0\x92 \"C:\\us...lder\\a\" "}},
-      {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 9, {" \xD0\x92 ", " \"C...a\" "}},
+      {" \xD0\x92 a\"C:\\users\\root\\Temp\\folder\\\" ", 20, {" \xD0\x92 a\"C:\\u...older\\\" "}},
+      {" \xD0\x92 \"C:\\users\\root\\Temp\\folder\\a\" ", 9, {" \xD0\x92 ", " \"...\\a\" "}},
   };
-  for (const TCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line;
+  for (const TFitCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line;
+}
 
-  // Whatever the width, each line fits and no word is lost.
-  const std::string line =
-      " Nothing that can be played was found in \"C:\\Users\\someone\\Desktop\\2e1\\media\\plain_list.m3u\". ";
+// A path loses characters of its folders first, so its file name stays
+// whole wherever "..." and the name fit; a markup tag is never cut, and the
+// tags of what is left out stay, so the style runs on as after the whole.
+TEST(OSDText, ShorteningKeepsTheFileNameAndTheTags) {
+  const TFitCase cases[] = {
+      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 40,
+       {" \"C:\\Us...\\media\\noheader_missing.m3u\". "}},
+      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 30,
+       {" \"...a\\noheader_missing.m3u\". "}},
+      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 27, {" ...noheader_missing.m3u\". "}},
+      // Narrower than "..." and the name: the name is shortened too.
+      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 20, {" \"C:\\Use...ng.m3u\". "}},
+      {" http://example.org/music/2024/live/recording.mp3 ", 30, {" http:/.../live/recording.mp3 "}},
+      {" C:\\folder\\ ", 8, {" C...r\\ "}}, // no name: the whole is shortened
+      // "</B>" holds a "/" that divides nothing.
+      {" <B>abcdefghijklmnopqrstuvwxyz</B> ", 10, {" <B>ab...xyz</B> "}},
+      {" abc<I>defghijklmnop</I>qrstuvwxyz ", 12, {" abc...<I></I>wxyz "}},
+      {" <u>ab</u>cdefghijkl<I>mnopqrst<b>uv</b>wx ", 9, {" <u>ab...</u><I><b></b>wx "}},
+      {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 25, {" <B>C...<I></I>\\very_long_name.avi</B> "}},
+      // A name too long for "..." before it: the whole is shortened.
+      {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 22, {" <B>C:\\dir\\<I>s...</I>_name.avi</B> "}},
+  };
+  for (const TFitCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line << c.Width;
+}
+
+TEST(OSDText, WhateverTheWidthEachLineFitsAndNothingIsLostOrCut) {
+  const std::string line = " Nothing that <B>can be played</B> was found in "
+                           "\"C:\\Users\\some<I>one</I>\\Desktop\\2e1\\media\\noheader_missing.m3u\". ";
+  const std::string name = "noheader_missing.m3u\".";
   for (int width = 5; width <= Characters(line); ++width) {
     const std::vector<std::string> lines = FitOSDLine(line, width, Characters);
     std::string joined;
@@ -134,12 +164,22 @@ TEST(OSDText, LinesTooWideWrapAtBlanksAndShortenLongWordsInTheMiddle) {
       EXPECT_TRUE(l.size() > 2 && l.front() == ' ' && l.back() == ' ' && l[1] != ' ') << width << " [" << l << "]";
       joined += l;
     }
-    for (const char* word : {" Nothing ", " played ", " found ", " in "})
+    for (const char* word : {" Nothing ", " played</B> ", " found ", " in "})
       if (Characters(word) <= width) {
         EXPECT_NE(joined.find(word), std::string::npos) << width << word;
       }
-    // The path keeps its first and its last characters.
-    if (width >= 9) {
+    // Every tag whole and in its order; nothing is left of a cut one.
+    std::string tags;
+    const std::regex tag("</?[BI]>");
+    for (std::sregex_iterator it(joined.begin(), joined.end(), tag), end; it != end; ++it) tags += it->str();
+    EXPECT_EQ(tags, "<B></B><I></I>") << width << " " << joined;
+    EXPECT_EQ(std::regex_replace(joined, tag, "").find_first_of("<>"), std::string::npos) << width << " " << joined;
+    // The file name whole where "..." and it fit on a line.
+    if (width >= Characters(" ..." + name + " ")) {
+      EXPECT_NE(joined.find(name), std::string::npos) << width << " " << joined;
+    }
+    // Else the path keeps its first and its last characters.
+    else if (width >= 9) {
       EXPECT_NE(joined.find(" \"C"), std::string::npos) << width;
       EXPECT_NE(joined.find("\". "), std::string::npos) << width;
     }

@@ -118,15 +118,32 @@ TEST_F(Report, TemplatePiecesAndFields) {
 }
 
 // The report is UTF-8 whatever the system's code page: the language's texts
-// (UTF-8) as they are, the template (system code page) converted.
+// (UTF-8) as they are, a template in UTF-8 (with or without a byte-order
+// mark) as it is, a template in the system's code page converted.
 TEST_F(Report, LanguageTextsAndTheTemplateInOneEncoding) {
-  testsupport::WriteFile(dir_ / "t.txt", "Title\nDur\xE9" "e: %EntryStart%%FileName% %VideoDurationText%;%EntryEnd%%TotalDuration%");
+  const std::string body = " %EntryStart%%FileName% %VideoDurationText%;%EntryEnd%%TotalDuration%";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string title, shown;
+  } cases[] = {
+      {"code page", "Title \xE9\r\nDur\xE9" "e" + body, "Title é", "Durée"},
+      {"UTF-8 after a byte-order mark", Utf8Mark + "Title é\nDurée" + body, "Title é", "Durée"},
+      {"UTF-8", "Title é\nДлительность" + body, "Title é", "Длительность"},
+      {"ASCII after a byte-order mark", Utf8Mark + "Title\nLength" + body, "Title", "Length"},
+      // Bytes that only look like the start of UTF-8 are the code page's.
+      {"code page, no UTF-8", "Title\nL\xC3nge\xA0" + body, "Title", "LÃnge\u00A0"},
+  };
   TReportContext context = Context();
   context.Services.Text = [](std::string_view key) { return std::string(key == "Info.Sec" ? "с" : "мин"); };
   context.Services.NameText = [](std::string_view text) { return classlib::AnsiToUtf8(text); };
-  SaveReport(dir_ / "out", dir_ / "t.txt", {Files[1]}, context);
-  const std::string report = testsupport::ReadFile(dir_ / "out");
-  EXPECT_TRUE(std::regex_match(report, std::regex(Utf8Mark + "Durée: plain\\.mp3 \\d+ с;\\d+ с"))) << report;
+  for (const auto& c : cases) {
+    testsupport::WriteFile(dir_ / "t.txt", c.file);
+    SaveReport(dir_ / "out", dir_ / "t.txt", {Files[1]}, context);
+    const std::string report = testsupport::ReadFile(dir_ / "out");
+    EXPECT_TRUE(std::regex_match(report, std::regex(Utf8Mark + c.shown + " plain\\.mp3 \\d+ с;\\d+ с"))) << c.name << ": " << report;
+    EXPECT_EQ(ReportTemplateTitle(c.file, context.Services.NameText), c.title) << c.name;
+  }
 }
 
 TEST(ReportValue, ControlCharactersBecomeBlanks) {
@@ -139,8 +156,8 @@ TEST_F(Report, UnwritableTargetRaises) {
 }
 
 TEST(ReportDialog, FilterTitlesAndNames) {
-  EXPECT_EQ(ReportTemplateTitle("Text (*.txt)\r\n%EntryStart%"), "Text (*.txt)");
-  EXPECT_EQ(ReportTemplateTitle(""), "");
+  EXPECT_EQ(ReportTemplateTitle("Text (*.txt)\r\n%EntryStart%", nullptr), "Text (*.txt)");
+  EXPECT_EQ(ReportTemplateTitle("", nullptr), "");
   EXPECT_EQ(ReportDialogFilter({{"Plain.txt", "*.txt"}, {"Web.txt", ""}}),
             "Brief HTML (*.htm;*.html)|*.htm;*.html|Plain (*.txt)|*.txt|Web ()|");
   const std::pair<const char*, const char*> names[] = {

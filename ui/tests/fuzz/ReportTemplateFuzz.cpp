@@ -1,5 +1,6 @@
 // libFuzzer entry of the report templates: the input is a template file's
-// text, split and written for an empty playlist, plain and as HTML.
+// text, its encoding and title read, split and written for an empty
+// playlist, plain and as HTML.
 #include "ReportWriter.h"
 
 #include <cstddef>
@@ -8,9 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const bool utf8 = ReportTemplateIsUtf8(text);
+  if (ReportTemplateTitle(text, nullptr).size() > text.size()) return 1;
   TReportTemplate templ = SplitReportTemplate(text);
   const std::size_t pieces = templ.Header.size() + templ.Entry.size() + templ.Footer.size();
   if (pieces > text.size()) return 1;
+  templ.Utf8 = utf8;
   TReportContext context;
   context.DateText = text;
   (void)BuildReport(templ, {}, context);
