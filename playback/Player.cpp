@@ -196,10 +196,14 @@ void TPlayer::PlayFile(const std::string& name) {
   const bool stream = IsStreamName(name);
   PlayingURL = stream;
   // The playlist's display name of the entry being opened; the file name
-  // when the entry has none. The caption shows it after the progress marks.
+  // when the entry has none. The caption shows it after the progress marks,
+  // and the window's title names it from now on.
   std::string title = services_.CurrentEntryName ? services_.CurrentEntryName() : std::string();
   if (title.empty()) title = ExtractFileName(name);
-  if (PlayerWindow) PlayerWindow->SetCaption(" " + title);
+  if (PlayerWindow) {
+    PlayerWindow->SetCaption(" " + title);
+    if (!stream) PlayerWindow->SetFormTitle(title + " - Tarvel");
+  }
   PrefixCaption(">");
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {

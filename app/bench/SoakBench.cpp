@@ -6,6 +6,8 @@
 // and committed memory) and the ratio of the two.
 //
 //   kz_soak_bench.exe KZ.exe changes interval-ms settle-s file...
+#include "MainWindow.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -71,16 +73,6 @@ void GraphOnce(const std::string& file, DWORD intervalMs) {
   graph->Release();
 }
 
-HWND MainWindowOf(DWORD processId) {
-  for (HWND w = FindWindowExA(nullptr, nullptr, "TarvelFront", nullptr); w;
-       w = FindWindowExA(nullptr, w, "TarvelFront", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == processId && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
 void Print(const char* what, TMemory before, TMemory after, int changes) {
   std::printf("%-28s working set %7.1f -> %7.1f MB (%+6.2f MB a change), committed %7.1f -> %7.1f MB (%+6.2f MB a "
               "change)\n",
@@ -124,7 +116,7 @@ int main(int argc, char** argv) {
   HWND main = nullptr;
   for (int i = 0; i < 600 && !main; ++i) {
     Sleep(100);
-    main = MainWindowOf(process.dwProcessId);
+    main = VisibleMainWindow(process.dwProcessId);
   }
   if (!main) {
     std::fprintf(stderr, "KZ.exe showed no window\n");

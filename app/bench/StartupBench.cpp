@@ -11,6 +11,8 @@
 // are slower than the ones without a log.
 //
 //   kz_startup_bench.exe KZ.exe [runs] [arguments for KZ.exe...]
+#include "MainWindow.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -56,17 +58,6 @@ struct TProcess {
     if (info.hProcess) CloseHandle(info.hProcess);
   }
 };
-
-// The visible main window of the given process, or null.
-HWND VisibleMainWindow(DWORD processId) {
-  for (HWND w = FindWindowExA(nullptr, nullptr, "TarvelFront", nullptr); w;
-       w = FindWindowExA(nullptr, w, "TarvelFront", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == processId && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

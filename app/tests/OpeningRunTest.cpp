@@ -131,6 +131,10 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
     SCOPED_TRACE(c.what);
     TInstallation kz("kz_opening_command", true, Prefs());
     ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + first + "\" \"" + second + "\""));
+    // The window names the entry being opened.
+    char title[256] = {};
+    GetWindowTextA(Main, title, sizeof title);
+    EXPECT_EQ(std::string(title), "tone - Tarvel");
     for (const int command : c.commands) Post(Main, command);
     ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile(given up)")) << kz.Log();
     if (!c.plays.empty()) ASSERT_TRUE(WaitForCount(kz, "+TPlayer.PlayFile(", 2)) << kz.Log();
