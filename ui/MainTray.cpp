@@ -176,19 +176,20 @@ void TfrMain::WMTrayIcon(TMessage& m) {
   DefaultHandler(m);
 }
 
+namespace {
+BOOL CALLBACK NoteTrayNotifyWindow(HWND child, LPARAM param) {
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof name);
+  if (UpperCase(name) == "TRAYNOTIFYWND") *reinterpret_cast<HWND*>(param) = child;
+  return TRUE;
+}
+} // namespace
+
 HWND TfrMain::FindTrayWindow() {
   HWND shell = FindWindowA("Shell_TrayWnd", nullptr);
   if (!shell) return nullptr;
   HWND found = nullptr;
-  EnumChildWindows(
-      shell,
-      [](HWND child, LPARAM param) -> BOOL {
-        char name[64] = {};
-        GetClassNameA(child, name, sizeof name);
-        if (UpperCase(name) == "TRAYNOTIFYWND") *reinterpret_cast<HWND*>(param) = child;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(shell, NoteTrayNotifyWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

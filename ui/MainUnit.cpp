@@ -47,21 +47,20 @@ void PreparePanel(TPanel& panel, TColor color) {
   panel.SetDoubleBuffered(true);
 }
 
+BOOL CALLBACK AddMonitorArea(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(monitor, &info))
+    reinterpret_cast<std::vector<TMonitorArea>*>(param)->push_back(
+        {ToTRect(info.rcMonitor), ToTRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  return TRUE;
+}
+
 } // namespace
 
 std::vector<TMonitorArea> SystemMonitors() {
   std::vector<TMonitorArea> monitors;
-  EnumDisplayMonitors(
-      nullptr, nullptr,
-      [](HMONITOR monitor, HDC, LPRECT, LPARAM param) -> BOOL {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfoA(monitor, &info))
-          reinterpret_cast<std::vector<TMonitorArea>*>(param)->push_back(
-              {ToTRect(info.rcMonitor), ToTRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&monitors));
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitorArea, reinterpret_cast<LPARAM>(&monitors));
   return monitors;
 }
 
