@@ -76,10 +76,50 @@ struct TInstallation {
   testsupport::TTempDir dir;
 };
 
+inline std::string Describe(HWND wnd);
+
+// The ids of the programs the running test started and has not seen end.
+inline std::vector<DWORD> LiveProgramIds;
+
+// Every top-level window of the process, shown or not.
+inline std::vector<HWND> WindowsOf(DWORD pid) {
+  std::pair<DWORD, std::vector<HWND>> search{pid, {}};
+  EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        if (owner == s->first) s->second.push_back(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// The hand-over windows (class "Tarvel") of programs that neither this test
+// process nor a program it started and still runs owns: a player of an
+// earlier test would take this test's hand-overs.
+inline std::vector<HWND> ForeignHandOverWindows() {
+  std::vector<HWND> found;
+  for (HWND wnd = FindWindowExA(nullptr, nullptr, "Tarvel", nullptr); wnd; wnd = FindWindowExA(nullptr, wnd, "Tarvel", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    if (owner != GetCurrentProcessId() && std::find(LiveProgramIds.begin(), LiveProgramIds.end(), owner) == LiveProgramIds.end())
+      found.push_back(wnd);
+  }
+  return found;
+}
+
 class TProcess {
 public:
-  // A suspended process runs once Resume is called.
+  // A suspended process runs once Resume is called. A player of an earlier
+  // test that still takes hand-overs is waited for, and failed on.
   TProcess(const std::string& exe, const std::string& args, const std::string& folder, bool suspended = false) {
+    if (!WaitUntil([] { return ForeignHandOverWindows().empty(); })) {
+      std::string foreign;
+      for (HWND wnd : ForeignHandOverWindows()) foreign += "\n  " + Describe(wnd);
+      ADD_FAILURE() << "a player this test did not start takes hand-overs:" << foreign;
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
@@ -94,14 +134,26 @@ public:
       SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
       AssignProcessToJobObject(job_, pi_.hProcess);
     }
+    if (started_) LiveProgramIds.push_back(pi_.dwProcessId);
     if (started_ && !suspended) Resume();
   }
   ~TProcess() {
+    // Termination is asynchronous: wait until the process, the programs it
+    // started and their windows are gone, or a program started next finds
+    // them and hands its work over, or their windows take its input.
+    if (job_) {
+      TerminateJobObject(job_, 99);
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+      WaitUntil([&] {
+        return !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+               info.ActiveProcesses == 0;
+      });
+    }
     if (started_) {
-      // Termination is asynchronous: wait until the process and its windows
-      // are gone, or a program started next finds them and hands its work over.
       if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT && TerminateProcess(pi_.hProcess, 99))
         WaitForSingleObject(pi_.hProcess, Timeout);
+      WaitUntil([&] { return WindowsOf(pi_.dwProcessId).empty(); });
+      std::erase(LiveProgramIds, pi_.dwProcessId);
       CloseHandle(pi_.hThread);
       CloseHandle(pi_.hProcess);
     }
@@ -227,6 +279,8 @@ inline std::string Scene() {
     for (HWND panel : wininput::Descendants(top, "TOSDPanel"))
       if (IsWindowVisible(panel)) scene += "    panel " + Describe(panel) + "\n";
   }
+  for (HWND wnd = FindWindowExA(nullptr, nullptr, "Tarvel", nullptr); wnd; wnd = FindWindowExA(nullptr, wnd, "Tarvel", nullptr))
+    scene += "  hand-over window " + Describe(wnd) + "\n";
   for (const TInstallation* kz : LiveInstallations) {
     const std::vector<std::string> lines = classlib::SplitString(kz->Log(), '\n');
     if (lines.size() <= 1) continue;
