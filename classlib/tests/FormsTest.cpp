@@ -274,14 +274,25 @@ TEST(Forms, KeyPreviewCanResizeAndMinimiseEvents) {
   Application.DestroyComponents();
 }
 
+namespace {
+// A borderless form whose client area is one panel, with hints on.
+struct THintedPanel {
+  TForm form;
+  TPanel panel;
+  THintedPanel() {
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(200, 200, 100, 80);
+    form.SetShowHint(true);
+    panel.SetParent(&form);
+    panel.SetAlign(alClient);
+  }
+};
+} // namespace
+
 TEST(Forms, HintsAskTheApplicationForTheirText) {
-  TForm f;
-  f.SetBorderStyle(bsNone);
-  f.SetBounds(200, 200, 100, 80);
-  f.SetShowHint(true);
-  TPanel button;
-  button.SetParent(&f);
-  button.SetAlign(alClient);
+  THintedPanel hinted;
+  TForm& f = hinted.form;
+  TPanel& button = hinted.panel;
   Application.HintPause = 10;
   std::vector<TWinControl*> asked;
   Application.OnShowHint = [&](std::string& text, bool& canShow, THintInfo& info) {
@@ -314,13 +325,9 @@ TEST(Forms, HintsAskTheApplicationForTheirText) {
 // a film plays) is no user's press: a pointer resting on a control still
 // gets its hint.
 TEST(Forms, AHintOutlastsTheProgramsOwnKeyTaps) {
-  TForm f;
-  f.SetBorderStyle(bsNone);
-  f.SetBounds(200, 200, 100, 80);
-  f.SetShowHint(true);
-  TPanel button;
-  button.SetParent(&f);
-  button.SetAlign(alClient);
+  THintedPanel hinted;
+  TForm& f = hinted.form;
+  TPanel& button = hinted.panel;
   Application.OnShowHint = [](std::string& text, bool&, THintInfo&) { text = "Play"; };
   f.Show();
   SetForegroundWindow(f.Handle());
