@@ -448,6 +448,7 @@ void TApplication::TrackHint(const MSG& msg) {
   case WM_MOUSEWHEEL:
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
+    if (GetMessageExtraInfo() == static_cast<LPARAM>(OwnInput)) break;
     if (window_) KillTimer(window_->Handle(), HintShowTimer);
     if (hintWindow_) hintWindow_->Hide();
     break;

@@ -157,6 +157,10 @@ public:
   // own button opens).
   void QueueCall(std::function<void()> call);
 
+  // The extra information of input the program sends itself (a key tap that
+  // keeps the machine awake): it is no user's press, and a hint stays.
+  static constexpr ULONG_PTR OwnInput = 0x4B5A4B5A;
+
   // Hints show only while this is set.
   bool ShowHint = true;
   int HintPause = 500;

@@ -226,10 +226,15 @@ void TNiceControl::MouseUp(classlib::TMouseButton button, classlib::TShiftState 
   dragging_ = false;
 }
 
+POINT MessageCursorPos() {
+  const DWORD pos = GetMessagePos();
+  return {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+}
+
 void TNiceControl::BeginDrag() {
   dragForm_ = SkinForm();
   if (!dragForm_) return;
-  GetCursorPos(&dragCursor_);
+  dragCursor_ = MessageCursorPos();
   dragFormPos_ = {dragForm_->Left(), dragForm_->Top()};
   dragging_ = true;
 }
@@ -244,8 +249,7 @@ POINT SnapToWorkArea(POINT p, SIZE size, const RECT& work, int snap) {
 
 void TNiceControl::DragForm() {
   if (!dragForm_) return;
-  POINT cursor;
-  GetCursorPos(&cursor);
+  const POINT cursor = MessageCursorPos();
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const POINT p = SnapToWorkArea({cursor.x + dragFormPos_.x - dragCursor_.x, cursor.y + dragFormPos_.y - dragCursor_.y},

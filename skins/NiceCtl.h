@@ -32,6 +32,8 @@ public:
   void LoadFont(const TXMLNode& node);
   // The outermost form around the control.
   classlib::TForm* SkinForm();
+  // Both at the pointer's position of the mouse message being handled: the
+  // pointer may have moved on since it was sent.
   void BeginDrag();
   void DragForm();
   // Paints the parent and the siblings before this control into the canvas.
@@ -75,6 +77,9 @@ private:
   POINT dragFormPos_{};
   bool dragging_ = false;
 };
+
+// The screen position of the pointer when the message being handled was sent.
+POINT MessageCursorPos();
 
 class TNiceActiveControl : public TNiceControl {
 public:

@@ -179,15 +179,14 @@ void TNiceResizer::MouseMove(classlib::TShiftState shift, int x, int y) {
 }
 
 void TNiceResizer::BeginResize() {
-  GetCursorPos(&start_);
+  start_ = MessageCursorPos();
   if (Parent()) startSize_ = Vertical ? Parent()->Height() : Parent()->Width();
 }
 
 void TNiceResizer::ResizeParent() {
   TWinControl* parent = Parent();
   if (!parent) return;
-  POINT p;
-  GetCursorPos(&p);
+  const POINT p = MessageCursorPos();
   if (Vertical) {
     int h = Align() == classlib::alTop ? startSize_ + (start_.y - p.y) : startSize_ + (p.y - start_.y);
     parent->SetHeight(std::max(h, Height()));

@@ -60,6 +60,7 @@ void TapKey(WORD key) {
   for (INPUT& i : input) {
     i.type = INPUT_KEYBOARD;
     i.ki.wVk = key;
+    i.ki.dwExtraInfo = classlib::TApplication::OwnInput;
   }
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));

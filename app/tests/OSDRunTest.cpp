@@ -63,7 +63,7 @@ int OnScreen(HWND main, COLORREF colour) {
 TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {
   const std::string prefs =
       "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>"
-      "<Video VideoRenderer=\"1\"/><OnOpen Play=\"0\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/>"
+      "<Video VideoRenderer=\"1\"/><OnDone Rewind=\"0\"/><Seek KeySeek=\"1\" KeyFrameSeek=\"0\"/>"
       "<Subtitles AutoLoad=\"1\" Size=\"16\" Color=\"65535\"/>"
       "<OSD><Info Show=\"1\" Duration=\"2\" Pos=\"1\"><Font Family=\"Tahoma\" Size=\"16\" Color=\"65280\"/></Info>"
       "<BG IsColor=\"1\" Color=\"255\"/></OSD></APP>\r\n";
@@ -76,11 +76,19 @@ TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {
   TProcess process(kz.Exe(), "\"" + kz.dir / "film.avi" + "\"", kz.dir.Path());
   HWND main = process.WaitForMainWindow();
   ASSERT_NE(main, nullptr);
-  // The film opens paused at its start, inside the cue.
   ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
   ExpectInOrder(kz.Messages(), {"+TPlayer.PlayFile(", "=SubVoice activated",
                                 "+TSubtitleStream.LoadFromFile(" + kz.dir / "film.srt" + ")", "-TPlayer.PlayFile"});
+  // The film plays as it opens and stops at its end, wherever the test is
+  // then; from there seeks by keys (a second and a half each, the least
+  // step over a second) take it back into the cue, at half a second.
+  ASSERT_TRUE(kz.WaitForLog("MediaEvent: EC_COMPLETE (0, 0)"));
+  for (const char* target : {"0:00:03", "0:00:02", "0:00:00"}) {
+    Post(main, 153);
+    ASSERT_TRUE(kz.WaitForLog(std::string("+TDirectShowHelper.SeekTo (") + target + ")"));
+  }
   EXPECT_TRUE(WaitFor([&] { return OnScreen(main, SubtitleColour) > 0; })) << "the cue shows";
+  ASSERT_TRUE(WaitFor([&] { return OnScreen(main, BoxColour) == 0; })) << "the last seek's message has gone";
 
   // A second and a half on: past the cue. The seek's message shows in its
   // box and goes after two seconds.
@@ -88,7 +96,7 @@ TEST(OSDRun, SubtitlesShowDuringTheirCueAndMessagesForTheirDuration) {
   // on the screen counts from then, however late the test sees it.
   const auto asked = std::chrono::steady_clock::now();
   Post(main, 152);
-  ASSERT_TRUE(WaitFor([&] { return Count(kz.Messages(), "+TDirectShowHelper.SeekTo (") == 1; })) << kz.Log();
+  ASSERT_TRUE(WaitForCount(kz, "+TDirectShowHelper.SeekTo (0:00:02)", 2)) << kz.Log();
   EXPECT_TRUE(WaitFor([&] { return OnScreen(main, SubtitleColour) == 0; })) << "past the cue nothing shows";
   ASSERT_TRUE(WaitFor([&] { return OnScreen(main, BoxColour) > 0; })) << "the message in its box";
   EXPECT_GT(OnScreen(main, InfoColour), 0);

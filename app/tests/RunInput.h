@@ -81,14 +81,18 @@ inline std::vector<std::string> ListItems(HWND list) {
 }
 
 // Waits until done() holds, for at most the time given by the clock (a
-// slow check on a busy machine does not stretch it).
-template <class F> bool WaitFor(F done, int timeoutMs = Timeout) {
+// slow check on a busy machine does not stretch it); when it gives up, it
+// prints what the test saw last.
+template <class F>
+bool WaitFor(F done, int timeoutMs = Timeout, const std::source_location at = std::source_location::current()) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
   while (GetTickCount64() < deadline) {
     if (done()) return true;
     Sleep(20);
   }
-  return done();
+  if (done()) return true;
+  GaveUp("a wait of " + std::to_string(timeoutMs) + " ms", at);
+  return false;
 }
 
 } // namespace kzrun

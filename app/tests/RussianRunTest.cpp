@@ -118,10 +118,16 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   }
   std::sort(buttons.begin(), buttons.end());
   ASSERT_EQ(buttons.size(), 5u);
+  // The pointer comes from outside the window and rests on the button, as a
+  // user's does while the film plays.
   RECT r{};
   GetWindowRect(buttons[1].second, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PostMessageA(buttons[1].second, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  wininput::SendScreenMove(0, 0);
+  wininput::SettleDisplayEvents(main);
+  wininput::SendScreenMove(centre.x, centre.y);
+  wininput::SettleDisplayEvents(main);
+  ASSERT_EQ(WindowFromPoint(centre), buttons[1].second);
   std::wstring hint;
   EXPECT_TRUE(WaitFor([&] { return !(hint = ShownHint(pid)).empty(); }));
   EXPECT_EQ(hint, Russian("Command.204") + L" (A)");

@@ -274,14 +274,25 @@ TEST(Forms, KeyPreviewCanResizeAndMinimiseEvents) {
   Application.DestroyComponents();
 }
 
+namespace {
+// A borderless form whose client area is one panel, with hints on.
+struct THintedPanel {
+  TForm form;
+  TPanel panel;
+  THintedPanel() {
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(200, 200, 100, 80);
+    form.SetShowHint(true);
+    panel.SetParent(&form);
+    panel.SetAlign(alClient);
+  }
+};
+} // namespace
+
 TEST(Forms, HintsAskTheApplicationForTheirText) {
-  TForm f;
-  f.SetBorderStyle(bsNone);
-  f.SetBounds(200, 200, 100, 80);
-  f.SetShowHint(true);
-  TPanel button;
-  button.SetParent(&f);
-  button.SetAlign(alClient);
+  THintedPanel hinted;
+  TForm& f = hinted.form;
+  TPanel& button = hinted.panel;
   Application.HintPause = 10;
   std::vector<TWinControl*> asked;
   Application.OnShowHint = [&](std::string& text, bool& canShow, THintInfo& info) {
@@ -308,4 +319,35 @@ TEST(Forms, HintsAskTheApplicationForTheirText) {
   PostMessageA(button.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
   wintest::Settle(50);
   EXPECT_FALSE(IsWindowVisible(hint)) << "a click hides the hint";
+}
+
+// A key tap the program sends itself (one that keeps the machine awake while
+// a film plays) is no user's press: a pointer resting on a control still
+// gets its hint.
+TEST(Forms, AHintOutlastsTheProgramsOwnKeyTaps) {
+  THintedPanel hinted;
+  TForm& f = hinted.form;
+  TPanel& button = hinted.panel;
+  Application.OnShowHint = [](std::string& text, bool&, THintInfo&) { text = "Play"; };
+  f.Show();
+  SetForegroundWindow(f.Handle());
+  ASSERT_TRUE(wintest::RunUntil([&] { return GetForegroundWindow() == f.Handle(); })) << wintest::ForegroundOwner();
+  SetCursorPos(250, 240);
+  PostMessageA(button.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(50, 40));
+  // Taken after the move that arms the hint and before its timer, which
+  // comes only once no input waits.
+  INPUT tap[2]{};
+  for (INPUT& in : tap) {
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = VK_SHIFT;
+    in.ki.dwExtraInfo = TApplication::OwnInput;
+  }
+  tap[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  EXPECT_TRUE(wintest::SendInputHandled({tap[0], tap[1]}, VK_SHIFT));
+  EXPECT_TRUE(wintest::RunUntil([] {
+    HWND hint = FindWindowA("THintWindow", nullptr);
+    return hint && IsWindowVisible(hint);
+  }));
+  Application.OnShowHint = nullptr;
+  Application.CancelHint();
 }

@@ -61,15 +61,28 @@ void MouseTo(POINT p) {
   wintest::Settle(30);
 }
 
+INPUT MouseButton(DWORD flag) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
+  return in;
+}
+
+// A press, or a release that returns once it was taken from the queue (by
+// this loop or a control's own), however busy the machine.
 void Button(DWORD flag) {
+  if (flag == MOUSEEVENTF_LEFTUP) {
+    EXPECT_TRUE(wintest::SendInputHandled({MouseButton(flag)}, VK_LBUTTON));
+    return;
+  }
   wininput::SendButton(flag);
   wintest::Settle(30);
 }
 
+// A click, handled by the time it returns.
 void Click(POINT p) {
   MouseTo(p);
-  Button(MOUSEEVENTF_LEFTDOWN);
-  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(wintest::SendInputHandled({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)}, VK_LBUTTON));
 }
 
 HWND ChildByText(HWND parent, const std::string& text) {
@@ -208,7 +221,8 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
   EXPECT_TRUE(ShowsColour(on, RGB(0, 0xC0, 0)));
   EXPECT_EQ(front.exits.Runs, 0);
   Click(on);
-  EXPECT_EQ(front.exits.Runs, 1);
+  // The link runs once the click's message is done.
+  EXPECT_TRUE(RunUntil([&] { return front.exits.Runs == 1; })) << front.exits.Runs;
 
   // A tab shows its page; the list box shows another and the tabs keep theirs.
   auto& tabs = dynamic_cast<TNiceTabs&>(front.Control("TABS_tabs"));
@@ -278,8 +292,10 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
 
   // The link only executes an entity that nobody registers.
   Click(At(front.Control("LINK_link"), 60, 7));
-  const auto lines = log.Messages();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "TEntityManager.Execute(System.Execute(calc.exe))"), lines.end());
+  EXPECT_TRUE(RunUntil([&] {
+    const auto lines = log.Messages();
+    return std::find(lines.begin(), lines.end(), "TEntityManager.Execute(System.Execute(calc.exe))") != lines.end();
+  }));
 
   // Dragging the borders inwards stops at the minimum size.
   // The system's sizing loop runs on this thread, so the input comes from another.

@@ -74,17 +74,21 @@ bool CursorAt(POINT p) {
   return c.x == p.x && c.y == p.y;
 }
 
-// Presses at from, moves to to, releases; waits for each step to arrive.
+// Presses at from, moves to to, releases. The first move follows the press
+// at once, so the press is handled once the pointer has moved on, as on a
+// busy machine. A move reaches the pressed window only once that holds the
+// pointer (until then the system gives it to the window under it), so the
+// last one waits for that.
 void Drag(POINT from, POINT to, const std::function<bool()>& arrived) {
   MouseTo(from);
   ASSERT_TRUE(RunUntil([&] { return CursorAt(from); }));
   Button(MOUSEEVENTF_LEFTDOWN);
-  wintest::Settle(50);
   MouseTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+  ASSERT_TRUE(RunUntil([] { return GetCapture() != nullptr; }));
   MouseTo(to);
   EXPECT_TRUE(RunUntil(arrived));
   Button(MOUSEEVENTF_LEFTUP);
-  wintest::Settle(50);
+  EXPECT_TRUE(RunUntil([] { return GetCapture() == nullptr; }));
 }
 
 } // namespace
