@@ -24,23 +24,24 @@ UINT QueuedCallMessage() {
 
 enum : UINT_PTR { HintShowTimer = 1, HintHideTimer = 2 };
 
+struct TDisableWalk {
+  HWND keep;
+  std::vector<HWND> disabled;
+};
+
+BOOL CALLBACK DisableUnlessKept(HWND wnd, LPARAM param) {
+  auto* w = reinterpret_cast<TDisableWalk*>(param);
+  if (wnd != w->keep && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+    EnableWindow(wnd, FALSE);
+    w->disabled.push_back(wnd);
+  }
+  return TRUE;
+}
+
 // Disables the visible, enabled top-level windows of this thread but one.
 std::vector<HWND> DisableThreadWindowsBut(HWND keep) {
-  struct Walk {
-    HWND keep;
-    std::vector<HWND> disabled;
-  } walk{keep, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND wnd, LPARAM param) -> BOOL {
-        auto* w = reinterpret_cast<Walk*>(param);
-        if (wnd != w->keep && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-          EnableWindow(wnd, FALSE);
-          w->disabled.push_back(wnd);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&walk));
+  TDisableWalk walk{keep, {}};
+  EnumThreadWindows(GetCurrentThreadId(), DisableUnlessKept, reinterpret_cast<LPARAM>(&walk));
   return walk.disabled;
 }
 } // namespace
