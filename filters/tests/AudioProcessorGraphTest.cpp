@@ -481,3 +481,90 @@ TEST_F(AudioGraph, AFormatChangeFromUpstreamGoesOnWithItsSample) {
   EXPECT_EQ(1, channels(PinOf(processor.Get(), PINDIR_INPUT, 1).Get())) << "the track that changed";
   EXPECT_EQ(2, channels(PinOf(processor.Get(), PINDIR_INPUT, 0).Get())) << "the other track";
 }
+
+namespace {
+
+// A copy of a type that is one of two whole: its format block has the size
+// and the bytes of one of them.
+bool WholeCopyOfEither(const AM_MEDIA_TYPE& copy, const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+  const auto same = [&](const AM_MEDIA_TYPE& type) {
+    return copy.majortype == type.majortype && copy.subtype == type.subtype && copy.formattype == type.formattype &&
+           copy.cbFormat == type.cbFormat && copy.pbFormat && !copy.pUnk &&
+           std::memcmp(copy.pbFormat, type.pbFormat, type.cbFormat) == 0;
+  };
+  return same(a) || same(b);
+}
+
+} // namespace
+
+// The streaming thread replaces the input's type with every sample that
+// carries a new one, while the application asks for it from its own
+// thread: each copy it gets is one of the two types whole, never a freed or
+// half-replaced format block (a WAVEFORMATEX of 18 bytes against a
+// WAVEFORMATEXTENSIBLE of 40).
+TEST_F(AudioGraph, ATypeAskedForDuringFormatChangesComesWhole) {
+  dshowbase::CMediaType plain = WaveType(WAVE_FORMAT_PCM, 44100, 2, 16);
+  WAVEFORMATEX bare;
+  std::memcpy(&bare, plain.pbFormat, sizeof bare);
+  bare.cbSize = 0;
+  std::memcpy(plain.AllocFormatBuffer(sizeof bare), &bare, sizeof bare);
+  dshowbase::CMediaType extensible = WaveType(0, 44100, 2, 16, MEDIASUBTYPE_PCM, &KSDATAFORMAT_SUBTYPE_PCM);
+  reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible.pbFormat)->Samples.wValidBitsPerSample = 16;
+  reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible.pbFormat)->dwChannelMask = KSAUDIO_SPEAKER_STEREO;
+
+  struct Reader {
+    const char* name;
+    // The input's type as the application gets it.
+    HRESULT (*read)(TAudioProcessor* filter, dshowbase::CMediaType& copy);
+  };
+  const Reader readers[] = {
+      {"IAMStreamSelect::Info",
+       [](TAudioProcessor* filter, dshowbase::CMediaType& copy) {
+         AM_MEDIA_TYPE* type = nullptr;
+         const HRESULT hr = filter->Info(0, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+         if (type)
+           copy = *type;
+         dshowbase::DeleteMediaType(type);
+         return type ? hr : E_POINTER;
+       }},
+      {"the output's GetMediaType", [](TAudioProcessor* filter, dshowbase::CMediaType& copy) {
+         return filter->GetMediaType(0, &copy);
+       }}};
+  constexpr int Changes = 5000;
+  for (const Reader& reader : readers) {
+    ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
+    auto* filter = static_cast<TAudioProcessor*>(static_cast<dshowbase::CTransformFilter*>(
+        static_cast<dshowbase::CBaseFilter*>(static_cast<IBaseFilter*>(processor.Get()))));
+    Pushed pushed(plain, processor.Get());
+    ASSERT_EQ(S_OK, pushed.connected);
+    ASSERT_TRUE(SUCCEEDED(pushed.g.control->Run()));
+
+    std::atomic<bool> reading{false}, done{false};
+    int refused = 0;
+    std::thread streaming([&] {
+      while (!reading)
+        std::this_thread::yield();
+      for (int i = 0; i < Changes; ++i)
+        if (pushed.source->Push(Bytes(24, 1), i, i % 2 ? &plain : &extensible) != S_OK)
+          ++refused;
+      done = true;
+    });
+    int reads = 0, failed = 0, torn = 0;
+    std::string first;
+    for (; !done || reads == 0; ++reads) {
+      dshowbase::CMediaType copy;
+      if (reader.read(filter, copy) != S_OK) {
+        ++failed;
+      } else if (!WholeCopyOfEither(copy, plain, extensible)) {
+        if (!torn++)
+          first = "cbFormat " + std::to_string(copy.cbFormat);
+      }
+      reading = true;
+    }
+    streaming.join();
+    pushed.g.control->Stop();
+    EXPECT_EQ(0, refused) << reader.name;
+    EXPECT_EQ(0, failed) << reader.name;
+    EXPECT_EQ(0, torn) << reader.name << ": of " << reads << " copies, the first torn one has " << first;
+  }
+}

@@ -186,9 +186,10 @@ public:
 
 class Harness {
 public:
-  Harness() {
-    HRESULT hr = S_OK;
-    filter = static_cast<DENOISER::DVDenoiser*>(DENOISER::DVDenoiser::CreateInstance(nullptr, &hr));
+  Harness() : Harness(MadeFilter()) {}
+  // A filter the test made, of a class derived from the filter's own; the
+  // harness holds its reference.
+  explicit Harness(DENOISER::DVDenoiser* made) : filter(made) {
     filter->NonDelegatingQueryInterface(IID_IBaseFilter,
                                         reinterpret_cast<void**>(base.GetAddressOf()));
     CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
@@ -237,6 +238,11 @@ public:
       sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(type));
     ++pushed;
     return filter->Input()->Receive(sample.Get());
+  }
+
+  static DENOISER::DVDenoiser* MadeFilter() {
+    HRESULT hr = S_OK;
+    return static_cast<DENOISER::DVDenoiser*>(DENOISER::DVDenoiser::CreateInstance(nullptr, &hr));
   }
 
   // The pins outlive the filter that holds references to them.

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 using namespace lumaveil_test;
 using namespace DENOISER;
 
@@ -143,4 +147,82 @@ TEST_F(SampleFormat, QueryAcceptOfAnotherSizeAsksDownstream) {
   EXPECT_EQ(480, Header(h.downstream.asked[0]).biHeight);
   h.downstream.accept = true;
   EXPECT_EQ(S_OK, input->QueryAccept(&smaller));
+}
+
+namespace {
+
+// A copy of a type that is one of two whole: its format block has the size
+// and the bytes of one of them.
+bool WholeCopyOfEither(const AM_MEDIA_TYPE& copy, const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+  const auto same = [&](const AM_MEDIA_TYPE& type) {
+    return copy.majortype == type.majortype && copy.subtype == type.subtype &&
+           copy.formattype == type.formattype && copy.cbFormat == type.cbFormat && copy.pbFormat &&
+           !copy.pUnk && std::memcmp(copy.pbFormat, type.pbFormat, type.cbFormat) == 0;
+  };
+  return same(a) || same(b);
+}
+
+// The filter, with a look at the input type that each check of an output
+// type is given.
+class InputTypeWatch : public DVDenoiser {
+public:
+  InputTypeWatch(HRESULT* result, const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b)
+      : DVDenoiser(nullptr, result), a_(a), b_(b) {}
+  HRESULT CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) override {
+    if (input && !WholeCopyOfEither(*input, a_, b_))
+      ++torn;
+    return DVDenoiser::CheckTransform(input, output);
+  }
+  std::atomic<int> torn{0};
+
+private:
+  const AM_MEDIA_TYPE& a_;
+  const AM_MEDIA_TYPE& b_;
+};
+
+} // namespace
+
+// Downstream asks whether the output takes a type from its own thread while
+// the streaming thread replaces the input's type with every sample that
+// carries a new one: the check is given one of the two input types whole,
+// never a freed or half-replaced format block (a VIDEOINFOHEADER of 88
+// bytes against a VIDEOINFOHEADER2 of 112, for frames of one size).
+TEST_F(SampleFormat, OutputQueryAcceptDuringFormatChangesSeesTheInputTypeWhole) {
+  const CMediaType types[] = {VideoType(MEDIASUBTYPE_YUY2, 32, 24, true, 333333),
+                              VideoType(MEDIASUBTYPE_YUY2, 32, 24)};
+  HRESULT made = E_FAIL;
+  auto* watch = new InputTypeWatch(&made, types[0], types[1]);
+  Harness h(watch);
+  ASSERT_EQ(S_OK, made);
+  ASSERT_EQ(S_OK, h.ConnectInput(types[1]));
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  ASSERT_EQ(S_OK, h.base->Run(0));
+  CMediaType output;
+  ASSERT_EQ(S_OK, h.filter->GetMediaType(2, &output));
+
+  constexpr int Changes = 5000;
+  std::atomic<bool> asking{false}, done{false};
+  int refused = 0;
+  std::thread streaming([&] {
+    while (!asking)
+      std::this_thread::yield();
+    for (int i = 0; i < Changes; ++i) {
+      if (h.Push(0x40, &types[i % 2]) != S_OK)
+        ++refused;
+      h.downstream.samples.clear();
+      h.downstream.sampleTypes.clear();
+    }
+    done = true;
+  });
+  int asked = 0, declined = 0;
+  for (; !done || asked == 0; ++asked) {
+    if (h.filter->Output()->QueryAccept(&output) != S_OK)
+      ++declined;
+    asking = true;
+  }
+  streaming.join();
+  EXPECT_EQ(0, refused);
+  EXPECT_EQ(0, declined);
+  EXPECT_EQ(0, watch->torn.load()) << "of " << asked << " questions";
+  h.base->Stop();
 }
