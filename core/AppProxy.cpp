@@ -124,8 +124,17 @@ bool TAppProxyWindow::HandTo(HWND target, const std::string& text) {
   auto delivery = std::make_unique<TDelivery>(TDelivery{target, ParentHandle, text});
   const THandle sending(CreateThread(nullptr, 0, Deliver, delivery.get(), 0, nullptr));
   if (sending) delivery.release();
+  // A thread that comes out of a long wait on its queue counts as hung until
+  // it next asks for a message: only a copy counted hung for a whole span is
+  // given up.
+  constexpr ULONGLONG HungSpan = 1000;
+  ULONGLONG hungSince = 0;
   while (sending && WaitForSingleObject(sending.get(), 100) == WAIT_TIMEOUT) {
-    if (IsHungAppWindow(target)) {
+    if (!IsHungAppWindow(target)) {
+      hungSince = 0;
+    } else if (!hungSince) {
+      hungSince = GetTickCount64();
+    } else if (GetTickCount64() - hungSince >= HungSpan) {
       Log("!TAppProxyWindow.SendToCopy: a copy does not answer");
       break;
     }

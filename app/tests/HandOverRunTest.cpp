@@ -102,7 +102,8 @@ void CloseWithAlert(TProcess& copy, HWND alert) {
 }
 
 // Keeps the main thread of a running copy with the busy plug-in busy until
-// released or gone: counted hung by the system after its limit, or never.
+// released or gone: counted hung by the system after its limit, or only in
+// the short while it works once released.
 class TBusyMainThread {
 public:
   TBusyMainThread(const TProcess& kz, bool countedHung) {
@@ -174,8 +175,8 @@ TEST(HandOverRun, ACopyThatDoesNotAnswerSwallowsNoStart) {
 
 // Starts at once beside a copy whose main thread stays busy while they wait
 // past the time after which the system counts a thread that takes no message
-// hung: it does not count this one hung, so every start waits and the copy
-// opens each file once.
+// hung: it does not count this one hung, except in the moment it works once
+// released, so every start waits and the copy opens each file once.
 TEST(HandOverRun, ABusyCopyTakesEveryStartOnce) {
   TRunningCopy copy("kz_busy");
   ASSERT_NE(copy.proxy, nullptr) << copy.kz.Log();

@@ -4,7 +4,9 @@
 // the business, both handles in the player's process, which it closes.
 // Mode 0 waits plainly, so the system counts the thread hung after a while;
 // mode 1 waits on the thread's message queue for raw input only, so the
-// system never counts it hung; neither handles a message meanwhile.
+// system does not count it hung while it waits, then works a while before it
+// asks for a message again, when the system counts it hung; neither handles a
+// message meanwhile.
 #include "WinAMP.h"
 
 namespace {
@@ -17,11 +19,13 @@ LRESULT CALLBACK BusyProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
   if (message != WM_APP && message != WM_APP + 1) return DefWindowProcA(wnd, message, wParam, lParam);
   const auto busy = reinterpret_cast<HANDLE>(wParam), release = reinterpret_cast<HANDLE>(lParam);
   SetEvent(busy);
-  if (message == WM_APP)
+  if (message == WM_APP) {
     WaitForSingleObject(release, INFINITE);
-  else
+  } else {
     while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_RAWINPUT) != WAIT_OBJECT_0) {
     }
+    Sleep(300);
+  }
   CloseHandle(busy);
   CloseHandle(release);
   return 0;
