@@ -712,10 +712,12 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
     outcome = ChangeState(control, scope, change, result, &left);
   }
   const bool replaced = Graph || DvdBuilder;
+  const TNotifyEvent graphBack = std::exchange(OnGraphBack, nullptr);
   switch (outcome) {
   case TStateChange::Done:
     if (!replaced && !clearChanging_) {
       PutGraph(parts);
+      if (graphBack) graphBack(this);
       break;
     }
     // Cleared meanwhile: torn down now that the change has returned.
@@ -728,6 +730,7 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
     break;
   case TStateChange::Refused:
     PutGraph(parts);
+    if (graphBack) graphBack(this);
     break;
   }
   return outcome;

@@ -122,6 +122,11 @@ public:
   ComPtr<IMediaEventEx> MediaEvent;
   DWORD ROTCookie = 0;
   TNotifyEvent OnComplete;
+  // Called once a state change has put its graph back: work that messages
+  // handled during the change skipped, finding no graph, is done then.
+  TNotifyEvent OnGraphBack;
+  // True while a state change holds the graph out of the fields.
+  bool ChangingState() const { return changing_; }
   bool ExposeGraph = false;
   HWND EventWindow = nullptr;
   int VideoWidth = 0;

@@ -47,6 +47,8 @@ TVideoPropsModel* TfrMain::FileVideoModel() const {
 void TfrMain::MapVideoWindow() {
   TDirectShowHelper* helper = Helper();
   TVideoPropsModel* model = FileVideoModel();
+  // A resize while a state change holds the graph is mapped once it is back.
+  if (helper && helper->ChangingState()) helper->OnGraphBack = [this](TDirectShowHelper*) { MapVideoWindow(); };
   if (helper && helper->Graph && helper->HasVideo && helper->VideoWindow && model) {
     const TVideoRect r = model->GetVideoRect(VideoPanelCtl.Width(), VideoPanelCtl.Height());
     if (r.Right != 0 && r.Bottom != 0) {

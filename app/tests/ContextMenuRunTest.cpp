@@ -21,10 +21,15 @@ TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   // Placed and ready for input.
   ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
   SetForegroundWindow(main);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
   RECT r{};
   GetWindowRect(main, &r);
   const POINT video{(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 3};
+  // The press comes once the player has taken the display's events of its
+  // activation and of the pointer coming in, which would come after it.
   Mouse(video, 0);
+  wininput::SettleDisplayEvents(main);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(video), GA_ROOT), main);
   Mouse(video, MOUSEEVENTF_RIGHTDOWN);
   Mouse(video, MOUSEEVENTF_RIGHTUP);
 
@@ -37,6 +42,7 @@ TEST(ContextMenuRun, RightClickOpensTheMenuAndExitEndsKZ) {
   EXPECT_GT(m.bottom - m.top, 200); // sixteen items
   const POINT exit{m.left + 40, m.bottom - 10};
   Mouse(exit, 0);
+  wininput::SettleDisplayEvents(menu);
   Mouse(exit, MOUSEEVENTF_LEFTDOWN);
   Mouse(exit, MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(process.Wait(), 0);

@@ -50,6 +50,20 @@ HWND RendererWindow(HWND main) {
   return nullptr;
 }
 
+// The video panel's windows, for a failure's message.
+std::string VideoPanelWindows(HWND main) {
+  std::string seen;
+  for (HWND wnd : wininput::Descendants(wininput::Child(main, "TVideoPanel"), "")) {
+    char name[64] = {};
+    GetClassNameA(wnd, name, sizeof name);
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    seen += "\n  " + std::string(name) + (IsWindowVisible(wnd) ? "" : " (hidden)") + " at (" + std::to_string(r.left) +
+            "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+  }
+  return seen;
+}
+
 // The shown OSD panel that has a text (with no subtitles, the information
 // panel) and its shape on the screen; neither while none shows.
 struct TInfoShape {
@@ -174,7 +188,7 @@ TEST(OSDMessagesRun, AMessageLeavesNoTraceOnAStillPicture) {
       RECT r{};
       HWND renderer = RendererWindow(main);
       return renderer && GetWindowRect(renderer, &r) && r.right - r.left >= 500;
-    }));
+    })) << VideoPanelWindows(main);
     // Stopped: paused, with the position on the screen.
     const int paused = Count(kz.Messages(), "Core.ShowOSDText(0:00:");
     Post(main, 105);

@@ -126,6 +126,36 @@ TEST_F(GraphState, AGraphClearedWhileAStateChangeWaitsIsTornDownOnlyAfterIt) {
   EXPECT_FALSE(Logged(Abandoned)) << Host.LogText();
 }
 
+// Work a message skips while a state change holds the graph (a window that
+// is resized maps its video) is done once the graph is back; not on a graph
+// cleared meanwhile.
+TEST_F(GraphState, WorkSkippedWhileAStateChangeHoldsTheGraphIsDoneOnceItIsBack) {
+  Helper.StateChangeTimeout = hanging_test::FailSafeMs;
+  for (const bool cleared : {false, true}) {
+    ComPtr<THangingFilter> filter = new THangingFilter;
+    BuildWith(filter.Get());
+    bool heldTheGraph = false, graphWasBack = false;
+    int calls = 0;
+    TNested nested([&] {
+      heldTheGraph = Helper.ChangingState() && !Helper.Graph;
+      Helper.OnGraphBack = [&](TDirectShowHelper*) {
+        ++calls;
+        graphWasBack = Helper.Graph && Helper.VideoWindow && Helper.MediaControl;
+      };
+      if (cleared) Helper.ClearGraph();
+      filter->LetGo();
+    });
+    filter->OnStop = nested.Sender();
+    Helper.Stop();
+    ASSERT_EQ(nested.Runs, 1) << cleared;
+    EXPECT_TRUE(heldTheGraph) << cleared;
+    EXPECT_EQ(calls, cleared ? 0 : 1) << cleared;
+    EXPECT_EQ(graphWasBack, !cleared) << cleared;
+    EXPECT_FALSE(Helper.OnGraphBack) << cleared;
+    Helper.ClearGraph();
+  }
+}
+
 TEST_F(GraphState, ATrackSwitchAskedWhileAnotherGraphStopsSwitchesNothing) {
   Helper.StateChangeTimeout = hanging_test::FailSafeMs;
   ComPtr<THangingSelector> selector = new THangingSelector;
