@@ -12,6 +12,7 @@
 #include "WinUtils.h"
 #include "Forms.h"
 
+#include <dsound.h>
 #include <errors.h>
 #include <mfidl.h>
 #include <uuids.h>
@@ -189,6 +190,21 @@ TDirectShowHelper::TDirectShowHelper() {
         return true;
       },
       options);
+  // Graphs are made and released on more than one thread at once (a
+  // given-up rendering goes on on its own), and Wine's DirectSound frees
+  // a device whose last user lets go while another thread takes it up,
+  // then faults: held here, the device's last user is this helper.
+  if (IsWine()) HoldSoundDevice();
+}
+
+void TDirectShowHelper::HoldSoundDevice() {
+  ComPtr<IDirectSound8> device;
+  if (SUCCEEDED(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
+                                 reinterpret_cast<void**>(device.GetAddressOf()))) &&
+      SUCCEEDED(device->Initialize(nullptr)))
+    soundDevice_ = device;
+  else
+    Log("!TDirectShowHelper: the sound device could not be held");
 }
 
 TDirectShowHelper::~TDirectShowHelper() {
@@ -199,7 +215,9 @@ TDirectShowHelper::~TDirectShowHelper() {
   } catch (const std::exception& e) {
     Log(std::string("!TDirectShowHelper.Destroy: ") + e.what());
   }
-  // Calls that have not returned by now keep their graphs.
+  // Calls that have not returned by now keep their graphs, and the sound
+  // device their renderers may still take up.
+  if (!givenUp_.empty()) static_cast<void>(soundDevice_.Detach());
   for (TGivenUpGraph& graph : givenUp_) {
     graph.Call->WhenReturned(nullptr);
     LeakGraph(graph.Parts);
@@ -207,6 +225,7 @@ TDirectShowHelper::~TDirectShowHelper() {
   }
   givenUp_.clear();
   callsWindow_.reset();
+  soundDevice_.Reset();
   retiredWindows_.clear();
   CoUninitialize();
 }

@@ -348,6 +348,7 @@ private:
   // Runs a building or opening step with the deadline while messages are
   // handled; left is the call when it was given up.
   HRESULT PumpedStep(std::string_view scope, std::function<HRESULT()> step, std::shared_ptr<TLeftCall>& left);
+  void HoldSoundDevice();
   // Stops nothing: hides the video, detaches the events, removes the filters.
   static void TearDown(TGraphParts& parts, bool dvd);
   static void RemoveFilters(IGraphBuilder* graph);
@@ -404,6 +405,8 @@ private:
   std::unique_ptr<classlib::TUtilWindow> callsWindow_;
   // Runs the graph's state changes and building steps.
   TDeadlineCaller stateCalls_;
+  // Under Wine, the system's sound device while the helper lives.
+  ComPtr<IUnknown> soundDevice_;
 };
 
 // The program's helper; created and freed by the core.
