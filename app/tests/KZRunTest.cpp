@@ -204,11 +204,13 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
   TProcess later(second.Exe(), "\"" + movie + "\"", media.Path());
   EXPECT_EQ(later.Wait(), 0);
   EXPECT_FALSE(classlib::FileExists(second.dir / "KZ.xml")); // ended without saving
-  ASSERT_TRUE(first.WaitForLog("Exec Play")) << testsupport::ReadFile(first.dir / "KZ.log");
+  // The whole hand-over is logged once its last message is.
+  const std::vector<std::string> handedOver = {"TAppProxyWindow.AddParam:", "Core.PlayParam(", "Diff:",
+                                               "SetDir:" + media.Path(),
+                                               "ExecCmd:\"" + second.Exe() + "\" \"" + movie + "\"",
+                                               "+TCore.ProcessCmdLine", "Exec Play", "-TCore.ProcessCmdLine"};
+  ASSERT_TRUE(WaitUntil([&] { return !MissingInOrder(first.Messages(), handedOver); }));
   const std::vector<std::string> log = first.Messages();
-  ExpectInOrder(log, {"TAppProxyWindow.AddParam:", "Core.PlayParam(", "Diff:", "SetDir:" + media.Path(),
-                      "ExecCmd:\"" + second.Exe() + "\" \"" + movie + "\"", "+TCore.ProcessCmdLine", "Exec Play",
-                      "-TCore.ProcessCmdLine"});
   const auto addParam = std::find_if(log.begin(), log.end(), [](const std::string& m) {
     return m.rfind("TAppProxyWindow.AddParam:", 0) == 0;
   });

@@ -77,6 +77,8 @@ TEST(UserRun, KeysReachTheirCommandsWhereverTheFocusIs) {
   HWND app = process.TopWindow("TApplication", false);
   ASSERT_NE(app, nullptr);
   SetForegroundWindow(app);
+  // Keys sent before the activation is through reach no window.
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == app; }));
   const int pauses = Count(kz.Messages(), "Core.ShowOSDText(0:00:");
   Keys({VK_SPACE});
   EXPECT_TRUE(WaitForCount(kz, "Core.ShowOSDText(0:00:", pauses + 1)) << "Space pauses";

@@ -206,14 +206,23 @@ private:
   PROCESS_INFORMATION pi_{};
 };
 
-// The messages appear in this order (others may lie between).
-inline void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+// The first of the expected messages (each the start of one) that the
+// messages lack in that order, others lying between; null when none.
+inline const std::string* MissingInOrder(const std::vector<std::string>& messages,
+                                         const std::vector<std::string>& expected) {
   auto at = messages.begin();
   for (const std::string& e : expected) {
     at = std::find_if(at, messages.end(), [&](const std::string& m) { return m.rfind(e, 0) == 0; });
-    ASSERT_NE(at, messages.end()) << "missing or out of order: " << e;
+    if (at == messages.end()) return &e;
     ++at;
   }
+  return nullptr;
+}
+
+// The messages appear in this order (others may lie between).
+inline void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+  const std::string* missing = MissingInOrder(messages, expected);
+  ASSERT_EQ(missing, nullptr) << "missing or out of order: " << *missing;
 }
 
 // How many logged messages begin with the text.
