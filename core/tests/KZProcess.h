@@ -125,6 +125,7 @@ public:
     std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
     started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                               folder.c_str(), &si, &pi_);
+    if (!started_) startError_ = GetLastError();
     // In a job that ends with this test process, however that ends: a program
     // left running when a test is killed would take over the next test's
     // command line as the instance already running.
@@ -166,7 +167,10 @@ public:
   HANDLE Handle() const { return pi_.hProcess; }
   // The exit code, or -1 when the process did not end in time.
   int Wait(int timeoutMs = Timeout, const std::source_location at = std::source_location::current()) {
-    if (!started_) return -1;
+    if (!started_) {
+      GaveUp(NotStarted(), at);
+      return -1;
+    }
     if (WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
       GaveUp("the wait of " + std::to_string(timeoutMs) + " ms for the program's end", at);
       return -1;
@@ -186,6 +190,10 @@ public:
   }
   // Waits for a visible top-level window of this process of the class.
   HWND WaitForWindow(const std::string& className, const std::source_location at = std::source_location::current()) {
+    if (!started_) {
+      GaveUp(NotStarted(), at);
+      return nullptr;
+    }
     const ULONGLONG deadline = GetTickCount64() + Timeout;
     while (started_ && GetTickCount64() < deadline) {
       if (HWND found = TopWindow(className)) return found;
@@ -201,8 +209,11 @@ public:
   }
 
 private:
+  std::string NotStarted() const { return "the program did not start (error " + std::to_string(startError_) + ")"; }
+
   HANDLE job_ = CreateJobObjectA(nullptr, nullptr);
   bool started_ = false;
+  DWORD startError_ = 0;
   PROCESS_INFORMATION pi_{};
 };
 
