@@ -53,14 +53,7 @@ HWND RendererWindow(HWND main) {
 // The video panel's windows, for a failure's message.
 std::string VideoPanelWindows(HWND main) {
   std::string seen;
-  for (HWND wnd : wininput::Descendants(wininput::Child(main, "TVideoPanel"), "")) {
-    char name[64] = {};
-    GetClassNameA(wnd, name, sizeof name);
-    RECT r{};
-    GetWindowRect(wnd, &r);
-    seen += "\n  " + std::string(name) + (IsWindowVisible(wnd) ? "" : " (hidden)") + " at (" + std::to_string(r.left) +
-            "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
-  }
+  for (HWND wnd : wininput::Descendants(wininput::Child(main, "TVideoPanel"), "")) seen += "\n  " + Describe(wnd);
   return seen;
 }
 

@@ -195,7 +195,7 @@ public:
       return nullptr;
     }
     const ULONGLONG deadline = GetTickCount64() + Timeout;
-    while (started_ && GetTickCount64() < deadline) {
+    while (GetTickCount64() < deadline) {
       if (HWND found = TopWindow(className)) return found;
       if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) {
         DWORD code = 0;
