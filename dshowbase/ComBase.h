@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 
 #include <atomic>
 
@@ -52,6 +53,16 @@ private:
   IUnknown* owner_;
   std::atomic<LONG> refs_{0};
 };
+
+// Takes over a reference the caller already owns (an out parameter such as
+// QueryPinInfo's filter, or a new object). The system header's
+// ComPtr::Attach adds a reference of its own: taking one over with it
+// keeps the object alive for good.
+template <class T> Microsoft::WRL::ComPtr<T> Adopt(T* owned) {
+  Microsoft::WRL::ComPtr<T> pointer;
+  *pointer.GetAddressOf() = owned;
+  return pointer;
+}
 
 // Hands out an interface pointer with a reference added.
 HRESULT GetInterface(IUnknown* object, void** out);

@@ -68,10 +68,9 @@ bool HasFreeInput(IBaseFilter* filter) {
 
 ComPtr<IBaseFilter> FilterOf(IPin* pin) {
   PIN_INFO info{};
-  ComPtr<IBaseFilter> filter;
   if (pin && SUCCEEDED(pin->QueryPinInfo(&info)))
-    filter.Attach(info.pFilter);
-  return filter;
+    return dshowbase::Adopt(info.pFilter);
+  return nullptr;
 }
 
 // The bitmap header of a VIDEOINFOHEADER or VIDEOINFOHEADER2 format block,

@@ -5,6 +5,7 @@
 
 #include "EventCodeNames.h"
 #include "KnownFilters.h"
+#include "ComBase.h"
 #include "MediaType.h"
 #include "CoreServices.h"
 #include "MultiLog.h"
@@ -61,15 +62,32 @@ const GUID* const SystemVideoSubtypes[] = {
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
 
+// Whether a filter of the graph is the clock (it answers for the same object).
+bool IsFiltersClock(IFilterGraph* graph, IReferenceClock* clock) {
+  ComPtr<IUnknown> identity;
+  ComPtr<IEnumFilters> filters;
+  if (FAILED(clock->QueryInterface(IID_PPV_ARGS(&identity))) || FAILED(graph->EnumFilters(&filters))) return false;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IUnknown> own;
+    if (SUCCEEDED(filter.As(&own)) && own == identity) return true;
+  }
+  return false;
+}
+
 // Wine's system clock ends its advise thread on its last release and misses
 // that wake-up when the thread is not waiting then (it has just started, or
 // is between two rounds): the release then waits for ever. An advise that
 // has fired puts the thread in its round, which ends in a wait; a stopped
 // graph gives it nothing more to do, so the release finds it waiting.
+// Only the graph's own clock is settled: a clock a filter provides (the
+// sound renderer's) goes with that filter, and Wine's sound renderer never
+// releases its clock, so an advise would start a thread that stays for good.
 void SettleClock(IFilterGraph* graph) {
   ComPtr<IMediaFilter> filter;
   ComPtr<IReferenceClock> clock;
-  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK || !clock)
+  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK || !clock ||
+      IsFiltersClock(graph, clock.Get()))
     return;
   const std::unique_ptr<void, decltype(&CloseHandle)> fired(CreateEventA(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
   REFERENCE_TIME now = 0;
@@ -1206,9 +1224,7 @@ ComPtr<IBaseFilter> TDirectShowHelper::GetPinFilter(IPin* pin) {
   if (!pin) return nullptr;
   PIN_INFO info{};
   if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-  ComPtr<IBaseFilter> filter;
-  filter.Attach(info.pFilter);
-  return filter;
+  return dshowbase::Adopt(info.pFilter);
 }
 
 ComPtr<IBaseFilter> TDirectShowHelper::GetUpstreamFilter(IBaseFilter* filter) {
@@ -1218,9 +1234,7 @@ ComPtr<IBaseFilter> TDirectShowHelper::GetUpstreamFilter(IBaseFilter* filter) {
   Check(input->ConnectedTo(&peer), "Pin.ConnectedTo(CPin)");
   PIN_INFO info{};
   Check(peer->QueryPinInfo(&info), "PInfo.QueryPinInfo");
-  ComPtr<IBaseFilter> upstream;
-  upstream.Attach(info.pFilter);
-  return upstream;
+  return dshowbase::Adopt(info.pFilter);
 }
 
 HRESULT TDirectShowHelper::ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream) {

@@ -1,6 +1,7 @@
 #include "FileFrame.h"
 
 #include "DShowHlp.h"
+#include "ComBase.h"
 #include "MediaType.h"
 #include "MultiLog.h"
 
@@ -143,8 +144,7 @@ std::vector<std::uint8_t> DecodeFileFrame(const std::string& fileName, std::int6
   for (const GUID& subtype : {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24}) {
     ComPtr<IGraphBuilder> graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     if (!graph) break;
-    ComPtr<TLastSample> last;
-    last.Attach(new TLastSample);
+    const ComPtr<TLastSample> last = dshowbase::Adopt(new TLastSample);
     if (!BuildGrabGraph(graph.Get(), file, subtype, last.Get())) continue;
     ComPtr<IMediaControl> control;
     ComPtr<IMediaSeeking> seeking;

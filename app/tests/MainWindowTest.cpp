@@ -249,8 +249,7 @@ TEST_F(MainWindow, SeekBarClickSeeksToItsPlace) {
 }
 
 TEST_F(MainWindow, OnADVDTheMouseHighlightsMenuButtonsAndPressesThemOnlyInAMenu) {
-  ComPtr<TDvdStandIn> navigator;
-  navigator.Attach(new TDvdStandIn);
+  const ComPtr<TDvdStandIn> navigator = dshowbase::Adopt(new TDvdStandIn);
   TDirectShowHelper::DvdBuilderFactory = [&](IDvdGraphBuilder** builder) {
     *builder = navigator.Get();
     (*builder)->AddRef();

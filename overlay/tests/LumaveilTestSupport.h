@@ -2,6 +2,7 @@
 // the saved settings, parameter access and small filter graphs.
 #pragma once
 
+#include "ComBase.h"
 #include "ModuleConfig.h"
 
 #include <windows.h>
@@ -170,9 +171,8 @@ public:
     chain.push_back(renderer.Get());
     connected = true;
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
-      ComPtr<IPin> out, in;
-      out.Attach(FindPin(chain[i], PINDIR_OUTPUT));
-      in.Attach(FindPin(chain[i + 1], PINDIR_INPUT));
+      const ComPtr<IPin> out = dshowbase::Adopt(FindPin(chain[i], PINDIR_OUTPUT));
+      const ComPtr<IPin> in = dshowbase::Adopt(FindPin(chain[i + 1], PINDIR_INPUT));
       HRESULT hr = out && in ? graph->ConnectDirect(out.Get(), in.Get(), nullptr) : E_FAIL;
       EXPECT_EQ(S_OK, hr) << "link " << i;
       connected = connected && hr == S_OK;

@@ -23,7 +23,7 @@ class DVD : public testing::Test {
 protected:
   DVD() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
     Host.SetPref("Video.VideoRenderer", "1");
-    Navigator.Attach(new TDvdStandIn);
+    Navigator = dshowbase::Adopt(new TDvdStandIn);
     TDirectShowHelper::DvdBuilderFactory = [this](IDvdGraphBuilder** builder) {
       *builder = Navigator.Get();
       (*builder)->AddRef();

@@ -10,6 +10,8 @@
 #include <dvdevcod.h>
 #include <wrl/client.h>
 
+#include "ComBase.h"
+
 #include <atomic>
 #include <string>
 #include <vector>

@@ -1,0 +1,253 @@
+// Every kind of graph the program builds, opened through the player as the
+// program wires it, played briefly and closed 50 times: the process is left
+// with no more threads and no more memory than Wine's own graph of the same
+// file leaves over as many graphs in the same process.
+#include "ComBase.h"
+#include "DShowHlp.h"
+#include "DvdStandIn.h"
+#include "KZCore.h"
+#include "OwnFilters.h"
+#include "PlaybackTestHost.h"
+#include "Player.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The program's source of joined AVI parts (its header clashes with the
+// media information's).
+extern const CLSID CLSID_MultiAVISource;
+
+std::string MediaFixture(const std::string& name) { return testsupport::HostPath(MEDIA_FIXTURES_DIR "/" + name); }
+
+namespace {
+
+constexpr int Openings = 50;
+// Lumaveil's class, which the program knows only as a forced filter.
+constexpr const char* LumaveilClsid = "{85B9C9D4-4EF6-457B-9AF8-05E577151627}";
+constexpr DWORD PlayMs = 100;
+
+struct TProcessUse {
+  int Threads = 0;
+  double CommittedMB = 0;
+};
+
+TProcessUse ProcessUse() {
+  TProcessUse use;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++use.Threads;
+  CloseHandle(snapshot);
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  use.CommittedMB = memory.PagefileUsage / 1048576.0;
+  return use;
+}
+
+void Pump(DWORD ms) {
+  PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+// Wine's own graph of the file, made as the program makes its: created on
+// this thread with the plain Video Renderer, rendered on a worker, an
+// unused renderer removed, run, stopped, its filters removed, released.
+void WineGraphOnce(const std::string& file) {
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)));
+  ComPtr<IBaseFilter> renderer;
+  ASSERT_HRESULT_SUCCEEDED(
+      CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer)));
+  graph->AddFilter(renderer.Get(), L"Video Renderer");
+  const std::u16string name = classlib::AnsiToWide(file);
+  std::atomic<bool> rendered{false};
+  std::thread render([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    graph->RenderFile(reinterpret_cast<const wchar_t*>(name.c_str()), nullptr);
+    CoUninitialize();
+    rendered = true;
+  });
+  PumpUntil([&] { return rendered.load(); }, std::chrono::minutes(2));
+  render.join();
+  if (!TDirectShowHelper::IsFilterPinConnected(renderer.Get(), PINDIR_INPUT)) graph->RemoveFilter(renderer.Get());
+  renderer.Reset();
+  ComPtr<IMediaControl> control;
+  ASSERT_HRESULT_SUCCEEDED(graph.As(&control));
+  control->Run();
+  Pump(PlayMs);
+  control->Stop();
+  std::vector<ComPtr<IBaseFilter>> filters;
+  ComPtr<IEnumFilters> list;
+  graph->EnumFilters(&list);
+  for (ComPtr<IBaseFilter> filter; list->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
+    filters.push_back(filter);
+  list.Reset();
+  for (const ComPtr<IBaseFilter>& filter : filters) graph->RemoveFilter(filter.Get());
+}
+
+// A kind of graph: a file and the preferences that make the graph of it.
+struct TGraphKind {
+  const char* Kind;
+  const char* File;
+  std::vector<std::pair<const char*, const char*>> Prefs;
+  // The filters of the program's own the graph has.
+  std::vector<const CLSID*> Own;
+  bool Lumaveil = false;
+};
+
+const TGraphKind GraphKinds[] = {
+    {"MP3 sound, both processors",
+     "tone.mp3",
+     {{"Video.VideoProcessor", "1"}, {"Sound.Equalizer.Enabled", "1"}},
+     {&CLSID_KZVideoProcessor, &CLSID_KZAudioProcessor}},
+    {"WAV sound, no processor", "tone.wav", {}, {}},
+    {"RGB picture, the video processor", "video.avi", {{"Video.VideoProcessor", "1"}}, {&CLSID_KZVideoProcessor}},
+    {"MPEG-4 picture and MP3 sound, both processors",
+     "av.avi",
+     {{"Video.VideoProcessor", "1"}, {"Sound.Equalizer.Enabled", "1"}},
+     {&CLSID_KZVideoProcessor, &CLSID_KZAudioProcessor}},
+    {"the program's AVI source, two parts joined",
+     "sound1.avi",
+     {{"Modules.DirectShow.JoinParts", "1"}},
+     {&CLSID_MultiAVISource}},
+    {"Lumaveil forced", "video.avi", {}, {}, true},
+};
+
+class GraphLifetime : public testing::Test {
+protected:
+  GraphLifetime() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+    for (const char* key : {"Video.VideoProcessor", "Sound.Equalizer.Enabled", "Modules.DirectShow.JoinParts"})
+      Host.SetPref(key, "0");
+    Host.SetPref("Video.VideoRenderer", "1");
+    WireOwnAVISources();
+    Services = Host.core.PlayerServices();
+  }
+  ~GraphLifetime() override {
+    if (lumaveilCookie_) CoRevokeClassObject(lumaveilCookie_);
+    DirectShowHelper.reset();
+    if (lumaveil_) FreeLibrary(lumaveil_);
+    TDirectShowHelper::DvdBuilderFactory = nullptr;
+    TAdvancedGraphBuilder::OwnSources = {};
+  }
+
+  // Opens the file as the playlist does, lets it play, and closes it; the
+  // graph has the filters named.
+  void OpenPlayClose(const std::string& file, const std::vector<const CLSID*>& filters = {}) {
+    TPlayer player(Helper, Services);
+    player.PlayFile(file);
+    ASSERT_EQ(player.FileName, file) << Host.LogText();
+    for (const CLSID* filter : filters)
+      ASSERT_TRUE(Helper.FindFilterByCLSID(*filter)) << classlib::GUIDToString(*filter) << " is not in the graph";
+    Pump(PlayMs);
+  }
+
+  // Forces Lumaveil into every graph as a host loads it: its module's
+  // class object, registered for this process.
+  void ForceLumaveil(CLSID& clsid) {
+    lumaveil_ = LoadLibraryA(LUMAVEIL_AX);
+    ASSERT_TRUE(lumaveil_);
+    const auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(GetProcAddress(lumaveil_, "DllGetClassObject")));
+    ASSERT_TRUE(getClassObject);
+    ASSERT_HRESULT_SUCCEEDED(CLSIDFromString(ToWide(LumaveilClsid).c_str(), &clsid));
+    ComPtr<IClassFactory> factory;
+    ASSERT_HRESULT_SUCCEEDED(getClassObject(clsid, IID_PPV_ARGS(&factory)));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &lumaveilCookie_));
+    Host.SetPref("Modules.DirectShow.ForceFilters", LumaveilClsid);
+  }
+
+  TTestCoreOf<TAlertNoting<TCore>> Host;
+  TTestWindow Window;
+  TDirectShowHelper& Helper;
+  TPlayerServices Services;
+
+private:
+  HMODULE lumaveil_ = nullptr;
+  DWORD lumaveilCookie_ = 0;
+};
+
+void PrintTo(const TGraphKind& kind, std::ostream* out) { *out << kind.Kind; }
+
+class GraphKindLifetime : public GraphLifetime, public testing::WithParamInterface<TGraphKind> {};
+
+TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
+  const TGraphKind& kind = GetParam();
+  for (const auto& [key, value] : kind.Prefs) Host.SetPref(key, value);
+  std::vector<const CLSID*> filters = kind.Own;
+  CLSID lumaveil{};
+  if (kind.Lumaveil) {
+    ASSERT_NO_FATAL_FAILURE(ForceLumaveil(lumaveil));
+    filters.push_back(&lumaveil);
+  }
+  const std::string file = MediaFixture(kind.File);
+  // Modules, devices and caches each load once.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NO_FATAL_FAILURE(OpenPlayClose(file, filters));
+    ASSERT_NO_FATAL_FAILURE(WineGraphOnce(file));
+  }
+  // What each graph leaves shows in both halves of the run; the heap also
+  // grows in steps of several megabytes now and then, which shows in one.
+  const auto growth = [&](const std::function<void()>& once) {
+    const TProcessUse start = ProcessUse();
+    for (int i = 0; i < Openings / 2; ++i) once();
+    const TProcessUse half = ProcessUse();
+    for (int i = 0; i < Openings / 2; ++i) once();
+    // Released graphs' threads end as they are released; a moment more is
+    // given to one still on its way out.
+    PumpUntil([&] { return ProcessUse().Threads <= start.Threads; }, std::chrono::seconds(5));
+    const TProcessUse end = ProcessUse();
+    return TProcessUse{end.Threads - start.Threads,
+                       2 * std::min(half.CommittedMB - start.CommittedMB, end.CommittedMB - half.CommittedMB)};
+  };
+  const TProcessUse own = growth([&] { OpenPlayClose(file, filters); });
+  ASSERT_FALSE(HasFatalFailure());
+  const TProcessUse wine = growth([&] { WineGraphOnce(file); });
+  ASSERT_FALSE(HasFatalFailure());
+  std::printf("%s, %d graphs: threads %+d, Wine's own %+d; memory %+.2f MB, Wine's own %+.2f MB\n", kind.Kind,
+              Openings, own.Threads, wine.Threads, own.CommittedMB, wine.CommittedMB);
+  EXPECT_LE(own.Threads, std::max(wine.Threads, 0));
+  // A graph kept is a megabyte or more; the heap's own noise is far less.
+  EXPECT_LE(own.CommittedMB, std::max(wine.CommittedMB, 0.0) + 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, GraphKindLifetime, testing::ValuesIn(GraphKinds),
+                         [](const testing::TestParamInfo<TGraphKind>& info) {
+                           return "Kind" + std::to_string(info.index);
+                         });
+
+// A DVD (the system's navigator answers nothing under Wine: a stand-in that
+// hands out a real graph) gives every reference back when it closes.
+TEST_F(GraphLifetime, ADVDGivesBackEveryReferenceToItsNavigator) {
+  testsupport::TTempDir disc("lifetime_dvd");
+  const std::string file = disc / "VIDEO_TS.IFO";
+  testsupport::WriteFile(file, "DVDVIDEO-VMG");
+  std::vector<ComPtr<TDvdStandIn>> navigators;
+  TDirectShowHelper::DvdBuilderFactory = [&](IDvdGraphBuilder** builder) {
+    navigators.push_back(dshowbase::Adopt(new TDvdStandIn));
+    *builder = navigators.back().Get();
+    (*builder)->AddRef();
+    return S_OK;
+  };
+  for (int i = 0; i < 3; ++i) OpenPlayClose(file);
+  ASSERT_EQ(navigators.size(), 3u);
+  for (const ComPtr<TDvdStandIn>& navigator : navigators) {
+    navigator->AddRef();
+    EXPECT_EQ(navigator->Release(), 1u) << "a reference to the navigator was kept";
+  }
+}
+
+} // namespace
