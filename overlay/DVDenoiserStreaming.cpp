@@ -170,19 +170,18 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
     SetSpeed(static_cast<double>(static_cast<uint64_t>(f.frameCounter) * 10000000ull) /
              static_cast<double>(elapsed));
 
-  // A sample too small for its media type is not converted (that would
-  // read or write past its buffer): the stream ends, and the graph hears
-  // why.
+  // Buffers too small for the media type are not converted (that would
+  // read or write past them): the stream ends, and the graph hears why.
   BYTE* source = nullptr;
   BYTE* target = nullptr;
   sample->GetPointer(&source);
   output->GetPointer(&target);
   if (!source || !target)
     return E_POINTER;
+  const size_t inputBytes = FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch);
   if (!EnsureWorkFrame() || !f.workFrame)
     hr = E_OUTOFMEMORY;
-  else if (static_cast<size_t>(sample->GetSize()) <
-           FrameBytes(f.inputCode, f.inputWidth, f.inputHeight, f.inputPitch))
+  else if (static_cast<size_t>(sample->GetSize()) < inputBytes)
     hr = VFW_E_INVALIDMEDIATYPE;
   else if (static_cast<size_t>(output->GetSize()) <
            FrameBytes(f.outputCode, f.outputWidth, f.outputHeight, f.outputPitch))
@@ -191,6 +190,11 @@ HRESULT DVDenoiser::Receive(IMediaSample* sample) {
     NotifyEvent(EC_ERRORABORT, hr, 0);
     return hr;
   }
+  // A sample with less data than a frame (empty, cut short, compressed) is
+  // dropped: past its data the buffer holds stale bytes. The stream goes on.
+  const long length = sample->GetActualDataLength();
+  if (length < 0 || static_cast<size_t>(length) < inputBytes)
+    return S_OK;
 
   inputConverter_.Convert(source, reinterpret_cast<uint8_t*>(f.workFrame.get()));
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace lumaveil_test;
 using namespace DENOISER;
@@ -225,4 +228,85 @@ TEST_F(SampleFormat, OutputQueryAcceptDuringFormatChangesSeesTheInputTypeWhole) 
   EXPECT_EQ(0, declined);
   EXPECT_EQ(0, watch->torn.load()) << "of " << asked << " questions";
   h.base->Stop();
+}
+
+namespace {
+
+using Quad = std::array<BYTE, 4>;
+const Quad StaleRed{0x51, 0x5A, 0x51, 0xF0}, Black{0x10, 0x80, 0x10, 0x80};  // YUY2
+
+std::vector<BYTE> Repeated(const Quad& quad, size_t length) {
+  std::vector<BYTE> bytes(length);
+  for (size_t i = 0; i < length; ++i)
+    bytes[i] = quad[i % 4];
+  return bytes;
+}
+
+// Delivers a sample whose buffer holds the stale pattern everywhere but in
+// its data, which is the first data.size() bytes.
+HRESULT DeliverOverStale(Harness& h, const std::vector<BYTE>& data) {
+  ComPtr<IMediaSample> sample;
+  HRESULT hr = h.upstreamAllocator->GetBuffer(&sample, nullptr, nullptr, 0);
+  if (FAILED(hr))
+    return hr;
+  BYTE* buffer = nullptr;
+  sample->GetPointer(&buffer);
+  const std::vector<BYTE> stale = Repeated(StaleRed, static_cast<size_t>(sample->GetSize()));
+  std::memcpy(buffer, stale.data(), stale.size());
+  if (!data.empty())
+    std::memcpy(buffer, data.data(), data.size());
+  sample->SetActualDataLength(static_cast<long>(data.size()));
+  REFERENCE_TIME start = h.pushed * 400000, stop = start + 400000;
+  sample->SetTime(&start, &stop);
+  ++h.pushed;
+  return h.filter->Input()->Receive(sample.Get());
+}
+
+std::vector<uint32_t> Pixels(const std::vector<BYTE>& frame) {
+  std::vector<uint32_t> pixels(frame.size() / 4);
+  std::memcpy(pixels.data(), frame.data(), pixels.size() * 4);
+  return pixels;
+}
+
+} // namespace
+
+// A sample whose data is shorter than its frame, in a larger buffer that
+// still holds an earlier frame: it is dropped, not converted from the
+// stale bytes past its data, and the stream goes on.
+TEST_F(SampleFormat, ASampleShorterThanItsFrameIsDroppedNotConvertedFromStaleBytes) {
+  constexpr int Width = 64, Height = 48;
+  constexpr size_t Frame = Width * Height * 2;
+  Harness h;
+  EventSink sink;
+  ASSERT_EQ(S_OK, h.base->JoinFilterGraph(sink.AsGraph(), L"Lumaveil"));
+  ASSERT_EQ(S_OK, h.ConnectInput(VideoType(MEDIASUBTYPE_YUY2, Width, Height)));
+  ALLOCATOR_PROPERTIES request{2, LONG(2 * Frame), 1, 0}, actual{};
+  h.upstreamAllocator->Decommit();
+  h.upstreamAllocator->SetProperties(&request, &actual);
+  h.upstreamAllocator->Commit();
+  ASSERT_EQ(S_OK, h.ConnectOutput(2));
+  ASSERT_EQ(S_OK, h.base->Run(0));
+
+  // A whole frame of the stale pattern gives its colour.
+  ASSERT_EQ(S_OK, DeliverOverStale(h, Repeated(StaleRed, Frame)));
+  ASSERT_EQ(1u, h.downstream.samples.size());
+  const uint32_t staleColour = Pixels(h.downstream.samples[0])[0];
+  ASSERT_NE(0u, staleColour & 0xFFFFFF) << "told apart from black";
+
+  // Empty, a few bytes as a compressed frame has, half a frame, all but
+  // one byte; then a whole frame.
+  for (size_t length : {size_t(0), size_t(12), Frame / 2, Frame - 1, Frame}) {
+    SCOPED_TRACE(length);
+    h.downstream.samples.clear();
+    EXPECT_EQ(S_OK, DeliverOverStale(h, Repeated(Black, length)));
+    EXPECT_EQ(length == Frame ? 1u : 0u, h.downstream.samples.size());
+    for (const auto& frame : h.downstream.samples) {
+      EXPECT_EQ(Width * Height * 4u, frame.size());
+      const auto pixels = Pixels(frame);
+      EXPECT_EQ(0, std::count(pixels.begin(), pixels.end(), staleColour));
+    }
+  }
+  EXPECT_TRUE(sink.events.empty());
+  h.base->Stop();
+  h.base->JoinFilterGraph(nullptr, nullptr);
 }
