@@ -196,9 +196,15 @@ TShortened ShortenMiddle(const std::string& line, const std::string& word, int w
     }
     return cut(lo);
   };
-  std::size_t folders = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (const char c = word[pieces[i].Start]; !pieces[i].Tag && (c == '\\' || c == '/')) folders = i + 1;
+  // The path's folders end with its last "\" or "/"; text glued before it
+  // up to a quote (File"C:\...) is none of them.
+  std::size_t folders = 0, start = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].Tag) continue;
+    const char c = word[pieces[i].Start];
+    if (c == '\\' || c == '/') folders = i + 1;
+    else if (c == '"' && folders == 0) start = i + 1;
+  }
   if (folders > 0) {
     if (std::optional<TShortened> path = best(0, characters(0, folders) - 1, [&](std::size_t k) {
           return Cut(word, pieces, {Middle(pieces, 0, folders, k)});
@@ -207,7 +213,7 @@ TShortened ShortenMiddle(const std::string& line, const std::string& word, int w
     // "...\" and the name with at least its first and last characters.
     if (const std::size_t name = characters(folders, pieces.size()); name > 2)
       if (std::optional<TShortened> path = best(2, name - 1, [&](std::size_t k) {
-            return Cut(word, pieces, {{0, folders - 1}, Middle(pieces, folders, pieces.size(), k)});
+            return Cut(word, pieces, {{start, folders - 1}, Middle(pieces, folders, pieces.size(), k)});
           })) {
         path->Way = 1;
         return std::move(*path);
