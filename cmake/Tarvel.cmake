@@ -137,8 +137,26 @@ option(TARVEL_FUZZ_COVERAGE "Instrument every library for libFuzzer (fuzzing bui
 if(TARVEL_FUZZ_COVERAGE AND TARVEL_HAVE_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+#
+# Every fuzzer is listed, whether it builds or not, with its seed folders
+# and the targets that make seeds at build time (SEED_TARGETS), in
+# <build>/fuzzers.txt: one line "name|folder|seed folders|seed targets|
+# sources" per fuzzer, read by scripts/fuzz.sh and scripts/check-fuzzers.
 function(tarvel_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS;SEED_TARGETS" ${ARGN})
+  if(NOT F_SEEDS)
+    message(FATAL_ERROR "tarvel_fuzzer(${name}): no SEEDS")
+  endif()
+  set(sources)
+  foreach(source ${F_SOURCES})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE source)
+    list(APPEND sources ${source})
+  endforeach()
+  list(JOIN F_SEEDS " " seeds)
+  list(JOIN F_SEED_TARGETS " " seed_targets)
+  list(JOIN sources " " sources)
+  set_property(GLOBAL APPEND PROPERTY TARVEL_FUZZERS
+    "${name}|${CMAKE_CURRENT_BINARY_DIR}|${seeds}|${seed_targets}|${sources}")
   if(NOT TARVEL_HAVE_LIBFUZZER)
     return()
   endif()
@@ -148,14 +166,25 @@ function(tarvel_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 
-# tarvel_fuzz_entry(<fuzzer> SOURCE <entry.cpp> SEEDS <folder> [LIBS ...])
+# tarvel_fuzz_entry(<fuzzer> SOURCE <entry.cpp> SEEDS <folder> [LIBS ...]
+#                   [BUILT_SEEDS <folder>... SEED_TARGETS <target>...])
 # One fuzz entry point: its seed folder (seeds made by tools, and past
 # crashes kept there) replays as the test <fuzzer>_seeds in both
-# configurations; with clang's libFuzzer the entry also builds as <fuzzer>.
+# configurations; with clang's libFuzzer the entry also builds as <fuzzer>,
+# which also starts from the seeds that the SEED_TARGETS make at build time.
 function(tarvel_fuzz_entry name)
-  cmake_parse_arguments(F "" "SOURCE;SEEDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;SEEDS" "LIBS;BUILT_SEEDS;SEED_TARGETS" ${ARGN})
   tarvel_test(${name}_seeds SOURCES ${F_SOURCE} ${PROJECT_SOURCE_DIR}/classlib/testing/FuzzSeedReplayTest.cpp
     LIBS ${F_LIBS} testsupport TIMEOUT 120)
   target_compile_definitions(${name}_seeds PRIVATE FUZZ_SEEDS_DIR="${F_SEEDS}")
-  tarvel_fuzzer(${name} SOURCES ${F_SOURCE} LIBS ${F_LIBS})
+  tarvel_fuzzer(${name} SOURCES ${F_SOURCE} LIBS ${F_LIBS} SEEDS ${F_SEEDS} ${F_BUILT_SEEDS}
+    SEED_TARGETS ${F_SEED_TARGETS})
+endfunction()
+
+# Writes the list of the fuzzers (see tarvel_fuzzer); called once every
+# folder is read.
+function(tarvel_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY TARVEL_FUZZERS)
+  list(JOIN fuzzers "\n" text)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/fuzzers.txt CONTENT "${text}\n" @ONLY)
 endfunction()

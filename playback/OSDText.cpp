@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -122,59 +123,108 @@ std::vector<TWordPiece> WordPieces(const std::string& word) {
 struct TShortened {
   std::string Text;
   std::size_t Kept = 0; // characters of the word kept, tags not counted
+  // How a path was shortened: 0 its folders, 1 its name too, 2 anywhere.
+  int Way = 0;
 };
 
-// The word with "..." for characters of its first `last` pieces: k of them
-// kept, half from the word's start and half from the end of those pieces.
-// The tags of the part left out follow the "...", so the style goes on as
+// Pieces [From, To) of a word left out for one "...".
+struct TGap {
+  std::size_t From, To;
+};
+
+// The word with "..." for each gap (in order, apart) that holds a
+// character. The tags of a gap follow its "...", so the style goes on as
 // it would after the whole word.
-TShortened Shorten(const std::string& word, const std::vector<TWordPiece>& pieces, std::size_t last,
-                   std::size_t k) {
-  std::size_t a = 0, head = k / 2;
-  for (; a < last && head > 0; ++a) head -= !pieces[a].Tag;
-  std::size_t b = last, tail = k - k / 2;
-  for (; b > a && tail > 0; --b) tail -= !pieces[b - 1].Tag;
+TShortened Cut(const std::string& word, const std::vector<TWordPiece>& pieces, std::initializer_list<TGap> gaps) {
   TShortened out;
-  out.Text = word.substr(0, a < pieces.size() ? pieces[a].Start : word.size()) + "...";
-  for (std::size_t i = a; i < b; ++i)
-    if (pieces[i].Tag) out.Text.append(word, pieces[i].Start, pieces[i].End - pieces[i].Start);
-  if (b < pieces.size()) out.Text.append(word, pieces[b].Start);
-  for (std::size_t i = 0; i < pieces.size(); ++i) out.Kept += !pieces[i].Tag && (i < a || i >= b);
+  std::size_t at = 0;
+  const auto keep = [&](std::size_t to) {
+    for (; at < to; ++at) {
+      out.Text.append(word, pieces[at].Start, pieces[at].End - pieces[at].Start);
+      out.Kept += !pieces[at].Tag;
+    }
+  };
+  for (const TGap& gap : gaps) {
+    keep(gap.From);
+    if (std::all_of(pieces.begin() + gap.From, pieces.begin() + gap.To, [](const TWordPiece& p) { return p.Tag; })) {
+      keep(gap.To);
+      continue;
+    }
+    out.Text += "...";
+    for (; at < gap.To; ++at)
+      if (pieces[at].Tag) out.Text.append(word, pieces[at].Start, pieces[at].End - pieces[at].Start);
+  }
+  keep(pieces.size());
   return out;
+}
+
+// The gap that keeps k characters of pieces [from, to): half from their
+// start, half from their end.
+TGap Middle(const std::vector<TWordPiece>& pieces, std::size_t from, std::size_t to, std::size_t k) {
+  std::size_t a = from, head = k / 2;
+  for (; a < to && head > 0; ++a) head -= !pieces[a].Tag;
+  std::size_t b = to, tail = k - k / 2;
+  for (; b > a && tail > 0; --b) tail -= !pieces[b - 1].Tag;
+  return {a, b};
 }
 
 // The word with its middle replaced by "...", as many of its characters
 // kept as fit after the line's text so far; "..." alone when none does.
 // Markup tags are never cut. A path loses characters of its folders first:
-// its file name (after the last "\" or "/") stays whole where that fits.
+// its file name (after the last "\" or "/") stays whole where that fits;
+// else "..." stands for all the folders and the name loses its middle.
 TShortened ShortenMiddle(const std::string& line, const std::string& word, int width,
                          const std::function<int(const std::string&)>& measure) {
   const std::vector<TWordPiece> pieces = WordPieces(word);
   const auto fits = [&](const TShortened& s) {
     return measure(" " + (line.empty() ? std::string() : line + " ") + s.Text + " ") <= width;
   };
-  // The most characters of the first `last` pieces kept that fit; nothing
-  // when not even "..." for all of them does.
-  const auto best = [&](std::size_t last) -> std::optional<TShortened> {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < last; ++i) n += !pieces[i].Tag;
-    if (n == 0 || !fits(Shorten(word, pieces, last, 0))) return std::nullopt;
-    // The largest k that fits lies in [lo, hi].
-    std::size_t lo = 0, hi = n - 1;
+  const auto characters = [&](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(
+        std::count_if(pieces.begin() + from, pieces.begin() + to, [](const TWordPiece& p) { return !p.Tag; }));
+  };
+  // cut(k) for the largest k in [least, most] that fits; nothing when not
+  // even cut(least) does.
+  const auto best = [&](std::size_t least, std::size_t most,
+                        const std::function<TShortened(std::size_t)>& cut) -> std::optional<TShortened> {
+    if (least > most || !fits(cut(least))) return std::nullopt;
+    std::size_t lo = least, hi = most;
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo + 1) / 2;
-      if (fits(Shorten(word, pieces, last, mid))) lo = mid;
+      if (fits(cut(mid))) lo = mid;
       else hi = mid - 1;
     }
-    return Shorten(word, pieces, last, lo);
+    return cut(lo);
   };
-  std::size_t folders = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (const char c = word[pieces[i].Start]; !pieces[i].Tag && (c == '\\' || c == '/')) folders = i + 1;
-  if (folders > 0)
-    if (std::optional<TShortened> path = best(folders)) return std::move(*path);
-  if (std::optional<TShortened> any = best(pieces.size())) return std::move(*any);
-  return Shorten(word, pieces, pieces.size(), 0);
+  // The path's folders end with its last "\" or "/"; text glued before it
+  // up to a quote (File"C:\...) is none of them.
+  std::size_t folders = 0, start = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].Tag) continue;
+    const char c = word[pieces[i].Start];
+    if (c == '\\' || c == '/') folders = i + 1;
+    else if (c == '"' && folders == 0) start = i + 1;
+  }
+  if (folders > 0) {
+    if (std::optional<TShortened> path = best(0, characters(0, folders) - 1, [&](std::size_t k) {
+          return Cut(word, pieces, {Middle(pieces, 0, folders, k)});
+        }))
+      return std::move(*path);
+    // "...\" and the name with at least its first and last characters.
+    if (const std::size_t name = characters(folders, pieces.size()); name > 2)
+      if (std::optional<TShortened> path = best(2, name - 1, [&](std::size_t k) {
+            return Cut(word, pieces, {{start, folders - 1}, Middle(pieces, folders, pieces.size(), k)});
+          })) {
+        path->Way = 1;
+        return std::move(*path);
+      }
+  }
+  const std::size_t all = characters(0, pieces.size());
+  if (all > 0)
+    if (std::optional<TShortened> any =
+            best(0, all - 1, [&](std::size_t k) { return Cut(word, pieces, {Middle(pieces, 0, pieces.size(), k)}); }))
+      return TShortened{std::move(any->Text), any->Kept, 2};
+  return TShortened{Cut(word, pieces, {{0, pieces.size()}}).Text, 0, 2};
 }
 } // namespace
 
@@ -196,11 +246,12 @@ std::vector<std::string> FitOSDLine(std::string_view line, int width,
     at = end;
     if (measure(padded(word)) > width) {
       // Shortened on a line of its own, or after the line's text when that
-      // keeps three quarters as much of it, and no less than four characters.
+      // keeps three quarters as much of it, and no less than four
+      // characters, shortened no worse (a path's name whole, or cut).
       TShortened alone = ShortenMiddle({}, word, width, measure);
       if (!current.empty()) {
         TShortened after = ShortenMiddle(current, word, width, measure);
-        if (after.Kept >= 4 && 4 * after.Kept >= 3 * alone.Kept &&
+        if (after.Way <= alone.Way && after.Kept >= 4 && 4 * after.Kept >= 3 * alone.Kept &&
             measure(padded(current + " " + after.Text)) <= width) {
           current += " " + after.Text;
           continue;

@@ -41,8 +41,8 @@ std::vector<TOSDRun> SplitMarkup(std::string_view text, std::uint8_t& style);
 // A line of TOSDLineCutter as lines that measure no more than width:
 // whole when it fits, else wrapped at blanks, a word wider than the width
 // shortened in its middle with "..." (never inside a markup tag, whose
-// tags all stay; a path's folders go before its file name); each line
-// keeps a blank at each end.
+// tags all stay; a path's folders go, all of them, before its file name
+// loses its middle); each line keeps a blank at each end.
 std::vector<std::string> FitOSDLine(std::string_view line, int width,
                                     const std::function<int(const std::string&)>& measure);
 

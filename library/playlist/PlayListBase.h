@@ -224,10 +224,13 @@ private:
 // Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).
 std::string TimeToStr(std::int64_t position);
 // Characters 1-2, 4-5, 7-8 and 10-12 as hours, minutes, seconds and
-// milliseconds; 0 for any text that does not convert, a signed field
-// included, so no position read is negative.
+// milliseconds, shifted by the hours' digits past two when more stand
+// before the first ":"; 0 for any text that does not convert, a signed
+// field or a time past the largest position included, so no position read
+// is negative.
 std::int64_t StrToTime(const std::string& text);
-// The path without the folder when it begins with it (case ignored).
+// The path without the folder when it begins with it (case ignored); "."
+// for the folder itself.
 std::string MakeRelativePath(const std::string& path, const std::string& folder);
 // A name without a drive, a leading delimiter or ":/" is taken relative to
 // the folder.

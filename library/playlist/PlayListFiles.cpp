@@ -10,6 +10,8 @@
 #include "SysUtils.h"
 #include "XMLTree.h"
 
+#include <optional>
+
 using namespace classlib;
 
 namespace {
@@ -103,19 +105,37 @@ std::string TimeToStr(std::int64_t position) {
   return Format("%.2lld:%.2lld:%.2lld.%.3lld", hours, minutes, seconds, static_cast<long long>(rest / 10000));
 }
 
+namespace {
+// The columns of a time's hours: two, or all its digits when more than two
+// stand before a ":".
+std::size_t TimeHourColumns(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  return digits > 2 && digits < text.size() && text[digits] == ':' ? digits : 2;
+}
+} // namespace
+
 std::int64_t StrToTime(const std::string& text) {
+  const std::size_t shift = TimeHourColumns(text) - 2;
   std::int64_t parts[4] = {};
-  const std::size_t at[4][2] = {{0, 2}, {3, 2}, {6, 2}, {9, 3}};
+  const std::size_t at[4][2] = {{0, 2 + shift}, {3 + shift, 2}, {6 + shift, 2}, {9 + shift, 3}};
   for (int i = 0; i < 4; ++i) {
     if (at[i][0] + at[i][1] > text.size()) return 0;
     const std::string field = text.substr(at[i][0], at[i][1]);
     if (field.find_first_of("+-") != std::string::npos || !TryStrToInt(field, parts[i])) return 0;
   }
-  return ((parts[0] * 3600 + parts[1] * 60 + parts[2]) * 1000 + parts[3]) * 10000;
+  // A time past the largest position does not convert either.
+  std::int64_t time = 0;
+  if (__builtin_mul_overflow(parts[0], 3600, &time) || __builtin_add_overflow(time, parts[1] * 60 + parts[2], &time) ||
+      __builtin_mul_overflow(time, 1000, &time) || __builtin_add_overflow(time, parts[3], &time) ||
+      __builtin_mul_overflow(time, 10000, &time))
+    return 0;
+  return time;
 }
 
 std::string MakeRelativePath(const std::string& path, const std::string& folder) {
-  return !folder.empty() && StartsText(folder, path) ? path.substr(folder.size()) : path;
+  if (folder.empty() || !StartsText(folder, path)) return path;
+  return path.size() == folder.size() ? "." : path.substr(folder.size());
 }
 
 std::string ResolveListName(const std::string& name, const std::string& folder) {
@@ -136,12 +156,13 @@ void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) 
   BeginUpdate();
   TReadBookmarks marks;
   for (const std::string& raw : SplitLines(text)) {
-    const std::string line = Trim(raw);
+    // Blanks before a line and after a file go; a name keeps its own.
+    const std::string line = TrimLeft(raw);
     if (line.empty()) continue;
     if (line[0] != '>') {
       // A file line that adds nothing leaves the last entry taking the
       // bookmarks after it in the same batch.
-      const std::string name = ResolveListName(line, folder);
+      const std::string name = ResolveListName(TrimRight(line), folder);
       if (!WouldAdd(name)) continue;
       marks.Flush();
       AddFile(name);
@@ -151,8 +172,12 @@ void TPlayListBase::ReadKZP(const std::string& text, const std::string& folder) 
     TPlayEntry& last = *Entries.back();
     if (line[1] == 'N')
       last.Name = From(line, 3);
-    else if (line[1] == 'B')
-      marks.Add(last, From(line, 16), StrToTime(From(line, 3).substr(0, 12)));
+    else if (line[1] == 'B') {
+      // Hours past 99 shift the columns after them.
+      const std::string time = From(line, 3);
+      const std::size_t shift = TimeHourColumns(time) - 2;
+      marks.Add(last, From(line, 16 + shift), StrToTime(time.substr(0, 12 + shift)));
+    }
   }
   marks.Flush();
   EndUpdate();
@@ -354,7 +379,7 @@ void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) 
         }
       }
     } else if (fileLines <= 1 && Contains(line, "TRACK") && FileExists(audioPath)) {
-      std::int64_t position = -1;
+      std::optional<std::int64_t> position; // none without an INDEX line
       std::string name;
       bool trackPerformer = false;
       // The track's lines: up to four after it, ending before the next track.
@@ -367,10 +392,11 @@ void TPlayListBase::ReadCUE(const std::string& text, const std::string& folder) 
           trackPerformer = true;
         }
         if (Contains(l, "INDEX")) position = StrToTime("00:" + From(l, 13).substr(0, 5) + ".000");
-        if (position >= 0 && !name.empty()) break;
+        if (position && !name.empty()) break;
       }
       if (!trackPerformer && !albumPerformer.empty()) name = albumPerformer + NameSeparator + name;
-      if (!Entries.empty()) marks.Add(*Entries.back(), name, position);
+      // A track without an index starts where a time that does not convert does.
+      if (!Entries.empty()) marks.Add(*Entries.back(), name, position.value_or(0));
     }
   }
   marks.Flush();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 using testsupport::ReadFile;
@@ -41,11 +42,16 @@ protected:
 TEST(PlayListTimes, FixedColumns) {
   for (auto [position, text] : {std::pair<std::int64_t, const char*>{0, "00:00:00.000"},
                                 {3725 * Second + 5000000, "01:02:05.500"},
-                                {100 * 3600 * Second, "100:00:00.000"}})
+                                {100 * 3600 * Second, "100:00:00.000"},
+                                {INT64_MAX, "256204778:48:05.477"}})
     EXPECT_EQ(TimeToStr(position), text);
   for (auto [text, position] : {std::pair<const char*, std::int64_t>{"01:02:05.500", 3725 * Second + 5000000},
                                 {"00:00:10.000 and more", 10 * Second},
+                                {"100:00:00.000", 100 * 3600 * Second},
                                 {"100:00:00.00", 0}, // a third hour digit shifts the columns
+                                {"256204778:48:05.477", INT64_MAX / 10000 * 10000},
+                                {"256204778:48:05.478", 0}, // past the largest position
+                                {"1:00:00.000", 0},
                                 {"00:00:10", 0},
                                 {"", 0},
                                 {"xx:00:10.000", 0}})
@@ -86,7 +92,7 @@ TEST_F(PlayListFiles, OwnFormatToleratesHostileLines) {
                "F" + D);
   ASSERT_GE(list.Count(), 2);
   EXPECT_EQ(list.Entries[0]->Name, ""); // ">N" without text
-  EXPECT_EQ(TBookmarks(*list.Entries[0]).marks, (Marks{{0, ""}, {0, " long"}, {2 * Second, "  spaced"}}));
+  EXPECT_EQ(TBookmarks(*list.Entries[0]).marks, (Marks{{0, ""}, {2 * Second, "  spaced  "}, {100 * 3600 * Second, "long"}}));
   EXPECT_EQ(list.Entries[1]->Name.size(), 1u << 20);
 }
 
@@ -330,6 +336,60 @@ TEST_F(PlayListFiles, SignedTimesReadAsZero) {
     back.AddList({dir / "out.kzp"});
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(TBookmarks(*back.Entries[0]).marks, (Marks{{0, name}}));
+  }
+}
+
+// A list read, saved in the own format and read back gives the same
+// entries, names and bookmarks.
+TEST_F(PlayListFiles, WhatIsReadSavesAndReadsBackTheSame) {
+  WriteFile(dir / "album.mp3", "x");
+  const std::string cue = "PERFORMER \"Band\"\r\nFILE \"album.wav\" WAVE\r\n";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+    std::vector<std::string> names;
+    std::vector<Marks> marks; // of each entry
+  };
+  const Case cases[] = {
+      {"bookmarks at 100 hours and more", "l.kzp",
+       "a.mp3\r\n>B 99:59:59.999 before\r\n>B 100:00:00.000 at 100\r\n>B 1234:05:06.789 later\r\n",
+       {"a"},
+       {{{(100 * 3600 - 1) * Second + 9990000, "before"},
+         {100 * 3600 * Second, "at 100"},
+         {(1234 * 3600 + 5 * 60 + 6) * Second + 7890000, "later"}}}},
+      {"a track without an index", "l.cue",
+       cue + "  TRACK 01 AUDIO\r\n    TITLE \"None\"\r\n  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n"
+             "    INDEX 01 00:05:00\r\n",
+       {"album"},
+       {{{0, "Band - None"}, {5 * Second, "Band - Two"}}}},
+      {"names ending in a blank", "l.kzp", "song .mp3\r\n>B 00:00:01.000 mark \r\n\r\nb.mp3\r\n>N  spaced  \r\n",
+       {"song ", " spaced  "},
+       {{{1 * Second, "mark "}}, {}}},
+      {"a title ending in a blank", "l.cue", cue + "  TRACK 01 AUDIO\r\n    TITLE \"Intro \"\r\n    INDEX 01 00:00:00\r\n",
+       {"album"},
+       {{{0, "Band - Intro "}}}},
+      {"the list's own folder", "l.kzp", "a.mp3\r\n>N First\r\n\r\n.\r\n>N The folder\r\n\r\nb.mp3\r\n>N Last\r\n",
+       {"First", "The folder", "Last"},
+       {{}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / c.file, c.text);
+    TTestPlayList read;
+    read.AddList({dir / c.file});
+    EXPECT_EQ(read.Names(), c.names);
+    ASSERT_EQ(read.Count(), static_cast<int>(c.marks.size()));
+    for (int i = 0; i < read.Count(); ++i) EXPECT_EQ(TBookmarks(*read.Entries[i]).marks, c.marks[i]) << i;
+
+    ASSERT_TRUE(read.SaveToKZP(dir / "saved.kzp"));
+    TTestPlayList back;
+    back.AddList({dir / "saved.kzp"});
+    EXPECT_EQ(back.Files(), read.Files()) << ReadFile(dir / "saved.kzp");
+    EXPECT_EQ(back.Names(), read.Names()) << ReadFile(dir / "saved.kzp");
+    ASSERT_EQ(back.Count(), read.Count());
+    for (int i = 0; i < back.Count(); ++i)
+      EXPECT_EQ(TBookmarks(*back.Entries[i]).marks, c.marks[i]) << i << "\n" << ReadFile(dir / "saved.kzp");
   }
 }
 

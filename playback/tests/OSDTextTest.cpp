@@ -137,8 +137,9 @@ TEST(OSDText, ShorteningKeepsTheFileNameAndTheTags) {
       {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 30,
        {" \"...a\\noheader_missing.m3u\". "}},
       {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 27, {" ...noheader_missing.m3u\". "}},
-      // Narrower than "..." and the name: the name is shortened too.
-      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 20, {" \"C:\\Use...ng.m3u\". "}},
+      // Narrower than "..." and the name: all the folders go, then the
+      // name loses its middle.
+      {" \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 20, {" \"...\\nohea...m3u\". "}},
       {" http://example.org/music/2024/live/recording.mp3 ", 30, {" http:/.../live/recording.mp3 "}},
       {" C:\\folder\\ ", 8, {" C...r\\ "}}, // no name: the whole is shortened
       // "</B>" holds a "/" that divides nothing.
@@ -146,8 +147,17 @@ TEST(OSDText, ShorteningKeepsTheFileNameAndTheTags) {
       {" abc<I>defghijklmnop</I>qrstuvwxyz ", 12, {" abc...<I></I>wxyz "}},
       {" <u>ab</u>cdefghijkl<I>mnopqrst<b>uv</b>wx ", 9, {" <u>ab...</u><I><b></b>wx "}},
       {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 25, {" <B>C...<I></I>\\very_long_name.avi</B> "}},
-      // A name too long for "..." before it: the whole is shortened.
-      {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 22, {" <B>C:\\dir\\<I>s...</I>_name.avi</B> "}},
+      {" <B>C:\\dir\\<I>sub</I>\\very_long_name.avi</B> ", 22, {" ...<B><I></I>\\very_l...ame.avi</B> "}},
+      // A long name alone, after a short word and glued to the words around
+      // it, whose text up to the quote stays.
+      {" Z:\\home\\someone\\media\\deep_water_harbour_at_midnight_and_the_lights.avi ", 40,
+       {" ...\\deep_water_harb...d_the_lights.avi "}},
+      {" File Z:\\home\\someone\\media\\deep_water_harbour_at_midnight_and_the_lights.avi ", 40,
+       {" File ...\\deep_water_ha...he_lights.avi "}},
+      {" File\"Z:\\home\\someone\\media\\deep_water_harbour_at_midnight_and_the_lights.avi\"was not found. ", 40,
+       {" File\"...\\deep_water_ha...ights.avi\"was ", " not found. "}},
+      // Too narrow for "..." and the name's ends after the word: on a line of its own.
+      {" in \"C:\\Users\\someone\\Desktop\\2e1\\media\\noheader_missing.m3u\". ", 12, {" in ", " \"...\\n.... "}},
   };
   for (const TFitCase& c : cases) EXPECT_EQ(FitOSDLine(c.Line, c.Width, Characters), c.Lines) << c.Line << c.Width;
 }
@@ -178,10 +188,11 @@ TEST(OSDText, WhateverTheWidthEachLineFitsAndNothingIsLostOrCut) {
     if (width >= Characters(" ..." + name + " ")) {
       EXPECT_NE(joined.find(name), std::string::npos) << width << " " << joined;
     }
-    // Else the path keeps its first and its last characters.
-    else if (width >= 9) {
-      EXPECT_NE(joined.find(" \"C"), std::string::npos) << width;
-      EXPECT_NE(joined.find("\". "), std::string::npos) << width;
+    // Else "..." for the folders and the name's first and last characters.
+    else if (width >= Characters(" \"...\\n.... ")) {
+      const std::string text = std::regex_replace(joined, tag, "");
+      EXPECT_NE(text.find(" \"...\\n"), std::string::npos) << width << " " << joined;
+      EXPECT_EQ(text.substr(text.size() - 2), ". ") << width << " " << joined;
     }
   }
 }

@@ -5,15 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const bool utf8 = ReportTemplateIsUtf8(text);
-  if (ReportTemplateTitle(text, nullptr).size() > text.size()) return 1;
+  if (ReportTemplateTitle(text, nullptr).size() > text.size()) std::abort();
   TReportTemplate templ = SplitReportTemplate(text);
   const std::size_t pieces = templ.Header.size() + templ.Entry.size() + templ.Footer.size();
-  if (pieces > text.size()) return 1;
+  if (pieces > text.size()) std::abort();
   templ.Utf8 = utf8;
   TReportContext context;
   context.DateText = text;
