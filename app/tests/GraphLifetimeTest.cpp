@@ -11,17 +11,13 @@
 #include "Player.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
-
-#include <psapi.h>
-#include <tlhelp32.h>
+#include "WineGraph.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <ostream>
 #include <chrono>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,69 +29,17 @@ std::string MediaFixture(const std::string& name) { return testsupport::HostPath
 
 namespace {
 
+using winegraph::GrowthOver;
+using winegraph::TProcessUse;
+using winegraph::WineGraphOnce;
+
 constexpr int Openings = 50;
 // Lumaveil's class, which the program knows only as a forced filter.
 constexpr const char* LumaveilClsid = "{85B9C9D4-4EF6-457B-9AF8-05E577151627}";
 constexpr DWORD PlayMs = 100;
 
-struct TProcessUse {
-  int Threads = 0;
-  double CommittedMB = 0;
-};
-
-TProcessUse ProcessUse() {
-  TProcessUse use;
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++use.Threads;
-  CloseHandle(snapshot);
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof memory;
-  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  use.CommittedMB = memory.PagefileUsage / 1048576.0;
-  return use;
-}
-
 void Pump(DWORD ms) {
   PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
-}
-
-// Wine's own graph of the file, made as the program makes its: created on
-// this thread with the plain Video Renderer, rendered on a worker, an
-// unused renderer removed, run, stopped, its filters removed, released.
-void WineGraphOnce(const std::string& file) {
-  ComPtr<IGraphBuilder> graph;
-  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)));
-  ComPtr<IBaseFilter> renderer;
-  ASSERT_HRESULT_SUCCEEDED(
-      CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer)));
-  graph->AddFilter(renderer.Get(), L"Video Renderer");
-  const std::u16string name = classlib::AnsiToWide(file);
-  std::atomic<bool> rendered{false};
-  std::thread render([&] {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    graph->RenderFile(reinterpret_cast<const wchar_t*>(name.c_str()), nullptr);
-    CoUninitialize();
-    rendered = true;
-  });
-  PumpUntil([&] { return rendered.load(); }, std::chrono::minutes(2));
-  render.join();
-  if (!TDirectShowHelper::IsFilterPinConnected(renderer.Get(), PINDIR_INPUT)) graph->RemoveFilter(renderer.Get());
-  renderer.Reset();
-  ComPtr<IMediaControl> control;
-  ASSERT_HRESULT_SUCCEEDED(graph.As(&control));
-  control->Run();
-  Pump(PlayMs);
-  control->Stop();
-  std::vector<ComPtr<IBaseFilter>> filters;
-  ComPtr<IEnumFilters> list;
-  graph->EnumFilters(&list);
-  for (ComPtr<IBaseFilter> filter; list->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
-    filters.push_back(filter);
-  list.Reset();
-  for (const ComPtr<IBaseFilter>& filter : filters) graph->RemoveFilter(filter.Get());
 }
 
 // A kind of graph: a file and the preferences that make the graph of it.
@@ -197,26 +141,11 @@ TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
   // Modules, devices and caches each load once.
   for (int i = 0; i < 2; ++i) {
     ASSERT_NO_FATAL_FAILURE(OpenPlayClose(file, filters));
-    ASSERT_NO_FATAL_FAILURE(WineGraphOnce(file));
+    ASSERT_TRUE(WineGraphOnce(file, PlayMs));
   }
-  // What each graph leaves shows in both halves of the run; the heap also
-  // grows in steps of several megabytes now and then, which shows in one.
-  const auto growth = [&](const std::function<void()>& once) {
-    const TProcessUse start = ProcessUse();
-    for (int i = 0; i < Openings / 2; ++i) once();
-    const TProcessUse half = ProcessUse();
-    for (int i = 0; i < Openings / 2; ++i) once();
-    // Released graphs' threads end as they are released; a moment more is
-    // given to one still on its way out.
-    PumpUntil([&] { return ProcessUse().Threads <= start.Threads; }, std::chrono::seconds(5));
-    const TProcessUse end = ProcessUse();
-    return TProcessUse{end.Threads - start.Threads,
-                       2 * std::min(half.CommittedMB - start.CommittedMB, end.CommittedMB - half.CommittedMB)};
-  };
-  const TProcessUse own = growth([&] { OpenPlayClose(file, filters); });
+  const TProcessUse own = GrowthOver(Openings / 2, [&] { OpenPlayClose(file, filters); });
   ASSERT_FALSE(HasFatalFailure());
-  const TProcessUse wine = growth([&] { WineGraphOnce(file); });
-  ASSERT_FALSE(HasFatalFailure());
+  const TProcessUse wine = GrowthOver(Openings / 2, [&] { EXPECT_TRUE(WineGraphOnce(file, PlayMs)); });
   std::printf("%s, %d graphs: threads %+d, Wine's own %+d; memory %+.2f MB, Wine's own %+.2f MB\n", kind.Kind,
               Openings, own.Threads, wine.Threads, own.CommittedMB, wine.CommittedMB);
   EXPECT_LE(own.Threads, std::max(wine.Threads, 0));
