@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Memory over file changes: build/windows KZ.exe is given 20 mixed files and
-# told to go to the next entry every 0.2 s (most openings are given up for
-# the next), then left idle; beside it, in the same run, Wine's own filter
-# graph renders, runs and releases the same files as often. Prints the
-# growth per file change of each and their ratio.
+# Memory and threads over file changes, in two cases: four MP3 files (whose
+# graphs Wine itself releases whole) and 20 mixed files. build/windows
+# KZ.exe is given the files and told to go to the next entry every 0.2 s
+# (many openings are given up for the next), then left idle; before it, in
+# the same run, Wine's own filter graph renders, runs and releases the same
+# files as often. Prints each one's memory growth per graph built (KZ.exe's
+# counted from its debug log), their ratio, and the threads of each. A ratio
+# above 1 in the MP3 case is growth of the program's own.
 #
 #   scripts/soak-bench.sh [changes] [interval-ms] [settle-s]
 #
@@ -11,7 +14,7 @@
 # build's (build/windows/wine). Without a display, a virtual one is started.
 # TARVEL_BENCH_EXE=<path> measures that KZ.exe (for example an older build)
 # in place of build/windows/bin/KZ.exe. TARVEL_BENCH_LOG=1: KZ.exe writes
-# its debug log, kept as build/windows/soak-bench.log.
+# its debug log, kept as build/windows/soak-bench.log (the last case's).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows
@@ -34,8 +37,6 @@ trap cleanup EXIT
 cp "$bin"/bin/*.exe "$run/"
 if [ -n "${TARVEL_BENCH_EXE:-}" ]; then cp "$TARVEL_BENCH_EXE" "$run/KZ.exe"; fi
 find "$bin/bin" -maxdepth 1 -name '*.dll' -exec cp {} "$run/" \;
-printf '<?xml version="1.0"?>\r\n<APP><Playlist Repeat="1"/></APP>\r\n' >"$run/KZ.xml"
-if [ -n "${TARVEL_BENCH_LOG:-}" ]; then : >"$run/KZ.log"; fi
 
 # Twenty files of the kinds a user plays: sound, video, both.
 mkdir "$run/media"
@@ -56,10 +57,19 @@ done
 WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -p || true
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
 
-files=()
-mapfile -d '' files < <("$root/scripts/winpaths" "$run"/media/*)
+# Each case starts KZ.exe afresh, its log counting the graphs it builds.
 status=0
-TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_soak_bench.exe" \
-  "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$changes" "$interval" "$settle" "${files[@]}" || status=$?
+bench() {
+  local label=$1 files=()
+  shift
+  mapfile -d '' files < <("$root/scripts/winpaths" "$@")
+  printf '<?xml version="1.0"?>\r\n<APP><Playlist Repeat="1"/></APP>\r\n' >"$run/KZ.xml"
+  : >"$run/KZ.log"
+  TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_soak_bench.exe" "$label" \
+    "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$("$root/scripts/wine-run" winepath -w "$run/KZ.log")" \
+    "$changes" "$interval" "$settle" "${files[@]}" || status=$?
+}
+bench "MP3 only" "$run"/media/song*.mp3
+bench "mixed" "$run"/media/*
 if [ -n "${TARVEL_BENCH_LOG:-}" ]; then cp "$run/KZ.log" "$bin/soak-bench.log"; fi
 exit $status
