@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 TWindowObject::TWindowObject()
     : Instance(GetModuleHandleA(nullptr)), Background(reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
@@ -41,6 +42,13 @@ TAppProxyWindow::TAppProxyWindow() {
   Top = -100;
   Width = 10;
   Height = 10;
+  Calls.Open = [](const std::string& name, DWORD& error) {
+    HANDLE ticket = OpenSemaphoreA(SYNCHRONIZE, FALSE, name.c_str());
+    error = ticket ? ERROR_SUCCESS : GetLastError();
+    return ticket;
+  };
+  Calls.Take = [](HANDLE ticket) { return WaitForSingleObject(ticket, 0); };
+  Calls.IsHung = [](HWND window) { return IsHungAppWindow(window) != FALSE; };
 }
 
 bool TAppProxyWindow::IsRunning() const { return FindWindowA(ProxyClassName.c_str(), nullptr) != nullptr; }
@@ -85,8 +93,16 @@ struct TDelivery {
   std::string Text;
 };
 
-// Sends the text and waits for the answer however long it takes; exit code 1
-// when the window procedure ran. Owns its delivery.
+// A copy's answer to a hand-over whose ticket it could not take: the text
+// is not queued. A copy answers 0 when it queued the text, as copies that
+// knew no tickets answer every hand-over.
+constexpr LRESULT DroppedAnswer = 1;
+
+// The exit codes of a delivery.
+enum : DWORD { NotDelivered = 0, Queued = 1, Dropped = 2 };
+
+// Sends the text and waits for the answer however long it takes. Owns its
+// delivery.
 DWORD WINAPI Deliver(void* parameter) {
   const std::unique_ptr<TDelivery> delivery(static_cast<TDelivery*>(parameter));
   COPYDATASTRUCT data{};
@@ -94,8 +110,10 @@ DWORD WINAPI Deliver(void* parameter) {
   data.cbData = static_cast<DWORD>(delivery->Text.size());
   data.lpData = delivery->Text.data();
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(delivery->Target, WM_COPYDATA, reinterpret_cast<WPARAM>(delivery->Sender),
-                             reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, INFINITE, &result) != 0;
+  if (!SendMessageTimeoutA(delivery->Target, WM_COPYDATA, reinterpret_cast<WPARAM>(delivery->Sender),
+                           reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, INFINITE, &result))
+    return NotDelivered;
+  return result == DroppedAnswer ? Dropped : Queued;
 }
 } // namespace
 
@@ -118,7 +136,8 @@ bool TAppProxyWindow::SendToCopy(const std::string& text) {
 // windows: the copy queues the text only when it takes the ticket, and a
 // sender that stops waiting takes it back. Whoever takes it first owns the
 // text, so a delivery after the sender gave up is dropped. The sender waits
-// as long as the copy is there and the system does not count it hung.
+// as long as the copy is there and the system does not count it hung, up to
+// AnswerLimitMs.
 bool TAppProxyWindow::HandTo(HWND target, const std::string& text) {
   THandle ticket(CreateSemaphoreA(nullptr, 1, 1, TicketName(ProxyClassName, ParentHandle, target).c_str()));
   auto delivery = std::make_unique<TDelivery>(TDelivery{target, ParentHandle, text});
@@ -128,9 +147,14 @@ bool TAppProxyWindow::HandTo(HWND target, const std::string& text) {
   // it next asks for a message: only a copy counted hung for a whole span is
   // given up.
   constexpr ULONGLONG HungSpan = 1000;
+  const ULONGLONG start = GetTickCount64();
   ULONGLONG hungSince = 0;
   while (sending && WaitForSingleObject(sending.get(), 100) == WAIT_TIMEOUT) {
-    if (!IsHungAppWindow(target)) {
+    if (GetTickCount64() - start >= AnswerLimitMs) {
+      Log("!TAppProxyWindow.SendToCopy: a copy has not answered for " + std::to_string(AnswerLimitMs) + " ms");
+      break;
+    }
+    if (!Calls.IsHung(target)) {
       hungSince = 0;
     } else if (!hungSince) {
       hungSince = GetTickCount64();
@@ -139,22 +163,36 @@ bool TAppProxyWindow::HandTo(HWND target, const std::string& text) {
       break;
     }
   }
-  DWORD answered = 0;
-  if (sending && GetExitCodeThread(sending.get(), &answered) && answered == 1) return true; // also by an older copy
-  // The copy took the ticket while the sender stopped waiting.
-  if (ticket && WaitForSingleObject(ticket.get(), 0) != WAIT_OBJECT_0) return true;
-  // Kept while this program runs: the text may still reach that copy.
-  if (ticket) withdrawn_.push_back(std::move(ticket));
+  DWORD answered = NotDelivered;
+  if (sending && GetExitCodeThread(sending.get(), &answered) && answered == Queued) return true; // also by an older copy
+  if (answered == Dropped) Log("!TAppProxyWindow.SendToCopy: a copy could not take the ticket");
+  if (ticket) {
+    const DWORD takenBack = Calls.Take(ticket.get());
+    // The copy took the ticket while the sender stopped waiting.
+    if (takenBack == WAIT_TIMEOUT) return true;
+    if (takenBack != WAIT_OBJECT_0) Log("!TAppProxyWindow.SendToCopy: the ticket could not be taken back");
+    // Kept while this program runs: the text may still reach that copy.
+    withdrawn_.push_back(std::move(ticket));
+  }
   return false;
 }
 
-bool TAppProxyWindow::TakeTicket(HWND sender) const {
-  if (!sender) return true;
-  const THandle ticket(OpenSemaphoreA(SYNCHRONIZE, FALSE, TicketName(ProxyClassName, sender, Handle).c_str()));
+TAppProxyWindow::TTicket TAppProxyWindow::TakeTicket(HWND sender) const {
+  if (!sender) return TTicket::Taken;
+  DWORD error = ERROR_SUCCESS;
+  const THandle ticket(Calls.Open(TicketName(ProxyClassName, sender, Handle), error));
   // An older sender brings none and waits in its send; a sender that ended
   // gave its text up.
-  if (!ticket) return IsWindow(sender) != FALSE;
-  return WaitForSingleObject(ticket.get(), 0) == WAIT_OBJECT_0;
+  if (!ticket && error == ERROR_FILE_NOT_FOUND) return IsWindow(sender) ? TTicket::Taken : TTicket::GivenUp;
+  if (!ticket) {
+    Log("!TAppProxyWindow: the ticket of a hand-over cannot be opened, error " + std::to_string(error));
+    return TTicket::Failed;
+  }
+  switch (Calls.Take(ticket.get())) {
+  case WAIT_OBJECT_0: return TTicket::Taken;
+  case WAIT_TIMEOUT: return TTicket::GivenUp;
+  default: Log("!TAppProxyWindow: the ticket of a hand-over cannot be taken"); return TTicket::Failed;
+  }
 }
 
 void TAppProxyWindow::SetActive(bool active) {
@@ -194,10 +232,15 @@ void TAppProxyWindow::WndProc(classlib::TMessage& message) {
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
   if (data && data->dwData == 0 && (data->lpData || data->cbData == 0)) {
     std::string text = data->cbData ? std::string(static_cast<const char*>(data->lpData), data->cbData) : std::string();
-    if (TakeTicket(reinterpret_cast<HWND>(message.WParam)))
-      AddParam(text);
-    else
-      Log("!TAppProxyWindow: a hand-over its sender gave up is dropped: " + text);
+    switch (TakeTicket(reinterpret_cast<HWND>(message.WParam))) {
+    case TTicket::Taken: AddParam(text); break;
+    case TTicket::GivenUp: Log("!TAppProxyWindow: a hand-over its sender gave up is dropped: " + text); break;
+    case TTicket::Failed:
+      // A sender that still waits opens the text itself.
+      Log("!TAppProxyWindow: a hand-over whose ticket cannot be taken is dropped: " + text);
+      message.Result = DroppedAnswer;
+      return;
+    }
   }
   message.Result = 0;
 }

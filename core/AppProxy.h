@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,8 @@ public:
   // becomes the first when the other copy gives the mutex up on ending.
   bool ClaimFirst(unsigned timeoutMs = 5000);
   // Hands the text to the windows of the class in turn until one takes it,
-  // waiting for each as long as the system does not count it hung; false
-  // when none took it, and then none will.
+  // waiting for each as long as the system does not count it hung, and at
+  // most AnswerLimitMs; false when none took it, and then none will.
   bool SendToCopy(const std::string& text);
   // Opens (true) or closes (false) the window that accepts hand-overs.
   void SetActive(bool active);
@@ -80,6 +81,23 @@ public:
   std::deque<std::string> Queue;
   std::string ProxyClassName;
 
+  // The system calls on a hand-over's ticket and on the copy it waits for;
+  // tests replace them.
+  struct TCalls {
+    // Opens the ticket of the name to take it; null and the system's error
+    // when it cannot.
+    std::function<HANDLE(const std::string& name, DWORD& error)> Open;
+    // Takes the ticket's one count at once: WAIT_OBJECT_0 when this call
+    // took it, WAIT_TIMEOUT when it was taken before, WAIT_FAILED.
+    std::function<DWORD(HANDLE ticket)> Take;
+    // The system counts the thread of the window hung.
+    std::function<bool(HWND window)> IsHung;
+  };
+  TCalls Calls;
+  // The longest a start waits for a copy that neither answers nor counts
+  // hung. A copy's window thread can be busy for seconds and still answer.
+  unsigned AnswerLimitMs = 60000;
+
 private:
   struct THandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -88,8 +106,10 @@ private:
   // Creates or opens the mutex; true when it was created by this call.
   bool OpenMutex();
   bool HandTo(HWND target, const std::string& text);
-  // True when the text that this sender handed over is this copy's to queue.
-  bool TakeTicket(HWND sender) const;
+  enum class TTicket { Taken, GivenUp, Failed };
+  // Taken when the text that this sender handed over is this copy's to
+  // queue; Failed when the ticket cannot be opened or taken.
+  TTicket TakeTicket(HWND sender) const;
   THandle mutex_;
   std::vector<THandle> withdrawn_; // the tickets of texts this start took back
 

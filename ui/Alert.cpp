@@ -3,6 +3,7 @@
 #include "CoreServices.h"
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 #include "WinUtils.h"
 
 using namespace classlib;
@@ -16,6 +17,33 @@ std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines = SplitString(StringReplaceAll(text, "\r\n", "\n"), '\n');
   for (std::string& line : lines) std::erase(line, '\r');
   return lines;
+}
+
+// The width of the line as the canvas draws it. Wine advances a glyph drawn
+// without smoothing (on a display of 8 bits per pixel, with smoothing off,
+// or as the font asks at that size) by its hinted bitmap, and those advances
+// can take more than the extent it measures.
+int DrawnWidth(TCanvas& canvas, const std::string& line) {
+  const int extent = canvas.TextExtent(line).cx;
+  static constexpr MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  int unsmoothed = 0;
+  for (const wchar_t c : Utf8ToWide(line)) {
+    GLYPHMETRICS glyph{};
+    if (GetGlyphOutlineW(canvas.Handle(), c, GGO_BITMAP, &glyph, 0, nullptr, &identity) == GDI_ERROR) return extent;
+    unsmoothed += glyph.gmCellIncX;
+  }
+  return std::max(extent, unsmoothed);
+}
+
+// The extent of the text's lines in the canvas's font, as PaintMessage
+// draws them.
+TSize MessageExtent(TCanvas& canvas, const std::string& text) {
+  TSize extent{0, 0};
+  for (const std::string& line : Lines(text)) {
+    if (!line.empty()) extent.cx = std::max(extent.cx, DrawnWidth(canvas, line));
+    extent.cy += canvas.TextHeight(line.empty() ? " " : line);
+  }
+  return extent;
 }
 } // namespace
 
@@ -56,20 +84,16 @@ void TfrAlert::OkClick() {
 
 void TfrAlert::SetMessage(const std::string& text) {
   message_ = text;
-  // The text's extent in the form's font.
-  int width = 0, height = 0;
+  // Measured on the label's own context in the font it draws with.
+  TSize extent;
   {
-    const TWindowDC screen;
-    TCanvas canvas(screen.Handle());
+    const TWindowDC dc(lbText.Handle());
+    TCanvas canvas(dc.Handle());
     canvas.Font = Font();
-    for (const std::string& line : Lines(text)) {
-      const TSize extent = canvas.TextExtent(line.empty() ? " " : line);
-      width = std::max(width, line.empty() ? 0 : extent.cx);
-      height += extent.cy;
-    }
+    extent = MessageExtent(canvas, text);
   }
-  lbText.SetBounds(kLabelLeft, kLabelTop, width, height);
-  SetBounds(Left(), Top(), width + 80, height + 120);
+  lbText.SetBounds(kLabelLeft, kLabelTop, extent.cx, extent.cy);
+  SetBounds(Left(), Top(), extent.cx + 80, extent.cy + 120);
   bbOk.SetBounds((ClientWidth() - kButtonWidth) / 2, ClientHeight() - kButtonHeight - 16, kButtonWidth, kButtonHeight);
   lbText.Invalidate();
 }

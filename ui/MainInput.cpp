@@ -15,6 +15,7 @@
 #include "Player.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 using namespace classlib;
 
@@ -29,18 +30,20 @@ void Post(std::int32_t command) {
   if (CommandCenter) CommandCenter->PostCommand(command);
 }
 
+// Where the mouse was at the message being handled: a quick hand's moves
+// and its press can all be waiting before the first is handled, and the
+// pointer is then already at the last.
 TPoint CursorPos() {
-  POINT p{};
-  GetCursorPos(&p);
-  return {p.x, p.y};
+  const DWORD pos = GetMessagePos();
+  return {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
 }
 
 TDirectShowHelper* Helper() { return DirectShowHelper.get(); }
 
-// The mouse in a window's client coordinates.
+// The mouse at the message being handled in a window's client coordinates.
 POINT CursorIn(HWND window) {
-  POINT p{};
-  GetCursorPos(&p);
+  const TPoint at = CursorPos();
+  POINT p{at.X, at.Y};
   ::ScreenToClient(window, &p);
   return p;
 }

@@ -171,12 +171,12 @@ TEST_F(MainWindow, AspectZoomAndDragsPlaceThePicture) {
   OpenPaused();
   ASSERT_TRUE(SameRect(PictureRect(), RECT{80, 0, 560, 360}));
   const classlib::TPoint band = Main->VideoPanelCtl.ClientToScreen({40, 200});
+  // The press and the move in one input, as a quick hand gives them.
   const auto drag = [&](WORD key, int dx, int dy) {
     MouseAt(band.X, band.Y);
     Keys({{key, false}});
-    MouseAt(band.X, band.Y, MOUSEEVENTF_LEFTDOWN);
-    Pump();
-    MouseAt(band.X + dx, band.Y + dy);
+    INPUT in[] = {wininput::ScreenMove(band.X, band.Y, MOUSEEVENTF_LEFTDOWN), wininput::ScreenMove(band.X + dx, band.Y + dy)};
+    SendInput(2, in, sizeof(INPUT));
     Pump();
     MouseAt(band.X + dx, band.Y + dy, MOUSEEVENTF_LEFTUP);
     Keys({{key, true}});
@@ -615,6 +615,26 @@ TEST_F(MainWindow, DraggingTheCaptionMovesTheWindowAndSnapsToTheEdge) {
   MouseAt(grip.X - start.left + 8, grip.Y + 30, MOUSEEVENTF_LEFTUP);
   Pump();
   EXPECT_EQ(Main->DragMode, 0);
+}
+
+// A quick hand: the press and four steps in one input, all there before the
+// window takes the press. The window ends where the pointer does.
+TEST_F(MainWindow, TheCaptionDraggedInQuickStepsEndsWhereThePointerDoes) {
+  const RECT start = WindowRect();
+  const classlib::TPoint grip = Main->CaptionBar.ClientToScreen({150, 10});
+  MouseAt(grip.X, grip.Y);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT p{};
+    GetCursorPos(&p);
+    return p.x == grip.X && p.y == grip.Y;
+  }));
+  std::vector<INPUT> in{wininput::ScreenMove(grip.X, grip.Y, MOUSEEVENTF_LEFTDOWN)};
+  for (int i = 1; i <= 4; ++i) in.push_back(wininput::ScreenMove(grip.X + 25 * i, grip.Y + 20 * i));
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  EXPECT_TRUE(PumpUntil([&] { return WindowRect().left == start.left + 100 && WindowRect().top == start.top + 80; }))
+      << WindowRect().left - start.left << "," << WindowRect().top - start.top;
+  MouseAt(grip.X + 100, grip.Y + 80, MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(PumpUntil([&] { return Main->DragMode == 0; }));
 }
 
 } // namespace

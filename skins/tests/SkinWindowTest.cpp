@@ -1,5 +1,6 @@
 // A ZIP skin made at build time loaded into resources, drawn through GDI,
 // and a skin window under Xvfb driven by real input.
+#include "NiceText.h"
 #include "NiceWnd.h"
 #include "OptiCtl.h"
 #include "SkinGdi.h"
@@ -86,6 +87,19 @@ void Drag(POINT from, POINT to, const std::function<bool()>& arrived) {
   MouseTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
   ASSERT_TRUE(RunUntil([] { return GetCapture() != nullptr; }));
   MouseTo(to);
+  EXPECT_TRUE(RunUntil(arrived));
+  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(RunUntil([] { return GetCapture() == nullptr; }));
+}
+
+// Presses at from and moves by step four times in the same input, as a quick
+// hand does; releases once arrived() holds or the wait gave up.
+void QuickDrag(POINT from, POINT step, const std::function<bool()>& arrived) {
+  MouseTo(from);
+  ASSERT_TRUE(RunUntil([&] { return CursorAt(from); }));
+  std::vector<INPUT> in{wininput::ScreenMove(from.x, from.y, MOUSEEVENTF_LEFTDOWN)};
+  for (int i = 1; i <= 4; ++i) in.push_back(wininput::ScreenMove(from.x + i * step.x, from.y + i * step.y));
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
   EXPECT_TRUE(RunUntil(arrived));
   Button(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(RunUntil([] { return GetCapture() == nullptr; }));
@@ -263,6 +277,29 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   requested = true;
   formWatcher.join();
   EXPECT_TRUE(shown);
+}
+
+// The window follows its caption dragged in quick steps to the last one.
+TEST(SkinWindow, CaptionDraggedInQuickStepsEndsWhereThePointerDoes) {
+  TSkinFixture skin;
+  TXMLTree tree;
+  classlib::TMemoryStream xml(R"(<WINDOW id="main" Size="300,200"><CAPTION id="title" Align="TOP" Size="0,30"/></WINDOW>)");
+  tree.LoadFromStream(xml);
+  TSkinWindow window(skin.res);
+  window.Form().HandleNeeded();
+  window.LoadFromNode(*tree.Root);
+  auto& caption = window.InsertComponent(std::make_unique<TNiceCaption>(skin.res));
+  caption.SetParent(&window);
+  caption.LoadFromNode(*tree.Root->Child(0));
+  window.SkinLoaded();
+  TSkinForm& form = window.Form();
+  form.SetBounds(200, 200, form.Width(), form.Height());
+  form.SetVisible(true);
+  const int startLeft = form.Left(), startTop = form.Top();
+  QuickDrag({startLeft + 150, startTop + 15}, {25, 20},
+            [&] { return form.Left() == startLeft + 100 && form.Top() == startTop + 80; });
+  EXPECT_EQ(form.Left(), startLeft + 100);
+  EXPECT_EQ(form.Top(), startTop + 80);
 }
 
 TEST(SkinControls, LayoutLinksAndSubscriptions) {

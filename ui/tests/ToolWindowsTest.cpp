@@ -1,5 +1,6 @@
 // The tool windows in-process under Wine: the filter box on a real graph,
-// the alert's OK and Esc, the about window's place and layout.
+// the alert's OK and Esc and its label's width, the about window's place and
+// layout.
 #include "About.h"
 #include "Alert.h"
 #include "FilterBox.h"
@@ -46,6 +47,44 @@ TColor PaintedPixel(TWinControl& control, int x, int y) {
   TBitmap bitmap(control.Width(), control.Height());
   SendMessageA(control.Handle(), WM_PAINT, reinterpret_cast<WPARAM>(bitmap.DC()), 0);
   return bitmap.Canvas().Pixel(x, y);
+}
+
+// The text of the key in a language table of the program, as screen text.
+std::string TableText(const std::string& table, const std::string& key, unsigned codePage) {
+  for (const std::string& line : SplitString(testsupport::ReadFile(testsupport::SourceDir() + "/resources/" + table), '\n'))
+    if (line.rfind(key + "=", 0) == 0) return CodePageToUtf8(Trim(line.substr(key.size() + 1)), codePage);
+  ADD_FAILURE() << key << " is not in " << table;
+  return {};
+}
+
+// How far the control inks when it paints itself on a context of the given
+// bits per pixel as wide as width (dark pixels from the left edge).
+int InkedWidth(HWND control, int width, int bitsPerPixel) {
+  RECT client{};
+  GetClientRect(control, &client);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header = {sizeof(BITMAPINFOHEADER), width, -client.bottom, 1, static_cast<WORD>(bitsPerPixel), BI_RGB, 0, 0, 0, 0,
+                 0};
+  for (int i = 0; i < 256; ++i) info.colours[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, width, client.bottom, WHITENESS);
+  SendMessageA(control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  int inked = 0;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = inked; x < width; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) inked = x + 1;
+    }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return inked;
 }
 
 class ToolWindows : public ::testing::Test {
@@ -156,6 +195,36 @@ TEST_F(ToolWindows, AlertOkExitsOnlyForAPendingRestart) {
     EXPECT_EQ(exits, c.exits) << c.message << " " << c.key;
   }
   RestartRequested = false;
+}
+
+// The alert's label holds its text as the label draws it, also where glyphs
+// are drawn without smoothing (a context of 8 bits per pixel, as on a
+// display of that depth or with smoothing off), which Wine advances by their
+// hinted bitmaps, wider than the advances it measures.
+TEST_F(ToolWindows, AlertLabelHoldsItsTextAsDrawn) {
+  const std::string key = "Core.Alert.CopyNotAnswering";
+  for (const std::string& text : {TableText("LangEn.txt", key, 1252), TableText("LangRu.txt", key, 1251)}) {
+    TfrAlert alert;
+    alert.SetMessage(text);
+    HWND label = nullptr;
+    for (HWND w = FindWindowExA(alert.Handle(), nullptr, "TPaintBox", nullptr); w && !label;
+         w = FindWindowExA(alert.Handle(), w, "TPaintBox", nullptr)) {
+      RECT r{};
+      GetWindowRect(w, &r);
+      POINT at{r.left, r.top};
+      ScreenToClient(alert.Handle(), &at);
+      if (at.x == 48) label = w;
+    }
+    ASSERT_NE(label, nullptr);
+    RECT client{};
+    GetClientRect(label, &client);
+    for (const int bits : {32, 8}) {
+      SCOPED_TRACE(text + ", " + std::to_string(bits) + " bits per pixel");
+      const int inked = InkedWidth(label, client.right + 50, bits);
+      EXPECT_GT(inked, client.right * 9 / 10);
+      EXPECT_LE(inked, client.right);
+    }
+  }
 }
 
 TEST_F(ToolWindows, AboutCentresOnTheCursorAndKeepsThePlainLayoutWithoutASkinPart) {
