@@ -4,6 +4,7 @@
 #include "VideoProcessor.h"
 
 #include "EventCodeNames.h"
+#include "ReadGate.h"
 #include "KnownFilters.h"
 #include "ComBase.h"
 #include "MediaType.h"
@@ -96,6 +97,42 @@ void SettleClock(IFilterGraph* graph) {
       SUCCEEDED(clock->AdviseTime(now, 0, reinterpret_cast<HEVENT>(fired.get()), &cookie)) &&
       WaitForSingleObject(fired.get(), 10000) != WAIT_OBJECT_0)
     clock->Unadvise(cookie);
+}
+
+// What the graph's RenderFile does, with the gate between a reader the file
+// is pulled from and the parser that pulls it.
+HRESULT RenderThroughGate(IGraphBuilder* graph, const std::wstring& name, TReadGate* gate) {
+  ComPtr<IBaseFilter> source;
+  HRESULT hr = graph->AddSourceFilter(name.c_str(), L"Reader", &source);
+  if (FAILED(hr)) return hr;
+  std::vector<ComPtr<IPin>> outputs;
+  ComPtr<IEnumPins> pins;
+  if (FAILED(source->EnumPins(&pins))) return VFW_E_CANNOT_RENDER;
+  for (ComPtr<IPin> pin; pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
+    PIN_DIRECTION direction;
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) outputs.push_back(pin);
+  }
+  bool any = false, partial = false, gated = false;
+  for (const ComPtr<IPin>& output : outputs) {
+    IPin* render = output.Get();
+    ComPtr<IAsyncReader> pulled;
+    if (!gated && SUCCEEDED(output.As(&pulled)) && SUCCEEDED(graph->AddFilter(gate, L"Read Gate"))) {
+      gated = SUCCEEDED(graph->ConnectDirect(output.Get(), gate->GetPin(0), nullptr));
+      if (gated)
+        render = gate->GetPin(1);
+      else
+        graph->RemoveFilter(gate);
+    }
+    hr = graph->Render(render);
+    if (SUCCEEDED(hr)) any = true;
+    if (hr != S_OK) partial = true;
+  }
+  if (!any) {
+    if (gated) graph->RemoveFilter(gate);
+    graph->RemoveFilter(source.Get());
+    return VFW_E_CANNOT_RENDER;
+  }
+  return partial ? VFW_S_PARTIAL_RENDER : S_OK;
 }
 
 // "{H}:{M}:{S}" of a time in 100-ns units.
@@ -444,18 +481,25 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
   // A file given up while it was rendered is not read twice at once: its
   // rendering again waits for the last one to return.
   std::shared_ptr<TLeftCall> last = CallRendering(fileName);
-  const auto render = [graph = Graph, name = ToWide(fileName, MAX_PATH * 4), last] {
+  // A local file is read through a gate that a give-up closes.
+  const ComPtr<TReadGate> gate = PlayingURL ? nullptr : TReadGate::Create();
+  if (gate && ReadGateMade) ReadGateMade(*gate.Get());
+  const auto render = [graph = Graph, name = ToWide(fileName, MAX_PATH * 4), last, gate] {
     if (last) WaitForSingleObject(last->ReturnedEvent(), INFINITE);
     if (TDeadlineCaller::CallLeft()) return E_ABORT;
     TFPUControlWord fpu;
     try {
-      return graph->RenderFile(name.c_str(), nullptr);
+      return gate ? RenderThroughGate(graph.Get(), name, gate.Get()) : graph->RenderFile(name.c_str(), nullptr);
     } catch (...) {
       // Counts as a partial success: the caller looks at what was built.
       return static_cast<HRESULT>(0x00040263);
     }
   };
-  return BuildStep("Graph.RenderFile", render, fileName);
+  const HRESULT hr = BuildStep("Graph.RenderFile", render, fileName);
+  // A parser still scanning the file of a given-up rendering stops at its
+  // next read.
+  if (gate && (BuildCancelled || BuildTimedOut)) gate->Close();
+  return hr;
 }
 
 HRESULT TDirectShowHelper::Render(IPin* pin) {

@@ -28,6 +28,7 @@
 #include "TimedCall.h"
 
 struct IMediaDet;
+class TReadGate;
 struct TVideoSettings;
 
 using Microsoft::WRL::ComPtr;
@@ -304,6 +305,8 @@ public:
   bool IsInDVDMenu();
   // Makes the DVD graph builder; CoCreateInstance when empty.
   static inline std::function<HRESULT(IDvdGraphBuilder** builder)> DvdBuilderFactory;
+  // Told of the read gate of each local file rendered (tests slow its reads).
+  static inline std::function<void(TReadGate& gate)> ReadGateMade;
 
 private:
   // The interfaces of one graph, released in the reverse order (the order

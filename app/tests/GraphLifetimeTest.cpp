@@ -70,9 +70,16 @@ const TGraphKind GraphKinds[] = {
     {"Lumaveil forced", "video.avi", {}, {}, true},
 };
 
+// A window that is never shown: the pictures' windows are its children, so
+// they stay hidden on the display other tests share.
+struct THiddenPanel {
+  HWND Handle = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+  ~THiddenPanel() { DestroyWindow(Handle); }
+};
+
 class GraphLifetime : public testing::Test {
 protected:
-  GraphLifetime() : Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
+  GraphLifetime() : Window(Panel.Handle), Helper(*(DirectShowHelper = std::make_unique<TDirectShowHelper>())) {
     for (const char* key : {"Video.VideoProcessor", "Sound.Equalizer.Enabled", "Modules.DirectShow.JoinParts"})
       Host.SetPref(key, "0");
     Host.SetPref("Video.VideoRenderer", "1");
@@ -115,6 +122,7 @@ protected:
   }
 
   TTestCoreOf<TAlertNoting<TCore>> Host;
+  THiddenPanel Panel;
   TTestWindow Window;
   TDirectShowHelper& Helper;
   TPlayerServices Services;
@@ -148,7 +156,11 @@ TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
   const TProcessUse wine = GrowthOver(Openings / 2, [&] { EXPECT_TRUE(WineGraphOnce(file, PlayMs)); });
   std::printf("%s, %d graphs: threads %+d, Wine's own %+d; memory %+.2f MB, Wine's own %+.2f MB\n", kind.Kind,
               Openings, own.Threads, wine.Threads, own.CommittedMB, wine.CommittedMB);
-  EXPECT_LE(own.Threads, std::max(wine.Threads, 0));
+  // Wine's own graph of a picture with sound keeps a thread of its sound
+  // renderer's clock when the picture ran early for that clock, which
+  // depends on timing: a few either way. Where Wine keeps none, so does the
+  // program.
+  EXPECT_LE(own.Threads, wine.Threads > 0 ? wine.Threads + Openings / 10 : 0);
   // A graph kept is a megabyte or more; the heap's own noise is far less.
   EXPECT_LE(own.CommittedMB, std::max(wine.CommittedMB, 0.0) + 10.0);
 }

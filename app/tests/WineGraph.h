@@ -75,8 +75,8 @@ inline bool InputConnected(IBaseFilter* filter) {
 
 // One graph of the file (a Windows path in the system code page): created
 // on this thread with the plain Video Renderer, rendered on a worker, the
-// renderer removed when unused, run for playMs, stopped, its filters
-// removed, released. False when it could not be made.
+// renderer removed when unused, run for playMs with its window hidden,
+// stopped, its filters removed, released. False when it could not be made.
 inline bool WineGraphOnce(const std::string& file, DWORD playMs) {
   ComPtr<IGraphBuilder> graph;
   ComPtr<IBaseFilter> renderer;
@@ -102,6 +102,10 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs) {
   renderer.Reset();
   ComPtr<IMediaControl> control;
   if (FAILED(hr) || FAILED(graph.As(&control))) return false;
+  // The picture's window stays hidden: the display is other tests' too.
+  ComPtr<IVideoWindow> window;
+  if (SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()))))
+    window->put_AutoShow(OAFALSE);
   control->Run();
   PumpUntil([] { return false; }, std::chrono::milliseconds(playMs));
   control->Stop();

@@ -19,6 +19,8 @@
 #   flat.avi    10 s of the colour of colour.avi
 #   long.avi    60 s of colour bars, 32x24, 10 fps, no sound
 #   noindex.avi picture and sound whose index lists only the sound chunks
+#   unindexed.avi 80 s of 32x24 colour bars, 25 fps, without an index: a
+#               parser scans the whole file for its frames
 #
 #   make-media-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -66,6 +68,19 @@ struct.pack_into("<I", out, 4, len(out) - 8)
 open("noindex.avi", "wb").write(out)
 PY
 rm withindex.avi
+ff -f lavfi -i testsrc=size=32x24:rate=25:duration=80 -c:v rawvideo -pix_fmt bgr24 indexed.avi
+python3 - <<'PY'
+import struct
+d = bytearray(open("indexed.avi", "rb").read())
+at = d.rfind(b"idx1")
+d = d[:at]
+struct.pack_into("<I", d, 4, len(d) - 8)
+# The main header's flags say there is no index.
+avih = d.find(b"avih")
+struct.pack_into("<I", d, avih + 8 + 12, struct.unpack_from("<I", d, avih + 8 + 12)[0] & ~0x30)
+open("unindexed.avi", "wb").write(d)
+PY
+rm indexed.avi
 
 cd ..
 rm -rf "$out"
