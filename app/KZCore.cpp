@@ -154,7 +154,9 @@ TMediaInfoServices TCore::MediaInfoServices() {
   TMediaInfoServices services;
   services.Text = [](std::string_view key) { return LangText(key); };
   services.NameText = [](std::string_view name) { return classlib::AnsiToUtf8(name); };
-  services.Probes = CreateDirectShowProbes(GetExeDir());
+  // Read here: the probes may run on another thread.
+  services.Probes =
+      CreateDirectShowProbes(GetExeDir(), PrefsOrNone().ReadBool("Modules.DirectShow.LocalFiltersPriority"));
   services.ReadAVI = [](TCachedFile& file, TAVIFacts& facts) {
     TAVIParser parser(file);
     parser.Parse();
@@ -213,6 +215,9 @@ TPlayerServices TCore::PlayerServices() {
     TMediaInfoServices info = MediaInfoServices();
     if (info.NetStream) info.NetStream = [state = info.NetStream()] { return state; };
     if (info.CurrentEntry) info.CurrentEntry = [entry = info.CurrentEntry()] { return entry; };
+    if (info.EntryCount) info.EntryCount = [count = info.EntryCount()] { return count; };
+    if (info.EntryIndex) info.EntryIndex = [index = info.EntryIndex()] { return index; };
+    info.Text = LangTextsNow();
     return [name, stream, info = std::move(info)]() -> std::unique_ptr<IPlayerMediaInfo> {
       return std::make_unique<TPlayerMediaInfo>(name, stream, info);
     };

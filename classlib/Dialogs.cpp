@@ -47,7 +47,11 @@ bool TOpenDialog::Run(HWND owner, bool save) {
   ofn.Flags = Options | OFN_EXPLORER;
 
   files_.clear();
-  const BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  BOOL ok = FALSE;
+  {
+    const TApplication::TModalScope modal;
+    ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  }
   if (!ok || !buffer[0]) return false;
   const std::wstring_view names(buffer.data(), buffer.size());
   if ((Options & ofAllowMultiSelect) && ofn.nFileOffset > 0 && names[ofn.nFileOffset - 1] == L'\0') {
@@ -82,6 +86,7 @@ bool TColorDialog::Execute(HWND owner) {
   cc.rgbResult = ColorToRGB(Color);
   cc.lpCustColors = CustomColors;
   cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  const TApplication::TModalScope modal;
   if (!ChooseColorA(&cc)) return false;
   Color = static_cast<TColor>(cc.rgbResult);
   return true;
@@ -102,6 +107,7 @@ bool TFontDialog::Execute(HWND owner) {
   cf.lpLogFont = &lf;
   cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
   cf.rgbColors = ColorToRGB(Font.Color);
+  const TApplication::TModalScope modal;
   if (!ChooseFontA(&cf)) return false;
   Font.Name = lf.lfFaceName;
   Font.Height = lf.lfHeight;

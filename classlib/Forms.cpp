@@ -246,6 +246,7 @@ TModalResult TForm::ShowModal() {
       form.modal_ = false;
     }
   } end{*this, previous, DisableThreadWindowsBut(wnd)};
+  const TApplication::TModalScope modalTime;
   Show();
   const unsigned quits = Application.QuitCount();
   for (;;) {
@@ -343,6 +344,18 @@ bool TApplication::ProcessMessage() {
   return true;
 }
 
+ULONGLONG TApplication::ModalMs() const {
+  return modalMs_ + (modalDepth_ > 0 ? GetTickCount64() - modalSince_ : 0);
+}
+
+TApplication::TModalScope::TModalScope() {
+  if (Application.modalDepth_++ == 0) Application.modalSince_ = GetTickCount64();
+}
+
+TApplication::TModalScope::~TModalScope() {
+  if (--Application.modalDepth_ == 0) Application.modalMs_ += GetTickCount64() - Application.modalSince_;
+}
+
 void TApplication::ProcessMessages() {
   while (ProcessMessage()) {
   }
@@ -397,6 +410,7 @@ std::string TApplication::ExeName() const {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  const TModalScope modal;
   HWND owner = mainForm_ && mainForm_->HandleAllocated() && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
   return ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
 }

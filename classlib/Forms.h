@@ -137,6 +137,19 @@ public:
   bool Terminated() const { return terminated_; }
   unsigned QuitCount() const { return quitCount_; }
 
+  // Milliseconds spent so far in the program's modal loops (dialogs, message
+  // boxes, menus), the one running now included: time the user had the
+  // program wait.
+  ULONGLONG ModalMs() const;
+  // Counts its life as time in a modal loop; nested ones count once.
+  class TModalScope {
+  public:
+    TModalScope();
+    ~TModalScope();
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+  };
+
   void Minimize();
   void Restore();
 
@@ -190,6 +203,11 @@ private:
   bool terminated_ = false;
   // Quit messages taken so far: a modal loop ends on one that arrives while it runs.
   unsigned quitCount_ = 0;
+  // Modal loops running now, since when the outermost one runs, and the
+  // time of those that ended.
+  int modalDepth_ = 0;
+  ULONGLONG modalSince_ = 0;
+  ULONGLONG modalMs_ = 0;
   bool minimized_ = false;
   std::string title_;
   TWinControl* hintControl_ = nullptr;

@@ -60,6 +60,7 @@ TMenuItem* TPopupMenu::Popup(int x, int y) {
     SetForegroundWindow(owner);
   }
   open_ = menu.get();
+  const TApplication::TModalScope modal;
   const auto chosen = static_cast<std::size_t>(
       TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));
   open_ = nullptr;

@@ -16,6 +16,12 @@ std::string LangText(std::string_view key) {
   return classlib::CodePageToUtf8(Core->LanguageManager->GetText(key), Core->LanguageManager->CodePage());
 }
 
+std::function<std::string(std::string_view key)> LangTextsNow() {
+  if (!Core || !Core->LanguageManager) return [](std::string_view key) { return "{" + std::string(key) + "}"; };
+  auto texts = std::make_shared<const TLanguageManager::TCopy>(Core->LanguageManager->Copy());
+  return [texts](std::string_view key) { return classlib::CodePageToUtf8(texts->GetText(key), texts->CodePage()); };
+}
+
 TXMLPrefs* Prefs() { return Core ? Core->Prefs.get() : nullptr; }
 
 TXMLPrefs PrefsOrNone() { return Prefs() ? *Prefs() : TXMLPrefs(nullptr); }

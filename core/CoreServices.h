@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +112,9 @@ extern TCoreServices* Core;
 // The language text of a key as a screen text (UTF-8, from the table's code
 // page); "{key}" before the language texts exist.
 std::string LangText(std::string_view key);
+// LangText over the texts as they are now, for work on another thread that
+// must touch neither the core nor its language manager.
+std::function<std::string(std::string_view key)> LangTextsNow();
 // The preferences root; nil while there is no core.
 TXMLPrefs* Prefs();
 // The preferences root, or a set that reads empty values and writes nothing

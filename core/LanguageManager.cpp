@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <unordered_set>
 
 using classlib::CompareText;
@@ -28,20 +29,39 @@ unsigned LanguageCodePage(std::string_view language) {
   return 0;
 }
 
+namespace {
+// The value of the key's first line in the sorted table. Every line holds
+// "=", so the lines of this key are those starting with "key=", next to
+// each other; the first of them is the first not below "key=". A key
+// holding "=" is no line's key.
+std::optional<std::string> Find(const std::vector<std::string>& lines, std::string_view key) {
+  if (key.find('=') != std::string_view::npos) return std::nullopt;
+  std::string head(key);
+  head += '=';
+  const auto first = std::lower_bound(lines.begin(), lines.end(), head, LessText);
+  if (first != lines.end() && classlib::StartsText(head, *first)) return first->substr(head.size());
+  return std::nullopt;
+}
+} // namespace
+
 std::string TLanguageManager::GetText(std::string_view key) {
   const std::lock_guard<std::mutex> lock(lock_);
-  // Every line holds "=", so the lines of this key are those starting with
-  // "key=", next to each other in the sorted table; the first of them is
-  // the first not below "key=". A key holding "=" is no line's key.
-  if (key.find('=') == std::string_view::npos) {
-    std::string head(key);
-    head += '=';
-    const auto first = std::lower_bound(lines_.begin(), lines_.end(), head, LessText);
-    if (first != lines_.end() && classlib::StartsText(head, *first)) return first->substr(head.size());
-  }
+  if (std::optional<std::string> found = Find(lines_, key)) return std::move(*found);
   std::string missing = "<" + std::string(key) + ">";
   SetLineLocked(std::string(key) + "=" + missing);
   return missing;
+}
+
+TLanguageManager::TCopy TLanguageManager::Copy() {
+  TCopy copy;
+  const std::lock_guard<std::mutex> lock(lock_);
+  copy.lines_ = lines_;
+  copy.codePage_ = codePage_;
+  return copy;
+}
+
+std::string TLanguageManager::TCopy::GetText(std::string_view key) const {
+  return Find(lines_, key).value_or("<" + std::string(key) + ">");
 }
 
 void TLanguageManager::SetLine(std::string_view line) {

@@ -47,6 +47,21 @@ public:
   // The table as it is; not while another thread may change it.
   const std::vector<std::string>& Lines() const { return lines_; }
 
+  // The texts as they are now, for a thread that must not touch the
+  // manager (it may be reset meanwhile): GetText's answers, in the code
+  // page of the texts, without storing a miss.
+  class TCopy {
+  public:
+    std::string GetText(std::string_view key) const;
+    unsigned CodePage() const { return codePage_; }
+
+  private:
+    friend class TLanguageManager;
+    std::vector<std::string> lines_;
+    unsigned codePage_ = 0;
+  };
+  TCopy Copy();
+
   // One line of a language file as stored: trimmed, "\n" turned into CR LF;
   // empty for a line to skip (blank or comment).
   static std::string ParseLine(std::string_view raw);

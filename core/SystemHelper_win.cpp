@@ -205,6 +205,7 @@ std::string TSystemHelper::BrowseForFolder(const std::string& startFolder) {
   info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   info.lpfn = BrowseCallback;
+  const classlib::TApplication::TModalScope modal;
   if (LPITEMIDLIST chosen = SHBrowseForFolderW(&info)) {
     char path[MAX_PATH] = {};
     if (SHGetPathFromIDListA(chosen, path)) result = path;

@@ -509,9 +509,18 @@ HRESULT CBaseOutputPin::BreakConnect() {
     allocator_->Decommit();
     allocator_.Reset();
   }
-  replaced_.clear();
+  // One whose samples downstream still holds stays until they are back.
+  ReleaseReturnedAllocators();
   inputPin_.Reset();
   return S_OK;
+}
+
+CBaseOutputPin::~CBaseOutputPin() {
+  ReleaseReturnedAllocators();
+  // Samples still out when the pin goes would come back to freed buffers:
+  // their allocators are left to them.
+  for (ComPtr<IMemAllocator>& allocator : replaced_)
+    static_cast<void>(allocator.Detach());
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {

@@ -158,6 +158,7 @@ protected:
 class CBaseOutputPin : public CBasePin {
 public:
   CBaseOutputPin(CBaseFilter* filter, CCritSec* lock, HRESULT* result, const wchar_t* name);
+  ~CBaseOutputPin() override;
 
   // IPin: an output pin takes no data from its peer.
   HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_UNEXPECTED; }
@@ -205,7 +206,7 @@ private:
   void ReleaseReturnedAllocators();
 
   // Allocators replaced while downstream held their samples: freed with
-  // them, they must outlive them.
+  // them, they must outlive them, a disconnection included.
   std::vector<ComPtr<IMemAllocator>> replaced_;
 };
 

@@ -9,5 +9,6 @@
 #include <memory>
 #include <string>
 
-// programFolder holds the filter library's folders (ends in "\").
-std::shared_ptr<IMediaInfoProbes> CreateDirectShowProbes(const std::string& programFolder);
+// programFolder holds the filter library's folders (ends in "\");
+// localFiltersFirst: their modules are tried before the system's filters.
+std::shared_ptr<IMediaInfoProbes> CreateDirectShowProbes(const std::string& programFolder, bool localFiltersFirst);

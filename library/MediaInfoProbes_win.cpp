@@ -52,13 +52,14 @@ struct TMediaTypeHolder {
 
 class TDirectShowProbes final : public IMediaInfoProbes {
 public:
-  explicit TDirectShowProbes(std::string folder) : folder_(std::move(folder)) {}
+  TDirectShowProbes(std::string folder, bool localFirst) : folder_(std::move(folder)), localFirst_(localFirst) {}
   bool UseFastInfo(TMediaInfo& info) override;
   bool UseMediaDet(TMediaInfo& info) override;
   bool HasMediaDet() override;
 
 private:
   std::string folder_;
+  bool localFirst_;
 };
 
 bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
@@ -76,7 +77,7 @@ bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
   }
   bool ok = false;
   {
-    TFilterLibrary library(folder_);
+    TFilterLibrary library(folder_, localFirst_);
     TFilterInf row;
     ComPtr<IBaseFilter> source = library.CreateByRule("format=" + info.Info.FileFormat, row);
     ComPtr<IBaseFilter> reader;
@@ -182,6 +183,6 @@ bool TDirectShowProbes::UseMediaDet(TMediaInfo& info) {
 
 } // namespace
 
-std::shared_ptr<IMediaInfoProbes> CreateDirectShowProbes(const std::string& programFolder) {
-  return std::make_shared<TDirectShowProbes>(programFolder);
+std::shared_ptr<IMediaInfoProbes> CreateDirectShowProbes(const std::string& programFolder, bool localFiltersFirst) {
+  return std::make_shared<TDirectShowProbes>(programFolder, localFiltersFirst);
 }

@@ -47,7 +47,8 @@ bool OffersSubtitles(IPin* pin) {
 } // namespace
 
 TAdvancedGraphBuilder::TAdvancedGraphBuilder(TDirectShowHelper& helper)
-    : Helper(helper), Library(std::make_unique<TFilterLibrary>(Core ? Core->GetExeDir() : "")) {
+    : Helper(helper), Library(std::make_unique<TFilterLibrary>(Core ? Core->GetExeDir() : "",
+                                               PrefsOrNone().ReadBool("Modules.DirectShow.LocalFiltersPriority"))) {
   if (Core && Core->Notifier) Core->Notifier->Add(MakeHandler<&TAdvancedGraphBuilder::PollStreamTitle>(this));
 }
 

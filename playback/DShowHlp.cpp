@@ -4,6 +4,7 @@
 #include "VideoProcessor.h"
 
 #include "EventCodeNames.h"
+#include "Opening.h"
 #include "ReadGate.h"
 #include "KnownFilters.h"
 #include "ComBase.h"
@@ -20,6 +21,7 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace classlib;
 
@@ -249,17 +251,26 @@ TDirectShowHelper::TDirectShowHelper() {
   // given-up rendering goes on on its own), and Wine's DirectSound frees
   // a device whose last user lets go while another thread takes it up,
   // then faults: held here, the device's last user is this helper.
-  if (IsWine()) HoldSoundDevice();
+  HoldSoundDevice(GUID_NULL);
 }
 
-void TDirectShowHelper::HoldSoundDevice() {
-  ComPtr<IDirectSound8> device;
+void TDirectShowHelper::HoldSoundDevice(const GUID& device) {
+  if (!IsWine()) return;
+  for (const THeldDevice& held : soundDevices_)
+    if (held.Id == device) return;
+  ComPtr<IDirectSound8> sound;
   if (SUCCEEDED(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
-                                 reinterpret_cast<void**>(device.GetAddressOf()))) &&
-      SUCCEEDED(device->Initialize(nullptr)))
-    soundDevice_ = device;
+                                 reinterpret_cast<void**>(sound.GetAddressOf()))) &&
+      SUCCEEDED(sound->Initialize(device == GUID_NULL ? nullptr : &device)))
+    soundDevices_.push_back({device, sound});
   else
-    Log("!TDirectShowHelper: the sound device could not be held");
+    Log("!TDirectShowHelper: the sound device " + GUIDToString(device) + " could not be held");
+}
+
+std::vector<GUID> TDirectShowHelper::HeldSoundDevices() const {
+  std::vector<GUID> ids;
+  for (const THeldDevice& held : soundDevices_) ids.push_back(held.Id);
+  return ids;
 }
 
 TDirectShowHelper::~TDirectShowHelper() {
@@ -272,7 +283,8 @@ TDirectShowHelper::~TDirectShowHelper() {
   }
   // Calls that have not returned by now keep their graphs, and the sound
   // device their renderers may still take up.
-  if (!givenUp_.empty()) static_cast<void>(soundDevice_.Detach());
+  if (!givenUp_.empty())
+    for (THeldDevice& held : soundDevices_) static_cast<void>(held.Device.Detach());
   for (TGivenUpGraph& graph : givenUp_) {
     graph.Call->WhenReturned(nullptr);
     LeakGraph(graph.Parts);
@@ -280,7 +292,7 @@ TDirectShowHelper::~TDirectShowHelper() {
   }
   givenUp_.clear();
   callsWindow_.reset();
-  soundDevice_.Reset();
+  soundDevices_.clear();
   retiredWindows_.clear();
   CoUninitialize();
 }
@@ -480,7 +492,7 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
   if (!Graph) return E_POINTER;
   // A file given up while it was rendered is not read twice at once: its
   // rendering again waits for the last one to return.
-  std::shared_ptr<TLeftCall> last = CallRendering(fileName);
+  std::shared_ptr<TLeftCall> last = CallReading(fileName);
   // A local file is read through a gate that a give-up closes.
   const ComPtr<TReadGate> gate = PlayingURL ? nullptr : TReadGate::Create();
   if (gate && ReadGateMade) ReadGateMade(*gate.Get());
@@ -512,35 +524,19 @@ HRESULT TDirectShowHelper::Render(IPin* pin) {
 
 HRESULT TDirectShowHelper::PumpedStep(std::string_view scope, std::function<HRESULT()> step,
                                       std::shared_ptr<TLeftCall>& left) {
-  cancelBuild_ = false;
-  BuildCancelled = false;
-  BuildTimedOut = false;
-  const unsigned quits = Application.QuitCount();
-  const auto givenUp = [this, quits] { return cancelBuild_ || Application.QuitCount() != quits; };
-  TTimedCallResult call;
+  // A step outside an opening (of a test, say) has a bound of its own.
+  std::optional<TOpening> own;
+  TOpening& opening = opening_ ? *opening_ : own.emplace(*this, std::string(), BuildTimeout);
+  HRESULT hr = S_OK;
   {
     const TFlagScope building(building_);
-    call = stateCalls_.CallPumping(
-        std::move(step), BuildTimeout,
-        [] {
-          try {
-            Application.ProcessMessages();
-          } catch (...) {
-            Application.HandleException(nullptr);
-          }
-        },
-        givenUp);
+    stepping_ = &opening;
+    hr = opening.RunStep(scope, std::move(step), left);
+    stepping_ = nullptr;
   }
-  if (!call.TimedOut) return call.Result;
-  left = call.Left;
-  BuildCancelled = givenUp();
-  BuildTimedOut = !BuildCancelled;
-  if (BuildCancelled)
-    Log("=TDirectShowHelper: " + std::string(scope) + " was given up; what it holds is released once it returns");
-  else
-    Log(Format("!TDirectShowHelper: %s did not complete within %u ms; it is given up", std::string(scope).c_str(),
-               static_cast<unsigned>(BuildTimeout)));
-  return BuildCancelled ? E_ABORT : VFW_E_TIMEOUT;
+  BuildCancelled = hr == E_ABORT && opening.GivenUp();
+  BuildTimedOut = hr == VFW_E_TIMEOUT && opening.TimedOut();
+  return hr;
 }
 
 HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file) {
@@ -549,7 +545,7 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   TGraphParts parts = TakeGraph();
   std::shared_ptr<TLeftCall> left;
   const HRESULT hr = PumpedStep(scope, std::move(step), left);
-  if (!left) {
+  if (!left && !BuildCancelled && !BuildTimedOut) {
     PutGraph(parts);
     // Graphs released meanwhile wait for no state change.
     FinishPendingClears();
@@ -557,15 +553,33 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   }
   // Asks the building to return soon; it may not.
   if (parts.Graph) parts.Graph->Abort();
-  GiveUpGraph(parts, left, true, std::move(file));
+  if (left)
+    GiveUpGraph(parts, left, true, std::move(file));
+  else
+    pendingClears_.push_back(std::move(parts));
   ForgetGraph();
+  FinishPendingClears();
   return hr;
 }
 
-HRESULT TDirectShowHelper::OpeningStep(std::string_view scope, std::function<HRESULT()> step) {
+HRESULT TDirectShowHelper::OpeningStep(std::string_view scope, std::function<HRESULT()> step, std::string file) {
   if (building_) return VFW_E_WRONG_STATE;
+  // A given-up step that still reads the file goes first.
+  std::shared_ptr<TLeftCall> last = CallReading(file);
   std::shared_ptr<TLeftCall> left;
-  const HRESULT hr = PumpedStep(scope, std::move(step), left);
+  const HRESULT hr = PumpedStep(
+      scope,
+      [step = std::move(step), last] {
+        if (last) WaitForSingleObject(last->ReturnedEvent(), INFINITE);
+        if (TDeadlineCaller::CallLeft()) return E_ABORT;
+        return step();
+      },
+      left);
+  // What it holds is released with it; its file is read until then.
+  if (left) {
+    TGraphParts none;
+    GiveUpGraph(none, left, false, std::move(file));
+  }
   FinishPendingClears();
   return hr;
 }
@@ -594,14 +608,15 @@ void TDirectShowHelper::ReleaseReturnedGraphs() {
   FinishPendingClears();
 }
 
-std::shared_ptr<TLeftCall> TDirectShowHelper::CallRendering(const std::string& file) const {
+std::shared_ptr<TLeftCall> TDirectShowHelper::CallReading(const std::string& file) const {
   for (const TGivenUpGraph& graph : givenUp_)
     if (!graph.File.empty() && SameText(graph.File, file) && !graph.Call->Returned()) return graph.Call;
   return nullptr;
 }
 
 void TDirectShowHelper::CancelBuild() {
-  if (building_) cancelBuild_ = true;
+  if (stepping_) stepping_->GiveUp();
+  if (opening_) opening_->GiveUp();
 }
 
 void TDirectShowHelper::DisconnectFilterIn(IGraphBuilder* graph, IBaseFilter* filter) {
@@ -707,7 +722,7 @@ void TDirectShowHelper::ClearGraph() {
   // The graph being built is out of reach: its step is given up, and the
   // graph with it.
   if (building_) {
-    cancelBuild_ = true;
+    CancelBuild();
     return;
   }
   // So is a graph that changes state now: it is torn down once the change
@@ -738,7 +753,7 @@ void TDirectShowHelper::ClearGraph() {
   } else if (parts.MediaControl) {
     HRESULT hr = S_OK;
     std::shared_ptr<TLeftCall> left;
-    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, &left)) {
+    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, StateChangeTimeout, &left)) {
     case TStateChange::Refused:
       // Asked from a message handled while another graph's state change
       // waits: it is stopped and torn down once that change returns.
@@ -763,8 +778,12 @@ void TDirectShowHelper::RevokeGraph() {
   if (!ExposeGraph) return;
   ExposeGraph = false;
   ComPtr<IRunningObjectTable> rot;
-  Check(GetRunningObjectTable(0, &rot), "GetRunningObjectTable");
-  rot->Revoke(ROTCookie);
+  const HRESULT hr = GetRunningObjectTable(0, &rot);
+  if (SUCCEEDED(hr))
+    rot->Revoke(ROTCookie);
+  else
+    LogHR("!TDirectShowHelper.RevokeGraph: GetRunningObjectTable", hr);
+  ROTCookie = 0;
 }
 
 void TDirectShowHelper::DropEventWindow() {
@@ -788,10 +807,14 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
   clearChanging_ = false;
   TStateChange outcome;
   std::shared_ptr<TLeftCall> left;
+  // The first state change of a file that opens has what is left of the
+  // opening's bound, at most.
+  const DWORD timeoutMs = opening_ ? opening_->StateChangeMs(StateChangeTimeout) : StateChangeTimeout;
   {
     const TFlagScope changing(changing_);
-    outcome = ChangeState(control, scope, change, result, &left);
+    outcome = ChangeState(control, scope, change, result, timeoutMs, &left);
   }
+  if (outcome == TStateChange::GivenUp && opening_) opening_->SetTimedOut();
   const bool replaced = Graph || DvdBuilder;
   const TNotifyEvent graphBack = std::exchange(OnGraphBack, nullptr);
   switch (outcome) {
@@ -818,10 +841,9 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
 }
 
 TStateChange TDirectShowHelper::ChangeState(ComPtr<IMediaControl> control, std::string_view scope,
-                                            HRESULT (*change)(IMediaControl*), HRESULT& result,
+                                            HRESULT (*change)(IMediaControl*), HRESULT& result, DWORD timeoutMs,
                                             std::shared_ptr<TLeftCall>* left) {
-  const TTimedCallResult call =
-      stateCalls_.Call([control, change] { return change(control.Get()); }, StateChangeTimeout);
+  const TTimedCallResult call = stateCalls_.Call([control, change] { return change(control.Get()); }, timeoutMs);
   if (call.Refused) {
     result = call.Result;
     return TStateChange::Refused;
@@ -832,7 +854,7 @@ TStateChange TDirectShowHelper::ChangeState(ComPtr<IMediaControl> control, std::
     return TStateChange::Done;
   }
   Log(Format("!TDirectShowHelper: %s did not complete within %u ms; the graph is given up",
-             std::string(scope).c_str(), static_cast<unsigned>(StateChangeTimeout)));
+             std::string(scope).c_str(), static_cast<unsigned>(timeoutMs)));
   if (left) *left = call.Left;
   // Only the graph that hangs is given up: messages handled during the wait
   // may have cleared or replaced the helper's.
@@ -860,7 +882,7 @@ TStateChange TDirectShowHelper::ChangeGraphState(IMediaControl* control, FILTER_
                                                          : "MediaControl.Run";
   const TChange change = state == State_Stopped ? StopGraph : state == State_Paused ? PauseGraph : RunGraph;
   if (control == MediaControl.Get()) return ChangeState(scope, change, result);
-  return ChangeState(ComPtr<IMediaControl>(control), scope, change, result);
+  return ChangeState(ComPtr<IMediaControl>(control), scope, change, result, StateChangeTimeout);
 }
 
 void TDirectShowHelper::FinishPendingClears() {
@@ -873,7 +895,8 @@ void TDirectShowHelper::FinishPendingClears() {
     HRESULT hr = S_OK;
     std::shared_ptr<TLeftCall> left;
     const TStateChange stop = parts.MediaControl
-                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, &left)
+                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr,
+                                                StateChangeTimeout, &left)
                                   : TStateChange::Done;
     if (stop == TStateChange::GivenUp) {
       GiveUpGraph(parts, left, false);
@@ -899,8 +922,8 @@ void TDirectShowHelper::AbandonGraph(const std::shared_ptr<TLeftCall>& call) {
 
 void TDirectShowHelper::ForgetGraph() {
   StreamTitleAvailable = false;
-  // Its entry in the running object table goes with the process.
-  ExposeGraph = false;
+  // The table's reference would keep the graph after its call returns.
+  RevokeGraph();
   // Events the graph may still post find no window.
   DropEventWindow();
   VideoWidth = 0;

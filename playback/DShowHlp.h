@@ -28,6 +28,7 @@
 #include "TimedCall.h"
 
 struct IMediaDet;
+class TOpening;
 class TReadGate;
 struct TVideoSettings;
 
@@ -102,6 +103,9 @@ enum class TStateChange {
 };
 
 class TDirectShowHelper : public classlib::TObject {
+  // Runs its steps on the thread of the state changes.
+  friend class TOpening;
+
 public:
   using TNotifyEvent = std::function<void(TDirectShowHelper* sender)>;
 
@@ -183,8 +187,14 @@ public:
   HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file = {});
   // Runs a step of opening a file that touches no graph (gathering its
   // media information) on the same thread, bounded and given up as a
-  // building step is: the step's result, else VFW_E_TIMEOUT or E_ABORT.
-  HRESULT OpeningStep(std::string_view scope, std::function<HRESULT()> step);
+  // building step is: the step's result, else VFW_E_TIMEOUT or E_ABORT. A
+  // given-up step still reading the file goes first, and one given up now
+  // is kept with its file until it returns.
+  HRESULT OpeningStep(std::string_view scope, std::function<HRESULT()> step, std::string file);
+  // The opening whose steps the building and opening steps are, while a
+  // player opens its file; each step outside one has a bound of its own.
+  void SetOpening(TOpening* opening) { opening_ = opening; }
+  TOpening* Opening() const { return opening_; }
   // Gives up the building or opening step that waits now, if any.
   void CancelBuild();
   // Graphs given up while a call into them (a building step, a state
@@ -303,6 +313,13 @@ public:
   void DVDSelectAtPosition(POINT point);
   void DVDActivateAtPosition(POINT point);
   bool IsInDVDMenu();
+  // Under Wine, holds the system's sound device of the id (GUID_NULL: the
+  // default) while the helper lives: Wine frees a device whose last user
+  // lets go while another thread takes it up. A device held stays so.
+  void HoldSoundDevice(const GUID& device);
+  // The devices held, in the order they were taken up.
+  std::vector<GUID> HeldSoundDevices() const;
+
   // Makes the DVD graph builder; CoCreateInstance when empty.
   static inline std::function<HRESULT(IDvdGraphBuilder** builder)> DvdBuilderFactory;
   // Told of the read gate of each local file rendered (tests slow its reads).
@@ -346,12 +363,12 @@ private:
   void GiveUpGraph(TGraphParts& parts, const std::shared_ptr<TLeftCall>& call, bool own, std::string file = {});
   // Stops and releases the given-up graphs whose calls have returned.
   void ReleaseReturnedGraphs();
-  // The call of a given-up graph that still renders the file; nil when none.
-  std::shared_ptr<TLeftCall> CallRendering(const std::string& file) const;
+  // The call of a given-up step that still reads the file (renders it, or
+  // gathers its media information); nil when none.
+  std::shared_ptr<TLeftCall> CallReading(const std::string& file) const;
   // Runs a building or opening step with the deadline while messages are
   // handled; left is the call when it was given up.
   HRESULT PumpedStep(std::string_view scope, std::function<HRESULT()> step, std::shared_ptr<TLeftCall>& left);
-  void HoldSoundDevice();
   // Stops nothing: hides the video, detaches the events, removes the filters.
   static void TearDown(TGraphParts& parts, bool dvd);
   static void RemoveFilters(IGraphBuilder* graph);
@@ -365,7 +382,7 @@ private:
   // already out of the fields); the helper's graph is abandoned only when
   // it is the graph of control.
   TStateChange ChangeState(ComPtr<IMediaControl> control, std::string_view scope, HRESULT (*change)(IMediaControl*),
-                           HRESULT& result, std::shared_ptr<TLeftCall>* left = nullptr);
+                           HRESULT& result, DWORD timeoutMs, std::shared_ptr<TLeftCall>* left = nullptr);
   // Tears down the graphs cleared while a state change waited.
   void FinishPendingClears();
   // Gives up the helper's graph to the call and goes on without a graph.
@@ -399,17 +416,23 @@ private:
   // fields), and the graph was cleared meanwhile.
   bool changing_ = false;
   bool clearChanging_ = false;
-  // A building step waits; it is to be given up.
+  // A building or opening step waits, for the opening given.
   bool building_ = false;
-  bool cancelBuild_ = false;
+  TOpening* stepping_ = nullptr;
+  TOpening* opening_ = nullptr;
   // Given-up graphs waiting for their calls to return.
   std::vector<TGivenUpGraph> givenUp_;
   // Told on the program's thread when a given-up graph's call returns.
   std::unique_ptr<classlib::TUtilWindow> callsWindow_;
   // Runs the graph's state changes and building steps.
   TDeadlineCaller stateCalls_;
-  // Under Wine, the system's sound device while the helper lives.
-  ComPtr<IUnknown> soundDevice_;
+  // Under Wine, the system's sound devices the program plays on, while the
+  // helper lives.
+  struct THeldDevice {
+    GUID Id;
+    ComPtr<IUnknown> Device;
+  };
+  std::vector<THeldDevice> soundDevices_;
 };
 
 // The program's helper; created and freed by the core.

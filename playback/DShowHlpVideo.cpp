@@ -8,6 +8,7 @@
 #include "VideoProcessor.h"
 
 #include "CoreServices.h"
+#include "Forms.h"
 #include "FrontEnd.h"
 #include "MediaType.h"
 #include "MultiLog.h"
@@ -447,6 +448,7 @@ void TDirectShowHelper::ShowFilterProperties(HWND owner, IBaseFilter* filter) {
   const bool onTop = frMain && frMain->StayOnTopActive();
   if (onTop) SetStayOnTop(owner, true);
   IUnknown* object = filter;
+  const classlib::TApplication::TModalScope modal;
   const HRESULT shown = OleCreatePropertyFrame(owner, 0, 0, L"Tarvel stream", 1, &object, pages.cElems, pages.pElems,
                                                0, 0, nullptr);
   if (onTop) SetStayOnTop(owner, false);

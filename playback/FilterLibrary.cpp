@@ -14,7 +14,7 @@ bool IsFilterFile(const std::string& path) {
   return SameText(ext, ".dll") || SameText(ext, ".ax");
 }
 
-TFilterLibrary::TFilterLibrary(const std::string& folder) {
+TFilterLibrary::TFilterLibrary(const std::string& folder, bool localFirst) : LocalFirst(localFirst) {
   const std::string root = IncludeTrailingPathDelimiter(folder);
   for (const char* sub : {"Filters\\", "Plugins\\DirectShow\\", "Codecs\\", "Splitters\\"}) ScanFolder(root + sub);
 }
@@ -68,7 +68,7 @@ ComPtr<IBaseFilter> TFilterLibrary::CreateByRule(const std::string& rule, TFilte
 }
 
 ComPtr<IBaseFilter> TFilterLibrary::CreateFilter(const TFilterInf& row) {
-  if (PrefsOrNone().ReadBool("Modules.DirectShow.LocalFiltersPriority")) {
+  if (LocalFirst) {
     if (ComPtr<IBaseFilter> filter = CreateLocalFilter(row)) return filter;
     return CreateSystemFilter(row);
   }

@@ -18,8 +18,9 @@
 class TFilterLibrary : public classlib::TObject {
 public:
   // Scans "Filters\", "Plugins\DirectShow\", "Codecs\" and "Splitters\"
-  // below folder.
-  explicit TFilterLibrary(const std::string& folder);
+  // below folder. With localFirst a filter is made from a module of those
+  // folders before the system's registration is tried.
+  TFilterLibrary(const std::string& folder, bool localFirst);
 
   // Appends every filter module below folder (which ends in "\").
   void ScanFolder(const std::string& folder);
@@ -38,6 +39,7 @@ public:
   static std::string FourCCToStr(std::uint32_t code);
 
   std::vector<std::string> Files; // full paths, in the order found
+  bool LocalFirst = false;
 };
 
 // The extension is ".dll" or ".ax" (ignoring case).

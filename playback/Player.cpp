@@ -102,13 +102,15 @@ std::int64_t TPlayer::NearestKeyFrame(std::int64_t pos, const std::vector<std::i
   return target;
 }
 
-void TPlayer::ShowVersionCaption() {
-  if (PlayerWindow && Core) PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+void TPlayer::ShowNoFile() {
+  if (!PlayerWindow) return;
+  if (Core) PlayerWindow->SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
+  PlayerWindow->SetFormTitle("Tarvel");
 }
 
 void TPlayer::ReportRenderFailure(const std::string& name) {
   // The opening's progress marks do not stay behind.
-  ShowVersionCaption();
+  ShowNoFile();
   const std::string text = LangText("Error.RenderError") + "\r\n" + AnsiToUtf8(name);
   if (PrefsOrNone().ReadBool("OSD.Info.AlertMsg")) {
     if (Core) Core->ShowOSDText(text);
@@ -120,13 +122,14 @@ void TPlayer::ReportRenderFailure(const std::string& name) {
 
 void TPlayer::GiveUpOpening() {
   givenUp_ = true;
+  if (opening_) opening_->GiveUp();
   Helper.CancelBuild();
 }
 
 bool TPlayer::EndedAsGivenUp() {
-  if (!givenUp_ && !Helper.BuildCancelled) return false;
+  if (!givenUp_ && !(opening_ && opening_->GivenUp())) return false;
   givenUp_ = true;
-  ShowVersionCaption();
+  ShowNoFile();
   Close();
   Log("-TPlayer.PlayFile(given up)");
   return true;
@@ -136,8 +139,8 @@ void TPlayer::EndFailedOpening(const std::string& name) {
   // An opening the program gave up (a new file, its end) is no failure of
   // the file.
   if (EndedAsGivenUp()) return;
-  if (Helper.BuildTimedOut) {
-    ShowVersionCaption();
+  if (opening_ && opening_->TimedOut()) {
+    ShowNoFile();
     ShowMessage(LangText("Error.OpenTimeout") + "\r\n" + AnsiToUtf8(name));
     Close();
     Log("-TPlayer.PlayFile(took too long)");
@@ -157,18 +160,25 @@ bool TPlayer::GatherMediaInfo(const std::string& name, bool stream) {
   // long or stall on a file: the window answers meanwhile, and a gathering
   // that does not end in time is left to itself with what it holds.
   auto gathered = std::make_shared<std::unique_ptr<IPlayerMediaInfo>>();
-  const HRESULT hr = Helper.OpeningStep("MediaInfo", [gather, gathered] {
-    try {
-      *gathered = gather();
-      return S_OK;
-    } catch (const std::exception& e) {
-      Log(std::string("!TPlayer.GatherMediaInfo: ") + e.what());
-      return E_FAIL;
-    }
-  });
+  const HRESULT hr = Helper.OpeningStep(
+      "MediaInfo",
+      [gather, gathered] {
+        try {
+          *gathered = gather();
+          return S_OK;
+        } catch (const std::exception& e) {
+          Log(std::string("!TPlayer.GatherMediaInfo: ") + e.what());
+          return E_FAIL;
+        }
+      },
+      stream ? std::string() : name);
   if (hr == S_OK) MediaInfo = std::move(*gathered);
   if (EndedAsGivenUp()) return false;
-  if (Helper.BuildTimedOut) Log("!TPlayer.PlayFile: the media information did not come in time; the file opens without it");
+  // It took the whole bound of the opening.
+  if (opening_->TimedOut()) {
+    EndFailedOpening(name);
+    return false;
+  }
   return true;
 }
 
@@ -192,6 +202,17 @@ void TPlayer::ReportPartialRender(const std::string& name) {
 void TPlayer::PlayFile(const std::string& name) {
   Log("+TPlayer.PlayFile(" + name + ")");
   givenUp_ = false;
+  openedPaused_ = false;
+  // The opening's steps share its bound; the helper runs them through it.
+  opening_ = std::make_unique<TOpening>(Helper, name, Helper.BuildTimeout);
+  Helper.SetOpening(opening_.get());
+  struct TOpeningEnd {
+    TPlayer& player;
+    ~TOpeningEnd() {
+      player.Helper.SetOpening(nullptr);
+      player.opening_.reset();
+    }
+  } openingEnd{*this};
   Helper.StreamTitle.clear();
   const bool stream = IsStreamName(name);
   PlayingURL = stream;
@@ -207,7 +228,7 @@ void TPlayer::PlayFile(const std::string& name) {
   PrefixCaption(">");
 
   if (!stream && !(Core && Core->SystemHelper->IsFileReadable(name))) {
-    ShowVersionCaption();
+    ShowNoFile();
     ShowMessage(LangText("Command.Category.0") + "\"" + AnsiToUtf8(name) + "\"" + LangText("Core.Alert.NotFound"));
     Log("-TPlayer.PlayFile(not found)");
     return;
@@ -338,6 +359,11 @@ void TPlayer::PlayFile(const std::string& name) {
       PlayerWindow->Pause();
     else
       Helper.Pause();
+    // The first state change did not complete within the opening's bound.
+    if (!Helper.Graph) {
+      EndFailedOpening(name);
+      return;
+    }
   }
   Log("TPlayer.PlayFile: EnableControls");
   if (PlayerWindow) PlayerWindow->EnableControls(true);
@@ -360,9 +386,13 @@ void TPlayer::PlayFile(const std::string& name) {
     PlayerWindow->SetTrayTip(title);
   }
 
-  PostCommand(cmd::Play);
+  // What the user asked last while the file opened: Pause (or Stop) leaves
+  // it paused.
+  openedPaused_ = opening_->Asked() == TOpening::TAsked::Pause;
+  Log(openedPaused_ ? "TPlayer.PlayFile: OnOpen.Paused (asked while it opened)" : "TPlayer.PlayFile: OnOpen.Play");
+  if (!openedPaused_) PostCommand(cmd::Play);
   if (Helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
-  if (!Helper.IsDVD) Helper.Run();
+  if (!Helper.IsDVD && !openedPaused_) Helper.Run();
 
   UpdateMediaCache(name);
   ApplyMediaSettings();
@@ -376,7 +406,6 @@ void TPlayer::PlayFile(const std::string& name) {
   if (Helper.HasVideo && PlayerWindow && !PlayerWindow->MinimizedByProgram() &&
       PlayerWindow->WasActiveAtEntryStart())
     BringAppToFront();
-  Log("TPlayer.PlayFile: OnOpen.Play");
   if (ReplayPaused) PostCommand(cmd::Stop);
   if (PlayerWindow) PlayerWindow->LoadOSDFonts();
   FileOpenedOnce = true;
@@ -400,7 +429,11 @@ void TPlayer::Close() {
   CallIfSet(services_.FreeFileModels);
   FileName.clear();
   Helper.ClearGraph();
-  if (PlayerWindow) PlayerWindow->EnableControls(false);
+  if (PlayerWindow) {
+    PlayerWindow->EnableControls(false);
+    // The window no longer names the file.
+    PlayerWindow->SetFormTitle("Tarvel");
+  }
   CallIfSet(services_.ClearSubtitles);
 }
 
@@ -413,7 +446,10 @@ void TPlayer::SetSoundOut() {
 }
 
 void TPlayer::LogGraph() {
-  if (services_.GraphAsText) Log(services_.GraphAsText(Helper.Graph.Get()));
+  if (!services_.GraphAsText) return;
+  // Line by line: its "+" and "-" lines open and close a level of the log.
+  for (const std::string& line : SplitString(services_.GraphAsText(Helper.Graph.Get()), '\n'))
+    if (const std::string text = TrimRight(line); !text.empty()) Log(text);
 }
 
 void TPlayer::DisableSubs() {

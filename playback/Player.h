@@ -5,6 +5,7 @@
 
 #include "AdvGraphBuilder.h"
 #include "DShowHlp.h"
+#include "Opening.h"
 
 #include <array>
 #include <cstdint>
@@ -96,10 +97,14 @@ public:
   std::unique_ptr<IPlayerMediaInfo> MediaInfo;
 
   void PlayFile(const std::string& name);
+  // The opening of the file while PlayFile runs; nil before and after.
+  TOpening* Opening() const { return opening_.get(); }
   // Gives up the opening under way (asked from a message handled while it
   // waits): the file does not play, and nothing of it is reported.
   void GiveUpOpening();
   bool OpeningGivenUp() const { return givenUp_; }
+  // The file opened paused, as the user asked while it opened.
+  bool OpenedPaused() const { return openedPaused_; }
   void MediaComplete();
   void Rewind() { Helper.SeekTo(0); }
   void SeekTo(std::int64_t position) { Helper.SeekTo(position); }
@@ -135,8 +140,10 @@ private:
   // Streams that could not be rendered: the graph builder's report, or the
   // user's message when it has none.
   void ReportPartialRender(const std::string& name);
-  // The caption of a window with no file open.
-  void ShowVersionCaption();
+  // The caption and title of a window with no file open.
+  void ShowNoFile();
   TPlayerServices services_;
+  std::unique_ptr<TOpening> opening_;
   bool givenUp_ = false;
+  bool openedPaused_ = false;
 };

@@ -72,12 +72,17 @@ CLSID TSoundOut::GetOutDeviceCLSID() {
   return Chosen;
 }
 
-ComPtr<IBaseFilter> TSoundOut::CreateOutDevice() {
+ComPtr<IBaseFilter> TSoundOut::CreateOutDevice(GUID* soundDevice) {
   ComPtr<IBaseFilter> filter;
   const std::string chosen = ChosenName();
-  ForEachDevice([&](IMoniker* moniker, IPropertyBag*, const std::string& name) {
+  ForEachDevice([&](IMoniker* moniker, IPropertyBag* bag, const std::string& name) {
     if (!SameText(name, chosen)) return false;
     moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
+    if (soundDevice) {
+      // A DirectSound renderer names the sound device it plays on.
+      const std::string id = BagString(bag, L"DSGuid");
+      if (id.empty() || FAILED(CLSIDFromString(ToWide(id).c_str(), soundDevice))) *soundDevice = GUID_NULL;
+    }
     return true;
   });
   return filter;
@@ -94,11 +99,14 @@ void TSoundOut::ApplyOutDevice(TDirectShowHelper& helper) {
   for (const ComPtr<IBaseFilter>& renderer : renderers) {
     // The device is made before the renderer goes, and joins the pin the
     // renderer was connected to.
-    ComPtr<IBaseFilter> device = CreateOutDevice();
+    GUID soundDevice = GUID_NULL;
+    ComPtr<IBaseFilter> device = CreateOutDevice(&soundDevice);
     if (!device) {
       Log("!SoundOut: the device cannot be made, the renderer stays");
       continue;
     }
+    // Held as the default one is, for the same reason.
+    helper.HoldSoundDevice(soundDevice);
     ComPtr<IPin> input = TDirectShowHelper::GetPin(renderer.Get(), pdInput);
     ComPtr<IPin> upstream;
     if (!input || FAILED(input->ConnectedTo(&upstream))) continue;

@@ -15,8 +15,10 @@ public:
   void ListOutDevices(std::vector<std::string>& list);
   // The class of the named device; GUID_NULL when no device has that name.
   CLSID GetOutDeviceCLSID();
-  // A new renderer for the named device; nil when there is none.
-  ComPtr<IBaseFilter> CreateOutDevice();
+  // A new renderer for the named device; nil when there is none. With
+  // soundDevice, the id of the DirectSound device it plays on (GUID_NULL for
+  // the default, or for a renderer of another kind).
+  ComPtr<IBaseFilter> CreateOutDevice(GUID* soundDevice = nullptr);
   // Replaces every audio renderer of the helper's graph by the named
   // device, connected to the renderer's former upstream pin. A renderer
   // stays when the device cannot be made or connected.

@@ -116,16 +116,17 @@ void TDeadlineCaller::Start() {
 }
 
 TTimedCallResult TDeadlineCaller::Call(std::function<HRESULT()> call, DWORD timeoutMs) {
-  return Run(std::move(call), timeoutMs, nullptr, nullptr);
+  return Run(std::move(call), timeoutMs, nullptr, nullptr, nullptr);
 }
 
 TTimedCallResult TDeadlineCaller::CallPumping(std::function<HRESULT()> call, DWORD timeoutMs,
-                                              const std::function<void()>& pump, const std::function<bool()>& giveUp) {
-  return Run(std::move(call), timeoutMs, &pump, &giveUp);
+                                              const std::function<void()>& pump, const std::function<bool()>& giveUp,
+                                              const std::function<ULONGLONG()>& modalMs) {
+  return Run(std::move(call), timeoutMs, &pump, &giveUp, &modalMs);
 }
 
 TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>* pump,
-                                      const std::function<bool()>* giveUp) {
+                                      const std::function<bool()>* giveUp, const std::function<ULONGLONG()>* modalMs) {
   if (waiting_) return {VFW_E_WRONG_STATE, false, true};
   if (!worker_) Start();
   // Without a thread the call runs here, without a deadline.
@@ -134,19 +135,18 @@ TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeo
   worker_->Call = std::move(call);
   SetEvent(worker_->Job.get());
 
-  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  const auto modal = [modalMs] { return modalMs && *modalMs ? (*modalMs)() : 0; };
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs, modalBefore = modal();
   HANDLE done = worker_->Done.get();
   for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const ULONGLONG now = GetTickCount64(), end = deadline + (modal() - modalBefore);
+    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
     const DWORD wait =
         MsgWaitForMultipleObjectsEx(1, &done, left, pump ? QS_ALLINPUT : QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
     if (wait == WAIT_OBJECT_0) return {worker_->Result, false};
     if (wait != WAIT_OBJECT_0 + 1) break;
     if (pump) {
-      const ULONGLONG before = GetTickCount64();
       (*pump)();
-      deadline += GetTickCount64() - before;
       if (*giveUp && (*giveUp)()) {
         if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return {worker_->Result, false};
         break;

@@ -44,11 +44,12 @@ public:
   // The same, but every message is handled meanwhile by pump (the program's
   // windows keep answering; calls made from them are refused as above), and
   // the wait also ends as a timeout, the thread left to the call, once
-  // giveUp answers true after messages were handled. The time spent in pump
-  // (a modal dialog opened from a message) does not count: timeoutMs is
-  // the time the call itself is waited for.
+  // giveUp answers true after messages were handled. The time the program
+  // spends in modal loops meanwhile (a dialog opened from a message: the
+  // user has it wait) does not count; modalMs gives the total time in modal
+  // loops so far. Any other time a message takes counts.
   TTimedCallResult CallPumping(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>& pump,
-                               const std::function<bool()>& giveUp);
+                               const std::function<bool()>& giveUp, const std::function<ULONGLONG()>& modalMs);
 
   // Inside a call: whether its caller has stopped waiting for it.
   static bool CallLeft();
@@ -57,7 +58,7 @@ public:
 
 private:
   TTimedCallResult Run(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>* pump,
-                       const std::function<bool()>* giveUp);
+                       const std::function<bool()>* giveUp, const std::function<ULONGLONG()>* modalMs);
   void Start();
   std::shared_ptr<TWorker> worker_;
   bool waiting_ = false; // a call is waiting for its thread

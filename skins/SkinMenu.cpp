@@ -59,6 +59,7 @@ void ShowSkinMenu(TSkinResMenu& menu, POINT at) {
     return false;
   });
   SetForegroundWindow(window->Handle());
+  const classlib::TApplication::TModalScope modal;
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window->Handle(), nullptr));
   DestroyMenu(popup);

@@ -1,6 +1,7 @@
 #include "FullPopupMenu.h"
 
 #include "CmdC.h"
+#include "Forms.h"
 #include "Utf8.h"
 
 using namespace classlib;
@@ -108,6 +109,7 @@ void TFullPopupMenu::Popup(int x, int y) {
   }
   HWND owner = owner_->Handle();
   SetForegroundWindow(owner);
+  const classlib::TApplication::TModalScope modal;
   const int id = static_cast<int>(TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));
   PostMessageA(owner, WM_NULL, 0, 0);
   if (Target && IsWindow(Target)) SetForegroundWindow(Target);

@@ -236,6 +236,21 @@ TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
   ASSERT_TRUE(played);
   EXPECT_EQ(played->GetFormat(), "MP3");
   EXPECT_EQ(played->GetCodecsText(), "0055 (MPEG-1 Layer 3)");
+  const std::string format = played->ReplaceOSDTags("{AudioFormat}");
+  EXPECT_NE(format.find(" Hz, "), std::string::npos) << format;
+
+  // What the gathering reads of the program is copied when it is made: run
+  // after the program's texts are gone (at its end), it touches neither them
+  // nor the preferences, and answers with the texts it was made with.
+  const TPlayerServices::TMediaInfoGathering late = services.GatherMediaInfo(file, false);
+  std::unique_ptr<TLanguageManager> texts = std::move(core.LanguageManager);
+  std::unique_ptr<TXMLPrefs> prefs = std::move(core.Prefs);
+  std::unique_ptr<IPlayerMediaInfo> gatheredLate;
+  std::thread([&] { gatheredLate = late(); }).join();
+  core.LanguageManager = std::move(texts);
+  core.Prefs = std::move(prefs);
+  ASSERT_TRUE(gatheredLate);
+  EXPECT_EQ(gatheredLate->ReplaceOSDTags("{AudioFormat}"), format);
 
   core.PlayList = std::make_unique<TPlayList>();
   core.PlayList->AddFile(file);

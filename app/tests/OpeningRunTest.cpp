@@ -4,6 +4,7 @@
 // ends the program with its settings saved, a file handed over meanwhile
 // takes the place of the one being opened, and so does what any other
 // command that ends or replaces playback asks for.
+#include "Commands.h"
 #include "KZProcess.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -153,6 +154,36 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
                           "+TPlayer.PlayFile(" + c.plays + ")", "-TPlayer.PlayFile"});
       EXPECT_EQ(Count(log, "+TPlayer.PlayFile("), 2) << kz.Log();
     }
+  }
+}
+
+// Stop, Play/Pause and Play asked while the file opens: it opens in the
+// state asked last, paused or playing.
+TEST_F(OpeningRun, TheStateAskedLastWhileAFileOpensIsTheStateItOpensIn) {
+  const struct {
+    const char* what;
+    std::vector<int> commands;
+    bool paused;
+  } cases[] = {
+      {"stop", {cmd::Stop}, true},
+      {"play/pause", {cmd::PlayStop}, true},
+      {"play/pause twice", {cmd::PlayStop, cmd::PlayStop}, false},
+      {"stop, then play", {cmd::Stop, cmd::Play}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallation kz("kz_opening_state", true, Prefs());
+    ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + Media("tone.mp3") + "\""));
+    for (const int command : c.commands) Post(Main, command);
+    // Handled while the opening waits, before it goes on.
+    ASSERT_TRUE(WaitForCount(kz, "=ExecCommand: ", static_cast<int>(c.commands.size()))) << kz.Log();
+    LetGo();
+    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
+    EXPECT_TRUE(kz.Logged(c.paused ? "TPlayer.PlayFile: OnOpen.Paused (asked while it opened)"
+                                   : "TPlayer.PlayFile: OnOpen.Play"))
+        << kz.Log();
+    Post(Main, cmd::Exit);
+    ExpectCleanExit(Process(), kz);
   }
 }
 

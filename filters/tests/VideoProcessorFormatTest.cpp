@@ -107,6 +107,13 @@ public:
   dshowbase::CBasePin* GetPin(int index) override { return index == 0 ? &pin_ : nullptr; }
 
   std::atomic<bool> Hold{false};
+  // What it holds, it keeps when stopped too.
+  std::atomic<bool> KeepWhenStopped{false};
+  // Every allocator it was told of, in order (held here).
+  std::vector<ComPtr<IMemAllocator>> Allocators() {
+    std::lock_guard lock(mutex_);
+    return allocators_;
+  }
   void LetGo() {
     std::lock_guard lock(mutex_);
     held_.clear();
@@ -127,10 +134,17 @@ private:
     Pin(TTestSink* sink, dshowbase::CCritSec* lock, Accepts accepts)
         : CBaseInputPin(sink, lock, &result_, L"In"), sink_(sink), accepts_(std::move(accepts)) {}
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override { return accepts_(*type) ? S_OK : S_FALSE; }
-    // Stopped, it holds nothing.
+    // Stopped, it holds nothing (unless told to keep it).
     HRESULT Inactive() override {
-      sink_->LetGo();
+      if (!sink_->KeepWhenStopped) sink_->LetGo();
       return CBaseInputPin::Inactive();
+    }
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override {
+      {
+        std::lock_guard lock(sink_->mutex_);
+        sink_->allocators_.emplace_back(allocator);
+      }
+      return CBaseInputPin::NotifyAllocator(allocator, readOnly);
     }
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
       dshowbase::CMediaType carried;
@@ -163,6 +177,7 @@ private:
   Pin pin_;
   std::mutex mutex_;
   std::vector<ComPtr<IMediaSample>> held_;
+  std::vector<ComPtr<IMemAllocator>> allocators_;
   std::vector<std::size_t> sizes_;
   std::vector<dshowbase::CMediaType> types_;
 };
@@ -385,6 +400,44 @@ TEST_F(VideoFormats, ALargerFrameGoesOnWhileDownstreamHoldsItsFrames) {
   for (long code : Events(g.events.Get()))
     EXPECT_NE(code, EC_ERRORABORT);
   g.control->Stop();
+}
+
+// A frame downstream still holds when the processor's output is
+// disconnected goes back to the buffers it came from: the allocator that
+// was replaced while it was held stays until it is back.
+TEST_F(VideoFormats, AFrameHeldPastTheDisconnectionGoesBackToItsAllocator) {
+  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
+  TPushSource* source = nullptr;
+  ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
+  TTestSink* sink = nullptr;
+  ComPtr<IBaseFilter> sinkFilter =
+      TTestSink::Create([](const AM_MEDIA_TYPE& type) { return type.subtype == MEDIASUBTYPE_YUY2; }, &sink);
+  TestGraph g(MEDIATYPE_Video);
+  ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
+  g.WithoutClock();
+  ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+  sink->Hold = true;
+  sink->KeepWhenStopped = true;
+  const dshowbase::CMediaType larger = YUY2Of(128, 96);
+  EXPECT_EQ(S_OK, source->Push(Grey(64, 48, 100), 0));
+  EXPECT_EQ(S_OK, source->Push(Grey(128, 96, 100), 1, &larger));
+  g.control->Stop();
+  ComPtr<IPin> output, input;
+  ASSERT_EQ(S_OK, processor->FindPin(L"Output", &output));
+  ASSERT_EQ(S_OK, output->ConnectedTo(&input));
+  ASSERT_EQ(S_OK, g.graph->Disconnect(output.Get()));
+  ASSERT_EQ(S_OK, g.graph->Disconnect(input.Get()));
+
+  const std::vector<ComPtr<IMemAllocator>> allocators = sink->Allocators();
+  ASSERT_GE(allocators.size(), 2u) << "the larger frame came from new buffers";
+  // Both are held by the test; the first, whose frame is held, by the
+  // processor too.
+  const auto refs = [](IMemAllocator* allocator) {
+    allocator->AddRef();
+    return allocator->Release();
+  };
+  EXPECT_EQ(refs(allocators.front().Get()), refs(allocators.back().Get()) + 1) << "let go while its frame is held";
+  sink->LetGo();
 }
 
 // The same before the plain Video Renderer, with the frame kept by the

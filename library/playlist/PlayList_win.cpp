@@ -73,6 +73,7 @@ void TPlayList::StartPlayer() {
   }
   if (TPlayEntry* current = CurrentEntry(); current && current->FileName == fileName) current->Duration = duration;
   if (!Player || Player->FileName.empty()) return; // reported by the player; nothing plays
+  if (Player->OpenedPaused()) return;                // as the user asked while it opened
   if (frMain) frMain->ShowPlaying();
   if (Core && Core->ModelManager) Core->ModelManager->SetInt("App.SuperPlay", 1);
 }

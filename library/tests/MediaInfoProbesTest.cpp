@@ -22,7 +22,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     services.Text = [](std::string_view key) { return std::string(key == "Info.Comment" ? "Remark" : "?"); };
-    services.Probes = CreateDirectShowProbes("");
+    services.Probes = CreateDirectShowProbes("", false);
   }
   void TearDown() override { CoUninitialize(); }
 

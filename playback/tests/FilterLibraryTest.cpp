@@ -68,14 +68,15 @@ TEST(FilterLibrary, ScansTheFilterFoldersAndLoadsModulesThroughTheirClassObject)
   testsupport::WriteFile(dir / "Plugins/DirectShow/readme.txt", "skipped");
   testsupport::WriteFile(dir / "Plugins/DirectShow/XviD.AX", module);
 
-  TFilterLibrary library(dir.Path());
+  TFilterLibrary library(dir.Path(), false);
   EXPECT_EQ(library.Files.size(), 3u);
   EXPECT_EQ(library.FindLocalFile("nothere.ax"), "nothere.ax");
   // The folders are scanned in a fixed order and the last match wins.
   EXPECT_TRUE(classlib::EndsText("Codecs\\MJPEG\\m3jpegdec.ax", library.FindLocalFile("M3JPEGDEC.AX")));
 
-  for (const char* priority : {"0", "1"}) {
-    core.SetPref("Modules.DirectShow.LocalFiltersPriority", priority);
+  for (const bool localFirst : {false, true}) {
+    const char* priority = localFirst ? "local first" : "system first";
+    library.LocalFirst = localFirst;
     TFilterInf row;
     ComPtr<IBaseFilter> filter = library.CreateByRule("vidc=MJPG", row);
     ASSERT_TRUE(filter) << priority;

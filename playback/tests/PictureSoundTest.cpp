@@ -281,6 +281,26 @@ TEST_F(PictureSound, OutputDeviceReplacesTheRenderer) {
   Helper.ClearGraph();
 }
 
+// A chosen DirectSound device is held beside the default one while the
+// helper lives, for the same reason: Wine frees a device whose last user
+// lets go while another thread takes it up.
+TEST_F(PictureSound, AChosenSoundDeviceIsHeldLikeTheDefault) {
+  Render(MediaFixture("tone.wav"));
+  TSoundOut out;
+  std::vector<std::string> devices;
+  out.ListOutDevices(devices);
+  const auto chosen = std::find_if(devices.begin(), devices.end(),
+                                   [](const std::string& name) { return name.rfind("DirectSound: ", 0) == 0; });
+  ASSERT_NE(chosen, devices.end()) << "Wine lists its sound device by name";
+  Host.SetPref("Sound.OutDevice", *chosen);
+  GUID id = GUID_NULL;
+  ASSERT_TRUE(out.CreateOutDevice(&id));
+  ASSERT_NE(id, GUID_NULL);
+  out.ApplyOutDevice(Helper);
+  EXPECT_THAT(Helper.HeldSoundDevices(), testing::ElementsAre(GUID_NULL, id));
+  Helper.ClearGraph();
+}
+
 TEST_F(PictureSound, GraphIsLoggedWithItsConnections) {
   Render(MediaFixture("video.avi"));
   const std::string text = TDSGraphLogger().GraphAsText(Helper.Graph.Get());

@@ -1,6 +1,7 @@
 // Opening, playing and closing files through the player, with doubles of
 // the core and the main window.
 #include "GraphRender.h"
+#include "GraphLog.h"
 #include "Player.h"
 #include "PlaybackTestHost.h"
 #include "TestSupport.h"
@@ -63,6 +64,30 @@ TEST_F(Player, FileThatCannotBeRenderedIsReportedInTheProgramsWords) {
   TPlayer(Helper, Services).PlayFile(MediaFixture("damaged.avi"));
   EXPECT_TRUE(Host.Alerts.empty());
   EXPECT_EQ(Host.OSD().back(), "Cannot render the file\r\n" + MediaFixture("damaged.avi"));
+}
+
+// The debug log comes back to the level it had once a file has opened
+// with its graph logged, and once the player has closed it: no level is
+// left open with each file. Closed, the window names it no more.
+TEST_F(Player, AnOpeningLeavesTheLogAtTheLevelItFoundIt) {
+  Services.GraphAsText = [](IGraphBuilder* graph) { return TDSGraphLogger().GraphAsText(graph); };
+  {
+    TPlayer player(Helper, Services);
+    player.PlayFile(MediaFixture("tone.wav"));
+    ASSERT_EQ(player.FileName, MediaFixture("tone.wav"));
+  }
+  EXPECT_EQ(Window.FormTitle, "Tarvel") << "the closed file is still named";
+  Log("+Level");
+  const std::string log = Host.LogText();
+  const auto indentOf = [&](const std::string& message) {
+    const std::size_t at = log.find(message);
+    if (at == std::string::npos) return std::string::npos;
+    const std::size_t stamp = log.rfind(']', at);
+    return at - stamp - 1;
+  };
+  EXPECT_NE(log.find("[FLT:] "), std::string::npos) << "the graph was logged";
+  EXPECT_EQ(indentOf("-TPlayer.PlayFile"), indentOf("+TPlayer.PlayFile(")) << log;
+  EXPECT_EQ(indentOf("+Level"), indentOf("+TPlayer.PlayFile(")) << log;
 }
 
 TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {

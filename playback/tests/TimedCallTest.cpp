@@ -1,11 +1,14 @@
 // The deadline caller of the graph's state changes: a call made from a
 // message handled while another call waits.
+#include "Forms.h"
 #include "Messages.h"
 #include "TimedCall.h"
 
 #include <gtest/gtest.h>
 
 #include <vfwmsgs.h>
+
+#include <optional>
 
 TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesOn) {
   TDeadlineCaller caller;
@@ -76,7 +79,7 @@ TEST(DeadlineCaller, ACallLeftToItsThreadKnowsItAndRunsWhatWaitsForItOnceItRetur
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
       },
-      [&] { return WaitForSingleObject(entered.Handle, 0) == WAIT_OBJECT_0; });
+      [&] { return WaitForSingleObject(entered.Handle, 0) == WAIT_OBJECT_0; }, nullptr);
   ASSERT_TRUE(call.TimedOut);
   ASSERT_TRUE(call.Left);
   EXPECT_FALSE(call.Left->Returned());
@@ -111,35 +114,39 @@ TEST(DeadlineCaller, ACallLeftToItsThreadKnowsItAndRunsWhatWaitsForItOnceItRetur
 // A modal dialog opened from a message handled during the wait (the user's
 // preferences while a file opens) keeps the wait from counting: a call that
 // returns behind the dialog is its result, not a timeout.
-TEST(DeadlineCaller, TheTimeSpentInAMessageHandlerDoesNotCountAgainstTheDeadline) {
-  TDeadlineCaller caller;
-  TEventHandle release, returning, never;
+// A message handled during the wait that opens a modal dialog has the
+// program wait for the user: that time does not count against the
+// deadline. A handler that is merely busy as long counts.
+TEST(DeadlineCaller, OnlyTheTimeInAModalLoopDoesNotCountAgainstTheDeadline) {
   constexpr DWORD timeoutMs = 3000;
-  bool handled = false;
-  classlib::TUtilWindow window([&](classlib::TMessage& message) {
-    if (message.Msg != WM_USER) return false;
-    handled = true;
-    // The dialog stays open past the deadline, then the call returns
-    // behind it before it closes.
-    WaitForSingleObject(never.Handle, timeoutMs + 500);
-    SetEvent(release.Handle);
-    WaitForSingleObject(returning.Handle, INFINITE);
-    return true;
-  });
-  PostMessageA(window.Handle(), WM_USER, 0, 0);
-  const TTimedCallResult call = caller.CallPumping(
-      [&] {
-        WaitForSingleObject(release.Handle, INFINITE);
-        SetEvent(returning.Handle);
-        return static_cast<HRESULT>(3);
-      },
-      timeoutMs,
-      [] {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      },
-      [] { return false; });
-  EXPECT_TRUE(handled);
-  EXPECT_FALSE(call.TimedOut);
-  EXPECT_EQ(call.Result, 3);
+  for (const bool modal : {true, false}) {
+    TDeadlineCaller caller;
+    TEventHandle handled;
+    classlib::TUtilWindow window([&](classlib::TMessage& message) {
+      if (message.Msg != WM_USER) return false;
+      // Past the deadline, in a modal loop or not.
+      std::optional<classlib::TApplication::TModalScope> dialog;
+      if (modal) dialog.emplace();
+      Sleep(timeoutMs + 1000);
+      dialog.reset();
+      SetEvent(handled.Handle);
+      return true;
+    });
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    // The call returns a moment after the handler.
+    const TTimedCallResult call = caller.CallPumping(
+        [&] {
+          WaitForSingleObject(handled.Handle, INFINITE);
+          Sleep(500);
+          return static_cast<HRESULT>(3);
+        },
+        timeoutMs,
+        [] {
+          MSG msg;
+          while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        },
+        [] { return false; }, [] { return classlib::Application.ModalMs(); });
+    EXPECT_EQ(call.TimedOut, !modal) << (modal ? "a dialog" : "a busy handler");
+    if (modal) EXPECT_EQ(call.Result, 3);
+  }
 }
