@@ -33,11 +33,8 @@ public:
   HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override {
     return type->majortype == MEDIATYPE_Stream ? S_OK : S_FALSE;
   }
-  HRESULT BreakConnect() override {
-    const CAutoLock lock(&gate_->readerLock_);
-    gate_->reader_.Reset();
-    return S_OK;
-  }
+  // The reader stays when the pin is disconnected: as the parser read it
+  // directly, it reads on until the gate is closed or goes.
 
 private:
   TReadGate* gate_;

@@ -28,7 +28,7 @@ public:
   // disk, in tests).
   std::function<void()> BeforeRead;
 
-  // The reader upstream while the input is connected; nil when the gate is
+  // The reader the input was last connected to; nil when the gate is
   // closed.
   Microsoft::WRL::ComPtr<IAsyncReader> Reader();
 

@@ -140,6 +140,18 @@ inline UINT SendKeys(std::initializer_list<WORD> down) {
   return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
+// Presses and lets go of each key in turn in the queue of the thread that
+// owns the window, where an open menu's loop takes them: a key sent as input
+// goes to whichever window has the display's focus, which on a shared
+// display can be another program's.
+inline void PostKeys(HWND wnd, std::initializer_list<WORD> keys) {
+  for (WORD k : keys) {
+    const UINT scan = MapVirtualKeyA(k, MAPVK_VK_TO_VSC);
+    PostMessageA(wnd, WM_KEYDOWN, k, 1 | (scan << 16));
+    PostMessageA(wnd, WM_KEYUP, k, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+  }
+}
+
 inline COLORREF ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);
   const COLORREF c = GetPixel(screen, x, y);

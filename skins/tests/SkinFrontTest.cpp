@@ -265,24 +265,17 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
   entities.RegisterEntity("Edit.Text", nullptr);
 
   // A menu bar item pops its submenu up; the chosen item runs its link.
-  std::atomic<bool> chosen{false};
+  std::atomic<bool> chosen{false}, clicked{false};
   std::thread chooser([&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    HWND menu = nullptr;
-    while (std::chrono::steady_clock::now() < end) {
-      menu = FindWindowA("#32768", nullptr);
-      if (menu && IsWindowVisible(menu)) break;
-      std::this_thread::yield();
+    for (; !clicked && !chosen; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      HWND menu = FindWindowA("#32768", nullptr);
+      if (!menu || !IsWindowVisible(menu)) continue;
+      wininput::PostKeys(form.Handle(), {VK_DOWN, VK_RETURN});
+      chosen = true;
     }
-    INPUT keys[4]{};
-    for (int i = 0; i < 4; ++i) keys[i].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_DOWN;
-    keys[2].ki.wVk = keys[3].ki.wVk = VK_RETURN;
-    keys[1].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, keys, sizeof(INPUT));
-    chosen = true;
   });
   Click(At(front.Control("MENUBAR_menu"), 20, 9));
+  clicked = true;
   chooser.join();
   EXPECT_TRUE(chosen);
   EXPECT_TRUE(RunUntil([&] {

@@ -235,25 +235,27 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
 
   // The panel's context menu pops up owner-drawn; a separator is 3 high.
   std::atomic<int> ownerDrawn{-1}, separatorHeight{-1};
+  std::atomic<bool> closed{false};
   std::thread watcher([&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    HWND menuWnd = nullptr;
-    while (!menuWnd && std::chrono::steady_clock::now() < end) {
-      menuWnd = FindWindowA("#32768", nullptr);
-      if (!menuWnd || !IsWindowVisible(menuWnd)) menuWnd = nullptr, std::this_thread::yield();
+    for (bool read = false; !closed; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      HWND menuWnd = FindWindowA("#32768", nullptr);
+      if (!menuWnd || !IsWindowVisible(menuWnd)) continue;
+      if (!read) {
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWnd, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        MENUITEMINFOA info{sizeof(info), MIIM_FTYPE};
+        GetMenuItemInfoA(menu, 0, TRUE, &info);
+        ownerDrawn = (info.fType & MFT_OWNERDRAW) != 0;
+        RECT sep{};
+        GetMenuItemRect(nullptr, menu, 1, &sep);
+        separatorHeight = sep.bottom - sep.top;
+        read = true;
+      }
+      wininput::PostKeys(fw, {VK_ESCAPE});
     }
-    if (!menuWnd) return;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWnd, 0x01E1 /* MN_GETHMENU */, 0, 0));
-    MENUITEMINFOA info{sizeof(info), MIIM_FTYPE};
-    GetMenuItemInfoA(menu, 0, TRUE, &info);
-    ownerDrawn = (info.fType & MFT_OWNERDRAW) != 0;
-    RECT sep{};
-    GetMenuItemRect(nullptr, menu, 1, &sep);
-    separatorHeight = sep.bottom - sep.top;
-    wininput::SendKeys({VK_ESCAPE});
   });
   SendMessageA(panel.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(panel.Handle()),
                MAKELPARAM(form.Left() + 30, form.Top() + 30));
+  closed = true;
   watcher.join();
   EXPECT_EQ(ownerDrawn, 1);
   EXPECT_EQ(separatorHeight, 3);
@@ -262,15 +264,12 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   // form itself (as from its resize border) shows it too.
   std::atomic<bool> requested{false}, shown{false};
   std::thread formWatcher([&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!requested && std::chrono::steady_clock::now() < end) {
+    for (; !requested; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
       HWND menuWnd = FindWindowA("#32768", nullptr);
       if (menuWnd && IsWindowVisible(menuWnd)) {
         shown = true;
-        wininput::SendKeys({VK_ESCAPE});
-        return;
+        wininput::PostKeys(fw, {VK_ESCAPE});
       }
-      std::this_thread::yield();
     }
   });
   SendMessageA(fw, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(fw), MAKELPARAM(form.Left() + 1, form.Top() + 100));
