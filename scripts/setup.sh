@@ -12,7 +12,7 @@ packages=(
   wine64 xvfb xauth x11-utils
   googletest cmake ninja-build pkg-config
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
-  gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools
   ffmpeg sox zip unzip fonts-dejavu-core imagemagick
   zlib1g-dev libdeflate-dev libyuv-dev libtag1-dev
   lame id3v2 vorbis-tools flac musepack-tools mediainfo
