@@ -367,17 +367,24 @@ TEST_F(VideoFormats, ASizeDownstreamRefusesEndsTheStreamWithAnError) {
   EXPECT_EQ(1u, sink->Sizes().size());
 }
 
-// Downstream keeps the frames it was given, as a renderer keeps the picture
-// it shows, when upstream changes to a larger frame: the frame goes on at
-// once in buffers of its size, and the held ones come back later.
-TEST_F(VideoFormats, ALargerFrameGoesOnWhileDownstreamHoldsItsFrames) {
+// A running chain of 64x48 YUY2 frames through the processor into a sink
+// that takes YUY2, without a clock.
+struct THeldFrameChain {
   ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
   TPushSource* source = nullptr;
   ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
   TTestSink* sink = nullptr;
   ComPtr<IBaseFilter> sinkFilter =
       TTestSink::Create([](const AM_MEDIA_TYPE& type) { return type.subtype == MEDIASUBTYPE_YUY2; }, &sink);
-  TestGraph g(MEDIATYPE_Video);
+  TestGraph g{MEDIATYPE_Video};
+};
+
+// Downstream keeps the frames it was given, as a renderer keeps the picture
+// it shows, when upstream changes to a larger frame: the frame goes on at
+// once in buffers of its size, and the held ones come back later.
+TEST_F(VideoFormats, ALargerFrameGoesOnWhileDownstreamHoldsItsFrames) {
+  THeldFrameChain chain;
+  auto& [processor, source, sourceFilter, sink, sinkFilter, g] = chain;
   ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
   g.WithoutClock();
   ASSERT_TRUE(SUCCEEDED(g.control->Run()));
@@ -406,13 +413,8 @@ TEST_F(VideoFormats, ALargerFrameGoesOnWhileDownstreamHoldsItsFrames) {
 // disconnected goes back to the buffers it came from: the allocator that
 // was replaced while it was held stays until it is back.
 TEST_F(VideoFormats, AFrameHeldPastTheDisconnectionGoesBackToItsAllocator) {
-  ComPtr<IBaseFilter> processor = TVideoProcessor::Create();
-  TPushSource* source = nullptr;
-  ComPtr<IBaseFilter> sourceFilter = TPushSource::Create(YUY2Of(64, 48), &source);
-  TTestSink* sink = nullptr;
-  ComPtr<IBaseFilter> sinkFilter =
-      TTestSink::Create([](const AM_MEDIA_TYPE& type) { return type.subtype == MEDIASUBTYPE_YUY2; }, &sink);
-  TestGraph g(MEDIATYPE_Video);
+  THeldFrameChain chain;
+  auto& [processor, source, sourceFilter, sink, sinkFilter, g] = chain;
   ASSERT_NO_FATAL_FAILURE(Chain(g, sourceFilter.Get(), processor.Get(), sinkFilter.Get()));
   g.WithoutClock();
   ASSERT_TRUE(SUCCEEDED(g.control->Run()));
