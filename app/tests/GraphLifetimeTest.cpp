@@ -149,11 +149,11 @@ TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
   // Modules, devices and caches each load once.
   for (int i = 0; i < 2; ++i) {
     ASSERT_NO_FATAL_FAILURE(OpenPlayClose(file, filters));
-    ASSERT_TRUE(WineGraphOnce(file, PlayMs));
+    ASSERT_TRUE(WineGraphOnce(file, PlayMs, Panel.Handle));
   }
   const TProcessUse own = GrowthOver(Openings / 2, [&] { OpenPlayClose(file, filters); });
   ASSERT_FALSE(HasFatalFailure());
-  const TProcessUse wine = GrowthOver(Openings / 2, [&] { EXPECT_TRUE(WineGraphOnce(file, PlayMs)); });
+  const TProcessUse wine = GrowthOver(Openings / 2, [&] { EXPECT_TRUE(WineGraphOnce(file, PlayMs, Panel.Handle)); });
   std::printf("%s, %d graphs: threads %+d, Wine's own %+d; memory %+.2f MB, Wine's own %+.2f MB\n", kind.Kind,
               Openings, own.Threads, wine.Threads, own.CommittedMB, wine.CommittedMB);
   // Wine's own graph of a picture with sound keeps a thread of its sound

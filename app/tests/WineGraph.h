@@ -75,9 +75,10 @@ inline bool InputConnected(IBaseFilter* filter) {
 
 // One graph of the file (a Windows path in the system code page): created
 // on this thread with the plain Video Renderer, rendered on a worker, the
-// renderer removed when unused, run for playMs with its window hidden,
-// stopped, its filters removed, released. False when it could not be made.
-inline bool WineGraphOnce(const std::string& file, DWORD playMs) {
+// renderer removed when unused, run for playMs with its window hidden (or
+// shown in owner, as the program shows its picture), stopped, its filters
+// removed, released. False when it could not be made.
+inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nullptr) {
   ComPtr<IGraphBuilder> graph;
   ComPtr<IBaseFilter> renderer;
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph))) ||
@@ -104,11 +105,22 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs) {
   if (FAILED(hr) || FAILED(graph.As(&control))) return false;
   // The picture's window stays hidden: the display is other tests' too.
   ComPtr<IVideoWindow> window;
-  if (SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()))))
+  const bool video = SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf())));
+  if (video && owner) {
+    window->put_WindowStyle(WS_CHILD | WS_CLIPCHILDREN);
+    window->put_Owner(reinterpret_cast<OAHWND>(owner));
+    window->put_Visible(OATRUE);
+  } else if (video) {
     window->put_AutoShow(OAFALSE);
+  }
   control->Run();
   PumpUntil([] { return false; }, std::chrono::milliseconds(playMs));
   control->Stop();
+  if (video && owner) {
+    window->put_Visible(OAFALSE);
+    window->put_Owner(0);
+  }
+  window.Reset();
   std::vector<ComPtr<IBaseFilter>> filters;
   ComPtr<IEnumFilters> list;
   graph->EnumFilters(&list);
