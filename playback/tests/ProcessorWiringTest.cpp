@@ -4,6 +4,7 @@
 #include "AudioProcessor.h"
 #include "AudioPropsModel.h"
 #include "DShowHlp.h"
+#include "GraphLog.h"
 #include "KnownFilters.h"
 #include "PlaybackTestHost.h"
 #include "VideoProcessor.h"
@@ -181,7 +182,7 @@ TEST_F(Processors, WithTheEqualizerOnAWavePlaysThroughTheAudioProcessorToItsEnd)
   ASSERT_TRUE(builder.Render(MediaFixture("tone.wav")));
   ComPtr<IBaseFilter> processor = Helper.FindAudioProcessor();
   ASSERT_TRUE(processor);
-  EXPECT_TRUE(BothSidesConnected(processor.Get()));
+  EXPECT_TRUE(BothSidesConnected(processor.Get())) << TDSGraphLogger().GraphAsText(Helper.Graph.Get());
   ComPtr<IAudioProcessor> control;
   processor->QueryInterface(IID_IAudioProcessor, reinterpret_cast<void**>(control.GetAddressOf()));
   ASSERT_TRUE(control);
