@@ -388,14 +388,9 @@ TEST(Controls, PopupMenuBreaksColumnsAndRunsThePickedItem) {
     }
     breaks = count;
     // The first item, then pick it: the menu's loop takes the keys in turn.
-    INPUT in[4] = {};
-    for (int i = 0; i < 4; ++i) {
-      in[i].type = INPUT_KEYBOARD;
-      in[i].ki.wVk = i < 2 ? VK_DOWN : VK_RETURN;
-      in[i].ki.dwFlags = i % 2 ? KEYEVENTF_KEYUP : 0;
-    }
-    SendInput(4, in, sizeof(INPUT));
-    // Keys that went elsewhere end the menu, so the test fails instead of hanging.
+    // They go to the menu's own thread, whichever window has the focus.
+    wininput::PostKeys(popup, {VK_DOWN, VK_RETURN});
+    // A menu that took no keys ends, so the test fails instead of hanging.
     for (int waited = 0; IsWindowVisible(popup) && waited < 20000; waited += 20) Sleep(20);
     if (IsWindowVisible(popup)) EndMenu();
   });

@@ -268,7 +268,7 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
   std::atomic<bool> chosen{false}, clicked{false};
   std::thread chooser([&] {
     for (; !clicked && !chosen; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-      HWND menu = FindWindowA("#32768", nullptr);
+      HWND menu = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (!menu || !IsWindowVisible(menu)) continue;
       wininput::PostKeys(form.Handle(), {VK_DOWN, VK_RETURN});
       chosen = true;

@@ -238,7 +238,7 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   std::atomic<bool> closed{false};
   std::thread watcher([&] {
     for (bool read = false; !closed; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-      HWND menuWnd = FindWindowA("#32768", nullptr);
+      HWND menuWnd = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (!menuWnd || !IsWindowVisible(menuWnd)) continue;
       if (!read) {
         HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWnd, 0x01E1 /* MN_GETHMENU */, 0, 0));
@@ -265,7 +265,7 @@ TEST(SkinWindow, ShapedResizableDraggableWindow) {
   std::atomic<bool> requested{false}, shown{false};
   std::thread formWatcher([&] {
     for (; !requested; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-      HWND menuWnd = FindWindowA("#32768", nullptr);
+      HWND menuWnd = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (menuWnd && IsWindowVisible(menuWnd)) {
         shown = true;
         wininput::PostKeys(fw, {VK_ESCAPE});
@@ -459,15 +459,16 @@ TEST(SkinMenu, AChosenItemRunsItsLinkOnceTheMenuIsDone) {
   skin.models.Register("App.Open", std::make_unique<TCommandModel>(MakeHandler<&TFreer::Run>(&freer)));
   auto* menu = static_cast<TSkinResMenu*>(skin.res.Find(rkMenu, "ctx"));
   ASSERT_NE(menu, nullptr);
+  // The keys go to the menu's own thread: real key presses reach whichever
+  // window of the shared display has its focus.
   std::thread chooser([] {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     HWND shown = nullptr;
     while (!shown && std::chrono::steady_clock::now() < end) {
-      if (HWND m = FindWindowA("#32768", nullptr); m && IsWindowVisible(m)) shown = m;
+      if (HWND m = wininput::TopWindowOf(GetCurrentProcessId(), "#32768")) shown = m;
       else std::this_thread::yield();
     }
-    wininput::SendKeys({VK_DOWN});
-    wininput::SendKeys({VK_RETURN});
+    if (shown) wininput::PostKeys(shown, {VK_DOWN, VK_RETURN});
   });
   shower->Run([&] { ShowSkinMenu(*menu, {200, 200}); });
   chooser.join();
