@@ -85,6 +85,9 @@ protected:
     Host.SetPref("Video.VideoRenderer", "1");
     WireOwnAVISources();
     Services = Host.core.PlayerServices();
+    // A failed opening fails the test with its log; it shows no dialog
+    // that nobody would close.
+    Services.ShowCodecLink = [this](const std::string& text) { CodecLinks.push_back(text); };
   }
   ~GraphLifetime() override {
     if (lumaveilCookie_) CoRevokeClassObject(lumaveilCookie_);
@@ -100,6 +103,7 @@ protected:
     TPlayer player(Helper, Services);
     player.PlayFile(file);
     ASSERT_EQ(player.FileName, file) << Host.LogText();
+    ASSERT_TRUE(CodecLinks.empty()) << Host.LogText();
     for (const CLSID* filter : filters)
       ASSERT_TRUE(Helper.FindFilterByCLSID(*filter)) << classlib::GUIDToString(*filter) << " is not in the graph";
     Pump(PlayMs);
@@ -126,6 +130,7 @@ protected:
   TTestWindow Window;
   TDirectShowHelper& Helper;
   TPlayerServices Services;
+  std::vector<std::string> CodecLinks;
 
 private:
   HMODULE lumaveil_ = nullptr;
