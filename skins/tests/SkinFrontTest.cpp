@@ -51,6 +51,23 @@ POINT At(TNiceControl& c, int x, int y) {
   return p;
 }
 
+// The window at a screen point, and whose it is, for a failure's message.
+std::string WindowAt(POINT p) {
+  HWND at = WindowFromPoint(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(at, &pid);
+  char name[64] = {};
+  GetClassNameA(at, name, sizeof name);
+  return std::string("at the point: ") + name + " of process " + std::to_string(pid) + ", this is " +
+         std::to_string(GetCurrentProcessId());
+}
+
+bool ReachesThisProcess(POINT p) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(WindowFromPoint(p), &pid);
+  return pid == GetCurrentProcessId();
+}
+
 void MouseTo(POINT p) {
   wininput::SendScreenMove(p.x, p.y);
   RunUntil([&] {
@@ -59,6 +76,9 @@ void MouseTo(POINT p) {
     return c.x == p.x && c.y == p.y;
   });
   wintest::Settle(30);
+  // Tests beside this one show windows of their own on the shared display:
+  // a click waits until none of them lies over the point.
+  EXPECT_TRUE(RunUntil([&] { return ReachesThisProcess(p); }, 10000)) << WindowAt(p);
 }
 
 INPUT MouseButton(DWORD flag) {
@@ -82,7 +102,8 @@ void Button(DWORD flag) {
 // A click, handled by the time it returns.
 void Click(POINT p) {
   MouseTo(p);
-  EXPECT_TRUE(wintest::SendInputHandled({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)}, VK_LBUTTON));
+  EXPECT_TRUE(wintest::SendInputHandled({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)}, VK_LBUTTON))
+      << WindowAt(p) << "; " << wintest::ForegroundOwner();
 }
 
 HWND ChildByText(HWND parent, const std::string& text) {
