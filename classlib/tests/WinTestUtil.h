@@ -61,16 +61,16 @@ inline bool SendInputHandled(std::vector<INPUT> in, int lastKey, int timeoutMs =
   return handled;
 }
 
-// The foreground window's class and process, for a failure's message.
-inline std::string ForegroundOwner() {
-  HWND wnd = GetForegroundWindow();
+// A window's class and process, for a failure's message.
+inline std::string WindowOwner(HWND wnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
   char name[64] = {};
   GetClassNameA(wnd, name, sizeof name);
-  return std::string("foreground: ") + name + " of process " + std::to_string(pid) + ", this is " +
-         std::to_string(GetCurrentProcessId());
+  return std::string(name) + " of process " + std::to_string(pid) + ", this is " + std::to_string(GetCurrentProcessId());
 }
+
+inline std::string ForegroundOwner() { return "foreground: " + WindowOwner(GetForegroundWindow()); }
 
 // A window's rectangle in its parent's client coordinates, as the system has it.
 inline classlib::TRect WindowRectInParent(HWND wnd) {

@@ -51,16 +51,7 @@ POINT At(TNiceControl& c, int x, int y) {
   return p;
 }
 
-// The window at a screen point, and whose it is, for a failure's message.
-std::string WindowAt(POINT p) {
-  HWND at = WindowFromPoint(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(at, &pid);
-  char name[64] = {};
-  GetClassNameA(at, name, sizeof name);
-  return std::string("at the point: ") + name + " of process " + std::to_string(pid) + ", this is " +
-         std::to_string(GetCurrentProcessId());
-}
+std::string WindowAt(POINT p) { return "at the point: " + wintest::WindowOwner(WindowFromPoint(p)); }
 
 bool ReachesThisProcess(POINT p) {
   DWORD pid = 0;
