@@ -44,17 +44,6 @@ TCore* Program() { return dynamic_cast<TCore*>(Core); }
 TPlayList* List() { return Program() ? Program()->PlayList.get() : nullptr; }
 TPlayer* Player() { return Program() ? Program()->GetPlayer() : nullptr; }
 
-// The opening of the file the player opens now; nil when none opens.
-TOpening* Opening() { return Player() ? Player()->Opening() : nullptr; }
-
-// A state asked for while a file opens is the state it opens in.
-void AskWhileOpening(TOpening::TAsked asked) {
-  TOpening* opening = Opening();
-  if (!opening) return;
-  opening->Ask(asked);
-  Log(asked == TOpening::TAsked::Pause ? "=ExecCommand: pause asked while the file opens"
-                                       : "=ExecCommand: play asked while the file opens");
-}
 TDirectShowHelper* Helper() { return DirectShowHelper.get(); }
 
 void Post(std::int32_t id) {
@@ -431,18 +420,12 @@ bool ExecCommand(std::int32_t id) {
   case cmd::UnloadFile:
     if (frMain) frMain->UnloadFile();
     return true;
+  // While a file opens, these ask its opening for the state it opens in,
+  // which the play state shows meanwhile.
   case cmd::Play:
-    AskWhileOpening(TOpening::TAsked::Play);
     if (frMain) frMain->Play();
     return true;
   case cmd::PlayStop:
-    // While a file opens, the opposite of the state it is to open in.
-    if (const TOpening* opening = Opening()) {
-      const bool toPause = opening->Asked() != TOpening::TAsked::Pause;
-      AskWhileOpening(toPause ? TOpening::TAsked::Pause : TOpening::TAsked::Play);
-      if (frMain) toPause ? frMain->Pause() : frMain->ShowPlaying();
-      return true;
-    }
     if (frMain) {
       const std::uint8_t playState = frMain->GetPlayState();
       if (playState == 1 || playState == 3)
@@ -455,7 +438,6 @@ bool ExecCommand(std::int32_t id) {
     if (frMain) frMain->ToggleSpeedPlay();
     return true;
   case cmd::Stop:
-    AskWhileOpening(TOpening::TAsked::Pause);
     if (frMain) frMain->Pause();
     return true;
   // Seek

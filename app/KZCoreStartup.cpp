@@ -48,8 +48,8 @@ std::string CurrentFolder() {
   return folder;
 }
 
-void PostToMainWindow(std::int32_t id) {
-  if (frMain) PostMessageA(frMain->Handle(), WM_PLAYERCOMMAND, static_cast<WPARAM>(id), 0);
+void PostToMainWindow(std::int32_t id, std::uint32_t opening = 0) {
+  if (frMain) PostMessageA(frMain->Handle(), WM_PLAYERCOMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(opening));
 }
 } // namespace
 
@@ -275,7 +275,8 @@ void TCore::LoadModules() {
   frMain->Initialize();
   Log("Core.LoadModules: TCommandCenter");
   CommandCenter = std::make_unique<TCommandCenter>(
-      *Prefs, TCommandSink{PostToMainWindow, [this](const std::string& text) { ShowOSDText(text); }});
+      *Prefs, TCommandSink{[](std::int32_t id, std::uint32_t opening) { PostToMainWindow(id, opening); },
+                           [this](const std::string& text) { ShowOSDText(text); }});
   Log("Core.LoadModules: TExplorerIntegrator");
   ExplorerIntegrator = TExplorerIntegrator::ForProgram(Prefs->Section("FileTypes"), GetExeName());
   Log("Core.LoadModules: WinAMP");

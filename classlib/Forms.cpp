@@ -344,16 +344,23 @@ bool TApplication::ProcessMessage() {
   return true;
 }
 
-ULONGLONG TApplication::ModalMs() const {
-  return modalMs_ + (modalDepth_ > 0 ? GetTickCount64() - modalSince_ : 0);
+ULONGLONG TApplication::ModalMsAbove(int depth) const {
+  if (depth < 0) depth = 0;
+  const auto d = static_cast<std::size_t>(depth);
+  const ULONGLONG before = d < modalMs_.size() ? modalMs_[d] : 0;
+  return before + (d < modalSince_.size() ? GetTickCount64() - modalSince_[d] : 0);
 }
 
 TApplication::TModalScope::TModalScope() {
-  if (Application.modalDepth_++ == 0) Application.modalSince_ = GetTickCount64();
+  std::vector<ULONGLONG>& since = Application.modalSince_;
+  since.push_back(GetTickCount64());
+  if (Application.modalMs_.size() < since.size()) Application.modalMs_.resize(since.size(), 0);
 }
 
 TApplication::TModalScope::~TModalScope() {
-  if (--Application.modalDepth_ == 0) Application.modalMs_ += GetTickCount64() - Application.modalSince_;
+  std::vector<ULONGLONG>& since = Application.modalSince_;
+  Application.modalMs_[since.size() - 1] += GetTickCount64() - since.back();
+  since.pop_back();
 }
 
 void TApplication::ProcessMessages() {

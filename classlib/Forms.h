@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace classlib {
 
@@ -140,7 +141,12 @@ public:
   // Milliseconds spent so far in the program's modal loops (dialogs, message
   // boxes, menus), the one running now included: time the user had the
   // program wait.
-  ULONGLONG ModalMs() const;
+  ULONGLONG ModalMs() const { return ModalMsAbove(0); }
+  // How many modal loops run now, one inside the other.
+  int ModalDepth() const { return static_cast<int>(modalSince_.size()); }
+  // The same for the loops entered inside depth loops only: work that began
+  // while a dialog was open counts the time of that dialog as its own.
+  ULONGLONG ModalMsAbove(int depth) const;
   // Counts its life as time in a modal loop; nested ones count once.
   class TModalScope {
   public:
@@ -205,9 +211,10 @@ private:
   unsigned quitCount_ = 0;
   // Modal loops running now, since when the outermost one runs, and the
   // time of those that ended.
-  int modalDepth_ = 0;
-  ULONGLONG modalSince_ = 0;
-  ULONGLONG modalMs_ = 0;
+  // Per depth d: since when more than d loops run, and the time they ran
+  // before.
+  std::vector<ULONGLONG> modalSince_;
+  std::vector<ULONGLONG> modalMs_;
   bool minimized_ = false;
   std::string title_;
   TWinControl* hintControl_ = nullptr;

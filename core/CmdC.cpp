@@ -57,8 +57,8 @@ TCommandCenter::TCommandCenter(TXMLPrefs prefs, TCommandSink sink) : prefs_(pref
   LoadKeys();
 }
 
-void TCommandCenter::PostCommand(std::int32_t id) {
-  if (sink_.PostCommand) sink_.PostCommand(id);
+void TCommandCenter::PostCommand(std::int32_t id, std::uint32_t opening) {
+  if (sink_.PostCommand) sink_.PostCommand(id, opening);
 }
 
 void TCommandCenter::ExecuteKey(std::string_view keyText) {

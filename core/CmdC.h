@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-// Posted to the main window: wParam the command number, lParam 0.
+// Posted to the main window: wParam the command number, lParam 0, or the
+// number of the opening of a file that posted it (the main window drops it
+// once that opening's player is no longer the one open).
 constexpr unsigned WM_PLAYERCOMMAND = 0x89C8;
 
 // The bindable commands form ten categories; category k holds
@@ -32,8 +34,9 @@ struct TCommand {
 
 // Where the table's commands and notes go.
 struct TCommandSink {
-  // Posts WM_PLAYERCOMMAND with the number to the main window.
-  std::function<void(std::int32_t id)> PostCommand;
+  // Posts WM_PLAYERCOMMAND with the number (and the opening's) to the main
+  // window.
+  std::function<void(std::int32_t id, std::uint32_t opening)> PostCommand;
   // Shows a text on the OSD.
   std::function<void(const std::string& text)> ShowOSDText;
 };
@@ -43,7 +46,8 @@ public:
   // Loads the bindings from the preferences (creating missing keys empty).
   explicit TCommandCenter(TXMLPrefs prefs, TCommandSink sink = {});
 
-  void PostCommand(std::int32_t id);
+  // opening: the number of the opening the command belongs to; 0 for none.
+  void PostCommand(std::int32_t id, std::uint32_t opening = 0);
   // Posts the command bound to the key text (-1 when none); nothing for "".
   void ExecuteKey(std::string_view keyText);
   // OnRemoteCommand first; then the bound command, or the OSD note of an

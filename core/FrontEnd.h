@@ -35,9 +35,9 @@ public:
 
   // The play state and the transport of the open file.
   virtual std::uint8_t GetPlayState() const = 0; // 0 nothing loaded, 1 playing, 2 paused, 3 fast play
+  // While a file opens, Play and Pause ask its opening for the state it
+  // opens in.
   virtual void Play() = 0;
-  // A file has started: play button down, pause and stop up, play state 1.
-  virtual void ShowPlaying() {}
   virtual void Pause() = 0;
   virtual void UnloadFile() = 0;
   virtual void ToggleSpeedPlay() = 0;

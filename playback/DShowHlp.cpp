@@ -306,8 +306,6 @@ void TDirectShowHelper::BuildGraph() {
   // Not from a message handled while a graph is built: the building goes on
   // with the helper's fields.
   if (building_) Check(VFW_E_WRONG_STATE, "BuildGraph");
-  BuildCancelled = false;
-  BuildTimedOut = false;
   // A graph still open (the caller did not clear it) goes first: its
   // duration, ROT entry and event window belong to it. So does one that
   // changes state now, out of the fields.
@@ -490,14 +488,10 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
   }
   PlayingURL = IsStreamName(fileName);
   if (!Graph) return E_POINTER;
-  // A file given up while it was rendered is not read twice at once: its
-  // rendering again waits for the last one to return.
-  std::shared_ptr<TLeftCall> last = CallReading(fileName);
   // A local file is read through a gate that a give-up closes.
   const ComPtr<TReadGate> gate = PlayingURL ? nullptr : TReadGate::Create();
   if (gate && ReadGateMade) ReadGateMade(*gate.Get());
-  const auto render = [graph = Graph, name = ToWide(fileName, MAX_PATH * 4), last, gate] {
-    if (last) WaitForSingleObject(last->ReturnedEvent(), INFINITE);
+  const auto render = [graph = Graph, name = ToWide(fileName, MAX_PATH * 4), gate] {
     if (TDeadlineCaller::CallLeft()) return E_ABORT;
     TFPUControlWord fpu;
     try {
@@ -510,7 +504,7 @@ HRESULT TDirectShowHelper::RenderFile(const std::string& fileName) {
   const HRESULT hr = BuildStep("Graph.RenderFile", render, fileName);
   // A parser still scanning the file of a given-up rendering stops at its
   // next read.
-  if (gate && (BuildCancelled || BuildTimedOut)) gate->Close();
+  if (gate && !Graph) gate->Close();
   return hr;
 }
 
@@ -522,30 +516,38 @@ HRESULT TDirectShowHelper::Render(IPin* pin) {
   });
 }
 
-HRESULT TDirectShowHelper::PumpedStep(std::string_view scope, std::function<HRESULT()> step,
-                                      std::shared_ptr<TLeftCall>& left) {
-  // A step outside an opening (of a test, say) has a bound of its own.
-  std::optional<TOpening> own;
-  TOpening& opening = opening_ ? *opening_ : own.emplace(*this, std::string(), BuildTimeout);
+HRESULT TDirectShowHelper::RunOpeningStep(TOpening& opening, std::string_view scope, std::function<HRESULT()> step,
+                                          const std::string& file, std::shared_ptr<TLeftCall>& left) {
+  left.reset();
+  if (building_) return VFW_E_WRONG_STATE;
   HRESULT hr = S_OK;
   {
     const TFlagScope building(building_);
     stepping_ = &opening;
-    hr = opening.RunStep(scope, std::move(step), left);
+    // A file given up while it was read is not read twice at once.
+    hr = opening.RunOn(stateCalls_, scope, std::move(step), file.empty() ? nullptr : CallReading(file), left);
     stepping_ = nullptr;
   }
-  BuildCancelled = hr == E_ABORT && opening.GivenUp();
-  BuildTimedOut = hr == VFW_E_TIMEOUT && opening.TimedOut();
   return hr;
+}
+
+void TDirectShowHelper::KeepLeftStep(const std::shared_ptr<TLeftCall>& call, std::string file) {
+  // What it holds is released with it; its file is read until then.
+  TGraphParts none;
+  GiveUpGraph(none, call, false, std::move(file));
+  FinishPendingClears();
 }
 
 HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file) {
   if (!Graph) return E_POINTER;
   if (building_) return VFW_E_WRONG_STATE;
+  // A step outside an opening (of a test, say) has a bound of its own.
+  std::optional<TOpening> own;
+  TOpening& opening = opening_ ? *opening_ : own.emplace(std::string(), BuildTimeout);
   TGraphParts parts = TakeGraph();
   std::shared_ptr<TLeftCall> left;
-  const HRESULT hr = PumpedStep(scope, std::move(step), left);
-  if (!left && !BuildCancelled && !BuildTimedOut) {
+  const HRESULT hr = RunOpeningStep(opening, scope, std::move(step), file, left);
+  if (!left && !opening.EndedBy(hr)) {
     PutGraph(parts);
     // Graphs released meanwhile wait for no state change.
     FinishPendingClears();
@@ -558,28 +560,6 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   else
     pendingClears_.push_back(std::move(parts));
   ForgetGraph();
-  FinishPendingClears();
-  return hr;
-}
-
-HRESULT TDirectShowHelper::OpeningStep(std::string_view scope, std::function<HRESULT()> step, std::string file) {
-  if (building_) return VFW_E_WRONG_STATE;
-  // A given-up step that still reads the file goes first.
-  std::shared_ptr<TLeftCall> last = CallReading(file);
-  std::shared_ptr<TLeftCall> left;
-  const HRESULT hr = PumpedStep(
-      scope,
-      [step = std::move(step), last] {
-        if (last) WaitForSingleObject(last->ReturnedEvent(), INFINITE);
-        if (TDeadlineCaller::CallLeft()) return E_ABORT;
-        return step();
-      },
-      left);
-  // What it holds is released with it; its file is read until then.
-  if (left) {
-    TGraphParts none;
-    GiveUpGraph(none, left, false, std::move(file));
-  }
   FinishPendingClears();
   return hr;
 }

@@ -25,10 +25,10 @@
 
 #include "Classes.h"
 #include "Messages.h"
+#include "Opening.h"
 #include "TimedCall.h"
 
 struct IMediaDet;
-class TOpening;
 class TReadGate;
 struct TVideoSettings;
 
@@ -102,10 +102,7 @@ enum class TStateChange {
   GivenUp, // not completed in time: the graph is left to the call and never called again
 };
 
-class TDirectShowHelper : public classlib::TObject {
-  // Runs its steps on the thread of the state changes.
-  friend class TOpening;
-
+class TDirectShowHelper : public classlib::TObject, private IOpeningSteps {
 public:
   using TNotifyEvent = std::function<void(TDirectShowHelper* sender)>;
 
@@ -152,15 +149,11 @@ public:
   // How long a state change of the graph (run, pause, stop) may take, in
   // ms; a graph that does not complete one in time is abandoned.
   DWORD StateChangeTimeout = 5000;
-  // How long one step of building the graph (rendering the file or a pin
-  // of it) may take, in ms; a graph whose step does not finish in time is
-  // abandoned, as is one whose building is given up meanwhile.
+  // How long the steps of opening a file (its media information, its
+  // renderings, its first state change) may take together, in ms; a graph
+  // whose step does not finish in time is abandoned, as is one whose
+  // building is given up meanwhile.
   DWORD BuildTimeout = 30000;
-  // The last opening was given up while a step of it waited: by the
-  // program (a new file, its end), or at the deadline; cleared by
-  // BuildGraph and by each opening step.
-  bool BuildCancelled = false;
-  bool BuildTimedOut = false;
 
   // Graph life cycle.
   void BuildGraph();
@@ -176,25 +169,23 @@ public:
   // Renders a pin into the graph as a building step.
   HRESULT Render(IPin* pin);
   // Runs one step of building the graph (the step holds its own
-  // references) on the thread of the state changes with BuildTimeout,
-  // while the program's messages are handled; meanwhile the graph is out of
-  // the helper's reach (its fields are nil), so they cannot touch it. The
+  // references) as a step of the opening (TOpening::RunOn), while the
+  // program's messages are handled; meanwhile the graph is out of the
+  // helper's reach (its fields are nil), so they cannot touch it. The
   // step's result; VFW_E_WRONG_STATE when another step or a state change
-  // waits. A step given up leaves the helper without a graph: the result
-  // is then VFW_E_TIMEOUT (the deadline) or E_ABORT (CancelBuild, or the
-  // program's end).
+  // waits. A step that ends its opening (given up: E_ABORT; the bound
+  // spent: VFW_E_TIMEOUT; its file still held by an earlier one:
+  // VFW_E_WRONG_STATE) leaves the helper without a graph.
   // file names what the step renders, if it renders a file.
   HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file = {});
-  // Runs a step of opening a file that touches no graph (gathering its
-  // media information) on the same thread, bounded and given up as a
-  // building step is: the step's result, else VFW_E_TIMEOUT or E_ABORT. A
-  // given-up step still reading the file goes first, and one given up now
-  // is kept with its file until it returns.
-  HRESULT OpeningStep(std::string_view scope, std::function<HRESULT()> step, std::string file);
-  // The opening whose steps the building and opening steps are, while a
-  // player opens its file; each step outside one has a bound of its own.
+  // The opening whose steps the building steps are, while a player opens
+  // its file; each step outside one has a bound of its own.
   void SetOpening(TOpening* opening) { opening_ = opening; }
   TOpening* Opening() const { return opening_; }
+  // What the helper offers an opening.
+  IOpeningSteps& Steps() { return *this; }
+  // A number for the next opening, none 0.
+  std::uint32_t NewOpeningNumber() { return ++openings_ == 0 ? ++openings_ : openings_; }
   // Gives up the building or opening step that waits now, if any.
   void CancelBuild();
   // Graphs given up while a call into them (a building step, a state
@@ -366,9 +357,10 @@ private:
   // The call of a given-up step that still reads the file (renders it, or
   // gathers its media information); nil when none.
   std::shared_ptr<TLeftCall> CallReading(const std::string& file) const;
-  // Runs a building or opening step with the deadline while messages are
-  // handled; left is the call when it was given up.
-  HRESULT PumpedStep(std::string_view scope, std::function<HRESULT()> step, std::shared_ptr<TLeftCall>& left);
+  // IOpeningSteps.
+  HRESULT RunOpeningStep(TOpening& opening, std::string_view scope, std::function<HRESULT()> step,
+                         const std::string& file, std::shared_ptr<TLeftCall>& left) override;
+  void KeepLeftStep(const std::shared_ptr<TLeftCall>& call, std::string file) override;
   // Stops nothing: hides the video, detaches the events, removes the filters.
   static void TearDown(TGraphParts& parts, bool dvd);
   static void RemoveFilters(IGraphBuilder* graph);
@@ -420,6 +412,7 @@ private:
   bool building_ = false;
   TOpening* stepping_ = nullptr;
   TOpening* opening_ = nullptr;
+  std::uint32_t openings_ = 0;
   // Given-up graphs waiting for their calls to return.
   std::vector<TGivenUpGraph> givenUp_;
   // Told on the program's thread when a given-up graph's call returns.

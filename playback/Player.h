@@ -96,15 +96,22 @@ public:
   std::string FileName;
   std::unique_ptr<IPlayerMediaInfo> MediaInfo;
 
+  // Opens the file (TOpening::Open) in the state the user asks meanwhile:
+  // playing, or paused when the program replays the file paused.
   void PlayFile(const std::string& name);
-  // The opening of the file while PlayFile runs; nil before and after.
-  TOpening* Opening() const { return opening_.get(); }
+  // The opening of the file while PlayFile runs and it is not given up;
+  // nil before and after.
+  TOpening* Opening() const { return opening_ && opening_->UnderWay() ? opening_.get() : nullptr; }
+  // PlayFile runs, its opening given up or not.
+  bool OpeningInProgress() const { return opening_ && opening_->InProgress(); }
+  // The number of its opening, which the commands the opening posts carry;
+  // 0 before PlayFile.
+  std::uint32_t OpeningNumber() const { return opening_ ? opening_->Number : 0; }
   // Gives up the opening under way (asked from a message handled while it
   // waits): the file does not play, and nothing of it is reported.
   void GiveUpOpening();
-  bool OpeningGivenUp() const { return givenUp_; }
-  // The file opened paused, as the user asked while it opened.
-  bool OpenedPaused() const { return openedPaused_; }
+  bool OpeningGivenUp() const { return opening_ && opening_->GivenUp(); }
+  const TPlayerServices& Services() const { return services_; }
   void MediaComplete();
   void Rewind() { Helper.SeekTo(0); }
   void SeekTo(std::int64_t position) { Helper.SeekTo(position); }
@@ -128,22 +135,6 @@ public:
   static std::int64_t NearestKeyFrame(std::int64_t pos, const std::vector<std::int64_t>& keyFrames, bool useKeyFrames);
 
 private:
-  void ReportRenderFailure(const std::string& name);
-  // Reports a file that did not open, unless the program gave its opening
-  // up, and closes it.
-  void EndFailedOpening(const std::string& name);
-  // Ends an opening given up meanwhile: closes the file; true when it did.
-  bool EndedAsGivenUp();
-  // The media information, gathered off the program's thread; false when
-  // the opening was given up meanwhile.
-  bool GatherMediaInfo(const std::string& name, bool stream);
-  // Streams that could not be rendered: the graph builder's report, or the
-  // user's message when it has none.
-  void ReportPartialRender(const std::string& name);
-  // The caption and title of a window with no file open.
-  void ShowNoFile();
   TPlayerServices services_;
   std::unique_ptr<TOpening> opening_;
-  bool givenUp_ = false;
-  bool openedPaused_ = false;
 };

@@ -22,7 +22,10 @@ public:
   virtual void LoadCover(const std::string& fileName) = 0;
   virtual void EnableControls(bool enabled) = 0;
   virtual void EnableTimer(bool enabled) = 0;       // the 200 ms timer
-  virtual void Pause() = 0;                         // pause with the buttons and play state
+  // The transport buttons and the play state (0 nothing open, 1 playing,
+  // 2 paused) with what follows them: the screen saver and the super-play
+  // model. The graph is not touched.
+  virtual void ShowPlayState(std::uint8_t playState) = 0;
   virtual void ApplyVolume() = 0;
   virtual void HideLogo() = 0;
   virtual void MapVideoWindow() = 0;

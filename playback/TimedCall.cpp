@@ -37,6 +37,7 @@ struct TDeadlineCaller::TWorker {
   TEvent Returned = NewEvent(true);
   std::mutex ThenLock;
   std::function<void()> Then;
+  std::atomic<bool> Overran{false};
 };
 
 namespace {
@@ -95,6 +96,10 @@ void TLeftCall::WhenReturned(std::function<void()> then) {
   if (then) then();
 }
 
+void TLeftCall::MarkOverran() { worker_->Overran = true; }
+
+bool TLeftCall::Overran() const { return worker_->Overran; }
+
 TDeadlineCaller::TDeadlineCaller() { Start(); }
 
 TDeadlineCaller::~TDeadlineCaller() {
@@ -125,6 +130,45 @@ TTimedCallResult TDeadlineCaller::CallPumping(std::function<HRESULT()> call, DWO
   return Run(std::move(call), timeoutMs, &pump, &giveUp, &modalMs);
 }
 
+namespace {
+
+// The wait of Run and WaitPumping: with pump, every message is handled and
+// giveUp asked after; without, only messages sent from other threads.
+TDeadlineCaller::TWaitEnd WaitHandling(HANDLE event, DWORD timeoutMs, const std::function<void()>* pump,
+                                       const std::function<bool()>* giveUp,
+                                       const std::function<ULONGLONG()>* modalMs) {
+  using TWaitEnd = TDeadlineCaller::TWaitEnd;
+  const auto modal = [modalMs] { return modalMs && *modalMs ? (*modalMs)() : 0; };
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs, modalBefore = modal();
+  for (;;) {
+    const ULONGLONG now = GetTickCount64(), end = deadline + (modal() - modalBefore);
+    const DWORD left = timeoutMs == INFINITE ? INFINITE : now < end ? static_cast<DWORD>(end - now) : 0;
+    const DWORD wait =
+        MsgWaitForMultipleObjectsEx(1, &event, left, pump ? QS_ALLINPUT : QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    if (wait == WAIT_OBJECT_0) return TWaitEnd::Signalled;
+    if (wait != WAIT_OBJECT_0 + 1) return TWaitEnd::TimedOut;
+    if (pump) {
+      (*pump)();
+      if (giveUp && *giveUp && (*giveUp)())
+        return WaitForSingleObject(event, 0) == WAIT_OBJECT_0 ? TWaitEnd::Signalled : TWaitEnd::GivenUp;
+      continue;
+    }
+    // Handles the messages sent from other threads; takes nothing from the
+    // queue.
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+} // namespace
+
+TDeadlineCaller::TWaitEnd TDeadlineCaller::WaitPumping(HANDLE event, DWORD timeoutMs,
+                                                       const std::function<void()>& pump,
+                                                       const std::function<bool()>& giveUp,
+                                                       const std::function<ULONGLONG()>& modalMs) {
+  return WaitHandling(event, timeoutMs, &pump, &giveUp, &modalMs);
+}
+
 TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeoutMs, const std::function<void()>* pump,
                                       const std::function<bool()>* giveUp, const std::function<ULONGLONG()>* modalMs) {
   if (waiting_) return {VFW_E_WRONG_STATE, false, true};
@@ -134,30 +178,8 @@ TTimedCallResult TDeadlineCaller::Run(std::function<HRESULT()> call, DWORD timeo
   const classlib::TFlagScope waiting(waiting_);
   worker_->Call = std::move(call);
   SetEvent(worker_->Job.get());
-
-  const auto modal = [modalMs] { return modalMs && *modalMs ? (*modalMs)() : 0; };
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs, modalBefore = modal();
-  HANDLE done = worker_->Done.get();
-  for (;;) {
-    const ULONGLONG now = GetTickCount64(), end = deadline + (modal() - modalBefore);
-    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
-    const DWORD wait =
-        MsgWaitForMultipleObjectsEx(1, &done, left, pump ? QS_ALLINPUT : QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-    if (wait == WAIT_OBJECT_0) return {worker_->Result, false};
-    if (wait != WAIT_OBJECT_0 + 1) break;
-    if (pump) {
-      (*pump)();
-      if (*giveUp && (*giveUp)()) {
-        if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return {worker_->Result, false};
-        break;
-      }
-      continue;
-    }
-    // Handles the messages sent from other threads; takes nothing from the
-    // queue.
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  if (WaitHandling(worker_->Done.get(), timeoutMs, pump, giveUp, modalMs) == TWaitEnd::Signalled)
+    return {worker_->Result, false};
   // The thread stays in the call; it ends if the call ever returns.
   std::shared_ptr<TWorker> left = std::move(worker_);
   left->Leave = true;

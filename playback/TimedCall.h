@@ -54,6 +54,14 @@ public:
   // Inside a call: whether its caller has stopped waiting for it.
   static bool CallLeft();
 
+  // How a wait of WaitPumping ended.
+  enum class TWaitEnd { Signalled, TimedOut, GivenUp };
+  // Waits for the event up to timeoutMs on this thread, as CallPumping
+  // waits for its call: every message handled meanwhile by pump, giveUp
+  // asked after each, the time in modal loops left out. Starts no thread.
+  static TWaitEnd WaitPumping(HANDLE event, DWORD timeoutMs, const std::function<void()>& pump,
+                              const std::function<bool()>& giveUp, const std::function<ULONGLONG()>& modalMs);
+
   struct TWorker;
 
 private:
@@ -75,6 +83,9 @@ public:
   // Runs then on the call's thread once the call has returned, or here
   // when it has by now; replaces what was set before, nil forgets it.
   void WhenReturned(std::function<void()> then);
+  // The call outlasted a whole bound it was given: it may never return.
+  void MarkOverran();
+  bool Overran() const;
 
 private:
   std::shared_ptr<TDeadlineCaller::TWorker> worker_;

@@ -65,6 +65,12 @@ void TapKey(WORD key) {
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));
 }
+
+// The opening under way of the open file's player; nil when none.
+TOpening* OpeningNow(IPlayerHost* host) {
+  TPlayer* player = host ? host->GetPlayer() : nullptr;
+  return player ? player->Opening() : nullptr;
+}
 } // namespace
 
 std::string TfrMain::GetCurrentFileName() const {
@@ -75,30 +81,31 @@ std::string TfrMain::GetCurrentFileName() const {
 // ---- transport
 
 void TfrMain::Play() {
-  TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr;
-  if (GetCurrentFileName().empty() && list) {
-    if (list->Count() == 0) {
-      if (Core) Core->ExecCommand(cmd::OpenFile);
-    } else {
-      if (PrefsOrNone().ReadBool("OnOpen.SeekLastPos")) list->SetCurrentIndex(PrefsOrNone().ReadInteger("Last.PlayListIdx"));
-      PlayerHost->PlayCurrent();
-    }
+  // The file being opened is the current one: it opens playing.
+  if (TOpening* opening = OpeningNow(PlayerHost)) {
+    opening->Ask(TOpening::TAsked::Play);
+    return;
   }
   if (GetCurrentFileName().empty()) {
-    // A skin's play toggle pressed with nothing chosen goes back up, so its
+    if (TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr) {
+      if (list->Count() == 0) {
+        if (Core) Core->ExecCommand(cmd::OpenFile);
+      } else {
+        if (PrefsOrNone().ReadBool("OnOpen.SeekLastPos"))
+          list->SetCurrentIndex(PrefsOrNone().ReadInteger("Last.PlayListIdx"));
+        PlayerHost->PlayCurrent();
+      }
+    }
+    // A file opened meanwhile is in the state its opening was asked for. A
+    // skin's play toggle pressed with nothing chosen goes back up, so its
     // next press asks again.
-    SetSuperPlay(0);
+    if (GetCurrentFileName().empty()) SetSuperPlay(0);
     return;
   }
   TDirectShowHelper* helper = Helper();
   helper->SetRate(1.0);
   helper->Run();
-  ShowPlaying();
-  if (helper->HasVideo) {
-    BlockScreenSaver(true);
-    NudgeKeyboard();
-  }
-  SetSuperPlay(1);
+  ShowPlayState(1);
 }
 
 void TfrMain::ShowPlaying() {
@@ -109,16 +116,33 @@ void TfrMain::ShowPlaying() {
 }
 
 void TfrMain::Pause() {
+  if (TOpening* opening = OpeningNow(PlayerHost)) {
+    opening->Ask(TOpening::TAsked::Pause);
+    return;
+  }
   TDirectShowHelper* helper = Helper();
   if (helper) helper->Pause();
+  ShowPlayState(2);
+  if (helper && Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause"))
+    Core->ShowOSDText(HMS(helper->GetPosition()));
+}
+
+void TfrMain::ShowPlayState(std::uint8_t playState) {
+  if (playState == 1) {
+    ShowPlaying();
+    if (GraphHasVideo()) {
+      BlockScreenSaver(true);
+      NudgeKeyboard();
+    }
+    SetSuperPlay(1);
+    return;
+  }
   Buttons[btPlay]->SetDown(false);
   Buttons[btStop]->SetDown(true);
   Buttons[btFastPlay]->SetDown(false);
-  PlayState = 2;
+  PlayState = playState;
   BlockScreenSaver(false);
   SetSuperPlay(0);
-  if (helper && Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause"))
-    Core->ShowOSDText(HMS(helper->GetPosition()));
 }
 
 void TfrMain::ToggleSpeedPlay() {
@@ -144,13 +168,10 @@ void TfrMain::UnloadFile() {
   if (const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr)
     PrefsOrNone().WriteInteger("Last.PlayListIdx", list->GetCurrentIndex());
   if (PlayerHost) PlayerHost->FreePlayer();
-  Buttons[btPlay]->SetDown(false);
-  Buttons[btFastPlay]->SetDown(false);
-  Buttons[btStop]->SetDown(true);
   PosBar.SetText("0:00:00>0:00:00");
-  PlayState = 0;
-  // Nothing plays any more: the screen saver may run again.
-  BlockScreenSaver(false);
+  // Nothing plays any more: the buttons and the skin's play toggle say so,
+  // and the screen saver may run again.
+  ShowPlayState(0);
   // The idle picture comes back with "FrontEnd.HideLogo"; else the panel
   // paints plainly over the logo.
   if (PrefsOrNone().ReadBool("FrontEnd.HideLogo")) {
@@ -316,9 +337,9 @@ void TfrMain::TimerTimer() {
 
   if (PlayAfterCmdLine) {
     PlayAfterCmdLine = false;
+    // The opening sets the state the user asked meanwhile (playing unless
+    // paused or stopped).
     if (PlayerHost) PlayerHost->PlayCurrent();
-    // A file that did not open has been reported once already.
-    if (!GetCurrentFileName().empty()) Play();
     ApplyCmdLineSwitches();
   }
   if (CPULoadDisplay && Core && Core->CPU) {

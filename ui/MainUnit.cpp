@@ -8,8 +8,10 @@
 #include "ExplInt.h"
 #include "MainRules.h"
 #include "ModelMgr.h"
+#include "MultiLog.h"
 #include "OtherGlobalVars.h"
 #include "PlayList.h"
+#include "Player.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
 #include "VideoPropsModel.h"
@@ -115,7 +117,15 @@ TfrMain::TfrMain() {
   OnResize = [this](TObject*) { FormResize(); };
   SkinLoaded();
   SetMessageHandler(WM_PLAYERCOMMAND, [this](TMessage& m) {
-    if (Core) Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
+    // A command an opening posted belongs to its file: once the player no
+    // longer has that opening (another file opens, or none is open), it is
+    // dropped.
+    const auto opening = static_cast<std::uint32_t>(m.LParam);
+    const TPlayer* player = PlayerHost ? PlayerHost->GetPlayer() : nullptr;
+    if (opening != 0 && !(player && player->OpeningNumber() == opening))
+      Log(Format("=TfrMain: command %d of an earlier opening dropped", static_cast<int>(m.WParam)));
+    else if (Core)
+      Core->ExecCommand(static_cast<std::int32_t>(m.WParam));
     DefaultHandler(m);
   });
   SetMessageHandler(WM_TRAYICON, [this](TMessage& m) { WMTrayIcon(m); });

@@ -103,7 +103,8 @@ public:
   // With nothing open, opens the current entry first; then runs the graph
   // at normal speed.
   void Play() override;
-  void ShowPlaying() override;
+  // Play button down, pause and stop up, play state 1.
+  void ShowPlaying();
   void Pause() override;
   void UnloadFile() override;
   // Normal speed and "Video.SpeedPlayRate" / 10 in turn.
@@ -142,6 +143,7 @@ public:
   HWND VideoInnerPanel() override { return VideoPanelCtl.InnerPanel.Handle(); }
   bool MinimizedByProgram() override;
   bool WasActiveAtEntryStart() override { return ForegroundAtPlay; }
+  void ShowPlayState(std::uint8_t playState) override;
   // The tray icon's tip: the title, cut to 63 characters.
   void SetTrayTip(const std::string& tip) override;
   // The idle picture: a cover beside the file ("empty": none; "/empty/"

@@ -3,15 +3,28 @@
 // AVI file without an index does for minutes. The window answers, the exit
 // ends the program with its settings saved, a file handed over meanwhile
 // takes the place of the one being opened, and so does what any other
-// command that ends or replaces playback asks for.
+// command that ends or replaces playback asks for. What the user asks
+// while a file opens is the state it opens in, judged by the graph's own
+// state and its position.
 #include "Commands.h"
 #include "KZProcess.h"
+#include "ScreenShot.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinInput.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using Microsoft::WRL::ComPtr;
 
 using namespace kzrun;
 
@@ -101,6 +114,10 @@ TEST_F(OpeningRun, AFileHandedOverWhileAnotherOpensTakesItsPlace) {
   TInstallation kz("kz_opening_first", true, Prefs());
   TInstallation second("kz_opening_second", false);
   ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + Media("tone.mp3") + "\""));
+  // A start within half a second of the last is one of several files
+  // chosen together, which are added, not played: the second start comes
+  // later than that after the first one's, which was before its opening.
+  Sleep(600);
   const std::string next = Media("tone.wav");
   TProcess later(second.Exe(), "\"" + next + "\"", second.dir.Path());
   EXPECT_EQ(later.Wait(), 0);
@@ -157,34 +174,317 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
   }
 }
 
-// Stop, Play/Pause and Play asked while the file opens: it opens in the
-// state asked last, paused or playing.
-TEST_F(OpeningRun, TheStateAskedLastWhileAFileOpensIsTheStateItOpensIn) {
+// ---- the state a file opens in, as the user sees it
+
+// Each opening of the real KZ.exe waits at a filter the test forces into
+// its graph until the test lets it go, then renders as it would without it.
+// The test reads KZ's graph from the running object table (the program
+// shows it there with "Modules.DirectShow.ExposeGraph"): its state
+// (IMediaControl::GetState) and its position moving or not over a second.
+constexpr const char* GateClsid = "{7B0E5C41-2F9A-4D63-8E15-3C94A1D0B27E}";
+
+enum class TPlays { Running, Paused, Nothing };
+
+const char* Name(TPlays plays) {
+  return plays == TPlays::Running ? "playing" : plays == TPlays::Paused ? "paused" : "nothing open";
+}
+
+// KZ.exe's graph in the running object table (its name holds the process
+// id), as the test reads it. Wine hands a registered graph out once to a
+// process: the one it gave is kept until the table names another.
+class TGraphWatch {
+public:
+  explicit TGraphWatch(DWORD pid) : pid_(pid) {}
+  // The graph; nil when the table holds none of the process.
+  IUnknown* Graph() {
+    ComPtr<IRunningObjectTable> rot;
+    if (FAILED(GetRunningObjectTable(0, &rot))) return nullptr;
+    ComPtr<IMoniker> moniker;
+    const std::wstring name = Registered(rot.Get(), moniker);
+    if (name != name_) {
+      graph_.Reset();
+      name_ = name;
+      if (moniker) rot->GetObject(moniker.Get(), &graph_);
+    }
+    return graph_.Get();
+  }
+  // The graph's state as it answers it; -1 without a graph, or while it
+  // changes state.
+  long State() {
+    ComPtr<IMediaControl> control;
+    OAFilterState state = -1;
+    IUnknown* graph = Graph();
+    if (!graph || FAILED(graph->QueryInterface(IID_PPV_ARGS(&control))) || control->GetState(2000, &state) != S_OK)
+      return -1;
+    return state;
+  }
+  LONGLONG Position() {
+    ComPtr<IMediaSeeking> seeking;
+    LONGLONG position = -1;
+    if (IUnknown* graph = Graph(); graph && SUCCEEDED(graph->QueryInterface(IID_PPV_ARGS(&seeking))))
+      seeking->GetCurrentPosition(&position);
+    return position;
+  }
+
+private:
+  // The display name and moniker of the process's graph in the table; ""
+  // when none.
+  std::wstring Registered(IRunningObjectTable* rot, ComPtr<IMoniker>& found) const {
+    ComPtr<IEnumMoniker> monikers;
+    ComPtr<IBindCtx> context;
+    if (FAILED(rot->EnumRunning(&monikers)) || FAILED(CreateBindCtx(0, &context))) return {};
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "pid %08x", static_cast<unsigned>(pid_));
+    const std::wstring wanted(tag, tag + std::strlen(tag));
+    for (ComPtr<IMoniker> moniker; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
+      LPOLESTR name = nullptr;
+      if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name) continue;
+      const std::wstring text(name);
+      CoTaskMemFree(name);
+      if (text.find(L"FilterGraph") == std::wstring::npos || text.find(wanted) == std::wstring::npos) continue;
+      found = moniker;
+      return text;
+    }
+    return {};
+  }
+
+  const DWORD pid_;
+  std::wstring name_;
+  ComPtr<IUnknown> graph_;
+};
+
+// What the user sees of KZ.exe: its graph playing with a position that
+// moves over a second, paused with one that stays, or no graph.
+void ExpectPlays(TGraphWatch& watch, TPlays expected) {
+  SCOPED_TRACE(Name(expected));
+  if (expected == TPlays::Nothing) {
+    EXPECT_EQ(watch.Graph(), nullptr) << "a graph is open";
+    return;
+  }
+  const long state = expected == TPlays::Running ? State_Running : State_Paused;
+  EXPECT_EQ(watch.State(), state);
+  const LONGLONG before = watch.Position();
+  Sleep(1000);
+  const LONGLONG after = watch.Position();
+  EXPECT_EQ(watch.State(), state) << "a second later";
+  EXPECT_GE(before, 0) << "no position";
+  if (expected == TPlays::Running)
+    EXPECT_GT(after, before) << "the position stands";
+  else
+    EXPECT_EQ(after, before) << "the position moves";
+}
+
+// A command handled as a click's: it has run once this returns. opening:
+// the number of the opening that posts it, as an opening's own commands
+// carry (0: the user's).
+void Send(HWND main, int command, LPARAM opening = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), opening, SMTO_NORMAL, Timeout, &result);
+}
+
+// KZ.exe with the gate in its graphs, on a list of copies of a film of a
+// minute, each opening held at the gate until LetGo.
+class OpeningState : public testing::Test {
+protected:
+  OpeningState() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const std::string key = std::string("CLSID\\") + GateClsid + "\\InprocServer32";
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) == ERROR_SUCCESS) {
+      const std::string module = testsupport::HostPath(BLOCKING_SINK_DLL);
+      RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                     static_cast<DWORD>(module.size() + 1));
+      RegSetValueExA(h, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
+      RegCloseKey(h);
+      registered_ = true;
+    }
+  }
+  ~OpeningState() override {
+    Watch.reset();
+    process_.reset();
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + GateClsid).c_str());
+    CoUninitialize();
+  }
+
+  // Starts KZ.exe on files copies of the film, the first one opening;
+  // frontEnd is the preferences' element of the window.
+  void Start(const char* name, int files, const std::string& frontEnd = "<FrontEnd Language=\"English\"/>") {
+    ASSERT_TRUE(registered_);
+    Watch.reset();
+    process_.reset();
+    kz_ = std::make_unique<TInstallation>(name, true,
+                                          "<?xml version=\"1.0\"?>\r\n<APP>" + frontEnd +
+                                              "<Video VideoRenderer=\"1\"/><Modules><DirectShow ForceFilters=\"" +
+                                              GateClsid + "\" ExposeGraph=\"1\"/></Modules></APP>\r\n");
+    std::string args;
+    for (int i = 0; i < files; ++i) {
+      const std::string file = kz_->dir / ("film" + std::to_string(i) + ".avi");
+      std::filesystem::copy_file(Media("long.avi"), file);
+      args += " \"" + file + "\"";
+    }
+    process_ = std::make_unique<TProcess>(kz_->Exe(), args, kz_->dir.Path());
+    Watch = std::make_unique<TGraphWatch>(GetProcessId(process_->Handle()));
+    Main = process_->WaitForMainWindow();
+    ASSERT_NE(Main, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  }
+  // Waits until an opening waits at the gate.
+  void WaitAtGate() { ASSERT_EQ(WaitForSingleObject(entered_, Timeout), WAIT_OBJECT_0) << kz_->Log(); }
+  // Lets the opening at the gate go on, and waits until it has ended (the
+  // count-th opening so far).
+  void LetGo(int count) {
+    SetEvent(release_);
+    ASSERT_TRUE(WaitForCount(*kz_, "-TPlayer.PlayFile", count)) << kz_->Log();
+  }
+  void Exit() {
+    Watch.reset();
+    Post(Main, cmd::Exit);
+    EXPECT_EQ(process_->Wait(), 0) << kz_->Log();
+  }
+
+  HWND Main = nullptr;
+  std::unique_ptr<TGraphWatch> Watch;
+
+private:
+  bool registered_ = false;
+  HANDLE entered_ = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Entered");
+  HANDLE release_ = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Release");
+  std::unique_ptr<TInstallation> kz_;
+  std::unique_ptr<TProcess> process_;
+};
+
+// What the user asks while a file opens is the state it opens in: the
+// first file at start-up, and the next one after Next.
+TEST_F(OpeningState, WhatTheUserAskedWhileAFileOpensIsWhatPlays) {
   const struct {
     const char* what;
     std::vector<int> commands;
-    bool paused;
+    TPlays plays;
   } cases[] = {
-      {"stop", {cmd::Stop}, true},
-      {"play/pause", {cmd::PlayStop}, true},
-      {"play/pause twice", {cmd::PlayStop, cmd::PlayStop}, false},
-      {"stop, then play", {cmd::Stop, cmd::Play}, false},
+      {"nothing pressed", {}, TPlays::Running},
+      {"play", {cmd::Play}, TPlays::Running},
+      {"play/pause", {cmd::PlayStop}, TPlays::Paused},
+      {"stop", {cmd::Stop}, TPlays::Paused},
+      {"play/pause twice", {cmd::PlayStop, cmd::PlayStop}, TPlays::Running},
+      {"stop, then play", {cmd::Stop, cmd::Play}, TPlays::Running},
+      {"play, then stop", {cmd::Play, cmd::Stop}, TPlays::Paused},
+      {"close", {cmd::UnloadFile}, TPlays::Nothing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TInstallation kz("kz_opening_state", true, Prefs());
-    ASSERT_NO_FATAL_FAILURE(Start(kz, "\"" + Media("tone.mp3") + "\""));
-    for (const int command : c.commands) Post(Main, command);
-    // Handled while the opening waits, before it goes on.
-    ASSERT_TRUE(WaitForCount(kz, "=ExecCommand: ", static_cast<int>(c.commands.size()))) << kz.Log();
-    LetGo();
-    ASSERT_TRUE(kz.WaitForLog("-TPlayer.PlayFile")) << kz.Log();
-    EXPECT_TRUE(kz.Logged(c.paused ? "TPlayer.PlayFile: OnOpen.Paused (asked while it opened)"
-                                   : "TPlayer.PlayFile: OnOpen.Play"))
-        << kz.Log();
-    Post(Main, cmd::Exit);
-    ExpectCleanExit(Process(), kz);
+    ASSERT_NO_FATAL_FAILURE(Start("kz_opening_asked", 2));
+    {
+      SCOPED_TRACE("the first file, at start-up");
+      for (const int command : c.commands) Send(Main, command);
+      ASSERT_NO_FATAL_FAILURE(LetGo(1));
+      ExpectPlays(*Watch, c.plays);
+    }
+    {
+      SCOPED_TRACE("the next file");
+      Post(Main, cmd::NextInPlaylist);
+      ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+      for (const int command : c.commands) Send(Main, command);
+      ASSERT_NO_FATAL_FAILURE(LetGo(2));
+      ExpectPlays(*Watch, c.plays);
+    }
+    Exit();
   }
 }
 
-} // namespace
+// Next pressed just as a file begins to play: the next file plays.
+TEST_F(OpeningState, NextJustAsAFileBeginsToPlayPlaysTheNext) {
+  const DWORD delays[] = {0, 100, 200, 300};
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_next", 5));
+  int openings = 1;
+  ASSERT_NO_FATAL_FAILURE(LetGo(openings));
+  for (const DWORD delay : delays) {
+    SCOPED_TRACE("Next " + std::to_string(delay) + " ms after the file began to play");
+    ASSERT_TRUE(WaitUntil([&] { return Watch->State() == State_Running; }));
+    Sleep(delay);
+    Post(Main, cmd::NextInPlaylist);
+    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+    // What the last file left behind reaches the program while this one
+    // waits.
+    Sleep(300);
+    ASSERT_NO_FATAL_FAILURE(LetGo(++openings));
+    ExpectPlays(*Watch, TPlays::Running);
+  }
+  Exit();
+}
+
+// A command an opening posted runs while its file is the one open, and
+// is dropped once another file opens (openings are numbered from 1).
+TEST_F(OpeningState, ACommandOfAnEarlierOpeningIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_owner", 2));
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  Send(Main, cmd::Stop, 1);
+  ExpectPlays(*Watch, TPlays::Paused);
+  Post(Main, cmd::NextInPlaylist);
+  ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  ASSERT_NO_FATAL_FAILURE(LetGo(2));
+  Send(Main, cmd::Stop, 1);
+  ExpectPlays(*Watch, TPlays::Running);
+  Send(Main, cmd::Stop, 2);
+  ExpectPlays(*Watch, TPlays::Paused);
+  Exit();
+}
+
+// The skin's play toggle, at its place in the control panel (the shown
+// one of the panels of its seek bar).
+HWND PlayToggle(HWND main) {
+  for (HWND seeker : wininput::Descendants(main, "TOptiSeeker")) {
+    const HWND panel = GetParent(seeker);
+    if (!IsWindowVisible(seeker)) continue;
+    const RECT p = WindowRect(panel);
+    for (HWND button : wininput::Descendants(panel, "TOptiButton")) {
+      const RECT b = WindowRect(button);
+      if (IsWindowVisible(button) && b.left - p.left == 7 && b.top - p.top == 4) return button;
+    }
+  }
+  return nullptr;
+}
+
+// The play toggle of the skin shows what plays: lit while the file plays,
+// dark while it is paused, and dark once the file is closed, after it
+// played or while it opened.
+TEST_F(OpeningState, ThePlayButtonShowsWhatPlays) {
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_button", 2,
+                                "<FrontEnd Language=\"English\" StayOnTop=\"1\"><Pos Left=\"700\" Top=\"500\" "
+                                "Right=\"1100\" Bottom=\"760\"/></FrontEnd>"));
+  const HWND toggle = PlayToggle(Main);
+  ASSERT_NE(toggle, nullptr);
+  // Not under the pointer, which would light it.
+  wininput::SendScreenMove(0, 0);
+  // Where it is now: an opening moves the window.
+  const auto look = [&] { return Shoot(WindowRect(toggle)); };
+  // The same picture twice in a row: the toggle is painted.
+  const auto settled = [&] {
+    TShot shot = look();
+    for (int i = 0; i < 50; ++i) {
+      Sleep(100);
+      TShot again = look();
+      if (again.Pixels == shot.Pixels) return again;
+      shot = std::move(again);
+    }
+    return shot;
+  };
+  Send(Main, cmd::Stop);
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  ExpectPlays(*Watch, TPlays::Paused);
+  const TShot dark = settled();
+  Send(Main, cmd::Play);
+  ExpectPlays(*Watch, TPlays::Running);
+  EXPECT_NE(settled().Pixels, dark.Pixels) << "the toggle does not show the file playing";
+  Send(Main, cmd::UnloadFile);
+  EXPECT_TRUE(WaitUntil([&] { return look().Pixels == dark.Pixels; })) << "lit after the file was closed";
+
+  Post(Main, cmd::NextInPlaylist);
+  ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  Send(Main, cmd::UnloadFile);
+  ASSERT_NO_FATAL_FAILURE(LetGo(2));
+  ExpectPlays(*Watch, TPlays::Nothing);
+  EXPECT_TRUE(WaitUntil([&] { return look().Pixels == dark.Pixels; })) << "lit after an opening was closed";
+  Exit();
+}
+
+}  // namespace

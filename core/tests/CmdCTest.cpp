@@ -15,7 +15,7 @@ struct TTable {
   explicit TTable(const std::string& xml) : doc(ParseXML(xml)) {
     center = std::make_unique<TCommandCenter>(
         TXMLPrefs(doc.Root.get()),
-        TCommandSink{[this](std::int32_t id) { posted.push_back(id); },
+        TCommandSink{[this](std::int32_t id, std::uint32_t) { posted.push_back(id); },
                      [this](const std::string& text) { shown.push_back(text); }});
   }
   TXMLTree doc;

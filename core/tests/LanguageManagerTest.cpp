@@ -109,7 +109,7 @@ TEST(LanguageManager, AFileLoadsAsItsLinesStoredInTurn) {
 TEST(LanguageManager, BuiltInTables) {
   TLanguageManager en;
   LoadBuiltIn(en, "LangEn");
-  ASSERT_EQ(en.Lines().size(), 493u);
+  ASSERT_EQ(en.Lines().size(), 494u);
   EXPECT_EQ(en.GetText("Core.Alert.NotFound"), "was not found.");
   EXPECT_EQ(en.GetText("DS.Err8004027B"), "DVD decoders was not found.\r\nInstall PowerDVD, WinDVD or Elecard MPEG player.");
   EXPECT_EQ(en.GetText("Video.Zoom"), "Zoom");
@@ -121,7 +121,7 @@ TEST(LanguageManager, BuiltInTables) {
 
   TLanguageManager ru;
   LoadBuiltIn(ru, "LangRu");
-  ASSERT_EQ(ru.Lines().size(), 464u);
+  ASSERT_EQ(ru.Lines().size(), 465u);
   // Code page 1251: "Стоп".
   EXPECT_EQ(ru.GetText("Command.105"), "\xD1\xF2\xEE\xEF");
   EXPECT_EQ(ru.GetText("Core.Error"), "\xCE\xF8\xE8\xE1\xEA\xE0");

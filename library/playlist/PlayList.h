@@ -42,7 +42,7 @@ protected:
   void RunCommand(std::int32_t id) override;
 
 private:
-  bool opening_ = false;
-  std::string openingFile_;
+  // A new entry was asked for while a file opened: it starts once that
+  // opening has returned.
   bool restartAfterOpening_ = false;
 };

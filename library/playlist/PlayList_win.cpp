@@ -13,35 +13,35 @@
 TPlayList::TPlayList() = default;
 
 TPlayList::~TPlayList() {
-  opening_ = false;
-  FreePlayer();
+  Player.reset();
   Entries.clear();
 }
 
 TXMLPrefs TPlayList::Settings() const { return PrefsOrNone(); }
 
 void TPlayList::FreePlayer() {
-  if (!opening_) {
+  if (!Player || !Player->OpeningInProgress()) {
     Player.reset();
     return;
   }
   // Asked from a message handled while a file opens: the opening is given
   // up, and the player goes once it has returned.
   restartAfterOpening_ = false;
-  if (Player) Player->GiveUpOpening();
+  Player->GiveUpOpening();
 }
 
 void TPlayList::StartPlayer() {
   const TPlayEntry* entry = CurrentEntry();
   if (!entry || !DirectShowHelper) return;
-  if (opening_) {
+  if (Player && Player->OpeningInProgress()) {
     // Asked for again (the play button), the entry being opened goes on.
-    // Another one, or any entry once the opening was given up (stopped),
+    // Another one, or any entry once the opening was given up (closed),
     // takes its place: the opening is given up, and the current entry
     // starts once it has returned.
-    if (entry->FileName != openingFile_ || (Player && Player->OpeningGivenUp())) {
+    const TOpening* opening = Player->Opening();
+    if (!opening || entry->FileName != opening->File) {
       restartAfterOpening_ = true;
-      if (Player) Player->GiveUpOpening();
+      Player->GiveUpOpening();
     }
     return;
   }
@@ -51,11 +51,7 @@ void TPlayList::StartPlayer() {
   Player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
   Player->OnDone = [this] { PlayerDone(); };
   restartAfterOpening_ = false;
-  openingFile_ = fileName;
-  {
-    const classlib::TFlagScope opening(opening_);
-    Player->PlayFile(fileName);
-  }
+  Player->PlayFile(fileName);
   if (restartAfterOpening_) {
     Player.reset();
     if (!Ending()) StartPlayer();
@@ -72,10 +68,7 @@ void TPlayList::StartPlayer() {
   } catch (const std::exception&) {
   }
   if (TPlayEntry* current = CurrentEntry(); current && current->FileName == fileName) current->Duration = duration;
-  if (!Player || Player->FileName.empty()) return; // reported by the player; nothing plays
-  if (Player->OpenedPaused()) return;                // as the user asked while it opened
-  if (frMain) frMain->ShowPlaying();
-  if (Core && Core->ModelManager) Core->ModelManager->SetInt("App.SuperPlay", 1);
+  // The opening has shown the state the file is in.
 }
 
 void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }

@@ -1,9 +1,13 @@
 // A filter module for the opening tests of the real KZ.exe, registered by
-// the test under its class identifier and forced into KZ's graphs: the
-// first sink made in a process blocks the rendering of its graph for good
-// (it sets the named event "TarvelBlockingSink.Entered" as it begins to
-// wait, and goes on only at "TarvelBlockingSink.Release"); later ones
-// refuse every stream.
+// the test under its class identifiers and forced into KZ's graphs.
+// The blocking sink: the first one made in a process blocks the rendering
+// of its graph for good (it sets the named event
+// "TarvelBlockingSink.Entered" as it begins to wait, and goes on only at
+// "TarvelBlockingSink.Release"); later ones refuse every stream.
+// The opening gate: every one holds the rendering of its graph up until the
+// test lets it go (it sets "TarvelOpeningGate.Entered" and waits for
+// "TarvelOpeningGate.Release", both releasing one waiter at a time), then
+// refuses every stream, so that the file renders as it would without it.
 #include "HangingFilters.h"
 
 #include <atomic>
@@ -11,6 +15,7 @@
 namespace {
 
 const CLSID CLSID_BlockingSink = {0x2d6a4f0e, 0x8b13, 0x4c55, {0xa4, 0x0d, 0x71, 0x9e, 0x3b, 0x52, 0xc6, 0x08}};
+const CLSID CLSID_OpeningGate = {0x7b0e5c41, 0x2f9a, 0x4d63, {0x8e, 0x15, 0x3c, 0x94, 0xa1, 0xd0, 0xb2, 0x7e}};
 
 dshowbase::CUnknown* CreateSink(IUnknown*, HRESULT* result) {
   static std::atomic<bool> made{false};
@@ -22,7 +27,17 @@ dshowbase::CUnknown* CreateSink(IUnknown*, HRESULT* result) {
   return new hanging_test::TBlockingSink(first, entered, release, INFINITE);
 }
 
-const dshowbase::CFactoryTemplate Templates[] = {{L"Blocking Sink", &CLSID_BlockingSink, CreateSink, nullptr, nullptr}};
+dshowbase::CUnknown* CreateGate(IUnknown*, HRESULT* result) {
+  // Open for the process's life.
+  static const HANDLE entered = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Entered");
+  static const HANDLE release = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Release");
+  *result = S_OK;
+  return new hanging_test::TBlockingSink(true, entered, release, hanging_test::FailSafeMs, true);
+}
+
+const dshowbase::CFactoryTemplate Templates[] = {
+    {L"Blocking Sink", &CLSID_BlockingSink, CreateSink, nullptr, nullptr},
+    {L"Opening Gate", &CLSID_OpeningGate, CreateGate, nullptr, nullptr}};
 
 } // namespace
 

@@ -85,15 +85,16 @@ private:
 };
 
 // A renderer of any stream. Blocking, its input's first check of a type
-// sets entered and waits for release (or the fail-safe), then accepts:
+// sets entered and waits for release (or the fail-safe), then accepts
+// (unless it only holds the rendering up: then it refuses as otherwise):
 // rendering a file into its graph hangs in the pin connection. Otherwise it
 // refuses every type.
 class TBlockingSink : public dshowbase::CBaseFilter {
 public:
   // The events stay the caller's; a wait of INFINITE never lets go by itself.
-  TBlockingSink(bool blocking, HANDLE entered, HANDLE release, DWORD wait = FailSafeMs)
-      : CBaseFilter(nullptr, &lock_, GUID_NULL), pin_(this, &lock_), blocking_(blocking), entered_(entered),
-        release_(release), wait_(wait) {}
+  TBlockingSink(bool blocking, HANDLE entered, HANDLE release, DWORD wait = FailSafeMs, bool holdOnly = false)
+      : CBaseFilter(nullptr, &lock_, GUID_NULL), pin_(this, &lock_), blocking_(blocking), holdOnly_(holdOnly),
+        entered_(entered), release_(release), wait_(wait) {}
   int GetPinCount() override { return 1; }
   dshowbase::CBasePin* GetPin(int index) override { return index == 0 ? &pin_ : nullptr; }
   // The input waits now.
@@ -118,7 +119,7 @@ private:
         if (WaitForSingleObject(sink_->release_, sink_->wait_) == WAIT_TIMEOUT) sink_->byItself_ = true;
         sink_->blocked_ = false;
       }
-      return S_OK;
+      return sink_->holdOnly_ ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
     }
 
   private:
@@ -129,6 +130,7 @@ private:
   dshowbase::CCritSec lock_;
   Pin pin_;
   const bool blocking_;
+  const bool holdOnly_;
   HANDLE entered_;
   HANDLE release_;
   const DWORD wait_;

@@ -33,12 +33,13 @@ public:
     core.LanguageManager = std::make_unique<TLanguageManager>();
     for (const char* line : {"DS.Error=Error", "DS.Err80040265=Cannot play back the file: the format is not supported",
                              "Error.RenderError=Cannot render the file", "Error.OpenTimeout=Opening took too long",
+                             "Error.StillOpening=An earlier opening still holds the file",
                              "Command.Category.0=File ",
                              "Core.Alert.NotFound= not found", "OSD.Seek=Seek"})
       core.LanguageManager->SetLine(line);
     core.Notifier = std::make_unique<TBlindNotifier>();
     TCommandSink sink;
-    sink.PostCommand = [this](std::int32_t id) { Commands.push_back(id); };
+    sink.PostCommand = [this](std::int32_t id, std::uint32_t) { Commands.push_back(id); };
     CommandCenter = std::make_unique<TCommandCenter>(*core.Prefs, sink);
     Core = &core;
     testsupport::WriteFile(logDir_ / "KZ.log", "");
@@ -103,7 +104,8 @@ public:
   HWND Panel;
   std::string Caption, FormTitle;
   std::vector<std::string> Captions; // every caption set, in order
-  bool ControlsEnabled = false, TimerEnabled = false, Paused = false;
+  bool ControlsEnabled = false, TimerEnabled = false;
+  std::vector<int> PlayStates; // every play state shown, in order
   std::int64_t SeekMax = -1;
 
   std::string GetCaption() override { return Caption; }
@@ -117,10 +119,7 @@ public:
   void LoadCover(const std::string&) override {}
   void EnableControls(bool enabled) override { ControlsEnabled = enabled; }
   void EnableTimer(bool enabled) override { TimerEnabled = enabled; }
-  void Pause() override {
-    Paused = true;
-    if (DirectShowHelper) DirectShowHelper->Pause();
-  }
+  void ShowPlayState(std::uint8_t state) override { PlayStates.push_back(state); }
   void ApplyVolume() override {}
   void HideLogo() override {}
   void MapVideoWindow() override {}

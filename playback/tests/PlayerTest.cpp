@@ -101,11 +101,14 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   EXPECT_THAT(Window.Captions, Contains("---> tone.wav")) << "progress marks and the name while opening";
   EXPECT_EQ(Window.Caption, "tone.wav");
   EXPECT_EQ(Window.FormTitle, "tone.wav - Tarvel");
-  EXPECT_TRUE(Window.Paused);
   EXPECT_TRUE(Window.ControlsEnabled);
   EXPECT_TRUE(Window.TimerEnabled);
   EXPECT_NEAR(Window.SeekMax, 10000000, 500000);
-  EXPECT_THAT(Host.Commands, Contains(101));
+  // Shown playing from the opening's start, and playing once it opened.
+  EXPECT_THAT(Window.PlayStates, ElementsAre(1, 1));
+  OAFilterState running = State_Stopped;
+  Helper.MediaControl->GetState(1000, &running);
+  EXPECT_EQ(running, State_Running);
   EXPECT_TRUE(Helper.HasAudio);
   EXPECT_EQ(Helper.FrameDuration, 400000) << "no video: 25 frames a second";
 
