@@ -56,7 +56,10 @@ TEST(SimilarFilesRun, AMissingFileIsReportedAndNoNeighbourPlaysInItsPlace) {
   ASSERT_NE(main, nullptr) << kz.Log();
   EXPECT_TRUE(WaitUntil([&] { return ShowsOnScreen(main, NotFound(third)); }));
 
-  // Handed to the running copy by a later start.
+  // Handed to the running copy by a later start. A start within half a
+  // second of the copy's own adds to its list without playing (many files
+  // opened at once): this one comes later.
+  Sleep(600);
   {
     TInstallation later("kz_similar_later", false);
     TProcess next(later.Exe(), "\"" + fourth + "\"", later.dir.Path());
