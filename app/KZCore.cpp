@@ -91,18 +91,18 @@ std::string TCore::MediaStoreFile(const TMediaStore& store) {
 }
 
 namespace {
-// The player's media information: over a cached file of its own for a
-// local file, over the name for a stream.
+// The player's media information: over a cached file of its own, for a
+// local file and a stream alike. It is gathered with copies of what it
+// reads of the program (it runs on another thread); its texts are made
+// later, on the program's thread, with the program as it is then.
 class TPlayerMediaInfo final : public IPlayerMediaInfo {
 public:
-  TPlayerMediaInfo(const std::string& name, bool stream, TMediaInfoServices services) {
-    if (stream) {
-      info_ = std::make_unique<TMediaInfo>(name, std::move(services));
-    } else {
-      file_ = std::make_unique<TCachedFile>(name);
-      info_ = std::make_unique<TMediaInfo>(*file_, std::move(services));
-    }
-    info_->RetreiveInfo();
+  TPlayerMediaInfo(const std::string& name, TMediaInfoServices gathering, TMediaInfoServices program)
+      : file_(std::make_unique<TCachedFile>(name)) {
+    TMediaInfo gathered(*file_, std::move(gathering));
+    gathered.RetreiveInfo();
+    info_ = std::make_unique<TMediaInfo>(*file_, std::move(program));
+    info_->Info = std::move(gathered.Info);
   }
   std::string GetFormat() override { return info_->Info.FileFormat; }
   std::string GetCodecsText() override { return info_->GetCodecsText(); }
@@ -209,17 +209,22 @@ TMediaInfoServices TCore::MediaInfoServices() {
 
 TPlayerServices TCore::PlayerServices() {
   TPlayerServices services = MakePlayerServices();
-  services.GatherMediaInfo = [this](const std::string& name, bool stream) -> TPlayerServices::TMediaInfoGathering {
+  services.GatherMediaInfo = [this](const std::string& name, bool) -> TPlayerServices::TMediaInfoGathering {
     // What the gathering reads of the program is taken here, on the
-    // program's thread; it runs on another.
-    TMediaInfoServices info = MediaInfoServices();
-    if (info.NetStream) info.NetStream = [state = info.NetStream()] { return state; };
-    if (info.CurrentEntry) info.CurrentEntry = [entry = info.CurrentEntry()] { return entry; };
-    if (info.EntryCount) info.EntryCount = [count = info.EntryCount()] { return count; };
-    if (info.EntryIndex) info.EntryIndex = [index = info.EntryIndex()] { return index; };
-    info.Text = LangTextsNow();
-    return [name, stream, info = std::move(info)]() -> std::unique_ptr<IPlayerMediaInfo> {
-      return std::make_unique<TPlayerMediaInfo>(name, stream, info);
+    // program's thread; it runs on another. The texts made afterwards, on
+    // the program's thread, read the program itself.
+    TMediaInfoServices program = MediaInfoServices();
+    TMediaInfoServices gathering = program;
+    if (gathering.NetStream) gathering.NetStream = [state = gathering.NetStream()] { return state; };
+    if (gathering.CurrentEntry) gathering.CurrentEntry = [entry = gathering.CurrentEntry()] { return entry; };
+    if (gathering.EntryCount) gathering.EntryCount = [count = gathering.EntryCount()] { return count; };
+    if (gathering.EntryIndex) gathering.EntryIndex = [index = gathering.EntryIndex()] { return index; };
+    gathering.Text = LangTextsNow();
+    program.Probes = nullptr;
+    program.ReadAVI = nullptr;
+    return [name, gathering = std::move(gathering),
+            program = std::move(program)]() -> std::unique_ptr<IPlayerMediaInfo> {
+      return std::make_unique<TPlayerMediaInfo>(name, gathering, program);
     };
   };
   services.CacheNode = [this](const std::string& path) {

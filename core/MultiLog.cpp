@@ -3,6 +3,7 @@
 #include "MultiLogPlatform.h"
 #include "OtherGlobalVars.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -10,7 +11,8 @@ namespace {
 
 struct TLogState {
   std::string path;
-  bool on = false;
+  // Changed under the lock; read without it only to skip work while off.
+  std::atomic<bool> on = false;
   std::string indentation;
   std::int64_t frequency = 0;
   std::int64_t sessionStart = 0;
@@ -81,10 +83,9 @@ std::string ResultCodeName(std::int32_t hr) {
   return buf;
 }
 
-void Log(std::string_view message) {
-  TLogState& s = State();
-  if (!s.on) return;
-  std::lock_guard<std::mutex> guard(s.lock);
+namespace {
+// One line; the caller holds the lock.
+void WriteLine(TLogState& s, std::string_view message) {
   std::string line = Stamp(s);
   if (message.size() < 2) {
     line += s.indentation;
@@ -96,6 +97,15 @@ void Log(std::string_view message) {
   }
   line += "\r\n";
   multilog::AppendToExistingFile(s.path, line);
+}
+} // namespace
+
+void Log(std::string_view message) {
+  TLogState& s = State();
+  if (!s.on) return;
+  std::lock_guard<std::mutex> guard(s.lock);
+  // The session may have ended while this thread waited.
+  if (s.on) WriteLine(s, message);
 }
 
 TLogScope::TLogScope(std::string entry) : on_(State().on) {
@@ -167,18 +177,23 @@ std::uint32_t GetCPUSpeed() { return multilog::MeasureCPUSpeed(); }
 
 void OpenLogSessionIn(const std::string& folder) {
   TLogState& s = State();
-  s.path = folder + "\\KZ.log";
-#ifndef _WIN32
-  s.path = folder + "/KZ.log";
+#ifdef _WIN32
+  std::string path = folder + "\\KZ.log";
+#else
+  std::string path = folder + "/KZ.log";
 #endif
-  if (!multilog::TruncateExistingFile(s.path)) return;
+  if (!multilog::TruncateExistingFile(path)) return;
   LoggingEnabled = true;
-  s.indentation.clear();
-  s.frequency = multilog::CounterFrequency();
-  if (s.frequency < 1000) s.frequency = 0;
-  if (s.frequency != 0) s.sessionStart = multilog::CounterNow();
-  s.on = true;
-  Log("= Session Start =");
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.path = std::move(path);
+    s.indentation.clear();
+    s.frequency = multilog::CounterFrequency();
+    if (s.frequency < 1000) s.frequency = 0;
+    if (s.frequency != 0) s.sessionStart = multilog::CounterNow();
+    s.on = true;
+    WriteLine(s, "= Session Start =");
+  }
   LogSystemInfo();
   LeakGuard(true);
 }
@@ -189,6 +204,10 @@ void CloseLogSession() {
   TLogState& s = State();
   if (!s.on) return;
   LeakGuard(false);
-  Log("= Session End =");
+  // The end line is the last: a thread that logs meanwhile finds the
+  // session closed once it has the lock.
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.on) return;
+  WriteLine(s, "= Session End =");
   s.on = false;
 }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <exception>
 
 using Microsoft::WRL::ComPtr;
 using dshowbase::DeleteMediaType;
@@ -41,6 +40,20 @@ TProbeMediaType ToProbeType(const AM_MEDIA_TYPE& mt) {
   t.Format = mt.pbFormat;
   t.FormatSize = mt.pbFormat ? mt.cbFormat : 0;
   return t;
+}
+
+// The filter's first pin of the direction; nil on any failure. Nothing the
+// probes run reads the language texts or the preferences: they run on the
+// opening's thread, while the program may change or free both.
+ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+  ComPtr<IEnumPins> pins;
+  if (!filter || FAILED(filter->EnumPins(&pins)) || !pins) return nullptr;
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_DIRECTION found;
+    if (pin && SUCCEEDED(pin->QueryDirection(&found)) && found == direction) return pin;
+  }
+  return nullptr;
 }
 
 struct TMediaTypeHolder {
@@ -89,18 +102,15 @@ bool TDirectShowProbes::UseFastInfo(TMediaInfo& info) {
       ComPtr<IFileSourceFilter> fileSource;
       if (SUCCEEDED(source.As(&fileSource))) result = fileSource->Load(name, nullptr);
       if (!fileSource || FAILED(result)) {
-        reader = TDirectShowHelper::CreateFilterByCLSID(CLSID_AsyncReader);
         result = E_FAIL;
-        if (reader) {
+        if (SUCCEEDED(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                       IID_PPV_ARGS(&reader)))) {
           graph->AddFilter(reader.Get(), L"rdr");
           ComPtr<IFileSourceFilter> readerFile;
           if (SUCCEEDED(reader.As(&readerFile))) readerFile->Load(name, nullptr);
-          try {
-            ComPtr<IPin> out = TDirectShowHelper::GetPin(reader.Get(), PINDIR_OUTPUT);
-            ComPtr<IPin> in = TDirectShowHelper::GetPin(source.Get(), PINDIR_INPUT);
-            if (out && in) result = graph->ConnectDirect(out.Get(), in.Get(), nullptr);
-          } catch (const std::exception&) {
-          }
+          ComPtr<IPin> out = FindPin(reader.Get(), PINDIR_OUTPUT);
+          ComPtr<IPin> in = FindPin(source.Get(), PINDIR_INPUT);
+          if (out && in) result = graph->ConnectDirect(out.Get(), in.Get(), nullptr);
           if (FAILED(result)) {
             graph->RemoveFilter(reader.Get());
             reader.Reset();

@@ -252,6 +252,31 @@ TEST_F(TCoreFixture, MediaInformationThroughTheCore) {
   ASSERT_TRUE(gatheredLate);
   EXPECT_EQ(gatheredLate->ReplaceOSDTags("{AudioFormat}"), format);
 
+  // The texts made later on the program's thread read the program as it is
+  // then: files added to the list and another language show at once.
+  core.PlayList = std::make_unique<TPlayList>();
+  core.PlayList->AddFile(file);
+  core.PlayList->SetCurrentIndex(0);
+  const TPlayerServices::TMediaInfoGathering playing = services.GatherMediaInfo(file, false);
+  std::unique_ptr<IPlayerMediaInfo> shown;
+  std::thread([&] { shown = playing(); }).join();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->ReplaceOSDTags("{CURRENT}/{COUNT} {AudioFormat}"), "1/1 " + format);
+  core.PlayList->AddFile(testsupport::HostPath(TAG_FIXTURES_DIR "/info.avi"));
+  core.PlayList->AddFile(testsupport::HostPath(TAG_FIXTURES_DIR "/id3v23.mp3"));
+  const std::string langs = core.GetExeDir() + "Langs";
+  classlib::CreateDir(langs);
+  WriteFile(langs + "\\OsdWords.txt", "Language.CodePage=1252\r\nInfo.Hz=Hertz\r\n");
+  core.Prefs->WriteString("FrontEnd.Language", "OsdWords");
+  core.LoadLanguage();
+  EXPECT_EQ(shown->ReplaceOSDTags("{CURRENT}/{COUNT} {AudioFormat}"),
+            "1/3 " + classlib::StringReplaceAll(format, " Hz,", " Hertz,"));
+  core.Prefs->WriteString("FrontEnd.Language", "English");
+  core.LoadLanguage();
+  std::remove((langs + "\\OsdWords.txt").c_str());
+  RemoveDirectoryA(langs.c_str());
+  core.PlayList.reset();
+
   core.PlayList = std::make_unique<TPlayList>();
   core.PlayList->AddFile(file);
   core.PlayList->SetCurrentIndex(0);

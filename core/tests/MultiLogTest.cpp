@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,34 @@ TEST(MultiLog, ConcurrentLinesNeverInterleave) {
       EXPECT_TRUE(std::regex_match(l, shape)) << l;
     }
   EXPECT_EQ(body, 400);
+}
+
+// A thread that logs all the time while the session closes: the end line
+// is the last line of every session.
+TEST(MultiLog, NothingAfterTheSessionEnd) {
+  TTempDir dir("log_close");
+  for (int session = 0; session < 20; ++session) {
+    SCOPED_TRACE(session);
+    WriteFile(dir / "KZ.log", "");
+    OpenLogSessionIn(dir.Path());
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    std::thread worker([&] {
+      while (!stop) {
+        const TLogScope scope("worker");
+        Log("line");
+        ++written;
+      }
+    });
+    while (written < 20) std::this_thread::yield();
+    CloseLogSession();
+    stop = true;
+    worker.join();
+    const auto lines = Messages(dir / "KZ.log");
+    ASSERT_FALSE(lines.empty());
+    // Indented when the worker's scope was open.
+    EXPECT_EQ(classlib::Trim(lines.back()), "= Session End =");
+  }
 }
 
 #ifdef _WIN32

@@ -366,7 +366,10 @@ bool TPlayListBase::AddFromPlaylistFile(const std::string& fileName) {
 
 void TPlayListBase::AddSimilarFiles(const std::string& fileName) {
   const std::string name = ExtractFileName(fileName);
-  if (!Settings().ReadBool("OnOpen.SearchForSimilarFiles") || IsAudioFile(fileName) || name == "VIDEO_TS.IFO") {
+  // A file that is not there is added alone: playing it tells the user so,
+  // where a neighbour found for it would play in its place.
+  if (!Settings().ReadBool("OnOpen.SearchForSimilarFiles") || IsAudioFile(fileName) || name == "VIDEO_TS.IFO" ||
+      !FileExists(fileName)) {
     AddFile(fileName);
     return;
   }

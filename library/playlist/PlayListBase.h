@@ -101,7 +101,8 @@ public:
   // Names from the command line, dropped files or the open dialog.
   void AddList(const std::vector<std::string>& names);
   void AddFolder(const std::string& folder);
-  // The file and the video files beside it whose names begin alike.
+  // The file and the video files beside it whose names begin alike; a file
+  // that does not exist alone.
   void AddSimilarFiles(const std::string& fileName);
   // By the upper-cased extension (".KZP", ".M3U", ".PLS", ".LST", ".ASX",
   // ".CUE"); false for any other extension.

@@ -1,6 +1,9 @@
 // The system's probes under Wine: a known source filter behind the async
 // reader, the media detector, and the gathering that falls back to them.
+#include "BaseFilter.h"
 #include "CachedFile.h"
+#include "CoreServices.h"
+#include "LanguageManager.h"
 #include "MediaInfo.h"
 #include "MediaInfoProbes.h"
 #include "TagTestSupport.h"
@@ -10,6 +13,8 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using tagtest::Fixture;
 
@@ -136,4 +141,86 @@ TEST_F(Probes, AVideoBitRateTheFiguresDoNotAllowIsUnknown) {
   EXPECT_EQ(info.ReplaceTAGs("%VideoBitRate%"), "N/A");
   EXPECT_EQ(f.Video[0].BitRate, 0);
   EXPECT_NE(info.GetInfoText().find("?: N/A\r\n"), std::string::npos) << info.GetInfoText();
+}
+
+namespace {
+
+// A source of the test's own that fails on the probe's error path: it
+// reads no file itself, and its pins cannot be listed.
+class TPinlessSource : public dshowbase::CBaseFilter {
+public:
+  explicit TPinlessSource(std::atomic<int>& enumCalls)
+      : CBaseFilter(nullptr, &lock_, GUID_NULL), enumCalls_(enumCalls) {}
+  HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override {
+    ++enumCalls_;
+    *pins = nullptr;
+    return VFW_E_NOT_FOUND;
+  }
+  int GetPinCount() override { return 0; }
+  dshowbase::CBasePin* GetPin(int) override { return nullptr; }
+
+private:
+  dshowbase::CCritSec lock_;
+  std::atomic<int>& enumCalls_;
+};
+
+class TPinlessSourceFactory : public IClassFactory {
+public:
+  explicit TPinlessSourceFactory(std::atomic<int>& enumCalls) : enumCalls_(enumCalls) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* filter = new TPinlessSource(enumCalls_);
+    const HRESULT hr = filter->NonDelegatingQueryInterface(iid, out);
+    if (FAILED(hr)) delete filter;
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+  std::atomic<int>& enumCalls_;
+};
+
+// The first known source of MP3 files, not installed here.
+constexpr CLSID kFirstMP3Source = {0xABE7B1D9, 0x4B3E, 0x4ACD, {0xA0, 0xD1, 0x92, 0x61, 0x1D, 0x3A, 0x44, 0x92}};
+
+} // namespace
+
+// The probe runs on the opening's thread, while the program may change or
+// free its language texts: on its error path (a source whose pins cannot be
+// listed) it reads none. A read of the empty table would leave the key in it.
+TEST_F(Probes, AFailingSourceReadsNoLanguageText) {
+  TCoreServices core;
+  core.LanguageManager = std::make_unique<TLanguageManager>();
+  Core = &core;
+  std::atomic<int> enumCalls = 0;
+  bool understood = true;
+  TMediaInfo info(Fixture("cbr128.mp3"), services);
+  info.Info.FileFormat = "MP3";
+  std::thread([&] {
+    // A class registered here is seen by this apartment only.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TPinlessSourceFactory factory(enumCalls);
+    DWORD cookie = 0;
+    if (SUCCEEDED(CoRegisterClassObject(kFirstMP3Source, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                        &cookie))) {
+      understood = services.Probes->UseFastInfo(info);
+      CoRevokeClassObject(cookie);
+    }
+    CoUninitialize();
+  }).join();
+  Core = nullptr;
+  EXPECT_GT(enumCalls, 0) << "the probe did not reach the source's pins";
+  EXPECT_FALSE(understood);
+  EXPECT_EQ(core.LanguageManager->Lines(), std::vector<std::string>{});
 }

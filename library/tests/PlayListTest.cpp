@@ -352,6 +352,14 @@ TEST_F(PlayList, SimilarFilesJoinAVideoFileAndItBecomesCurrent) {
   off.AddList({dir / "Show_02 [x264].avi"});
   off.AddList({dir / "Show 03.mp3"});
   EXPECT_EQ(off.Names(), (std::vector<std::string>{"Show_02 [x264]", "Show 03"}));
+
+  // A file that is not there is added alone, and plays as the current entry:
+  // no neighbour plays in its place.
+  TTestPlayList missing;
+  missing.AddList({dir / "Show 04.avi"});
+  EXPECT_EQ(missing.Files(), std::vector<std::string>{dir / "Show 04.avi"});
+  missing.PlayCurrent();
+  EXPECT_EQ(missing.Played, std::vector<int>{0});
 }
 
 TEST_F(PlayList, FoldersAddTheirMediaAndListsOnceThoughLinksLeadBack) {
