@@ -111,6 +111,9 @@ TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
     Type(text);
     Key(VK_RETURN);
     ASSERT_TRUE(WaitGone(url)) << text;
+    // The main window takes the foreground back before the next window
+    // opens: a late activation would take the keys typed into that one.
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; })) << Describe(GetForegroundWindow());
   }
   Post(main, 453);
   ASSERT_EQ(process.Wait(), 0) << kz.Log();
