@@ -435,18 +435,11 @@ void TOpening::EndFailed(TPlayer& player) {
   // An opening the program gave up (a new file, its end) is no failure of
   // the file.
   if (EndedAsGivenUp(player)) return;
-  if (heldByEarlier_) {
+  if (heldByEarlier_ || timedOut_) {
     ShowNoFile();
-    ShowMessage(LangText("Error.StillOpening") + "\r\n" + AnsiToUtf8(File));
+    ShowMessage(LangText(heldByEarlier_ ? "Error.StillOpening" : "Error.OpenTimeout") + "\r\n" + AnsiToUtf8(File));
     player.Close();
-    Log("-TPlayer.PlayFile(still held)");
-    return;
-  }
-  if (timedOut_) {
-    ShowNoFile();
-    ShowMessage(LangText("Error.OpenTimeout") + "\r\n" + AnsiToUtf8(File));
-    player.Close();
-    Log("-TPlayer.PlayFile(took too long)");
+    Log(heldByEarlier_ ? "-TPlayer.PlayFile(still held)" : "-TPlayer.PlayFile(took too long)");
     return;
   }
   ReportRenderFailure(player);

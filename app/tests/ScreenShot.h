@@ -1,11 +1,12 @@
 // The screen under a rectangle, as the user sees it.
 #pragma once
 
+#include "WinInput.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace kzrun {
@@ -29,26 +30,9 @@ struct TShot {
 };
 
 inline TShot Shoot(RECT r) {
-  TShot shot{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top))};
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = r.right - r.left;
-  bi.bmiHeader.biHeight = -(r.bottom - r.top);
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  std::memcpy(shot.Pixels.data(), bits, shot.Pixels.size() * 4);
-  for (auto& p : shot.Pixels) p &= 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  TShot shot{r, {}};
+  for (const COLORREF c : wininput::ScreenPixels(r))
+    shot.Pixels.push_back(static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c));
   return shot;
 }
 
