@@ -41,9 +41,13 @@ void Type(const std::string& text) {
   }
 }
 
-// Waits until the window is the foreground window, so that keys reach it.
+// Waits until the window is the foreground window, so that keys reach it:
+// once the program has taken the display's events, as an activation it
+// has not taken yet (of the main window shown before) would take the
+// foreground back.
 bool WaitForeground(HWND wnd) {
   return WaitFor([&] {
+    wininput::SettleDisplayEvents(wnd);
     if (GetForegroundWindow() == wnd) return true;
     SetForegroundWindow(wnd);
     return false;
@@ -111,9 +115,6 @@ TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
     Type(text);
     Key(VK_RETURN);
     ASSERT_TRUE(WaitGone(url)) << text;
-    // The main window takes the foreground back before the next window
-    // opens: a late activation would take the keys typed into that one.
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; })) << Describe(GetForegroundWindow());
   }
   Post(main, 453);
   ASSERT_EQ(process.Wait(), 0) << kz.Log();
