@@ -163,9 +163,10 @@ TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
               Openings, own.Threads, wine.Threads, own.CommittedMB, wine.CommittedMB);
   // Wine's own graph of a picture with sound keeps a thread of its sound
   // renderer's clock when the picture ran early for that clock, which
-  // depends on timing: a few either way. Where Wine keeps none, so does the
-  // program.
-  EXPECT_LE(own.Threads, wine.Threads > 0 ? wine.Threads + Openings / 10 : 0);
+  // depends on timing: on a busy machine the two counts were seen 7 apart
+  // over 25 graphs. A graph the program kept would keep a thread more with
+  // each of them. Where Wine keeps none, so does the program.
+  EXPECT_LE(own.Threads, wine.Threads > 0 ? wine.Threads + Openings / 5 : 0);
   // A graph kept is a megabyte or more; the heap's own noise is far less.
   EXPECT_LE(own.CommittedMB, std::max(wine.CommittedMB, 0.0) + 10.0);
 }
