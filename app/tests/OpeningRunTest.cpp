@@ -8,6 +8,7 @@
 // state and its position.
 #include "Commands.h"
 #include "KZProcess.h"
+#include "RunInput.h"
 #include "ScreenShot.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -444,46 +445,45 @@ HWND PlayToggle(HWND main) {
   return nullptr;
 }
 
-// The play toggle of the skin shows what plays: lit while the file plays,
-// dark while it is paused, and dark once the file is closed, after it
-// played or while it opened.
+// Whether the toggle shows its "on" cells: the built-in skin draws them
+// green, its "off" ones blue, under the pointer or not.
+bool Lit(const TShot& toggle) {
+  std::size_t green = 0;
+  for (const std::uint32_t p : toggle.Pixels) green += ((p >> 8) & 0xFF) > (p & 0xFF);
+  return !toggle.Pixels.empty() && green * 2 > toggle.Pixels.size();
+}
+
+// The play toggle of the skin shows what plays: lit while the file opens
+// to play and while it plays, dark while it is paused, and dark once the
+// file is closed, after it played or while it opened. A click on it while
+// the file opens (the model behind it posts Play/Pause) opens it paused.
 TEST_F(OpeningState, ThePlayButtonShowsWhatPlays) {
   ASSERT_NO_FATAL_FAILURE(Start("kz_opening_button", 2,
                                 "<FrontEnd Language=\"English\" StayOnTop=\"1\"><Pos Left=\"700\" Top=\"500\" "
                                 "Right=\"1100\" Bottom=\"760\"/></FrontEnd>"));
   const HWND toggle = PlayToggle(Main);
   ASSERT_NE(toggle, nullptr);
-  // Not under the pointer, which would light it.
-  wininput::SendScreenMove(0, 0);
   // Where it is now: an opening moves the window.
-  const auto look = [&] { return Shoot(WindowRect(toggle)); };
-  // The same picture twice in a row: the toggle is painted.
-  const auto settled = [&] {
-    TShot shot = look();
-    for (int i = 0; i < 50; ++i) {
-      Sleep(100);
-      TShot again = look();
-      if (again.Pixels == shot.Pixels) return again;
-      shot = std::move(again);
-    }
-    return shot;
-  };
-  Send(Main, cmd::Stop);
+  const auto lit = [&] { return Lit(Shoot(WindowRect(toggle))); };
+  EXPECT_TRUE(WaitUntil(lit)) << "dark while the file opens to play";
+  Click(toggle);
+  EXPECT_TRUE(WaitUntil([&] { return !lit(); })) << "the click did not show the pause";
   ASSERT_NO_FATAL_FAILURE(LetGo(1));
   ExpectPlays(*Watch, TPlays::Paused);
-  const TShot dark = settled();
+  EXPECT_FALSE(lit()) << "lit while the file is paused";
   Send(Main, cmd::Play);
   ExpectPlays(*Watch, TPlays::Running);
-  EXPECT_NE(settled().Pixels, dark.Pixels) << "the toggle does not show the file playing";
+  EXPECT_TRUE(lit()) << "dark while the file plays";
   Send(Main, cmd::UnloadFile);
-  EXPECT_TRUE(WaitUntil([&] { return look().Pixels == dark.Pixels; })) << "lit after the file was closed";
+  EXPECT_TRUE(WaitUntil([&] { return !lit(); })) << "lit after the file was closed";
 
   Post(Main, cmd::NextInPlaylist);
   ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  EXPECT_TRUE(WaitUntil(lit)) << "dark while the file opens to play";
   Send(Main, cmd::UnloadFile);
   ASSERT_NO_FATAL_FAILURE(LetGo(2));
   ExpectPlays(*Watch, TPlays::Nothing);
-  EXPECT_TRUE(WaitUntil([&] { return look().Pixels == dark.Pixels; })) << "lit after an opening was closed";
+  EXPECT_TRUE(WaitUntil([&] { return !lit(); })) << "lit after an opening was closed";
   Exit();
 }
 
