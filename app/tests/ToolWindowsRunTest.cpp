@@ -1,5 +1,5 @@
 // The real KZ.exe with its tool windows under the virtual display, driven
-// by real keys: the jump window plays the entry found by typing, the
+// by keys: the jump window plays the entry found by typing, the
 // open-URL window adds only addresses, the about window shows the product
 // and its version and closes with Esc, and "/INFO" shows the information
 // window alone.
@@ -27,31 +27,23 @@ std::string PrefsWith(const std::string& more) {
   return "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/>" + more + "</APP>\r\n";
 }
 
-void Key(WORD key) { wininput::SendKeys({key}); }
+// Keys and text go to the window in its thread's queue: a key sent as input
+// goes to whichever window has the display's focus, and under load the
+// main window, activated late, took it back from the tool window.
+void Key(HWND wnd, WORD key) { wininput::PostKeys(wnd, {key}); }
 
-// Types the text as characters, whatever the keyboard layout.
-void Type(const std::string& text) {
-  for (char c : text) {
-    INPUT input[2]{};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wScan = input[1].ki.wScan = static_cast<unsigned char>(c);
-    input[0].ki.dwFlags = KEYEVENTF_UNICODE;
-    input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-  }
+void Type(HWND wnd, const std::string& text) {
+  for (char c : text) PostMessageA(wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
-// Waits until the window is the foreground window, so that keys reach it:
-// once the program has taken the display's events, as an activation it
-// has not taken yet (of the main window shown before) would take the
-// foreground back.
-bool WaitForeground(HWND wnd) {
-  return WaitFor([&] {
-    wininput::SettleDisplayEvents(wnd);
-    if (GetForegroundWindow() == wnd) return true;
-    SetForegroundWindow(wnd);
-    return false;
-  });
+// The tool window's edit box (in the URL window, the one of its combo box).
+HWND EditOf(HWND window) {
+  for (HWND wnd : wininput::Descendants(window, "")) {
+    char name[16] = {};
+    GetClassNameA(wnd, name, sizeof name);
+    if (_stricmp(name, "Edit") == 0) return wnd;
+  }
+  return nullptr;
 }
 
 bool WaitGone(HWND wnd) {
@@ -75,9 +67,10 @@ TEST(ToolWindowsRun, JumpPlaysTheEntryFoundByTypingAndNothingOnceTheListChanged)
   HWND jump = process.WaitForWindow("TfrJumpToFile");
   ASSERT_NE(jump, nullptr);
   EXPECT_EQ(Text(jump), "Jump to file");
-  ASSERT_TRUE(WaitForeground(jump));
-  Type("ETA");
-  Key(VK_RETURN);
+  HWND search = EditOf(jump);
+  ASSERT_NE(search, nullptr);
+  Type(search, "ETA");
+  Key(search, VK_RETURN);
   ASSERT_TRUE(kz.WaitForLog("+TPlayer.PlayFile(" + beta + ")")) << kz.Log();
   EXPECT_TRUE(WaitGone(jump));
   EXPECT_EQ(Count(kz.Messages(), "+TPlayer.PlayFile("), 1);
@@ -86,14 +79,14 @@ TEST(ToolWindowsRun, JumpPlaysTheEntryFoundByTypingAndNothingOnceTheListChanged)
   Post(main, 265);
   jump = process.WaitForWindow("TfrJumpToFile");
   ASSERT_NE(jump, nullptr);
-  ASSERT_TRUE(WaitForeground(jump));
-  Type("ETA");
+  search = EditOf(jump);
+  ASSERT_NE(search, nullptr);
+  Type(search, "ETA");
   // Sent, so the list is empty before the keys below arrive.
   DWORD_PTR result = 0;
   ASSERT_TRUE(SendMessageTimeoutA(main, WM_PLAYERCOMMAND, 256, 0, SMTO_NORMAL, Timeout, &result));
-  ASSERT_TRUE(WaitForeground(jump));
-  Key(VK_RETURN);
-  Key(VK_ESCAPE);
+  Key(search, VK_RETURN);
+  Key(search, VK_ESCAPE);
   EXPECT_TRUE(WaitGone(jump));
   Post(main, 453);
   ASSERT_EQ(process.Wait(), 0) << kz.Log();
@@ -111,9 +104,10 @@ TEST(ToolWindowsRun, OpenURLAddsOnlyAddresses) {
     HWND url = process.WaitForWindow("TfrOpenURL");
     ASSERT_NE(url, nullptr);
     EXPECT_EQ(Text(url), "Open URL...");
-    ASSERT_TRUE(WaitForeground(url));
-    Type(text);
-    Key(VK_RETURN);
+    HWND edit = EditOf(url);
+    ASSERT_NE(edit, nullptr);
+    Type(edit, text);
+    Key(edit, VK_RETURN);
     ASSERT_TRUE(WaitGone(url)) << text;
   }
   Post(main, 453);
@@ -175,8 +169,7 @@ TEST(ToolWindowsRun, AboutShowsTheProductAndItsVersionAndClosesWithEsc) {
   const std::vector<HWND> panels = Descendants(about, "TOptiPanel");
   EXPECT_EQ(panels.size(), 2u) << "the face and the logo";
 
-  ASSERT_TRUE(WaitForeground(about));
-  Key(VK_ESCAPE);
+  Key(about, VK_ESCAPE);
   ASSERT_TRUE(WaitGone(about));
   Post(main, 453);
   ASSERT_EQ(process.Wait(), 0) << kz.Log();
@@ -190,7 +183,6 @@ TEST(ToolWindowsRun, InfoSwitchShowsTheInformationWindowAlone) {
   ASSERT_NE(info, nullptr) << kz.Log();
   EXPECT_EQ(Text(info), "File information");
   EXPECT_FALSE(kz.Logged("=== Application has been shown"));
-  ASSERT_TRUE(WaitForeground(info));
-  Key(VK_ESCAPE);
+  Key(info, VK_ESCAPE);
   EXPECT_EQ(process.Wait(), 0) << kz.Log();
 }
