@@ -103,9 +103,22 @@ function(tarvel_test name)
     # compiles faster without them; the code under test keeps its flags.
     target_compile_options(${name} PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(TARVEL_WINDOWS)
+    # Every Windows test program reports a crash or a hang with its stacks
+    # (classlib/testing/CrashReport.cpp), and its wrapper fails a program
+    # that ends before googletest's closing line.
+    if(NOT TARGET tarvel_crash_report)
+      add_library(tarvel_crash_report OBJECT ${PROJECT_SOURCE_DIR}/classlib/testing/CrashReport.cpp)
+      target_link_libraries(tarvel_crash_report PRIVATE GTest::gtest)
+      target_compile_options(tarvel_crash_report PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
+    endif()
+    target_link_libraries(${name} PRIVATE tarvel_crash_report)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test ${T_TIMEOUT} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")

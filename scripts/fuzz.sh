@@ -73,9 +73,13 @@ run_one() {
   mkdir -p "$corpus" "$crashes"
   local seeddirs=()
   for s in $seeds; do [ -d "$s" ] && seeddirs+=("$s"); done
-  nice -n 19 "$dir/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  # libFuzzer ends itself after max_total_time; a run stuck past it is
+  # ended and said so.
+  local rc=0
+  timeout -s KILL $((seconds + 120)) nice -n 19 "$dir/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeddirs[@]}" \
-    >"$build/logs/$name.log" 2>&1 || true
+    >"$build/logs/$name.log" 2>&1 || rc=$?
+  if [ "$rc" = 137 ]; then echo "fuzz.sh: $name did not end within $((seconds + 120)) s and was ended" >&2; fi
 }
 
 running=0

@@ -89,17 +89,23 @@ int main(int argc, char** argv) {
   // Wine's graph loop: one graph per change, each file in turn, after one
   // round that loads the filters' modules.
   CoInitialize(nullptr);
-  for (const std::string& file : files) winegraph::WineGraphOnce(file, intervalMs);
   TRun bare;
-  int built = 0, next = 0;
-  for (int part = 0; part < 3; ++part) {
-    if (part > 0) {
-      for (int i = 0; i < changes / 2; ++i)
-        built += winegraph::WineGraphOnce(files[static_cast<std::size_t>(++next) % files.size()], intervalMs);
-      Idle(settleMs);
+  try {
+    for (const std::string& file : files) winegraph::WineGraphOnce(file, intervalMs);
+    int built = 0, next = 0;
+    for (int part = 0; part < 3; ++part) {
+      if (part > 0) {
+        for (int i = 0; i < changes / 2; ++i)
+          built += winegraph::WineGraphOnce(files[static_cast<std::size_t>(++next) % files.size()], intervalMs);
+        Idle(settleMs);
+      }
+      bare.Use[part] = ProcessUse();
+      bare.Graphs[part] = built;
     }
-    bare.Use[part] = ProcessUse();
-    bare.Graphs[part] = built;
+  } catch (const std::exception& e) {
+    // The stuck step's thread holds the graph: the process ends at once.
+    std::fprintf(stderr, "soak (%s): %s; the benchmark stops\n", label.c_str(), e.what());
+    TerminateProcess(GetCurrentProcess(), 1);
   }
   CoUninitialize();
 

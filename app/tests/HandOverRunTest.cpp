@@ -40,7 +40,7 @@ public:
       DestroyWindow(window_);
       UnregisterClassA(className, wc.hInstance);
     });
-    WaitForSingleObject(ready_, INFINITE);
+    if (WaitForSingleObject(ready_, 30000) != WAIT_OBJECT_0) ADD_FAILURE() << "the window's thread made no window in 30 s";
   }
   ~TWindowThatTakesNothing() {
     SetEvent(release_);

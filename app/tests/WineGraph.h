@@ -3,6 +3,7 @@
 // its graphs: the measure the program's own growth is held against.
 #pragma once
 
+#include "BoundedStep.h"
 #include "MessagePump.h"
 
 #include <windows.h>
@@ -12,7 +13,8 @@
 #include <tlhelp32.h>
 #include <wrl/client.h>
 
-#include <atomic>
+#include <algorithm>
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -77,7 +79,8 @@ inline bool InputConnected(IBaseFilter* filter) {
 // on this thread with the plain Video Renderer, rendered on a worker, the
 // renderer removed when unused, run for playMs with its window hidden (or
 // shown in owner, as the program shows its picture), stopped, its filters
-// removed, released. False when it could not be made.
+// removed, released. False when it could not be made. A step of Wine's
+// that does not end within its bound throws std::runtime_error naming it.
 inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nullptr) {
   ComPtr<IGraphBuilder> graph;
   ComPtr<IBaseFilter> renderer;
@@ -88,21 +91,20 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nu
   std::wstring name(file.size() + 1, L'\0');
   name.resize(std::max(MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, name.data(), static_cast<int>(name.size())), 1) -
               1);
-  std::atomic<bool> rendered{false};
-  HRESULT hr = E_FAIL;
-  std::thread render([&] {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    hr = graph->RenderFile(name.c_str(), nullptr);
-    CoUninitialize();
-    rendered = true;
-  });
-  // The renderer's window belongs to this thread.
-  PumpUntil([&] { return rendered.load(); }, std::chrono::minutes(2));
-  render.join();
+  auto hr = std::make_shared<HRESULT>(E_FAIL);
+  // The renderer's window belongs to this thread, which dispatches its
+  // messages meanwhile.
+  RunBounded("Wine's RenderFile of " + file,
+             [graph, name, hr] {
+               CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+               *hr = graph->RenderFile(name.c_str(), nullptr);
+               CoUninitialize();
+             },
+             std::chrono::minutes(2));
   if (!InputConnected(renderer.Get())) graph->RemoveFilter(renderer.Get());
   renderer.Reset();
   ComPtr<IMediaControl> control;
-  if (FAILED(hr) || FAILED(graph.As(&control))) return false;
+  if (FAILED(*hr) || FAILED(graph.As(&control))) return false;
   // The picture's window stays hidden: the display is other tests' too.
   ComPtr<IVideoWindow> window;
   const bool video = SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf())));
@@ -113,9 +115,9 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nu
   } else if (video) {
     window->put_AutoShow(OAFALSE);
   }
-  control->Run();
+  RunBounded("Wine's Run of " + file, [control] { control->Run(); }, std::chrono::seconds(30));
   PumpUntil([] { return false; }, std::chrono::milliseconds(playMs));
-  control->Stop();
+  RunBounded("Wine's Stop of " + file, [control] { control->Stop(); }, std::chrono::seconds(30));
   if (video && owner) {
     window->put_Visible(OAFALSE);
     window->put_Owner(0);

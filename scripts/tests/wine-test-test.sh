@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The test wrapper names how a test program ended: a crash with its code,
+# test and function; an abort; an end before googletest's closing line; a
+# hang with every thread's stack; and passes a program that passes.
+#
+#   wine-test-test.sh crash_probe.exe
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+probe=$1
+failed=0
+
+# probe, limit, expected exit (0 or "fail"), then patterns the output must hold
+check() {
+  local how=$1 limit=$2 expect=$3 out rc
+  shift 3
+  out=$(TARVEL_PROBE=$how "$root/scripts/wine-test" "$limit" "$probe" 2>&1)
+  rc=$?
+  if { [ "$expect" = 0 ] && [ $rc -ne 0 ]; } || { [ "$expect" = fail ] && [ $rc -eq 0 ]; }; then
+    echo "FAIL ($how): exit code $rc"
+    failed=1
+  fi
+  for pattern in "$@"; do
+    if ! grep -qE -- "$pattern" <<<"$out"; then
+      echo "FAIL ($how): no line matches: $pattern"
+      failed=1
+    fi
+  done
+  if [ $failed -ne 0 ]; then printf '%s\n' "--- output ($how):" "$out"; fi
+}
+
+check pass 60 0 '^\[  PASSED  \] 1 test'
+check crash 60 fail 'unhandled exception 0xc0000005 .* while CrashProbe\.EndsAsAsked ran' \
+  'write of address 0x0' 'WriteThroughNull' "before googletest's closing line, while CrashProbe\.EndsAsAsked ran"
+check abort 60 fail 'aborted .* while CrashProbe\.EndsAsAsked ran' "ended with code 3 before googletest's closing line"
+check exit 60 fail "crash_probe ended with code 0 before googletest's closing line, while CrashProbe\.EndsAsAsked ran"
+check hang 15 fail 'still runs after 10 s, while CrashProbe\.EndsAsAsked runs' 'WaitForEver' \
+  "did not end within 10 s before googletest's closing line"
+exit $failed
