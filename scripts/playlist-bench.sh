@@ -27,4 +27,7 @@ WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -p || true
 cp "$bin/library/tagfixtures/id3v23.mp3" "$work/tagged.mp3"
 args=()
 mapfile -d '' args < <("$root/scripts/winpaths" "$work" "$work/tagged.mp3")
-TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/library/playlist_bench.exe" "${args[@]}"
+rc=0
+TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/library/playlist_bench.exe" "${args[@]}" || rc=$?
+if [ $rc = 137 ]; then echo "playlist-bench: the benchmark did not end within 3600 s and was ended" >&2; fi
+if [ $rc != 0 ]; then exit $rc; fi

@@ -60,14 +60,16 @@ WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -p || true
 # Each case starts KZ.exe afresh, its log counting the graphs it builds.
 status=0
 bench() {
-  local label=$1 files=()
+  local label=$1 files=() rc=0
   shift
   mapfile -d '' files < <("$root/scripts/winpaths" "$@")
   printf '<?xml version="1.0"?>\r\n<APP><Playlist Repeat="1"/></APP>\r\n' >"$run/KZ.xml"
   : >"$run/KZ.log"
   TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_soak_bench.exe" "$label" \
     "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$("$root/scripts/wine-run" winepath -w "$run/KZ.log")" \
-    "$changes" "$interval" "$settle" "${files[@]}" || status=$?
+    "$changes" "$interval" "$settle" "${files[@]}" || rc=$?
+  if [ $rc = 137 ]; then echo "soak-bench: the case \"$label\" did not end within 3600 s and was ended" >&2; fi
+  if [ $rc != 0 ]; then status=$rc; fi
 }
 bench "MP3 only" "$run"/media/song*.mp3
 bench "mixed" "$run"/media/*

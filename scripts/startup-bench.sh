@@ -42,6 +42,9 @@ WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -p || true
 
 args=()
 mapfile -d '' args < <("$root/scripts/winpaths" "$@")
+rc=0
 TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_startup_bench.exe" \
-  "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$runs" "${args[@]}"
+  "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$runs" "${args[@]}" || rc=$?
+if [ $rc = 137 ]; then echo "startup-bench: the benchmark did not end within 3600 s and was ended" >&2; fi
+if [ $rc != 0 ]; then exit $rc; fi
 if [ -n "${TARVEL_BENCH_LOG:-}" ]; then cp "$run/KZ.log" "$bin/startup-bench.log"; fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test wrapper names how a test program ended: a crash with its code,
 # test and function; an abort; an end before googletest's closing line; a
-# hang with every thread's stack; and passes a program that passes.
+# hang with every thread's stack; and passes a program that passes, at its
+# end, even when a process it started still holds its output handles.
 #
 #   wine-test-test.sh crash_probe.exe
 set -u
@@ -31,8 +32,14 @@ check() {
 check pass 60 0 '^\[  PASSED  \] 1 test'
 check crash 60 fail 'unhandled exception 0xc0000005 .* while CrashProbe\.EndsAsAsked ran' \
   'write of address 0x0' 'WriteThroughNull' "before googletest's closing line, while CrashProbe\.EndsAsAsked ran"
-check abort 60 fail 'aborted .* while CrashProbe\.EndsAsAsked ran' "ended with code 3 before googletest's closing line"
-check exit 60 fail "crash_probe ended with code 0 before googletest's closing line, while CrashProbe\.EndsAsAsked ran"
+check abort 60 fail 'aborted .* while CrashProbe\.EndsAsAsked ran' "ended with code 3 after [0-9]+ ms before googletest's closing line"
+check exit 60 fail "crash_probe ended with code 0 after [0-9]+ ms before googletest's closing line, while CrashProbe\.EndsAsAsked ran"
 check hang 15 fail 'still runs after 10 s, while CrashProbe\.EndsAsAsked runs' 'WaitForEver' \
   "did not end within 10 s before googletest's closing line"
+started=$(date +%s)
+check linger 60 0 '^\[  PASSED  \] 1 test'
+if [ $(($(date +%s) - started)) -ge 15 ]; then
+  echo "FAIL (linger): the wrapper waited for the process the program left running"
+  failed=1
+fi
 exit $failed
