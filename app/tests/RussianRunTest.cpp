@@ -128,9 +128,11 @@ TEST(RussianRun, TableTextsAndFileNamesReadBackAsTheirCharacters) {
   wininput::SendScreenMove(centre.x, centre.y);
   wininput::SettleDisplayEvents(main);
   ASSERT_EQ(WindowFromPoint(centre), buttons[1].second);
+  // A hint shown before (the pointer may have rested on another button as
+  // the window came up) stays up until the player handles the move here.
+  const std::wstring expected = Russian("Command.204") + L" (A)";
   std::wstring hint;
-  EXPECT_TRUE(WaitFor([&] { return !(hint = ShownHint(pid)).empty(); }));
-  EXPECT_EQ(hint, Russian("Command.204") + L" (A)");
+  EXPECT_TRUE(WaitFor([&] { return (hint = ShownHint(pid)) == expected; })) << Utf8(hint);
 
   // The preferences: their caption and the texts of the first page.
   Post(main, 450);
