@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace kzrun;
@@ -80,7 +81,16 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
   ASSERT_GE(boxes.size(), 4u);
   HWND memo = Children(window, "EDIT").at(0);
 
-  // Each box's colour at its left edge, and its facts once clicked.
+  // Each box's colour at its left edge, once the window has painted them
+  // all (black until then), and its facts once clicked.
+  const auto boxPixel = [](HWND box) {
+    RECT r{};
+    GetWindowRect(box, &r);
+    return ScreenPixel(r.left + 4, r.top + 20);
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    return std::none_of(boxes.begin(), boxes.end(), [&](HWND box) { return boxPixel(box) == RGB(0, 0, 0); });
+  }));
   std::map<std::string, COLORREF> colourOf;
   HWND lumaveil = nullptr;
   int topmost = INT_MAX;
@@ -88,7 +98,7 @@ TEST(FilterGraphRun, BoxesFactsAndPropertyFrameOfARealGraph) {
   for (HWND box : boxes) {
     RECT r{};
     GetWindowRect(box, &r);
-    const COLORREF colour = ScreenPixel(r.left + 4, r.top + 20);
+    const COLORREF colour = boxPixel(box);
     if (r.top < topmost) {
       topmost = r.top;
       topColour = colour;
