@@ -26,7 +26,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         core->ShowGUI();
         Log("=== Application has been shown");
         core->LoadModules();
-        core->ProcessCmdLine(GetCommandLineA());
+        core->ProcessCmdLine(GetCommandLineA(), true);
         Log("=== Application is responsible");
         core->TellHandOverFailed();
       },

@@ -55,7 +55,9 @@ public:
   void LoadModules();
   // Fills the playlist from a command line; at start-up and for every
   // command line handed over by a later start.
-  void ProcessCmdLine(const std::string& commandLine);
+  void ProcessCmdLine(const std::string& commandLine, bool atStartUp = false);
+  // The command line names files to play (not only to add).
+  static bool PlaysItsFiles(const TCmdParams& params);
   // Tells the user when this start runs alone because the running copy did
   // not take its command line.
   void TellHandOverFailed();

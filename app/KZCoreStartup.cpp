@@ -255,6 +255,9 @@ void TCore::LoadModules() {
   auto listModel = std::make_unique<TObjectModel>(PlayList.get());
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
+  // The command line's files are on their way from here: what the user
+  // presses while the saved list and they are read is for them.
+  if (PlaysItsFiles(*CmdParams)) PlayList->ExpectOpening();
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
   Log("Core.LoadModules: WinIRC");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
@@ -338,6 +341,8 @@ void TCore::InitAutoSave() {
   if (Prefs->ReadBool("PlayList.ShuffleOn")) CommandCenter->PostCommand(cmd::ShufflePlaylist);
 }
 
+bool TCore::PlaysItsFiles(const TCmdParams& params) { return !params.Files().empty() && !params.Has("/ADD"); }
+
 void TCore::OnTimer() {
   ProcessPlayParams();
   if (OSDManager) OSDManager->Tick();
@@ -362,11 +367,14 @@ void TCore::ProcessPlayParams() {
   }
 }
 
-void TCore::ProcessCmdLine(const std::string& commandLine) {
+void TCore::ProcessCmdLine(const std::string& commandLine, bool atStartUp) {
   Log("+TCore.ProcessCmdLine");
   TCmdParams params;
   params.Parse(commandLine);
   const bool add = params.Has("/ADD");
+  // At start-up they have been on their way since the window appeared, and
+  // a Close pressed since holds.
+  if (PlaysItsFiles(params) && !atStartUp) PlayList->ExpectOpening();
   const std::vector<std::string> files = params.Files();
   if (files.empty()) {
     Log("No params");
@@ -381,6 +389,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
     // A folder without media, a list not read or a name that is no file
     // adds nothing: the emptied list would play nothing without a word.
     if (!add && !addInstead && PlayList->Count() == 0) {
+      PlayList->DropExpectedOpening();
       const std::string name = classlib::AnsiToUtf8(files.front());
       if (classlib::FileExists(files.front()) || classlib::DirectoryExists(files.front()))
         ShowMessage(classlib::StringReplaceAll(LangText("Core.Alert.NothingPlayable"), "%s", name));
@@ -394,6 +403,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine) {
         int index = n;
         for (int i = 0; i < PlayList->Count(); ++i)
           if (PlayList->Entries[i]->FileName == files.front()) index = i;
+        if (!PlayList->Entry(index)) PlayList->DropExpectedOpening();
         PlayList->PlayIndex(index, -1);
       } else {
         frMain->SetPlayAfterCmdLine(true);

@@ -43,18 +43,29 @@ template <class F, class... Args> void CallIfSet(const F& f, Args&&... args) {
 
 } // namespace
 
-TOpening::TOpening(std::string file, DWORD boundMs, std::uint32_t number, TAsked asked)
+TOpening::TOpening(std::string file, DWORD boundMs, std::uint32_t number, TOpeningStart start)
     : File(std::move(file)), Number(number), bound_(boundMs), start_(GetTickCount64()),
-      modalDepth_(Application.ModalDepth()), modalAtStart_(Application.ModalMsAbove(modalDepth_)), asked_(asked) {}
+      modalDepth_(Application.ModalDepth()), modalAtStart_(Application.ModalMsAbove(modalDepth_)),
+      asked_(start.Asked), atLastPos_(start.AtLastPos) {}
 
 TOpening::~TOpening() = default;
 
 // ---- what the user asks
 
 void TOpening::Ask(TAsked asked) {
+  if (failed_) {
+    Log("=TOpening: an ask after the file failed to open is refused");
+    return;
+  }
   asked_ = asked;
-  Log(asked == TAsked::Pause ? "=TOpening: pause asked while the file opens" : "=TOpening: play asked while the file opens");
-  ShowState(asked == TAsked::Pause ? 2 : 1);
+  Log(asked == TAsked::Pause      ? "=TOpening: pause asked while the file opens"
+      : asked == TAsked::FastPlay ? "=TOpening: fast play asked while the file opens"
+                                  : "=TOpening: play asked while the file opens");
+  ShowState(PlayStateOf(asked));
+}
+
+std::uint8_t TOpening::PlayStateOf(TAsked asked) {
+  return asked == TAsked::Pause ? 2 : asked == TAsked::FastPlay ? 3 : 1;
 }
 
 void TOpening::ShowState(std::uint8_t playState) {
@@ -145,7 +156,7 @@ void TOpening::Open(TPlayer& player) {
     ~TStepsEnd() { helper.SetOpening(nullptr); }
   } stepsEnd{helper};
   // The window shows the state the file is to open in from now on.
-  ShowState(asked_ == TAsked::Pause ? 2 : 1);
+  ShowState(PlayStateOf(asked_));
   helper.StreamTitle.clear();
   const bool stream = IsStreamName(File);
   PlayingURL = stream;
@@ -173,15 +184,16 @@ void TOpening::Open(TPlayer& player) {
   CallIfSet(services.CreateVideoModel);
   if (!AddSound(player)) return;
   Configure(player, stream);
-  if (!FirstState(player)) return;
-  Start(player, stream, title);
+  if (!FirstState(player) || !Start(player, stream, title)) return;
   Log("-TPlayer.PlayFile");
 }
 
 bool TOpening::CheckReadable(TPlayer& player, bool stream) {
   if (stream || (Core && Core->SystemHelper->IsFileReadable(File))) return true;
+  failed_ = true;
   ShowNoFile();
   ShowMessage(LangText("Command.Category.0") + "\"" + AnsiToUtf8(File) + "\"" + LangText("Core.Alert.NotFound"));
+  ShowNoFileAfterReport();
   Log("-TPlayer.PlayFile(not found)");
   return false;
 }
@@ -349,7 +361,14 @@ bool TOpening::FirstState(TPlayer& player) {
   if (helper.IsDVD) return true;
   // Paused first, whatever was asked: the graph cues its first frame. As at
   // every pause, the position may show on the OSD.
-  helper.Pause();
+  try {
+    helper.Pause();
+  } catch (const std::exception& e) {
+    // A graph that does not pause is a file that does not open.
+    Log(std::string("!Exception: ") + e.what());
+    EndFailed(player);
+    return false;
+  }
   // The state change did not complete within the opening's bound.
   if (helper.Graph && !givenUp_) {
     if (Core && PrefsOrNone().ReadBool("OSD.ShowPositionOnPause"))
@@ -360,7 +379,7 @@ bool TOpening::FirstState(TPlayer& player) {
   return false;
 }
 
-void TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle) {
+bool TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle) {
   TDirectShowHelper& helper = player.Helper;
   Log("TPlayer.PlayFile: EnableControls");
   if (PlayerWindow) PlayerWindow->EnableControls(true);
@@ -385,15 +404,22 @@ void TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle
   }
 
   // The state asked last: nothing else decides it.
-  const bool play = asked_ == TAsked::Play;
-  Log(play ? "TPlayer.PlayFile: OnOpen.Play" : "TPlayer.PlayFile: OnOpen.Paused");
+  const TAsked asked = asked_;
+  Log(asked == TAsked::Pause ? "TPlayer.PlayFile: OnOpen.Paused" : "TPlayer.PlayFile: OnOpen.Play");
   if (helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
-  if (play) helper.Run();
+  try {
+    if (asked == TAsked::FastPlay) helper.SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
+    if (asked != TAsked::Pause) helper.Run();
+  } catch (const std::exception& e) {
+    Log(std::string("!Exception: ") + e.what());
+    EndFailed(player);
+    return false;
+  }
   opened_ = true;
-  ShowState(play ? 1 : 2);
+  ShowState(PlayStateOf(asked));
 
   player.UpdateMediaCache(File);
-  player.ApplyMediaSettings();
+  player.ApplyMediaSettings(atLastPos_);
 
   if (PrefsOrNone().ReadBool("OnOpen.AutoSeek") && OpeningPos > 0 &&
       (OpeningRefDuration == 0 || helper.GetDuration() / 1800000000 == OpeningRefDuration / 1800000000)) {
@@ -408,6 +434,7 @@ void TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle
   FileOpenedOnce = true;
   FullScreenAfterOpenPending = true;
   ABRepeatState = 0;
+  return true;
 }
 
 // ---- the endings
@@ -435,16 +462,23 @@ void TOpening::EndFailed(TPlayer& player) {
   // An opening the program gave up (a new file, its end) is no failure of
   // the file.
   if (EndedAsGivenUp(player)) return;
+  failed_ = true;
   if (heldByEarlier_ || timedOut_) {
     ShowNoFile();
     ShowMessage(LangText(heldByEarlier_ ? "Error.StillOpening" : "Error.OpenTimeout") + "\r\n" + AnsiToUtf8(File));
     player.Close();
+    ShowNoFileAfterReport();
     Log(heldByEarlier_ ? "-TPlayer.PlayFile(still held)" : "-TPlayer.PlayFile(took too long)");
     return;
   }
   ReportRenderFailure(player);
   player.Close();
+  ShowNoFileAfterReport();
   Log("-TPlayer.PlayFile(render failed)");
+}
+
+void TOpening::ShowNoFileAfterReport() const {
+  if (!givenUp_) ShowState(0);
 }
 
 void TOpening::ReportRenderFailure(TPlayer& player) {

@@ -13,11 +13,14 @@
 // program's objects.
 //
 // What the user asks meanwhile is held here and nowhere else: Play, Pause,
-// Stop and Play/Pause decide the state the file opens in, and the window
-// shows that state from the opening's start; Close or another file give the
-// opening up, and the step that waits is left to its thread. The commands
-// the opening posts carry its number, and are dropped once the player no
-// longer has it open.
+// Stop, Play/Pause, a speed change and a frame step decide the state the
+// file opens in, and the window shows that state from the opening's start
+// (what was asked before it began, while the file was on its way, is its
+// start); Close or another file give the opening up, and the step that
+// waits is left to its thread. Once the file has failed to open, asks are
+// refused, and the window shows no file after the report. The commands the
+// opening posts carry its number, and are dropped once the player no longer
+// has it open.
 //
 // A step left to its thread keeps what it holds until it returns: the
 // helper keeps it with its graph (a rendering's) and its file, and releases
@@ -40,6 +43,17 @@
 class TOpening;
 class TPlayer;
 
+// The state a file opens in.
+enum class TOpeningAsk { Play, Pause, FastPlay };
+
+// How an opening begins: the state it opens in unless the user asks
+// another, and whether the file goes back to its remembered place (a
+// replay's, whatever the preferences say).
+struct TOpeningStart {
+  TOpeningAsk Asked = TOpeningAsk::Play;
+  bool AtLastPos = false;
+};
+
 // What the owner of the graph offers an opening.
 class IOpeningSteps {
 public:
@@ -59,14 +73,12 @@ protected:
 
 class TOpening {
 public:
-  // The state the file opens in.
-  enum class TAsked { Play, Pause };
+  using TAsked = TOpeningAsk;
 
   // An opening of the file whose steps may take boundMs together
   // (INFINITE: no bound). number tells its posted commands from others' (0:
-  // it posts none); asked is the state it opens in unless the user asks
-  // another.
-  TOpening(std::string file, DWORD boundMs, std::uint32_t number = 0, TAsked asked = TAsked::Play);
+  // it posts none).
+  TOpening(std::string file, DWORD boundMs, std::uint32_t number = 0, TOpeningStart start = {});
   ~TOpening();
   TOpening(const TOpening&) = delete;
   TOpening& operator=(const TOpening&) = delete;
@@ -85,8 +97,12 @@ public:
   // Open ended with the file open.
   bool Opened() const { return opened_; }
 
+  // The user asks for the state the file opens in; the window shows it.
+  // Nothing once the opening has failed: no file opens.
   void Ask(TAsked asked);
   TAsked Asked() const { return asked_; }
+  // The window's play state of an ask: 1 playing, 2 paused, 3 fast.
+  static std::uint8_t PlayStateOf(TAsked asked);
 
   // Runs a step on the caller's thread within what is left of the bound,
   // handling the program's messages meanwhile; the step holds its own
@@ -127,12 +143,16 @@ private:
   bool AddSound(TPlayer& player);
   void Configure(TPlayer& player, bool stream);
   bool FirstState(TPlayer& player);
-  void Start(TPlayer& player, bool stream, const std::string& title);
+  bool Start(TPlayer& player, bool stream, const std::string& title);
   // Reports a file that did not open, unless the opening was given up,
   // and closes it.
   void EndFailed(TPlayer& player);
   // Ends an opening given up meanwhile: closes the file; true when it did.
   bool EndedAsGivenUp(TPlayer& player);
+  // After the report of a file that did not open: the window shows no
+  // file, whatever was pressed while the report was up, unless the opening
+  // was given up meanwhile (what follows shows its own state).
+  void ShowNoFileAfterReport() const;
   void ReportRenderFailure(TPlayer& player);
   // Streams that could not be rendered: the graph builder's report, or the
   // user's message when it has none.
@@ -150,7 +170,10 @@ private:
   const int modalDepth_;
   const ULONGLONG modalAtStart_;
   TAsked asked_;
+  const bool atLastPos_;
   bool underWay_ = false;
+  // The file did not open: its report may be up, and asks are refused.
+  bool failed_ = false;
   bool opened_ = false;
   bool givenUp_ = false;
   bool timedOut_ = false;

@@ -88,11 +88,10 @@ void TPlayer::GiveUpOpening() {
   Helper.CancelBuild();
 }
 
-void TPlayer::PlayFile(const std::string& name) {
+void TPlayer::PlayFile(const std::string& name, TOpeningStart start) {
   // One opening per player: a second one would leave the first's number
   // on commands already posted.
-  opening_ = std::make_unique<TOpening>(name, Helper.BuildTimeout, Helper.NewOpeningNumber(),
-                                        ReplayPaused ? TOpening::TAsked::Pause : TOpening::TAsked::Play);
+  opening_ = std::make_unique<TOpening>(name, Helper.BuildTimeout, Helper.NewOpeningNumber(), start);
   opening_->Open(*this);
 }
 
@@ -174,12 +173,12 @@ void TPlayer::SaveMediaSettings() {
   }
 }
 
-void TPlayer::ApplyMediaSettings() {
+void TPlayer::ApplyMediaSettings(bool atLastPos) {
   if (FileHash.empty() || !services_.SettingsNode) return;
   TXMLNode* node = services_.SettingsNode(FileHash, false);
   if (!node) return;
   const std::int64_t minimum = static_cast<std::int64_t>(PrefsOrNone().ReadInteger("Media.MinMediaDur")) * 600000000;
-  if ((PrefsOrNone().ReadBool("OnOpen.SeekLastPos") || ReplayAtLastPos) && Helper.GetDuration() >= minimum) {
+  if ((PrefsOrNone().ReadBool("OnOpen.SeekLastPos") || atLastPos) && Helper.GetDuration() >= minimum) {
     const std::string pos = node->GetAttr("PlayPos");
     std::int64_t value = 0;
     if (!pos.empty() && TryStrToInt(pos, value)) Helper.SeekTo(value);

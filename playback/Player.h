@@ -78,8 +78,6 @@ inline bool FileOpenedOnce = false;
 inline bool FullScreenAfterOpenPending = false;
 inline std::int64_t OpeningPos = 0;
 inline std::int64_t OpeningRefDuration = 0;
-inline bool ReplayAtLastPos = false;
-inline bool ReplayPaused = false;
 
 class TPlayer : public classlib::TObject {
 public:
@@ -96,9 +94,9 @@ public:
   std::string FileName;
   std::unique_ptr<IPlayerMediaInfo> MediaInfo;
 
-  // Opens the file (TOpening::Open) in the state the user asks meanwhile:
-  // playing, or paused when the program replays the file paused.
-  void PlayFile(const std::string& name);
+  // Opens the file (TOpening::Open) in the state the user asks meanwhile,
+  // which is start's until then.
+  void PlayFile(const std::string& name, TOpeningStart start = {});
   // The opening of the file while PlayFile runs and it is not given up;
   // nil before and after.
   TOpening* Opening() const { return opening_ && opening_->UnderWay() ? opening_.get() : nullptr; }
@@ -121,7 +119,9 @@ public:
   void SetSoundOut();
   void UpdateMediaCache(const std::string& name);
   void SaveMediaSettings();
-  void ApplyMediaSettings();
+  // The file's remembered settings; its place with "OnOpen.SeekLastPos" or
+  // atLastPos.
+  void ApplyMediaSettings(bool atLastPos = false);
   void LogGraph();
   void DisableSubs();
   void PrefixCaption(const std::string& mark);

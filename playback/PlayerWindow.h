@@ -23,7 +23,7 @@ public:
   virtual void EnableControls(bool enabled) = 0;
   virtual void EnableTimer(bool enabled) = 0;       // the 200 ms timer
   // The transport buttons and the play state (0 nothing open, 1 playing,
-  // 2 paused) with what follows them: the screen saver and the super-play
+  // 2 paused, 3 fast play) with what follows them: the screen saver and the super-play
   // model. The graph is not touched.
   virtual void ShowPlayState(std::uint8_t playState) = 0;
   virtual void ApplyVolume() = 0;

@@ -232,18 +232,15 @@ bool ChooseMediaFiles(classlib::TOpenDialog& dialog, const char* titleKey) {
 } // namespace
 
 void TAppLogic::ShowPreferences() {
-  ReplayAtLastPos = false;
-  ReplayPaused = false;
   if (frConfig) {
     frConfig->BringDialogToFront();
     return;
   }
   if (!frMain) return;
-  if (frMain->ShowConfigDialog() && Host.GetPlayer()) {
-    ReplayAtLastPos = true;
-    if (frMain->GetPlayState() == 2) ReplayPaused = true;
-    Replay();
-  }
+  // The file opens again with the new settings, where it was, and paused
+  // if it was; the files after it open as usual.
+  if (frMain->ShowConfigDialog() && Host.GetPlayer())
+    Replay({frMain->GetPlayState() == 2 ? TOpeningAsk::Pause : TOpeningAsk::Play, true});
   frMain->FreeConfigDialog();
 }
 
@@ -253,6 +250,7 @@ void TAppLogic::OpenFiles() {
   TPlayList* list = List();
   if (!list) return;
   list->FreePlayer();
+  list->ExpectOpening();
   const TXMLPrefs prefs = PrefsOrNone();
   prefs.WriteString("FrontEnd.MediaDir", ExtractFilePath(dialog.FileName));
   if (!prefs.ReadBool("PlayList.AddInsteadReplacing")) list->Clear();
@@ -261,7 +259,9 @@ void TAppLogic::OpenFiles() {
             [](const std::string& a, const std::string& b) { return classlib::CompareText(a, b) < 0; });
   list->AddList(names);
   list->SortByPath();
-  list->PlayIndex(list->Find(dialog.FileName), 0);
+  const int index = list->Find(dialog.FileName);
+  if (!list->Entry(index)) list->DropExpectedOpening();
+  list->PlayIndex(index, 0);
 }
 
 void TAppLogic::AddFiles() {
@@ -366,9 +366,10 @@ void TAppLogic::StopPlayback() {
   if (TPlayList* list = List()) list->FreePlayer();
 }
 
-void TAppLogic::Replay() {
+void TAppLogic::Replay(TOpeningStart start) {
   if (TPlayList* list = List()) {
     list->FreePlayer();
+    list->ExpectOpening(start);
     list->PlayCurrent();
   }
 }
@@ -401,6 +402,7 @@ void TAppLogic::PlayDVDFile(const std::string& path) {
   TPlayList* list = List();
   if (!list) return;
   list->FreePlayer();
+  list->ExpectOpening();
   PrefsOrNone().WriteString("FrontEnd.MediaDir", ExtractFilePath(path));
   list->Clear();
   list->AddFile(path);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ModelMgr.h"
+#include "Opening.h"
 #include "PlayerHost.h"
 
 #include <memory>
@@ -58,7 +59,8 @@ public:
   void PlayDVDDisk();
   void OpenDVDFolder();
   void PlayDVDFile(const std::string& path);
-  void Replay();
+  // Opens the current entry again as start asks.
+  void Replay(TOpeningStart start = {});
   void OpenMakerSite();
   void OpenDesignerSite();
   // The name the save dialog proposes; empty for none.

@@ -370,13 +370,17 @@ void TfrMain::DropFiles(HANDLE handle) {
     break;
   case TDropAction::AddToList: list->AddList(names); break;
   case TDropAction::AddAndPlay: {
+    list->ExpectOpening();
     const int before = list->Count();
     list->AddList(names);
     const int found = list->Find(names.front());
-    list->PlayIndex(found >= 0 ? found : before + 1, 0);
+    const int index = found >= 0 ? found : before + 1;
+    if (!list->Entry(index)) list->DropExpectedOpening();
+    list->PlayIndex(index, 0);
     break;
   }
   case TDropAction::ReplaceList:
+    list->ExpectOpening();
     list->Clear();
     list->AddList(names);
     list->PlayCurrent();

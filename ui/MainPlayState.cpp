@@ -16,6 +16,7 @@
 #include "SystemHelper.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace classlib;
 
@@ -66,10 +67,18 @@ void TapKey(WORD key) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-// The opening under way of the open file's player; nil when none.
-TOpening* OpeningNow(IPlayerHost* host) {
-  TPlayer* player = host ? host->GetPlayer() : nullptr;
-  return player ? player->Opening() : nullptr;
+TPlayList* List(IPlayerHost* host) { return host ? host->GetPlayList() : nullptr; }
+
+// Asks the file on its way or being opened for the state it opens in;
+// false when there is none.
+bool AskOpening(IPlayerHost* host, TOpeningAsk asked) {
+  TPlayList* list = List(host);
+  return list && list->AskOpening(asked);
+}
+
+std::optional<TOpeningAsk> AskedOfOpening(IPlayerHost* host) {
+  const TPlayList* list = List(host);
+  return list ? list->AskedOfOpening() : std::nullopt;
 }
 } // namespace
 
@@ -81,13 +90,11 @@ std::string TfrMain::GetCurrentFileName() const {
 // ---- transport
 
 void TfrMain::Play() {
-  // The file being opened is the current one: it opens playing.
-  if (TOpening* opening = OpeningNow(PlayerHost)) {
-    opening->Ask(TOpening::TAsked::Play);
-    return;
-  }
+  // The file on its way or being opened is the current one: it opens
+  // playing.
+  if (AskOpening(PlayerHost, TOpeningAsk::Play)) return;
   if (GetCurrentFileName().empty()) {
-    if (TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr) {
+    if (TPlayList* list = List(PlayerHost)) {
       if (list->Count() == 0) {
         if (Core) Core->ExecCommand(cmd::OpenFile);
       } else {
@@ -96,10 +103,11 @@ void TfrMain::Play() {
         PlayerHost->PlayCurrent();
       }
     }
-    // A file opened meanwhile is in the state its opening was asked for. A
-    // skin's play toggle pressed with nothing chosen goes back up, so its
-    // next press asks again.
-    if (GetCurrentFileName().empty()) SetSuperPlay(0);
+    // A file opened meanwhile is in the state its opening was asked for,
+    // and one on its way shows the state asked of it. A skin's play toggle
+    // pressed with nothing chosen goes back up, so its next press asks
+    // again.
+    if (GetCurrentFileName().empty() && !AskedOfOpening(PlayerHost)) SetSuperPlay(0);
     return;
   }
   TDirectShowHelper* helper = Helper();
@@ -116,10 +124,7 @@ void TfrMain::ShowPlaying() {
 }
 
 void TfrMain::Pause() {
-  if (TOpening* opening = OpeningNow(PlayerHost)) {
-    opening->Ask(TOpening::TAsked::Pause);
-    return;
-  }
+  if (AskOpening(PlayerHost, TOpeningAsk::Pause)) return;
   TDirectShowHelper* helper = Helper();
   if (helper) helper->Pause();
   ShowPlayState(2);
@@ -137,6 +142,10 @@ void TfrMain::ShowPlayState(std::uint8_t playState) {
     SetSuperPlay(1);
     return;
   }
+  if (playState == 3) {
+    ShowFastPlay();
+    return;
+  }
   Buttons[btPlay]->SetDown(false);
   Buttons[btStop]->SetDown(true);
   Buttons[btFastPlay]->SetDown(false);
@@ -145,14 +154,24 @@ void TfrMain::ShowPlayState(std::uint8_t playState) {
   SetSuperPlay(0);
 }
 
+void TfrMain::ShowFastPlay() {
+  Buttons[btPlay]->SetDown(false);
+  Buttons[btFastPlay]->SetDown(true);
+  Buttons[btStop]->SetDown(false);
+  PlayState = 3;
+}
+
 void TfrMain::ToggleSpeedPlay() {
+  // The file on its way or being opened opens at the speed asked.
+  if (const std::optional<TOpeningAsk> asked = AskedOfOpening(PlayerHost)) {
+    AskOpening(PlayerHost, *asked == TOpeningAsk::FastPlay ? TOpeningAsk::Play : TOpeningAsk::FastPlay);
+    return;
+  }
   TDirectShowHelper* helper = Helper();
   if (!helper) return;
   if (PlayState != 3) {
     helper->SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
-    Buttons[btPlay]->SetDown(false);
-    Buttons[btFastPlay]->SetDown(true);
-    PlayState = 3;
+    ShowFastPlay();
   } else {
     helper->SetRate(1.0);
     Buttons[btPlay]->SetDown(true);
@@ -242,12 +261,15 @@ void TfrMain::SeekRelative(const std::string& seconds) {
 }
 
 void TfrMain::FrameStep() {
+  // A file on its way or being opened opens paused at its first frame.
+  if (AskOpening(PlayerHost, TOpeningAsk::Pause)) return;
   if (!Buttons[btFrameStep]->Active) return;
   Pause();
   if (TDirectShowHelper* helper = Helper()) helper->FrameStep(1);
 }
 
 void TfrMain::FrameBack() {
+  if (AskOpening(PlayerHost, TOpeningAsk::Pause)) return;
   if (!Buttons[btFrameStep]->Active) return;
   Pause();
   TDirectShowHelper* helper = Helper();
@@ -337,9 +359,9 @@ void TfrMain::TimerTimer() {
 
   if (PlayAfterCmdLine) {
     PlayAfterCmdLine = false;
-    // The opening sets the state the user asked meanwhile (playing unless
-    // paused or stopped).
-    if (PlayerHost) PlayerHost->PlayCurrent();
+    // The files are on their way unless the user closed them or chose
+    // another entry meanwhile; the opening sets the state the user asked.
+    if (const TPlayList* list = List(PlayerHost); list && list->OpeningExpected()) PlayerHost->PlayCurrent();
     ApplyCmdLineSwitches();
   }
   if (CPULoadDisplay && Core && Core->CPU) {

@@ -105,6 +105,8 @@ public:
   void Play() override;
   // Play button down, pause and stop up, play state 1.
   void ShowPlaying();
+  // Fast-play button down, play and stop up, play state 3.
+  void ShowFastPlay();
   void Pause() override;
   void UnloadFile() override;
   // Normal speed and "Video.SpeedPlayRate" / 10 in turn.

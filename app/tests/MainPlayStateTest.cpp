@@ -1,5 +1,6 @@
 // The main window's play state, seeking and timer on a real graph of a
 // 5-second video (10 frames a second), in the test's own process.
+#include "Commands.h"
 #include "KZCore.h"
 #include "MainUnit.h"
 #include "PlaybackTestHost.h"
@@ -227,6 +228,8 @@ TEST_F(MainPlayState, PictureButtonPostsOnlyForAPressAndReleaseWithoutLeaving) {
 }
 
 TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
+  // As the command line sets it.
+  Host.core.PlayList->ExpectOpening();
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
   EXPECT_FALSE(Main.PlayAfterCmdLine);
@@ -239,11 +242,38 @@ TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
   Host.core.PlayList->Clear();
   Host.core.PlayList->AddFile(MediaFixture("damaged.avi"));
   for (WPARAM command : {100, 101}) PostMessageA(Main.Handle(), WM_PLAYERCOMMAND, command, 0);
+  Host.core.PlayList->ExpectOpening();
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
   EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot render the file\r\n" + MediaFixture("damaged.avi")});
   EXPECT_EQ(Main.PlayState, 0);
   EXPECT_EQ(Main.GetCurrentFileName(), "");
+}
+
+// A speed change or a frame step that arrives while the file opens is held
+// for it: the file opens at the speed of fast play (its button down; the
+// graph's rate is the helper's, which Wine's graph does not keep) or paused.
+TEST_F(MainPlayState, ASpeedChangeOrAFrameStepWhileTheFileOpensIsHeld) {
+  const struct {
+    std::int32_t command;
+    std::uint8_t playState;
+    const char* latches;
+    OAFilterState graph;
+  } cases[] = {
+      {cmd::SpeedChange, 3, "001", State_Running},
+      {cmd::FrameStep, 2, "010", State_Paused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    // Taken while the opening waits for its rendering.
+    PostMessageA(Main.Handle(), WM_PLAYERCOMMAND, static_cast<WPARAM>(c.command), 0);
+    Main.Play();
+    ASSERT_FALSE(Main.GetCurrentFileName().empty());
+    EXPECT_EQ(Main.PlayState, c.playState);
+    EXPECT_EQ(Latches(), c.latches);
+    EXPECT_EQ(GraphState(), c.graph);
+    Main.UnloadFile();
+  }
 }
 
 } // namespace

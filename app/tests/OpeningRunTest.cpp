@@ -262,14 +262,15 @@ void ExpectPlays(TGraphWatch& watch, TPlays expected) {
     EXPECT_EQ(watch.Graph(), nullptr) << "a graph is open";
     return;
   }
-  const long state = expected == TPlays::Running ? State_Running : State_Paused;
+  const bool running = expected == TPlays::Running;
+  const long state = running ? State_Running : State_Paused;
   EXPECT_EQ(watch.State(), state);
   const LONGLONG before = watch.Position();
   Sleep(1000);
   const LONGLONG after = watch.Position();
   EXPECT_EQ(watch.State(), state) << "a second later";
   EXPECT_GE(before, 0) << "no position";
-  if (expected == TPlays::Running)
+  if (running)
     EXPECT_GT(after, before) << "the position stands";
   else
     EXPECT_EQ(after, before) << "the position moves";
@@ -283,95 +284,161 @@ void Send(HWND main, int command, LPARAM opening = 0) {
   SendMessageTimeoutA(main, WM_PLAYERCOMMAND, static_cast<WPARAM>(command), opening, SMTO_NORMAL, Timeout, &result);
 }
 
-// KZ.exe with the gate in its graphs, on a list of copies of a film of a
-// minute, each opening held at the gate until LetGo.
+// KZ.exe with the gate in its graphs, on a list of copies of films (by
+// default of a minute), each opening held at the gate until LetGo.
 class OpeningState : public testing::Test {
 protected:
   OpeningState() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const std::string key = std::string("CLSID\\") + GateClsid + "\\InprocServer32";
-    HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) == ERROR_SUCCESS) {
-      const std::string module = testsupport::HostPath(BLOCKING_SINK_DLL);
-      RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
-                     static_cast<DWORD>(module.size() + 1));
-      RegSetValueExA(h, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
-      RegCloseKey(h);
-      registered_ = true;
-    }
+    registered_ = Register(GateClsid);
   }
   ~OpeningState() override {
     Watch.reset();
     process_.reset();
     RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + GateClsid).c_str());
+    CloseHandle(entered_);
+    CloseHandle(release_);
+    CloseHandle(startEntered_);
+    CloseHandle(startRelease_);
     CoUninitialize();
   }
 
-  // Starts KZ.exe on files copies of the film, the first one opening;
-  // frontEnd is the preferences' element of the window.
-  void Start(const char* name, int files, const std::string& frontEnd = "<FrontEnd Language=\"English\"/>") {
+  struct TSetup {
+    // The preferences' element of the window, and elements beside it.
+    std::string FrontEnd = "<FrontEnd Language=\"English\"/>";
+    std::string More;
+    // The filters forced into every graph.
+    std::string Forced = GateClsid;
+    // The program waits in its start-up, its windows answering, until
+    // OpenStartGate: its files are on their way, none opens yet.
+    bool AtStartGate = false;
+    // Else the first opening waits at the gate.
+    bool Held = true;
+  };
+  // Starts KZ.exe on copies of the films (media fixtures), the first one
+  // opening.
+  void Start(const char* name, const std::vector<std::string>& films, const TSetup& setup) {
     ASSERT_TRUE(registered_);
     Watch.reset();
     process_.reset();
     kz_ = std::make_unique<TInstallation>(name, true,
-                                          "<?xml version=\"1.0\"?>\r\n<APP>" + frontEnd +
+                                          "<?xml version=\"1.0\"?>\r\n<APP>" + setup.FrontEnd + setup.More +
                                               "<Video VideoRenderer=\"1\"/><Modules><DirectShow ForceFilters=\"" +
-                                              GateClsid + "\" ExposeGraph=\"1\"/></Modules></APP>\r\n");
+                                              setup.Forced + "\" ExposeGraph=\"1\"/></Modules></APP>\r\n");
     std::string args;
-    for (int i = 0; i < files; ++i) {
-      const std::string file = kz_->dir / ("film" + std::to_string(i) + ".avi");
-      std::filesystem::copy_file(Media("long.avi"), file);
+    for (std::size_t i = 0; i < films.size(); ++i) {
+      const std::string file =
+          kz_->dir / ("film" + std::to_string(i) + std::filesystem::path(films[i]).extension().string());
+      std::filesystem::copy_file(Media(films[i]), file);
       args += " \"" + file + "\"";
     }
+    // The plug-in that holds the start-up, and keeps the main thread busy
+    // when asked (PostTogether).
+    std::filesystem::create_directory(kz_->dir / "WinAMP");
+    std::filesystem::copy_file(testsupport::HostPath(WINAMP_BUSY_PLUGIN), kz_->dir / "WinAMP\\busy.dll");
+    ResetEvent(startRelease_);
+    if (setup.AtStartGate) SetEnvironmentVariableA("TARVEL_INIT_GATE", startGate_.c_str());
     process_ = std::make_unique<TProcess>(kz_->Exe(), args, kz_->dir.Path());
+    SetEnvironmentVariableA("TARVEL_INIT_GATE", nullptr);
     Watch = std::make_unique<TGraphWatch>(GetProcessId(process_->Handle()));
     Main = process_->WaitForMainWindow();
     ASSERT_NE(Main, nullptr);
-    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+    if (setup.AtStartGate)
+      ASSERT_EQ(WaitForSingleObject(startEntered_, Timeout), WAIT_OBJECT_0) << kz_->Log();
+    else if (setup.Held)
+      ASSERT_NO_FATAL_FAILURE(WaitAtGate());
   }
+  void Start(const char* name, int files, const std::string& frontEnd = "<FrontEnd Language=\"English\"/>") {
+    Start(name, std::vector<std::string>(files, "long.avi"), {.FrontEnd = frontEnd});
+  }
+  // The start-up goes on.
+  void OpenStartGate() { SetEvent(startRelease_); }
   // Waits until an opening waits at the gate.
   void WaitAtGate() { ASSERT_EQ(WaitForSingleObject(entered_, Timeout), WAIT_OBJECT_0) << kz_->Log(); }
-  // Lets the opening at the gate go on, and waits until it has ended (the
-  // count-th opening so far).
-  void LetGo(int count) {
-    SetEvent(release_);
+  // No opening comes to the gate meanwhile.
+  void ExpectNoOpening(DWORD ms) { EXPECT_EQ(WaitForSingleObject(entered_, ms), WAIT_TIMEOUT) << "a file opens"; }
+  // Lets the openings at the gate go on, those given up included, and
+  // waits until the opening has ended (the count-th so far, given-up ones
+  // included).
+  void LetGo(int count, int held = 1) {
+    for (int i = 0; i < held; ++i) SetEvent(release_);
     ASSERT_TRUE(WaitForCount(*kz_, "-TPlayer.PlayFile", count)) << kz_->Log();
+  }
+  // Posts the commands while the main thread is busy, so that it takes
+  // them one after another in one go once it is free.
+  void PostTogether(const std::vector<int>& commands) {
+    const HWND plugin = process_->TopWindow("TarvelTestBusy", false);
+    ASSERT_NE(plugin, nullptr);
+    const HANDLE busy = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE theirBusy = nullptr, theirRelease = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), busy, process_->Handle(), &theirBusy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
+                DuplicateHandle(GetCurrentProcess(), release, process_->Handle(), &theirRelease, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    PostMessageA(plugin, WM_APP, reinterpret_cast<WPARAM>(theirBusy), reinterpret_cast<LPARAM>(theirRelease));
+    EXPECT_EQ(WaitForSingleObject(busy, Timeout), WAIT_OBJECT_0) << "the main thread did not get busy";
+    for (const int command : commands) Post(Main, command);
+    SetEvent(release);
+    CloseHandle(busy);
+    CloseHandle(release);
   }
   void Exit() {
     Watch.reset();
     Post(Main, cmd::Exit);
     EXPECT_EQ(process_->Wait(), 0) << kz_->Log();
   }
+  TProcess& Process() { return *process_; }
+  const TInstallation& Installation() const { return *kz_; }
 
   HWND Main = nullptr;
   std::unique_ptr<TGraphWatch> Watch;
 
 private:
+  static bool Register(const char* clsid) {
+    const std::string key = std::string("CLSID\\") + clsid + "\\InprocServer32";
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+      return false;
+    const std::string module = testsupport::HostPath(BLOCKING_SINK_DLL);
+    RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                   static_cast<DWORD>(module.size() + 1));
+    RegSetValueExA(h, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
+    RegCloseKey(h);
+    return true;
+  }
+
   bool registered_ = false;
   HANDLE entered_ = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Entered");
   HANDLE release_ = CreateEventA(nullptr, FALSE, FALSE, "TarvelOpeningGate.Release");
+  // The start-up gate's events, named for this test program alone.
+  const std::string startGate_ = "TarvelStartGate." + std::to_string(GetCurrentProcessId());
+  HANDLE startEntered_ = CreateEventA(nullptr, FALSE, FALSE, (startGate_ + ".Entered").c_str());
+  HANDLE startRelease_ = CreateEventA(nullptr, TRUE, FALSE, (startGate_ + ".Release").c_str());
   std::unique_ptr<TInstallation> kz_;
   std::unique_ptr<TProcess> process_;
+};
+
+// Presses and the state the file then opens in.
+struct TAskedCase {
+  const char* what;
+  std::vector<int> commands;
+  TPlays plays;
+};
+const TAskedCase AskedCases[] = {
+    {"nothing pressed", {}, TPlays::Running},
+    {"play", {cmd::Play}, TPlays::Running},
+    {"play/pause", {cmd::PlayStop}, TPlays::Paused},
+    {"stop", {cmd::Stop}, TPlays::Paused},
+    {"play/pause twice", {cmd::PlayStop, cmd::PlayStop}, TPlays::Running},
+    {"stop, then play", {cmd::Stop, cmd::Play}, TPlays::Running},
+    {"play, then stop", {cmd::Play, cmd::Stop}, TPlays::Paused},
+    {"frame step", {cmd::FrameStep}, TPlays::Paused},
+    {"close", {cmd::UnloadFile}, TPlays::Nothing},
 };
 
 // What the user asks while a file opens is the state it opens in: the
 // first file at start-up, and the next one after Next.
 TEST_F(OpeningState, WhatTheUserAskedWhileAFileOpensIsWhatPlays) {
-  const struct {
-    const char* what;
-    std::vector<int> commands;
-    TPlays plays;
-  } cases[] = {
-      {"nothing pressed", {}, TPlays::Running},
-      {"play", {cmd::Play}, TPlays::Running},
-      {"play/pause", {cmd::PlayStop}, TPlays::Paused},
-      {"stop", {cmd::Stop}, TPlays::Paused},
-      {"play/pause twice", {cmd::PlayStop, cmd::PlayStop}, TPlays::Running},
-      {"stop, then play", {cmd::Stop, cmd::Play}, TPlays::Running},
-      {"play, then stop", {cmd::Play, cmd::Stop}, TPlays::Paused},
-      {"close", {cmd::UnloadFile}, TPlays::Nothing},
-  };
-  for (const auto& c : cases) {
+  for (const TAskedCase& c : AskedCases) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(Start("kz_opening_asked", 2));
     {
@@ -484,6 +551,105 @@ TEST_F(OpeningState, ThePlayButtonShowsWhatPlays) {
   ASSERT_NO_FATAL_FAILURE(LetGo(2));
   ExpectPlays(*Watch, TPlays::Nothing);
   EXPECT_TRUE(WaitUntil([&] { return !lit(); })) << "lit after an opening was closed";
+  Exit();
+}
+
+// What the user asks before a file's opening has begun, while the file is
+// on its way, is held for that opening: at start-up, while the program
+// still reads its lists (a plug-in holds it there, its windows answering;
+// Play/Pause then opens no file dialog), and between an opening given up
+// for the next entry and the next entry's opening (the presses arrive with
+// the Next, in one go).
+TEST_F(OpeningState, WhatTheUserAskedBeforeAFileBeganToOpenIsWhatPlays) {
+  for (const TAskedCase& c : AskedCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Start("kz_opening_before", std::vector<std::string>(3, "long.avi"), {.AtStartGate = true}));
+    const bool opens = c.plays != TPlays::Nothing;
+    int openings = 0;
+    {
+      SCOPED_TRACE("at start-up, before the first file's opening");
+      for (const int command : c.commands) Send(Main, command);
+      EXPECT_EQ(Process().TopWindow("#32770"), nullptr) << "a dialog opened";
+      OpenStartGate();
+      if (opens) {
+        ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+        ASSERT_NO_FATAL_FAILURE(LetGo(++openings));
+      } else {
+        ExpectNoOpening(2000);
+      }
+      ExpectPlays(*Watch, c.plays);
+    }
+    {
+      SCOPED_TRACE("between a given-up opening and the next one");
+      Post(Main, cmd::NextInPlaylist);
+      ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+      std::vector<int> together{cmd::NextInPlaylist};
+      together.insert(together.end(), c.commands.begin(), c.commands.end());
+      ASSERT_NO_FATAL_FAILURE(PostTogether(together));
+      openings += 1; // the given-up one
+      if (opens) {
+        ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+        ASSERT_NO_FATAL_FAILURE(LetGo(++openings, 2));
+      } else {
+        ExpectNoOpening(2000);
+        ASSERT_NO_FATAL_FAILURE(LetGo(openings));
+      }
+      ExpectPlays(*Watch, c.plays);
+    }
+    Exit();
+  }
+}
+
+// A paused file opened again by the preferences (audio processing switched
+// on) opens paused; the files after it play.
+TEST_F(OpeningState, AfterAPausedFileIsReplayedTheNextPlays) {
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_replay", std::vector<std::string>(3, "long.avi"),
+                                {.More = "<Config ActivePage=\"5\"/>"}));
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  Send(Main, cmd::Stop);
+  ExpectPlays(*Watch, TPlays::Paused);
+  Post(Main, cmd::Preferences);
+  const HWND dialog = Process().WaitForWindow("TfrConfig");
+  ASSERT_NE(dialog, nullptr);
+  SetForegroundWindow(dialog);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+  ClickBox(Child(dialog, "Button", "Use audio processing"));
+  Click(Child(dialog, "Button", "OK"));
+  ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  ASSERT_NO_FATAL_FAILURE(LetGo(2));
+  {
+    SCOPED_TRACE("replayed");
+    ExpectPlays(*Watch, TPlays::Paused);
+  }
+  Send(Main, cmd::Play);
+  Post(Main, cmd::NextInPlaylist);
+  ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  ASSERT_NO_FATAL_FAILURE(LetGo(3));
+  {
+    SCOPED_TRACE("the next file");
+    ExpectPlays(*Watch, TPlays::Running);
+  }
+  Exit();
+}
+
+// A file that does not open is reported; Play pressed while the report is
+// up leaves the window showing no file, and nothing plays.
+TEST_F(OpeningState, AfterAFailedOpeningTheWindowShowsNoFile) {
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_failed", {"damaged.avi"},
+                                {.FrontEnd = "<FrontEnd Language=\"English\" StayOnTop=\"1\"><Pos Left=\"700\" "
+                                             "Top=\"500\" Right=\"1100\" Bottom=\"760\"/></FrontEnd>",
+                                 .More = "<OSD><Info AlertMsg=\"0\"/></OSD>",
+                                 .Forced = "",
+                                 .Held = false}));
+  const HWND alert = Process().WaitForWindow("TfrAlert");
+  ASSERT_NE(alert, nullptr) << Installation().Log();
+  Send(Main, cmd::Play);
+  PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(Installation().WaitForLog("-TPlayer.PlayFile(render failed)")) << Installation().Log();
+  const HWND toggle = PlayToggle(Main);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return !Lit(Shoot(WindowRect(toggle))); })) << "the play button is lit";
+  ExpectPlays(*Watch, TPlays::Nothing);
   Exit();
 }
 

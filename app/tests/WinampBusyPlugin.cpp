@@ -7,7 +7,13 @@
 // system does not count it hung while it waits, then works a while before it
 // asks for a message again, when the system counts it hung; neither handles a
 // message meanwhile.
+// When the variable TARVEL_INIT_GATE names a pair of events the test made,
+// "<name>.Entered" and "<name>.Release", its init holds the player's start-up
+// while handling every message: it sets the first and returns once the
+// second is set.
 #include "WinAMP.h"
+
+#include <string>
 
 namespace {
 constexpr char ClassName[] = "TarvelTestBusy";
@@ -31,6 +37,32 @@ LRESULT CALLBACK BusyProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
   return 0;
 }
 
+void HoldStartUp() {
+  char name[128] = {};
+  if (!GetEnvironmentVariableA("TARVEL_INIT_GATE", name, sizeof name)) return;
+  HANDLE entered = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(name) + ".Entered").c_str());
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, (std::string(name) + ".Release").c_str());
+  bool quit = false;
+  if (entered && release) {
+    SetEvent(entered);
+    while (!quit && MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG message;
+      while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // The player's own loop takes the exit.
+        if (message.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(message.wParam));
+          quit = true;
+          break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+    }
+  }
+  if (entered) CloseHandle(entered);
+  if (release) CloseHandle(release);
+}
+
 int Init() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = BusyProc;
@@ -38,6 +70,7 @@ int Init() {
   wc.lpszClassName = ClassName;
   RegisterClassA(&wc);
   window = CreateWindowExA(0, ClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, header.hDllInstance, nullptr);
+  HoldStartUp();
   return 0;
 }
 

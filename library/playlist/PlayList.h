@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TPlayList : public TPlayListBase {
 public:
@@ -26,7 +27,26 @@ public:
   void FreePlayer() override;
   // While a file is being opened, another entry asked for takes its place:
   // the opening is given up, and the current entry starts once it returns.
+  // The opening that begins takes what was asked of the file on its way.
   void StartPlayer() override;
+
+  // ---- the file on its way
+  // Files are on their way to an opening (given on the command line, handed
+  // over, dropped, chosen, replayed, or the next entry once an opening has
+  // returned): until it begins, what the user asks is held for it, as during
+  // an opening, and the window shows it. A file already on its way keeps
+  // what was asked of it. Closing the file (FreePlayer) ends it.
+  void ExpectOpening(TOpeningStart start = {});
+  bool OpeningExpected() const { return coming_.has_value(); }
+  // No file is on its way after all; the window shows no file unless one is
+  // open or opening.
+  void DropExpectedOpening();
+  // What the user asks of the file on its way, else of the one being
+  // opened; false when neither is there, and the ask is for the open file.
+  bool AskOpening(TOpeningAsk asked);
+  // The state asked of the file on its way, else of the one being opened;
+  // none when neither is there.
+  std::optional<TOpeningAsk> AskedOfOpening() const;
 
 protected:
   void ProcessMessages() override;
@@ -40,9 +60,13 @@ protected:
   void ListFilled(bool hasEntries) override;
   void PostCommand(std::int32_t id) override;
   void RunCommand(std::int32_t id) override;
+  void NothingToPlay() override;
 
 private:
-  // A new entry was asked for while a file opened: it starts once that
-  // opening has returned.
-  bool restartAfterOpening_ = false;
+  struct TComing {
+    TOpeningStart Start;
+    // The window's play state as it began: a file that plays goes on.
+    std::uint8_t ShownBefore;
+  };
+  std::optional<TComing> coming_;
 };

@@ -430,7 +430,10 @@ bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.R
 void TPlayListBase::PlayCurrent() {
   // A program that is ending starts no playback, though the command line
   // asks for it once its list has loaded.
-  if (Entries.empty() || Ending()) return;
+  if (Entries.empty() || Ending()) {
+    NothingToPlay();
+    return;
+  }
   if (GetCurrentIndex() < 0) SetCurrentIndex(0);
   StartPlayer();
   ScrollToEntry(-1);

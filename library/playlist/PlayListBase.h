@@ -199,6 +199,9 @@ protected:
   // Posts a command to the main window / runs it at once.
   virtual void PostCommand(std::int32_t id) {}
   virtual void RunCommand(std::int32_t id) {}
+  // The current entry was to play, but the list is empty or the program
+  // ends.
+  virtual void NothingToPlay() {}
 
 private:
   void AddFolderAt(const std::string& folder, int depth, std::vector<std::string>& entered);

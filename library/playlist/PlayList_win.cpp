@@ -6,7 +6,9 @@
 #include "DShowHlp.h"
 #include "Forms.h"
 #include "FrontEnd.h"
+#include "MultiLog.h"
 #include "Player.h"
+#include "PlayerWindow.h"
 
 #include <windows.h>
 
@@ -20,41 +22,53 @@ TPlayList::~TPlayList() {
 TXMLPrefs TPlayList::Settings() const { return PrefsOrNone(); }
 
 void TPlayList::FreePlayer() {
+  // Nothing is on its way any more.
+  coming_.reset();
   if (!Player || !Player->OpeningInProgress()) {
     Player.reset();
     return;
   }
   // Asked from a message handled while a file opens: the opening is given
   // up, and the player goes once it has returned.
-  restartAfterOpening_ = false;
   Player->GiveUpOpening();
 }
 
 void TPlayList::StartPlayer() {
   const TPlayEntry* entry = CurrentEntry();
-  if (!entry || !DirectShowHelper) return;
+  if (!entry || !DirectShowHelper) {
+    DropExpectedOpening();
+    return;
+  }
   if (Player && Player->OpeningInProgress()) {
-    // Asked for again (the play button), the entry being opened goes on.
-    // Another one, or any entry once the opening was given up (closed),
-    // takes its place: the opening is given up, and the current entry
-    // starts once it has returned.
-    const TOpening* opening = Player->Opening();
+    // Asked for again (the play button), the entry being opened goes on,
+    // in the state asked of the file on its way, if any. Another one, or
+    // any entry once the opening was given up (closed), takes its place:
+    // the opening is given up, and the current entry is on its way until
+    // it has returned.
+    TOpening* opening = Player->Opening();
     if (!opening || entry->FileName != opening->File) {
-      restartAfterOpening_ = true;
+      ExpectOpening();
       Player->GiveUpOpening();
+    } else if (coming_) {
+      const TOpeningAsk asked = coming_->Start.Asked;
+      coming_.reset();
+      opening->Ask(asked);
     }
     return;
   }
+  const TOpeningStart start = coming_ ? coming_->Start : TOpeningStart{};
+  coming_.reset();
   const std::string fileName = entry->FileName;
   if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
   FreePlayer();
   Player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
   Player->OnDone = [this] { PlayerDone(); };
-  restartAfterOpening_ = false;
-  Player->PlayFile(fileName);
-  if (restartAfterOpening_) {
+  Player->PlayFile(fileName, start);
+  // Another file was asked for meanwhile: it starts now.
+  if (coming_) {
     Player.reset();
-    if (!Ending()) StartPlayer();
+    if (Ending()) DropExpectedOpening();
+    else StartPlayer();
     return;
   }
   if (Player && Player->OpeningGivenUp()) {
@@ -70,6 +84,48 @@ void TPlayList::StartPlayer() {
   if (TPlayEntry* current = CurrentEntry(); current && current->FileName == fileName) current->Duration = duration;
   // The opening has shown the state the file is in.
 }
+
+void TPlayList::ExpectOpening(TOpeningStart start) {
+  if (coming_) return;
+  coming_ = TComing{start, frMain ? frMain->GetPlayState() : std::uint8_t{0}};
+  if (PlayerWindow) PlayerWindow->ShowPlayState(TOpening::PlayStateOf(start.Asked));
+}
+
+void TPlayList::DropExpectedOpening() {
+  if (!coming_) return;
+  const std::uint8_t shownBefore = coming_->ShownBefore;
+  coming_.reset();
+  std::uint8_t shown = 0;
+  if (const TOpening* opening = Player ? Player->Opening() : nullptr)
+    shown = TOpening::PlayStateOf(opening->Asked());
+  else if (Player && !Player->FileName.empty())
+    shown = shownBefore;
+  if (PlayerWindow) PlayerWindow->ShowPlayState(shown);
+}
+
+bool TPlayList::AskOpening(TOpeningAsk asked) {
+  if (coming_) {
+    coming_->Start.Asked = asked;
+    Log(asked == TOpeningAsk::Pause      ? "=TPlayList: pause asked of the file on its way"
+        : asked == TOpeningAsk::FastPlay ? "=TPlayList: fast play asked of the file on its way"
+                                         : "=TPlayList: play asked of the file on its way");
+    if (PlayerWindow) PlayerWindow->ShowPlayState(TOpening::PlayStateOf(asked));
+    return true;
+  }
+  if (TOpening* opening = Player ? Player->Opening() : nullptr) {
+    opening->Ask(asked);
+    return true;
+  }
+  return false;
+}
+
+std::optional<TOpeningAsk> TPlayList::AskedOfOpening() const {
+  if (coming_) return coming_->Start.Asked;
+  if (const TOpening* opening = Player ? Player->Opening() : nullptr) return opening->Asked();
+  return std::nullopt;
+}
+
+void TPlayList::NothingToPlay() { DropExpectedOpening(); }
 
 void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }
 

@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 using testing::Contains;
@@ -64,6 +66,97 @@ TEST_F(Player, FileThatCannotBeRenderedIsReportedInTheProgramsWords) {
   TPlayer(Helper, Services).PlayFile(MediaFixture("damaged.avi"));
   EXPECT_TRUE(Host.Alerts.empty());
   EXPECT_EQ(Host.OSD().back(), "Cannot render the file\r\n" + MediaFixture("damaged.avi"));
+}
+
+// The graph's control with its Pause or its Run failing, as a filter that
+// cannot start makes it fail on Windows (Wine's graph passes over such a
+// filter).
+class TFailingControl final : public IMediaControl {
+public:
+  TFailingControl(Microsoft::WRL::ComPtr<IMediaControl> inner, bool failRun) : inner_(std::move(inner)), failRun_(failRun) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IMediaControl) return inner_->QueryInterface(iid, object);
+    *object = static_cast<IMediaControl*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return inner_->GetTypeInfoCount(count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+    return inner_->GetTypeInfo(index, lcid, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+    return inner_->GetIDsOfNames(iid, names, count, lcid, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argument) override {
+    return inner_->Invoke(id, iid, lcid, flags, params, result, exception, argument);
+  }
+  HRESULT STDMETHODCALLTYPE Run() override { return failRun_ ? E_FAIL : inner_->Run(); }
+  HRESULT STDMETHODCALLTYPE Pause() override { return failRun_ ? inner_->Pause() : E_FAIL; }
+  HRESULT STDMETHODCALLTYPE Stop() override { return inner_->Stop(); }
+  HRESULT STDMETHODCALLTYPE GetState(LONG timeout, OAFilterState* state) override {
+    return inner_->GetState(timeout, state);
+  }
+  HRESULT STDMETHODCALLTYPE RenderFile(BSTR name) override { return inner_->RenderFile(name); }
+  HRESULT STDMETHODCALLTYPE AddSourceFilter(BSTR name, IDispatch** filter) override {
+    return inner_->AddSourceFilter(name, filter);
+  }
+  HRESULT STDMETHODCALLTYPE get_FilterCollection(IDispatch** collection) override {
+    return inner_->get_FilterCollection(collection);
+  }
+  HRESULT STDMETHODCALLTYPE get_RegFilterCollection(IDispatch** collection) override {
+    return inner_->get_RegFilterCollection(collection);
+  }
+  HRESULT STDMETHODCALLTYPE StopWhenReady() override { return inner_->StopWhenReady(); }
+
+private:
+  Microsoft::WRL::ComPtr<IMediaControl> inner_;
+  const bool failRun_;
+  std::atomic<ULONG> references_{1};
+};
+
+// A file whose graph does not render, or does not pause or run at its
+// start, does not open: it is reported, closed, and the window shows no
+// file, though Play was pressed while the report was up.
+TEST_F(Player, AFileWhoseGraphDoesNotStartIsReportedAndShowsNoFile) {
+  const struct {
+    const char* what;
+    const char* file;
+    std::optional<bool> failRun; // the graph's Run fails, else its Pause; none: neither
+  } cases[] = {
+      {"not rendered", "damaged.avi", std::nullopt},
+      {"not paused", "video.avi", false},
+      {"not run", "video.avi", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host.Alerts.clear();
+    Window.PlayStates.clear();
+    TPlayerServices services = Services;
+    services.CreateVideoModel = [&] {
+      if (c.failRun) Helper.MediaControl.Attach(new TFailingControl(Helper.MediaControl, *c.failRun));
+    };
+    const TPlayer* shown = nullptr;
+    services.ShowCodecLink = [&shown](const std::string&) {
+      if (TOpening* opening = shown ? shown->Opening() : nullptr) opening->Ask(TOpeningAsk::Play);
+    };
+    TPlayer player(Helper, services);
+    shown = &player;
+    player.PlayFile(MediaFixture(c.file));
+    EXPECT_THAT(Host.Alerts, ElementsAre("Cannot render the file\r\n" + MediaFixture(c.file)));
+    EXPECT_FALSE(Helper.Graph);
+    EXPECT_EQ(player.FileName, "");
+    EXPECT_FALSE(Window.ControlsEnabled);
+    ASSERT_FALSE(Window.PlayStates.empty());
+    EXPECT_EQ(Window.PlayStates.back(), 0);
+  }
 }
 
 // The debug log comes back to the level it had once a file has opened
