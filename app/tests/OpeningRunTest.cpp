@@ -459,12 +459,32 @@ TEST_F(OpeningState, WhatTheUserAskedWhileAFileOpensIsWhatPlays) {
   }
 }
 
-// Next pressed just as a file begins to play: the next file plays.
+// Next pressed just as a file begins to play: the next file plays. Pressed
+// the moment the file's rendering has ended, the window handles it once the
+// file plays, and whatever that opening left behind reaches the next one;
+// then pressed 0-300 ms after the file began to play.
 TEST_F(OpeningState, NextJustAsAFileBeginsToPlayPlaysTheNext) {
   const DWORD delays[] = {0, 100, 200, 300};
-  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_next", 5));
-  int openings = 1;
-  ASSERT_NO_FATAL_FAILURE(LetGo(openings));
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_next", 6));
+  const TInstallation& kz = *LiveInstallations.back();
+  const std::unique_ptr<void, decltype(&CloseHandle)> gate(
+      OpenEventA(EVENT_MODIFY_STATE, FALSE, "TarvelOpeningGate.Release"), &CloseHandle);
+  ASSERT_NE(gate.get(), nullptr);
+  {
+    SCOPED_TRACE("Next as the file's rendering ended");
+    const auto rendered = [&] { return Count(kz.Messages(), "TPlayer.PlayFile: CheckForAV") > 0; };
+    SetEvent(gate.get());
+    // Looked for every millisecond: what follows the rendering takes a few.
+    const ULONGLONG deadline = GetTickCount64() + Timeout;
+    while (!rendered() && GetTickCount64() < deadline) Sleep(1);
+    ASSERT_TRUE(rendered()) << kz.Log();
+    Post(Main, cmd::NextInPlaylist);
+    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+    Sleep(300);
+    ASSERT_NO_FATAL_FAILURE(LetGo(2));
+    ExpectPlays(*Watch, TPlays::Running);
+  }
+  int openings = 2;
   for (const DWORD delay : delays) {
     SCOPED_TRACE("Next " + std::to_string(delay) + " ms after the file began to play");
     ASSERT_TRUE(WaitUntil([&] { return Watch->State() == State_Running; }));
