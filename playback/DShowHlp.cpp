@@ -547,7 +547,11 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   TGraphParts parts = TakeGraph();
   std::shared_ptr<TLeftCall> left;
   const HRESULT hr = RunOpeningStep(opening, scope, std::move(step), file, left);
-  if (!left && !opening.EndedBy(hr)) {
+  // Outside an opening, only a give-up takes the graph along: a step that
+  // never started (its file is still read by a given-up step) leaves the
+  // graph as it was.
+  const bool dropsGraph = own ? hr == E_ABORT && own->GivenUp() : opening.EndedBy(hr);
+  if (!left && !dropsGraph) {
     PutGraph(parts);
     // Graphs released meanwhile wait for no state change.
     FinishPendingClears();

@@ -175,7 +175,8 @@ public:
   // step's result; VFW_E_WRONG_STATE when another step or a state change
   // waits. A step that ends its opening (given up: E_ABORT; the bound
   // spent: VFW_E_TIMEOUT; its file still held by an earlier one:
-  // VFW_E_WRONG_STATE) leaves the helper without a graph.
+  // VFW_E_WRONG_STATE) leaves the helper without a graph; outside an
+  // opening only one given up does, or one left to its thread.
   // file names what the step renders, if it renders a file.
   HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file = {});
   // The opening whose steps the building steps are, while a player opens
