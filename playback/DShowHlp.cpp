@@ -21,6 +21,7 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 using namespace classlib;
@@ -137,6 +138,51 @@ HRESULT RenderThroughGate(IGraphBuilder* graph, const std::wstring& name, TReadG
   return partial ? VFW_S_PARTIAL_RENDER : S_OK;
 }
 
+// Answers the calls into the thread's objects from other apartments and
+// programs (into the exposed graph, which they find in the running object
+// table) with a refusal while refuse(the object called) holds: the caller
+// gets RPC_E_CALL_REJECTED. Otherwise the filter there before, if any, decides.
+// Refusal is the one answer Wine honours (it serves a call that is to be
+// retried later).
+class TCallRefuser final : public IMessageFilter {
+public:
+  TCallRefuser(std::function<bool(IUnknown* object)> refuse, ComPtr<IMessageFilter> before)
+      : refuse_(std::move(refuse)), before_(std::move(before)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IMessageFilter) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IMessageFilter*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD type, HTASK caller, DWORD tick, LPINTERFACEINFO info) override {
+    // A call back into a call the thread makes belongs to that call.
+    if (type != CALLTYPE_NESTED && refuse_(info ? info->pUnk : nullptr)) return SERVERCALL_REJECTED;
+    return before_ ? before_->HandleInComingCall(type, caller, tick, info) : SERVERCALL_ISHANDLED;
+  }
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK callee, DWORD tick, DWORD rejection) override {
+    return before_ ? before_->RetryRejectedCall(callee, tick, rejection) : static_cast<DWORD>(-1);
+  }
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK callee, DWORD tick, DWORD type) override {
+    return before_ ? before_->MessagePending(callee, tick, type) : PENDINGMSG_WAITDEFPROCESS;
+  }
+
+private:
+  ~TCallRefuser() = default;
+  const std::function<bool(IUnknown*)> refuse_;
+  const ComPtr<IMessageFilter> before_;
+  std::atomic<ULONG> refs_{0};
+};
+
 // "{H}:{M}:{S}" of a time in 100-ns units.
 std::string FormatHMS(std::int64_t time) { return TSystemHelper::FormatTime("{H}:{M}:{S}", time); }
 
@@ -247,6 +293,15 @@ TDirectShowHelper::TDirectShowHelper() {
         return true;
       },
       options);
+  // The thread serves no call from outside that would wait for a graph a
+  // call on another thread holds: that graph may itself wait for this
+  // thread (a video renderer's window is this thread's).
+  if (SUCCEEDED(CoRegisterMessageFilter(nullptr, &earlierCallFilter_))) {
+    const ComPtr<IMessageFilter> refuser(
+        new TCallRefuser([this](IUnknown* object) { return OutsideCallWouldWait(object); }, earlierCallFilter_));
+    callRefuserSet_ = SUCCEEDED(CoRegisterMessageFilter(refuser.Get(), nullptr));
+    if (!callRefuserSet_) CoRegisterMessageFilter(earlierCallFilter_.Get(), nullptr);
+  }
   // Graphs are made and released on more than one thread at once (a
   // given-up rendering goes on on its own), and Wine's DirectSound frees
   // a device whose last user lets go while another thread takes it up,
@@ -294,6 +349,8 @@ TDirectShowHelper::~TDirectShowHelper() {
   callsWindow_.reset();
   soundDevices_.clear();
   retiredWindows_.clear();
+  if (callRefuserSet_) CoRegisterMessageFilter(earlierCallFilter_.Get(), nullptr);
+  earlierCallFilter_.Reset();
   CoUninitialize();
 }
 
@@ -547,7 +604,11 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   TGraphParts parts = TakeGraph();
   std::shared_ptr<TLeftCall> left;
   const HRESULT hr = RunOpeningStep(opening, scope, std::move(step), file, left);
-  if (!left && !opening.EndedBy(hr)) {
+  // Outside an opening, only a give-up takes the graph along: a step that
+  // never started (its file is still read by a given-up step) leaves the
+  // graph as it was.
+  const bool dropsGraph = own ? hr == E_ABORT && own->GivenUp() : opening.EndedBy(hr);
+  if (!left && !dropsGraph) {
     PutGraph(parts);
     // Graphs released meanwhile wait for no state change.
     FinishPendingClears();
@@ -586,6 +647,20 @@ void TDirectShowHelper::ReleaseReturnedGraphs() {
     it = givenUp_.erase(it);
   }
   FinishPendingClears();
+}
+
+bool TDirectShowHelper::OutsideCallWouldWait(IUnknown* object) const {
+  // A step or a state change waits with the graph out of the fields: any
+  // call may be into it.
+  if (building_ || changing_) return true;
+  ComPtr<IUnknown> called;
+  if (!object || givenUp_.empty() || FAILED(object->QueryInterface(IID_PPV_ARGS(&called)))) return false;
+  for (const TGivenUpGraph& graph : givenUp_) {
+    ComPtr<IUnknown> given;
+    if (graph.Parts.Graph && !graph.Call->Returned() && SUCCEEDED(graph.Parts.Graph.As(&given)) && given == called)
+      return true;
+  }
+  return false;
 }
 
 std::shared_ptr<TLeftCall> TDirectShowHelper::CallReading(const std::string& file) const {

@@ -175,7 +175,8 @@ public:
   // step's result; VFW_E_WRONG_STATE when another step or a state change
   // waits. A step that ends its opening (given up: E_ABORT; the bound
   // spent: VFW_E_TIMEOUT; its file still held by an earlier one:
-  // VFW_E_WRONG_STATE) leaves the helper without a graph.
+  // VFW_E_WRONG_STATE) leaves the helper without a graph; outside an
+  // opening only one given up does, or one left to its thread.
   // file names what the step renders, if it renders a file.
   HRESULT BuildStep(std::string_view scope, std::function<HRESULT()> step, std::string file = {});
   // The opening whose steps the building steps are, while a player opens
@@ -357,6 +358,11 @@ private:
   // The call of a given-up step that still reads the file (renders it, or
   // gathers its media information); nil when none.
   std::shared_ptr<TLeftCall> CallReading(const std::string& file) const;
+  // A call from another program into the object (a graph it took from the
+  // running object table) would wait for a call of the helper's on another
+  // thread: a step or a state change waits, or the object is a graph given
+  // up to a call that has not returned.
+  bool OutsideCallWouldWait(IUnknown* object) const;
   // IOpeningSteps.
   HRESULT RunOpeningStep(TOpening& opening, std::string_view scope, std::function<HRESULT()> step,
                          const std::string& file, std::shared_ptr<TLeftCall>& left) override;
@@ -419,6 +425,10 @@ private:
   std::unique_ptr<classlib::TUtilWindow> callsWindow_;
   // Runs the graph's state changes and building steps.
   TDeadlineCaller stateCalls_;
+  // The filter of calls into the thread from outside that the helper's
+  // replaced while it lives.
+  ComPtr<IMessageFilter> earlierCallFilter_;
+  bool callRefuserSet_ = false;
   // Under Wine, the system's sound devices the program plays on, while the
   // helper lives.
   struct THeldDevice {

@@ -107,20 +107,33 @@ HRESULT TOpening::RunOn(TDeadlineCaller& caller, std::string_view scope, std::fu
                static_cast<unsigned>(bound_)));
     return VFW_E_TIMEOUT;
   };
+  // How long a wait begun at the tick has lasted, modal loops left out.
+  const auto waitedSince = [&modalMs](ULONGLONG tick, ULONGLONG modalBefore) {
+    const ULONGLONG elapsed = GetTickCount64() - tick, modal = modalMs() - modalBefore;
+    return static_cast<DWORD>(elapsed > modal ? elapsed - modal : 0);
+  };
   if (LeftMs() == 0) return spent();
   if (earlier && !earlier->Returned()) {
-    // Its step may never return: the file is reported as held at once.
+    // Waited for through a whole bound, its step may never return: the
+    // file is reported as held at once.
     if (earlier->Overran()) {
       heldByEarlier_ = true;
       Log("!TOpening: " + name + " was not started: a given-up step of an earlier opening still reads the file");
       return VFW_E_WRONG_STATE;
     }
+    // Until it has been waited for through its whole bound, or this
+    // opening's is spent.
+    const DWORD owed = earlier->OwedMs(), wait = std::min(LeftMs(), owed);
     Log("=TOpening: " + name + " waits for a given-up step of an earlier opening that still reads the file");
-    switch (TDeadlineCaller::WaitPumping(earlier->ReturnedEvent(), LeftMs(), pump, givenUp, modalMs)) {
+    const ULONGLONG from = GetTickCount64(), modalBefore = modalMs();
+    const TDeadlineCaller::TWaitEnd end =
+        TDeadlineCaller::WaitPumping(earlier->ReturnedEvent(), wait, pump, givenUp, modalMs);
+    earlier->Waited(end == TDeadlineCaller::TWaitEnd::TimedOut ? wait : waitedSince(from, modalBefore));
+    switch (end) {
     case TDeadlineCaller::TWaitEnd::Signalled: break;
     case TDeadlineCaller::TWaitEnd::GivenUp: givenUp_ = true; return E_ABORT;
     case TDeadlineCaller::TWaitEnd::TimedOut:
-      earlier->MarkOverran();
+      if (!earlier->Overran()) return spent();
       heldByEarlier_ = true;
       Log("!TOpening: " + name + " was not started: the earlier opening's step did not return within the bound");
       return VFW_E_WRONG_STATE;
@@ -128,17 +141,21 @@ HRESULT TOpening::RunOn(TDeadlineCaller& caller, std::string_view scope, std::fu
   }
   const DWORD bound = LeftMs();
   if (bound == 0) return spent();
+  const ULONGLONG from = GetTickCount64(), modalBefore = modalMs();
   const TTimedCallResult call = caller.CallPumping(std::move(step), bound, pump, givenUp, modalMs);
   if (!call.TimedOut) return call.Result;
   left = call.Left;
+  // A later opening of its file waits for it until it has been waited for
+  // through a whole bound of this opening's.
+  left->SetBound(bound_);
   if (givenUp()) {
+    left->Waited(waitedSince(from, modalBefore));
     givenUp_ = true;
     Log("=TDirectShowHelper: " + name + " was given up; what it holds is released once it returns");
     return E_ABORT;
   }
   timedOut_ = true;
-  // It took a whole bound: it may never return.
-  left->MarkOverran();
+  left->Waited(bound);
   Log(Format("!TDirectShowHelper: %s did not complete within %u ms; it is given up", name.c_str(),
              static_cast<unsigned>(bound_)));
   return VFW_E_TIMEOUT;

@@ -109,9 +109,9 @@ public:
   // references. A given-up step that still reads the step's file (earlier)
   // is waited for first, here. The step's result; VFW_E_TIMEOUT once the
   // bound is spent (no step is started then), E_ABORT once the opening is
-  // given up or the program ends, VFW_E_WRONG_STATE when earlier outlasted
-  // a bound already. left is then the call, still on its thread, or nil
-  // when none was started.
+  // given up or the program ends, VFW_E_WRONG_STATE once earlier has been
+  // waited for through a whole bound of its opening's. left is then the
+  // call, still on its thread, or nil when none was started.
   HRESULT RunOn(TDeadlineCaller& caller, std::string_view scope, std::function<HRESULT()> step,
                 const std::shared_ptr<TLeftCall>& earlier, std::shared_ptr<TLeftCall>& left);
 

@@ -37,7 +37,6 @@ struct TDeadlineCaller::TWorker {
   TEvent Returned = NewEvent(true);
   std::mutex ThenLock;
   std::function<void()> Then;
-  std::atomic<bool> Overran{false};
 };
 
 namespace {
@@ -95,10 +94,6 @@ void TLeftCall::WhenReturned(std::function<void()> then) {
   }
   if (then) then();
 }
-
-void TLeftCall::MarkOverran() { worker_->Overran = true; }
-
-bool TLeftCall::Overran() const { return worker_->Overran; }
 
 TDeadlineCaller::TDeadlineCaller() { Start(); }
 

@@ -83,10 +83,19 @@ public:
   // Runs then on the call's thread once the call has returned, or here
   // when it has by now; replaces what was set before, nil forgets it.
   void WhenReturned(std::function<void()> then);
-  // The call outlasted a whole bound it was given: it may never return.
-  void MarkOverran();
-  bool Overran() const;
+  // The time it was waited for (by its caller, and by whoever waits for it
+  // since), out of the bound it has (INFINITE until one is set): once waited
+  // for through the whole bound, it may never return.
+  void SetBound(DWORD ms) { bound_ = ms; }
+  void Waited(DWORD ms) { waited_ += ms; }
+  // How much longer it is to be waited for before it counts as overrun.
+  DWORD OwedMs() const {
+    return bound_ == INFINITE ? INFINITE : waited_ >= bound_ ? 0 : static_cast<DWORD>(bound_ - waited_);
+  }
+  bool Overran() const { return OwedMs() == 0; }
 
 private:
   std::shared_ptr<TDeadlineCaller::TWorker> worker_;
+  DWORD bound_ = INFINITE;
+  ULONGLONG waited_ = 0;
 };
