@@ -66,40 +66,37 @@ const GUID* const SystemVideoSubtypes[] = {
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
 
-// Whether a filter of the graph is the clock (it answers for the same object).
-bool IsFiltersClock(IFilterGraph* graph, IReferenceClock* clock) {
-  ComPtr<IUnknown> identity;
-  ComPtr<IEnumFilters> filters;
-  if (FAILED(clock->QueryInterface(IID_PPV_ARGS(&identity))) || FAILED(graph->EnumFilters(&filters))) return false;
-  ComPtr<IBaseFilter> filter;
-  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    ComPtr<IUnknown> own;
-    if (SUCCEEDED(filter.As(&own)) && own == identity) return true;
-  }
-  return false;
-}
-
-// Wine's system clock ends its advise thread on its last release and misses
-// that wake-up when the thread is not waiting then (it has just started, or
-// is between two rounds): the release then waits for ever. An advise that
-// has fired puts the thread in its round, which ends in a wait; a stopped
-// graph gives it nothing more to do, so the release finds it waiting.
-// Only the graph's own clock is settled: a clock a filter provides (the
-// sound renderer's) goes with that filter, and Wine's sound renderer never
-// releases its clock, so an advise would start a thread that stays for good.
-void SettleClock(IFilterGraph* graph) {
+// Wine's system clock, the graph's own or the one inside its sound
+// renderer, ends its advise thread on its last release with one wake-up,
+// which the thread misses when it is between two rounds then: with nothing
+// to wait for, its next wait, and the release, last for ever. The clock is
+// held apart from the graph and released last here, when nothing else holds
+// it, with a periodic advise pending: every wait of the thread then ends
+// within a period, and it sees the stop.
+ComPtr<IReferenceClock> GraphClock(IFilterGraph* graph) {
   ComPtr<IMediaFilter> filter;
   ComPtr<IReferenceClock> clock;
-  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK || !clock ||
-      IsFiltersClock(graph, clock.Get()))
-    return;
-  const std::unique_ptr<void, decltype(&CloseHandle)> fired(CreateEventA(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
+  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK) return nullptr;
+  return clock;
+}
+
+void ReleaseClock(ComPtr<IReferenceClock> clock) {
+  if (!clock) return;
+  // Held elsewhere too: the last release is not this one, and an advise
+  // could keep its thread busy for as long.
+  clock->AddRef();
+  if (clock->Release() > 1) return;
+  constexpr REFERENCE_TIME Period = 10 * 10000;
+  HANDLE const counted = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
   REFERENCE_TIME now = 0;
   DWORD_PTR cookie = 0;
-  if (fired && SUCCEEDED(clock->GetTime(&now)) &&
-      SUCCEEDED(clock->AdviseTime(now, 0, reinterpret_cast<HEVENT>(fired.get()), &cookie)) &&
-      WaitForSingleObject(fired.get(), 10000) != WAIT_OBJECT_0)
-    clock->Unadvise(cookie);
+  const bool advised = counted && SUCCEEDED(clock->GetTime(&now)) &&
+                       SUCCEEDED(clock->AdvisePeriodic(now, Period, reinterpret_cast<HSEMAPHORE>(counted), &cookie));
+  // Taken by another meanwhile, the clock may still count the semaphore:
+  // it is then left open.
+  if (clock.Detach()->Release() == 0 || !advised) {
+    if (counted) CloseHandle(counted);
+  }
 }
 
 // What the graph's RenderFile does, with the gate between a reader the file
@@ -746,7 +743,7 @@ void TDirectShowHelper::LeakGraph(TGraphParts& parts) {
 }
 
 void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
-  if (parts.Graph) SettleClock(parts.Graph.Get());
+  ComPtr<IReferenceClock> clock = parts.Graph ? GraphClock(parts.Graph.Get()) : nullptr;
   if (parts.VideoWindow) {
     parts.VideoWindow->put_Visible(OAFALSE);
     parts.VideoWindow->put_Owner(0);
@@ -757,6 +754,7 @@ void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
   parts.EVRVideoProcessor.Reset();
   if (!dvd && parts.Graph) RemoveFilters(parts.Graph.Get());
   ReleaseGraph(parts);
+  ReleaseClock(std::move(clock));
 }
 
 void TDirectShowHelper::ReleaseGraph(TGraphParts& parts) {
