@@ -57,7 +57,7 @@ if [ $(($(date +%s) - started)) -ge 15 ]; then
 fi
 
 # Wine's line lands inside the closing lines as the program writes them.
-bare=$(TARVEL_PROBE=interleave WINEDEBUG=err+all "$root/scripts/wine-run" "$probe" 2>&1)
+bare=$(TARVEL_PROBE=interleave WINEDEBUG=err+all TARVEL_FIXED_ADDRESSES=1 "$root/scripts/wine-run" "$probe" 2>&1)
 if ! grep -qE '^\[==========\] [0-9a-f]{4}:err:' <<<"$bare"; then
   printf '%s\n' "FAIL (interleave): no line of Wine's in googletest's closing line:" "$bare"
   failed=1
