@@ -87,14 +87,21 @@ function(tarvel_add_googletest)
   endif()
 endfunction()
 
-# tarvel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [DISPLAY_INPUT])
+# Under scripts/test.sh every Windows test runs on a desk of its own (a Wine
+# prefix, server and display that no other test uses meanwhile: see
+# scripts/desk.sh), which CTest hands out; a test declared without
+# tarvel_test takes one with ${TARVEL_DESK} among its properties.
+set(TARVEL_DESK RESOURCE_GROUPS desk:1)
+
+# tarvel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One test executable is one CTest test; under the windows configuration it
-# runs through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
-# DISPLAY_INPUT: the test moves the pointer, the focus or the foreground
-# window of the shared display, or shows modal windows, so such tests run
-# one at a time.
+# runs through the Wine wrapper on a desk of its own.
 function(tarvel_test name)
-  cmake_parse_arguments(T "DISPLAY_INPUT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if("DISPLAY_INPUT" IN_LIST ARGN)
+    message(FATAL_ERROR "tarvel_test(${name}): DISPLAY_INPUT is gone: every Windows test has a display, "
+      "Wine server and prefix of its own while it runs (README, tests)")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(TARVEL_WINDOWS)
@@ -117,6 +124,7 @@ function(tarvel_test name)
     endif()
     target_link_libraries(${name} PRIVATE tarvel_crash_report)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test ${T_TIMEOUT} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ${TARVEL_DESK})
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
@@ -124,9 +132,6 @@ function(tarvel_test name)
     ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  endif()
-  if(T_DISPLAY_INPUT)
-    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK display_input)
   endif()
 endfunction()
 

@@ -12,7 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows
 
-export TARVEL_WINEPREFIX=$bin/wine
+# Benchmarks, as the tests, run without address randomisation (scripts/wine-run).
+export TARVEL_WINEPREFIX=$bin/wine TARVEL_FIXED_ADDRESSES=1
 work=$(mktemp -d)
 cleanup() {
   rm -rf "$work"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Memory and threads over file changes, in two cases: four MP3 files (whose
-# graphs Wine itself releases whole) and 20 mixed files. build/windows
-# KZ.exe is given the files and told to go to the next entry every 0.2 s
-# (many openings are given up for the next), then left idle; before it, in
-# the same run, Wine's own filter graph renders, runs and releases the same
-# files as often. Prints each one's memory growth per graph built (KZ.exe's
-# counted from its debug log), their ratio, and the threads of each. A ratio
-# above 1 in the MP3 case is growth of the program's own.
+# graphs Wine itself releases whole) and 20 mixed files. Each case runs in
+# rounds: Wine's own filter graph renders, runs and releases graphs of the
+# files, then build/windows KZ.exe, given the files, is told to go to the
+# next entry as often, every 0.2 s (many openings are given up for the
+# next); each is then left idle. Both go on from round to round. Prints per
+# round and as the median of the rounds, with their spread, each one's
+# memory growth per graph built (KZ.exe's counted from its debug log) and
+# their ratio, and the threads of each. A ratio above 1 in the MP3 case is
+# growth of the program's own. A benchmark: it prints, it judges nothing.
 #
-#   scripts/soak-bench.sh [changes] [interval-ms] [settle-s]
+#   scripts/soak-bench.sh [changes-a-round] [interval-ms] [settle-s] [rounds]
 #
 # Run by hand after `cmake --build --preset windows`; the prefix is the
 # build's (build/windows/wine). Without a display, a virtual one is started.
@@ -18,11 +20,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/windows
-changes=${1:-100}
+changes=${1:-60}
 interval=${2:-200}
-settle=${3:-15}
+settle=${3:-10}
+rounds=${4:-5}
 
-export TARVEL_WINEPREFIX=$bin/wine
+# Benchmarks, as the tests, run without address randomisation (scripts/wine-run).
+export TARVEL_WINEPREFIX=$bin/wine TARVEL_FIXED_ADDRESSES=1
 . "$root/scripts/xvfb.sh"
 if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 run=$(mktemp -d)
@@ -67,7 +71,7 @@ bench() {
   : >"$run/KZ.log"
   TARVEL_TIMEOUT=3600 "$root/scripts/wine-run" "$bin/app/kz_soak_bench.exe" "$label" \
     "$("$root/scripts/wine-run" winepath -w "$run/KZ.exe")" "$("$root/scripts/wine-run" winepath -w "$run/KZ.log")" \
-    "$changes" "$interval" "$settle" "${files[@]}" || rc=$?
+    "$changes" "$interval" "$settle" "$rounds" "${files[@]}" || rc=$?
   if [ $rc = 137 ]; then echo "soak-bench: the case \"$label\" did not end within 3600 s and was ended" >&2; fi
   if [ $rc != 0 ]; then status=$rc; fi
 }

@@ -15,7 +15,8 @@ bin=$root/build/windows
 runs=${1:-15}
 shift || true
 
-export TARVEL_WINEPREFIX=$bin/wine
+# Benchmarks, as the tests, run without address randomisation (scripts/wine-run).
+export TARVEL_WINEPREFIX=$bin/wine TARVEL_FIXED_ADDRESSES=1
 . "$root/scripts/xvfb.sh"
 if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 # KZ.exe runs from a folder of its own: its preferences, playlist and

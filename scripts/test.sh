@@ -31,47 +31,47 @@ cmake --build --preset windows -j "$jobs"
 status=0
 if [ -z "$repeat" ]; then ctest --preset native -j "$jobs" || status=1; fi
 
-# One virtual display and one persistent wineserver for the whole Wine run.
-export TARVEL_WINEPREFIX=$root/build/windows/wine
-. "$root/scripts/xvfb.sh"
-xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
+# Each Windows test runs on a desk of its own (scripts/desk.sh): a copy of
+# the build's prefix with its own Wine server and virtual display, one desk
+# for each test that runs at once. CTest hands the desks out.
+export TARVEL_WINEPREFIX=$root/build/windows/wine TARVEL_FIXED_ADDRESSES=1
+. "$root/scripts/desk.sh"
+desks=()
+for n in $(seq "$((jobs > 2 ? jobs : 2))"); do desks+=("d$n"); done
+spec=$root/build/windows/desks.json
 busy=()
 cleanup() {
   if [ ${#busy[@]} -gt 0 ]; then kill "${busy[@]}" 2>/dev/null || true; fi
-  if [ -n "${desktop[1]:-}" ]; then eval "exec ${desktop[1]}>&-"; fi
-  WINEPREFIX=$TARVEL_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
-  stop_xvfb
+  for desk in "${desks[@]}"; do desk_down "$TARVEL_WINEPREFIX" "$desk" || true; done
+  stop_xvfb 2>/dev/null || true
 }
 trap cleanup EXIT
-# Creates the prefix if needed, then keeps one server up between tests.
+# The build's prefix made or brought up to date, then copied.
+. "$root/scripts/xvfb.sh"
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-export WINEPREFIX=$TARVEL_WINEPREFIX WINEARCH=win64
-/usr/lib/wine/wineserver -w
-/usr/lib/wine/wineserver -p || true
-# Start the prefix's services once before the tests start in parallel: many
-# first processes at once on a cold server can hang one of them.
-"$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-# Then the desktop, held for the whole run: Wine starts it with the first
-# program that needs it and ends it soon after the last one exits, and a
-# program that starts while it comes up can find it half made (its
-# message-only windows land on the desktop).
-coproc desktop { TARVEL_TIMEOUT=86400 "$root/scripts/wine-run" "$root/build/windows/classlib/wine_desktop.exe"; }
-ready=
-read -r -t 120 ready <&"${desktop[0]}" || true
-if [ "${ready%$'\r'}" != ready ]; then
-  echo "test.sh: the Wine desktop did not come up" >&2
-  status=1
-fi
+for desk in "${desks[@]}"; do
+  desk_make "$TARVEL_WINEPREFIX" "$desk" || { echo "test.sh: desk $desk could not be made" >&2; exit 1; }
+done
+stop_xvfb
+ups=()
+for desk in "${desks[@]}"; do
+  desk_up "$TARVEL_WINEPREFIX" "$desk" "$root/build/windows/classlib/wine_desktop.exe" &
+  ups+=($!)
+done
+wait "${ups[@]}" || true
+if ! desk_wait_up "$TARVEL_WINEPREFIX" "${desks[@]}"; then status=1; fi
+desk_spec "$spec" "${desks[@]}"
 if [ -z "$repeat" ]; then
-  ctest --preset windows -j "$jobs" || status=1
+  TARVEL_DESKS=$spec ctest --preset windows -j "$jobs" --resource-spec-file "$spec" || status=1
 else
   for _ in $(seq "$(nproc)"); do
     bash -c 'while :; do :; done' &
     busy+=($!)
   done
   log=$root/build/windows/stress.log
-  ctest --preset windows -j "$jobs" --repeat until-fail:"$repeat" --output-log "$log" || status=1
+  TARVEL_DESKS=$spec ctest --preset windows -j "$jobs" --resource-spec-file "$spec" --repeat until-fail:"$repeat" --output-log "$log" || status=1
   kill "${busy[@]}" 2>/dev/null || true
   busy=()
   if [ $status -ne 0 ]; then

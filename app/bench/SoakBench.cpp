@@ -1,15 +1,16 @@
-// Memory and threads over file changes: KZ.exe, given a list of files, is
-// told to go to the next entry N times at a short interval (most openings
-// are given up for the next one when the interval is short), then left
-// idle, and the same again; before it, this process builds, runs, stops and releases N graphs
-// of the same files with Wine's own filter graph, made the way the player
-// makes its. Prints each one's growth per graph built (KZ.exe's graphs
-// counted from its debug log) and the ratio of the two, and the threads of
-// each before and after. The heap grows in steps of several megabytes now
-// and then: the growth a graph is that of the half of the run that grew
-// less, so a step in one half does not count as growth that goes on.
+// Memory and threads over file changes, in rounds: in each, this process
+// builds, runs, stops and releases N graphs of the files with Wine's own
+// filter graph, made the way the player makes its, and is left idle; then
+// KZ.exe, given the same files as its list, is told to go to the next entry
+// N times at a short interval (most openings are given up for the next one
+// when the interval is short) and is left idle. Both keep running from
+// round to round, so a round measures the growth that goes on; the two
+// share the machine's state of the moment. Prints each round's growth a
+// graph built of each (KZ.exe's graphs counted from its debug log) and
+// their ratio, then the medians and the spread of the rounds, and the
+// threads of each before and after.
 //
-//   kz_soak_bench.exe label KZ.exe KZ.log changes interval-ms settle-s file...
+//   kz_soak_bench.exe label KZ.exe KZ.log changes interval-ms settle-s rounds file...
 #include "MainWindow.h"
 #include "WineGraph.h"
 
@@ -50,66 +51,49 @@ void Idle(DWORD ms) {
   PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
-// Growth a graph over a run measured at its start, middle and end, with
-// the graphs built by then: the smaller of its two halves.
-struct TRun {
-  TProcessUse Use[3];
-  int Graphs[3] = {};
-  double PerGraph() const {
-    double least = 0;
-    for (int half = 0; half < 2; ++half) {
-      const int graphs = Graphs[half + 1] - Graphs[half];
-      const double perGraph = graphs > 0 ? (Use[half + 1].CommittedMB - Use[half].CommittedMB) / graphs : 0;
-      least = half == 0 ? perGraph : std::min(least, perGraph);
-    }
-    return least;
-  }
+// Growth a graph built over one stretch of file changes and idling.
+struct TStretch {
+  TProcessUse Start, End;
+  int Graphs = 0;
+  double PerGraph() const { return Graphs > 0 ? (End.CommittedMB - Start.CommittedMB) / Graphs : 0; }
 };
 
-void Print(const char* what, const TRun& run) {
-  std::printf("  %-20s %3d graphs: threads %3d -> %3d, committed %7.1f -> %7.1f MB, %+6.3f MB a graph\n", what,
-              run.Graphs[2] - run.Graphs[0], run.Use[0].Threads, run.Use[2].Threads, run.Use[0].CommittedMB,
-              run.Use[2].CommittedMB, run.PerGraph());
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+// A ratio is read only where Wine's graph loop grew by more than this.
+constexpr double GrowthFloorMB = 0.01;
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: kz_soak_bench label KZ.exe KZ.log changes interval-ms settle-s file...\n");
+  if (argc < 9) {
+    std::fprintf(stderr, "usage: kz_soak_bench label KZ.exe KZ.log changes interval-ms settle-s rounds file...\n");
     return 2;
   }
   const std::string label = argv[1], kz = argv[2], log = argv[3];
   const int changes = std::atoi(argv[4]);
   const DWORD intervalMs = static_cast<DWORD>(std::atoi(argv[5]));
   const DWORD settleMs = static_cast<DWORD>(std::atoi(argv[6])) * 1000;
-  std::vector<std::string> files(argv + 7, argv + argc);
-  if (changes <= 0 || files.empty()) return 2;
+  const int rounds = std::atoi(argv[7]);
+  std::vector<std::string> files(argv + 8, argv + argc);
+  if (changes <= 0 || rounds <= 0 || files.empty()) return 2;
 
-  // Wine's graph loop: one graph per change, each file in turn, after one
-  // round that loads the filters' modules.
+  // Wine's graph loop: one round that loads the filters' modules first.
   CoInitialize(nullptr);
-  TRun bare;
   try {
     for (const std::string& file : files) winegraph::WineGraphOnce(file, intervalMs);
-    int built = 0, next = 0;
-    for (int part = 0; part < 3; ++part) {
-      if (part > 0) {
-        for (int i = 0; i < changes / 2; ++i)
-          built += winegraph::WineGraphOnce(files[static_cast<std::size_t>(++next) % files.size()], intervalMs);
-        Idle(settleMs);
-      }
-      bare.Use[part] = ProcessUse();
-      bare.Graphs[part] = built;
-    }
   } catch (const std::exception& e) {
     // The stuck step's thread holds the graph: the process ends at once.
     std::fprintf(stderr, "soak (%s): %s; the benchmark stops\n", label.c_str(), e.what());
     TerminateProcess(GetCurrentProcess(), 1);
   }
-  CoUninitialize();
 
-  // KZ.exe with the files as its list, told to go to the next entry.
+  // KZ.exe with the files as its list.
   std::string commandLine = "\"" + kz + "\"";
   for (const std::string& file : files) commandLine += " \"" + file + "\"";
   STARTUPINFOA startup{};
@@ -130,18 +114,53 @@ int main(int argc, char** argv) {
     return 1;
   }
   Sleep(settleMs); // the first file opens and plays
-  TRun own;
-  for (int part = 0; part < 3; ++part) {
-    if (part > 0) {
-      for (int i = 0; i < changes / 2; ++i) {
-        PostMessageA(main, WM_PLAYERCOMMAND, NextInPlaylist, 0);
-        Sleep(intervalMs);
-      }
-      Sleep(settleMs);
+
+  std::printf("%s: %d rounds of %d file changes every %lu ms over %zu files, each followed by %lu s idle\n",
+              label.c_str(), rounds, changes, static_cast<unsigned long>(intervalMs), files.size(),
+              static_cast<unsigned long>(settleMs / 1000));
+  std::printf("  %-8s %28s %28s %10s\n", "round", "Wine's graph loop, MB a graph", "KZ.exe, MB a graph",
+              "KZ / Wine");
+  const TProcessUse bareFirst = ProcessUse(), ownFirst = ProcessUse(process.hProcess);
+  std::vector<double> bareGrowth, ownGrowth, ratios;
+  int next = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    TStretch bare;
+    bare.Start = ProcessUse();
+    try {
+      for (int i = 0; i < changes; ++i)
+        bare.Graphs += winegraph::WineGraphOnce(files[static_cast<std::size_t>(++next) % files.size()], intervalMs);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "soak (%s): %s; the benchmark stops\n", label.c_str(), e.what());
+      TerminateProcess(process.hProcess, 1);
+      TerminateProcess(GetCurrentProcess(), 1);
     }
-    own.Use[part] = ProcessUse(process.hProcess);
-    own.Graphs[part] = GraphsBuilt(log);
+    Idle(settleMs);
+    bare.End = ProcessUse();
+
+    TStretch own;
+    own.Start = ProcessUse(process.hProcess);
+    const int graphsBefore = GraphsBuilt(log);
+    for (int i = 0; i < changes; ++i) {
+      PostMessageA(main, WM_PLAYERCOMMAND, NextInPlaylist, 0);
+      Sleep(intervalMs);
+    }
+    Sleep(settleMs);
+    own.End = ProcessUse(process.hProcess);
+    own.Graphs = GraphsBuilt(log) - graphsBefore;
+
+    bareGrowth.push_back(bare.PerGraph());
+    ownGrowth.push_back(own.PerGraph());
+    char ratio[32] = "-";
+    if (bare.PerGraph() > GrowthFloorMB) {
+      ratios.push_back(own.PerGraph() / bare.PerGraph());
+      std::snprintf(ratio, sizeof ratio, "%.2f", ratios.back());
+    }
+    std::printf("  %-8d %+13.3f (%3d graphs) %+13.3f (%3d graphs) %10s\n", round, bare.PerGraph(), bare.Graphs,
+                own.PerGraph(), own.Graphs, ratio);
   }
+  const TProcessUse bareLast = ProcessUse(), ownLast = ProcessUse(process.hProcess);
+  CoUninitialize();
+
   // It still answers, and ends by itself.
   DWORD_PTR answer = 0;
   const bool answers = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer) != 0;
@@ -151,14 +170,23 @@ int main(int argc, char** argv) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
-  std::printf("%s: %d file changes every %lu ms over %zu files, then %lu s idle\n", label.c_str(), changes,
-              static_cast<unsigned long>(intervalMs), files.size(), static_cast<unsigned long>(settleMs / 1000));
-  Print("Wine's graph loop", bare);
-  Print("KZ.exe", own);
-  if (bare.PerGraph() > 0.01)
-    std::printf("  KZ.exe / Wine's graph loop, memory a graph: %.2f\n", own.PerGraph() / bare.PerGraph());
-  else
-    std::printf("  Wine's graph loop is flat; KZ.exe %+.3f MB a graph more\n", own.PerGraph() - bare.PerGraph());
+  const auto [bareLeast, bareMost] = std::minmax_element(bareGrowth.begin(), bareGrowth.end());
+  const auto [ownLeast, ownMost] = std::minmax_element(ownGrowth.begin(), ownGrowth.end());
+  std::printf("  %-8s %+13.3f %14s %+13.3f %14s", "median", Median(bareGrowth), "", Median(ownGrowth), "");
+  if (!ratios.empty()) {
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf(" %10.2f\n", Median(ratios));
+    std::printf("  %-8s %+6.3f .. %+6.3f %14s %+6.3f .. %+6.3f %14s %4.2f .. %4.2f (%zu of %d rounds)\n", "spread",
+                *bareLeast, *bareMost, "", *ownLeast, *ownMost, "", *least, *most, ratios.size(), rounds);
+  } else {
+    std::printf(" %10s\n", "-");
+    std::printf("  %-8s %+6.3f .. %+6.3f %14s %+6.3f .. %+6.3f\n", "spread", *bareLeast, *bareMost, "", *ownLeast,
+                *ownMost);
+    std::printf("  Wine's graph loop is flat; KZ.exe %+.3f MB a graph more (medians)\n",
+                Median(ownGrowth) - Median(bareGrowth));
+  }
+  std::printf("  threads: Wine's graph loop %d -> %d, KZ.exe %d -> %d\n", bareFirst.Threads, bareLast.Threads,
+              ownFirst.Threads, ownLast.Threads);
   std::printf("  KZ.exe %s and %s\n", answers ? "answered" : "did not answer", ended ? "ended by itself" : "was killed");
   return answers && ended ? 0 : 1;
 }

@@ -105,7 +105,7 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nu
   renderer.Reset();
   ComPtr<IMediaControl> control;
   if (FAILED(*hr) || FAILED(graph.As(&control))) return false;
-  // The picture's window stays hidden: the display is other tests' too.
+  // The picture's window stays hidden unless it is shown in owner.
   ComPtr<IVideoWindow> window;
   const bool video = SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf())));
   if (video && owner) {

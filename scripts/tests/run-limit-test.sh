@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command leaves KZ.exe running as long as the user keeps it open:
 # no time limit (`timeout`) stands between the command and KZ.exe, whatever
-# the tests' limit is.
+# the tests' limit is; and KZ.exe keeps Linux's address randomisation,
+# which the tests turn off.
 #
 #   run-limit-test.sh WINEPREFIX
 set -euo pipefail
@@ -44,12 +45,15 @@ printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/cmake"
 chmod +x "$tmp/bin/cmake"
 # The prefix up, and its display, as every program of this prefix shares one.
 "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-if [ -z "${DISPLAY:-}" ]; then
-  read -r DISPLAY _ <"$TARVEL_WINEPREFIX.display"
+. "$root/scripts/desk.sh"
+prefix=$(desk_prefix "$TARVEL_WINEPREFIX")
+if [ -z "${DISPLAY:-}" ] || [ "$prefix" != "$TARVEL_WINEPREFIX" ]; then
+  read -r DISPLAY _ <"$prefix.display"
   export DISPLAY
 fi
 
-TARVEL_TIMEOUT=30 PATH=$tmp/bin:$PATH "$root/scripts/run.sh" >"$tmp/out" 2>&1 </dev/null &
+# As the user starts it: the tests' fixed addresses are not theirs.
+env -u TARVEL_FIXED_ADDRESSES TARVEL_TIMEOUT=30 PATH=$tmp/bin:$PATH "$root/scripts/run.sh" >"$tmp/out" 2>&1 </dev/null &
 pid=$!
 for ((waited = 0; waited < 600; waited++)); do # 60 s
   program=$(started)
@@ -68,8 +72,14 @@ while [ "$p" != "$pid" ]; do
   p=$(awk '/^PPid:/ {print $2}' "/proc/$p/status")
   chain+=" $(cat "/proc/$p/comm")"
 done
+failed=0
 if [[ " $chain " == *" timeout "* ]]; then
   echo "FAILED: KZ.exe runs under a time limit (its parents:$chain)" >&2
-  exit 1
+  failed=1
 fi
-echo "passed"
+if (($(printf '%d' "0x$(cat "/proc/$program/personality")") & 0x0040000)); then
+  echo "FAILED: KZ.exe runs without address randomisation" >&2
+  failed=1
+fi
+[ $failed = 0 ] && echo "passed"
+exit $failed

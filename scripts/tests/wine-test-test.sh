@@ -2,7 +2,9 @@
 # The test wrapper names how a test program ended: a crash with its code,
 # test and function; an abort; an end before googletest's closing line; a
 # hang with every thread's stack; and passes a program that passes, at its
-# end, even when a process it started still holds its output handles.
+# end, even when a process it started still holds its output handles; a
+# line of Wine's own in the middle of googletest's closing lines turns
+# neither a pass nor a failure into the other.
 #
 #   wine-test-test.sh crash_probe.exe
 set -u
@@ -10,7 +12,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 probe=$1
 failed=0
 
-# probe, limit, expected exit (0 or "fail"), then patterns the output must hold
+# probe, limit, expected exit (0 or "fail"), then patterns the output must
+# hold ("!pattern": must not hold)
 check() {
   local how=$1 limit=$2 expect=$3 out rc
   shift 3
@@ -21,10 +24,20 @@ check() {
     failed=1
   fi
   for pattern in "$@"; do
-    if ! grep -qE -- "$pattern" <<<"$out"; then
-      echo "FAIL ($how): no line matches: $pattern"
-      failed=1
-    fi
+    case "$pattern" in
+      !*)
+        if grep -qE -- "${pattern#!}" <<<"$out"; then
+          echo "FAIL ($how): a line matches: ${pattern#!}"
+          failed=1
+        fi
+        ;;
+      *)
+        if ! grep -qE -- "$pattern" <<<"$out"; then
+          echo "FAIL ($how): no line matches: $pattern"
+          failed=1
+        fi
+        ;;
+    esac
   done
   if [ $failed -ne 0 ]; then printf '%s\n' "--- output ($how):" "$out"; fi
 }
@@ -42,4 +55,14 @@ if [ $(($(date +%s) - started)) -ge 15 ]; then
   echo "FAIL (linger): the wrapper waited for the process the program left running"
   failed=1
 fi
+
+# Wine's line lands inside the closing lines as the program writes them.
+bare=$(TARVEL_PROBE=interleave WINEDEBUG=err+all TARVEL_FIXED_ADDRESSES=1 "$root/scripts/wine-run" "$probe" 2>&1)
+if ! grep -qE '^\[==========\] [0-9a-f]{4}:err:' <<<"$bare"; then
+  printf '%s\n' "FAIL (interleave): no line of Wine's in googletest's closing line:" "$bare"
+  failed=1
+fi
+check interleave 60 0 '^\[==========\] 1 test from 1 test suite ran\.' '^\[  PASSED  \] 1 test\.'
+check interleave-fail 60 fail '^\[==========\] 1 test from 1 test suite ran\.' \
+  '^\[  FAILED  \] CrashProbe\.EndsAsAsked' "!before googletest's closing line"
 exit $failed
