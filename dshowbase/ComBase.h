@@ -58,6 +58,22 @@ private:
 // QueryPinInfo's filter, or a new object). The system header's
 // ComPtr::Attach adds a reference of its own: taking one over with it
 // keeps the object alive for good.
+template <class T> Microsoft::WRL::ComPtr<T> Adopt(T* owned);
+
+// Whether two interface pointers belong to one COM object: their IUnknowns
+// are the same. The system header's ComPtr compares only whether each is
+// set, so identities are compared here as plain pointers.
+inline bool SameObject(IUnknown* a, IUnknown* b) {
+  if (!a || !b) return false;
+  IUnknown* ua = nullptr;
+  IUnknown* ub = nullptr;
+  const bool same = SUCCEEDED(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua))) &&
+                    SUCCEEDED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub))) && ua == ub;
+  if (ua) ua->Release();
+  if (ub) ub->Release();
+  return same;
+}
+
 template <class T> Microsoft::WRL::ComPtr<T> Adopt(T* owned) {
   Microsoft::WRL::ComPtr<T> pointer;
   *pointer.GetAddressOf() = owned;

@@ -66,20 +66,27 @@ const GUID* const SystemVideoSubtypes[] = {
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
 
-// Wine's system clock, the graph's own or the one inside its sound
-// renderer, ends its advise thread on its last release with one wake-up,
-// which the thread misses when it is between two rounds then: with nothing
-// to wait for, its next wait, and the release, last for ever. The clock is
-// held apart from the graph and released last here, when nothing else holds
-// it, with a periodic advise pending: every wait of the thread then ends
-// within a period, and it sees the stop.
-ComPtr<IReferenceClock> GraphClock(IFilterGraph* graph) {
-  ComPtr<IMediaFilter> filter;
+// The graph's own clock, held apart from the graph; nil when a filter of the
+// graph provides it: Wine's sound renderer never releases the clock inside
+// it, so an advise would start a thread that stays for good.
+ComPtr<IReferenceClock> GraphsOwnClock(IFilterGraph* graph) {
+  ComPtr<IMediaFilter> media;
   ComPtr<IReferenceClock> clock;
-  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&filter))) || filter->GetSyncSource(&clock) != S_OK) return nullptr;
+  ComPtr<IEnumFilters> filters;
+  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&media))) || media->GetSyncSource(&clock) != S_OK || !clock ||
+      FAILED(graph->EnumFilters(&filters)))
+    return nullptr;
+  for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
+    if (dshowbase::SameObject(filter.Get(), clock.Get())) return nullptr;
   return clock;
 }
 
+// Wine's system clock ends its advise thread on its last release with one
+// wake-up, which the thread misses when it is between two rounds then: with
+// nothing to wait for, its next wait, and the release, last for ever. The
+// last release is made here, when nothing else holds the clock, with a
+// periodic advise pending: every wait of the thread then ends within a
+// period, and it sees the stop.
 void ReleaseClock(ComPtr<IReferenceClock> clock) {
   if (!clock) return;
   // Held elsewhere too: the last release is not this one, and an advise
@@ -650,13 +657,10 @@ bool TDirectShowHelper::OutsideCallWouldWait(IUnknown* object) const {
   // A step or a state change waits with the graph out of the fields: any
   // call may be into it.
   if (building_ || changing_) return true;
-  ComPtr<IUnknown> called;
-  if (!object || givenUp_.empty() || FAILED(object->QueryInterface(IID_PPV_ARGS(&called)))) return false;
-  for (const TGivenUpGraph& graph : givenUp_) {
-    ComPtr<IUnknown> given;
-    if (graph.Parts.Graph && !graph.Call->Returned() && SUCCEEDED(graph.Parts.Graph.As(&given)) && given == called)
+  if (!object) return false;
+  for (const TGivenUpGraph& graph : givenUp_)
+    if (graph.Parts.Graph && !graph.Call->Returned() && dshowbase::SameObject(graph.Parts.Graph.Get(), object))
       return true;
-  }
   return false;
 }
 
@@ -743,7 +747,7 @@ void TDirectShowHelper::LeakGraph(TGraphParts& parts) {
 }
 
 void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
-  ComPtr<IReferenceClock> clock = parts.Graph ? GraphClock(parts.Graph.Get()) : nullptr;
+  ComPtr<IReferenceClock> clock = parts.Graph ? GraphsOwnClock(parts.Graph.Get()) : nullptr;
   if (parts.VideoWindow) {
     parts.VideoWindow->put_Visible(OAFALSE);
     parts.VideoWindow->put_Owner(0);

@@ -72,7 +72,7 @@ TEST_F(OwnFilters, TheAdvancedSourceJoinsTheGraphAndRenders) {
   EXPECT_TRUE(builder.AllRendered);
   // A file it cannot load leaves the graph without it.
   EXPECT_FALSE(builder.BuildAdvancedAVISource(MediaFixture("list.txt")));
-  EXPECT_EQ(source, Helper.FindFilterByCLSID(CLSID_AdvancedAVISource));
+  EXPECT_EQ(source.Get(), Helper.FindFilterByCLSID(CLSID_AdvancedAVISource).Get());
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(IBaseFilterTest, FindPinReturnsEachEnumeratedPinWithAReference) {
     ULONG before = Refs(f.base.Get());
     ComPtr<IPin> found;
     EXPECT_EQ(S_OK, f.base->FindPin(id, &found));
-    EXPECT_EQ(pin, found) << id;
+    EXPECT_EQ(pin.Get(), found.Get()) << id;
     EXPECT_EQ(before + 1, Refs(f.base.Get()));
     CoTaskMemFree(id);
   }
@@ -76,6 +76,7 @@ TEST_F(IBaseFilterTest, JoinsAGraphWithoutHoldingItAndReportsItWithAReference) {
   EXPECT_STREQ(L"Pass through", info.achName);
   ASSERT_NE(nullptr, info.pGraph);
   EXPECT_TRUE(SameObject(info.pGraph, graph.Get()));
+  EXPECT_FALSE(SameObject(info.pGraph, f.base.Get())) << "a graph and its filter are two objects";
   EXPECT_EQ(graphRefs + 1, Refs(graph.Get()));
   info.pGraph->Release();
 

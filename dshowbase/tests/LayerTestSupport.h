@@ -36,18 +36,12 @@ inline const CLSID CLSID_NullRendererFilter = {
 inline const CLSID CLSID_WaveParserFilter = {
     0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
 
+using dshowbase::SameObject;
+
 // The reference count of an object, read by adding one and releasing it.
 inline ULONG Refs(IUnknown* object) {
   object->AddRef();
   return object->Release();
-}
-
-// Whether two interface pointers belong to one COM object.
-inline bool SameObject(IUnknown* a, IUnknown* b) {
-  ComPtr<IUnknown> ua, ub;
-  a->QueryInterface(IID_PPV_ARGS(&ua));
-  b->QueryInterface(IID_PPV_ARGS(&ub));
-  return ua && ua == ub;
 }
 
 // 16-bit PCM audio with a WAVEFORMATEX block.

@@ -565,7 +565,7 @@ TEST_F(IMemInputPinTest, AllocatorsAreHeldUntilDisconnected) {
   ComPtr<IMemAllocator> made, again;
   ASSERT_EQ(S_OK, mem->GetAllocator(&made));
   ASSERT_EQ(S_OK, mem->GetAllocator(&again));
-  EXPECT_EQ(made, again);
+  EXPECT_EQ(made.Get(), again.Get());
   EXPECT_EQ(3u, Refs(made.Get()));
   again.Reset();
 
@@ -574,7 +574,7 @@ TEST_F(IMemInputPinTest, AllocatorsAreHeldUntilDisconnected) {
   EXPECT_EQ(1u, Refs(made.Get()));
   EXPECT_EQ(2u, Refs(source.allocator.Get()));
   ASSERT_EQ(S_OK, mem->GetAllocator(&again));
-  EXPECT_EQ(source.allocator, again);
+  EXPECT_EQ(source.allocator.Get(), again.Get());
   again.Reset();
   ASSERT_EQ(S_OK, f.In()->Disconnect());
   EXPECT_EQ(1u, Refs(source.allocator.Get()));

@@ -15,7 +15,7 @@ TEST_F(SeekingPassThruTest, BelongsToTheOutputPinAndCountsOnTheFilter) {
   ComPtr<IMediaSeeking> seeking, again;
   ASSERT_EQ(S_OK, f.Out()->QueryInterface(IID_PPV_ARGS(&seeking)));
   ASSERT_EQ(S_OK, f.Out()->QueryInterface(IID_PPV_ARGS(&again)));
-  EXPECT_EQ(seeking, again);
+  EXPECT_EQ(seeking.Get(), again.Get());
   EXPECT_EQ(3u, Refs(f.base.Get()));
   again.Reset();
   ComPtr<IPin> pin;

@@ -188,7 +188,7 @@ TEST_F(GraphBuilder, ASubtitleFilterLeavesTheVideoPathJoinedWithoutIt) {
   EXPECT_FALSE(Helper.FindFilterByCLSID(CLSID_SubtitleFilter)) << "taken out of the graph";
   ComPtr<IPin> peer;
   ASSERT_HRESULT_SUCCEEDED(pin(video.Get(), L"Out")->ConnectedTo(&peer));
-  EXPECT_EQ(TDirectShowHelper::GetPinFilter(peer.Get()), renderer) << "the video goes straight to the renderer";
+  EXPECT_EQ(TDirectShowHelper::GetPinFilter(peer.Get()).Get(), renderer.Get()) << "the video goes straight to the renderer";
   EXPECT_FALSE(TDirectShowHelper::IsPinConnected(pin(text.Get(), L"Out").Get()));
   Helper.ClearGraph();
 }

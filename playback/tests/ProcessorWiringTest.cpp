@@ -89,7 +89,7 @@ TEST_F(Processors, YUY2VideoPassesTheVideoProcessorToAMixingRenderer) {
   // Straight into the chosen renderer.
   ComPtr<IPin> out = TDirectShowHelper::GetPin(processor.Get(), pdOutput), peer;
   ASSERT_HRESULT_SUCCEEDED(out->ConnectedTo(&peer));
-  EXPECT_EQ(TDirectShowHelper::GetPinFilter(peer.Get()), Helper.FindVideoRenderer());
+  EXPECT_EQ(TDirectShowHelper::GetPinFilter(peer.Get()).Get(), Helper.FindVideoRenderer().Get());
   EXPECT_EQ(TDirectShowHelper::GetFilterName(Helper.FindVideoRenderer().Get()), "Video Mixing Renderer 9");
   Helper.ClearGraph();
 }
