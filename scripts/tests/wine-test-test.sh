@@ -65,4 +65,13 @@ fi
 check interleave 60 0 '^\[==========\] 1 test from 1 test suite ran\.' '^\[  PASSED  \] 1 test\.'
 check interleave-fail 60 fail '^\[==========\] 1 test from 1 test suite ran\.' \
   '^\[  FAILED  \] CrashProbe\.EndsAsAsked' "!before googletest's closing line"
+
+# Killed as it ends, as Wine's server kills a program that is slow to leave
+# once its last thread has ended: a pass stays a pass, a failure a failure.
+killer=$(mktemp)
+trap 'rm -f "$killer"' EXIT
+printf '#!/bin/sh\n/usr/lib/wine/wine64 "$@"\nkill -KILL $$\n' >"$killer"
+chmod +x "$killer"
+TARVEL_WINE=$killer check pass 60 0 '^\[  PASSED  \] 1 test' 'passed; it was killed \(SIGKILL\) as it ended'
+TARVEL_WINE=$killer check interleave-fail 60 fail '^\[  FAILED  \] CrashProbe\.EndsAsAsked' 'killed \(SIGKILL\) after googletest'"'"'s closing line'
 exit $failed
