@@ -13,7 +13,7 @@
 #                           (wine_desktop.exe); desk_wait_up BASE DESK...
 #                           then waits for the desktops
 #   desk_down BASE DESK     ends them
-#   desk_spec FILE DESK...  writes CTest's resource file of the desks
+#   desk_resources FILE DESK...  writes CTest's resource file of the desks
 
 desk_prefix() {
   local desk=
@@ -99,7 +99,7 @@ desk_down() {
   rm -f "$p.display" "$p.hold" "$p.desktop"
 }
 
-desk_spec() {
+desk_resources() {
   local file=$1 desk sep=
   shift
   {

@@ -38,7 +38,7 @@ export TARVEL_WINEPREFIX=$root/build/windows/wine TARVEL_FIXED_ADDRESSES=1
 . "$root/scripts/desk.sh"
 desks=()
 for n in $(seq "$((jobs > 2 ? jobs : 2))"); do desks+=("d$n"); done
-spec=$root/build/windows/desks.json
+desks_file=$root/build/windows/desks.json
 busy=()
 cleanup() {
   if [ ${#busy[@]} -gt 0 ]; then kill "${busy[@]}" 2>/dev/null || true; fi
@@ -62,16 +62,16 @@ for desk in "${desks[@]}"; do
 done
 wait "${ups[@]}" || true
 if ! desk_wait_up "$TARVEL_WINEPREFIX" "${desks[@]}"; then status=1; fi
-desk_spec "$spec" "${desks[@]}"
+desk_resources "$desks_file" "${desks[@]}"
 if [ -z "$repeat" ]; then
-  TARVEL_DESKS=$spec ctest --preset windows -j "$jobs" --resource-spec-file "$spec" || status=1
+  TARVEL_DESKS=$desks_file ctest --preset windows -j "$jobs" --resource-spec-file "$desks_file" || status=1
 else
   for _ in $(seq "$(nproc)"); do
     bash -c 'while :; do :; done' &
     busy+=($!)
   done
   log=$root/build/windows/stress.log
-  TARVEL_DESKS=$spec ctest --preset windows -j "$jobs" --resource-spec-file "$spec" --repeat until-fail:"$repeat" --output-log "$log" || status=1
+  TARVEL_DESKS=$desks_file ctest --preset windows -j "$jobs" --resource-spec-file "$desks_file" --repeat until-fail:"$repeat" --output-log "$log" || status=1
   kill "${busy[@]}" 2>/dev/null || true
   busy=()
   if [ $status -ne 0 ]; then
