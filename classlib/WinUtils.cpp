@@ -7,6 +7,19 @@ namespace classlib {
 EOSError::EOSError(const std::string& what, DWORD code)
     : std::runtime_error(what + ": " + SysErrorMessage(code) + " (" + std::to_string(code) + ")"), code_(code) {}
 
+TClipboardOpen::TClipboardOpen(HWND owner, int tries, const std::function<void()>& pause) {
+  for (int n = 1; !(open_ = OpenClipboard(owner)) && n < tries; ++n) {
+    if (pause)
+      pause();
+    else
+      Sleep(10);
+  }
+}
+
+TClipboardOpen::~TClipboardOpen() {
+  if (open_) CloseClipboard();
+}
+
 std::string SysErrorMessage(DWORD code) {
   char* text = nullptr;
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

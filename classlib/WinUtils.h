@@ -1,12 +1,13 @@
 // Windows basics of the class library: the system-error exception, owning
-// wrappers for GDI objects and device contexts, rectangle conversions and
-// the text of a GUID.
+// wrappers for GDI objects and device contexts, the clipboard open for a
+// scope, rectangle conversions and the text of a GUID.
 #pragma once
 
 #include "Types.h"
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,22 @@ public:
 private:
   HDC dc_;
   HGDIOBJ old_;
+};
+
+// The clipboard open for a window for the scope. Other programs hold it open
+// for a moment now and then (a viewer or manager reading a change, a program
+// polling it), so opening tries again: `tries` times in all, with `pause`
+// between two tries (10 ms by default: half a second in all).
+class TClipboardOpen {
+public:
+  explicit TClipboardOpen(HWND owner, int tries = 50, const std::function<void()>& pause = nullptr);
+  ~TClipboardOpen();
+  TClipboardOpen(const TClipboardOpen&) = delete;
+  TClipboardOpen& operator=(const TClipboardOpen&) = delete;
+  explicit operator bool() const { return open_; }
+
+private:
+  bool open_ = false;
 };
 
 inline RECT ToRECT(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }

@@ -3,6 +3,7 @@
 #include "CoreServices.h"
 #include "ToolRules.h"
 #include "Utf8.h"
+#include "WinUtils.h"
 
 #include <cstring>
 
@@ -105,12 +106,12 @@ std::string TfrInfo::CopyText() const {
 void TfrInfo::CopyClick() {
   // The cells hold screen texts: the clipboard gets them in UTF-16.
   const std::wstring text = Utf8ToWide(CopyText());
-  if (!OpenClipboard(Handle())) return;
+  const classlib::TClipboardOpen clipboard(Handle());
+  if (!clipboard) return;
   EmptyClipboard();
   if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
     std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     GlobalUnlock(memory);
     if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
   }
-  CloseClipboard();
 }

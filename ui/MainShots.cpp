@@ -15,6 +15,7 @@
 #include "ReportWriter.h"
 #include "SysUtils.h"
 #include "SystemHelper.h"
+#include "WinUtils.h"
 
 #include <cstring>
 
@@ -43,14 +44,14 @@ bool PutDibOnClipboard(HWND owner, const std::string& bitmapFile) {
   if (!memory) return false;
   std::memcpy(GlobalLock(memory), data.data() + 14, data.size() - 14);
   GlobalUnlock(memory);
-  if (!OpenClipboard(owner)) {
+  const classlib::TClipboardOpen clipboard(owner);
+  if (!clipboard) {
     GlobalFree(memory);
     return false;
   }
   EmptyClipboard();
   const bool put = SetClipboardData(CF_DIB, memory) != nullptr;
   if (!put) GlobalFree(memory);
-  CloseClipboard();
   return put;
 }
 

@@ -225,6 +225,8 @@ TEST(RussianRun, InformationTextsReportAndSubtitlesReadAsTheirCharacters) {
     EmptyClipboard();
     CloseClipboard();
   }
+  // Read only once the copy has changed it: a read holds the clipboard open.
+  const DWORD before = GetClipboardSequenceNumber();
   POINT at{200, 4 * 16 + 9};
   ClientToScreen(grid, &at);
   wininput::SendScreenMove(at.x, at.y);
@@ -239,7 +241,7 @@ TEST(RussianRun, InformationTextsReportAndSubtitlesReadAsTheirCharacters) {
   wininput::SendScreenMove(m.left + 20, m.top + 10, MOUSEEVENTF_LEFTDOWN);
   wininput::SendScreenMove(m.left + 20, m.top + 10, MOUSEEVENTF_LEFTUP);
   std::wstring copied;
-  EXPECT_TRUE(WaitFor([&] { return !(copied = ClipboardText()).empty(); }));
+  EXPECT_TRUE(WaitFor([&] { return GetClipboardSequenceNumber() != before && !(copied = ClipboardText()).empty(); }));
   EXPECT_EQ(copied, L"1 " + sec + L" (0:00:01.000)\r\n");
   PostMessageA(info, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(info); }));
