@@ -135,6 +135,32 @@ function(tarvel_test name)
   endif()
 endfunction()
 
+# tarvel_test_split(<name> <googletest filter>...)
+# A Windows test program whose cases take minutes runs as several tests at
+# once, each on a desk of its own and with the program's limit: <name> runs
+# the cases the first filter names, <name>_2, <name>_3 ... those of the next
+# ones, and <name>_rest the others.
+function(tarvel_test_split name first)
+  get_test_property(${name} ENVIRONMENT environment)
+  get_test_property(${name} TIMEOUT timeout)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=${first}")
+  set(all ${first})
+  set(n 1)
+  foreach(filter ${ARGN} "")
+    math(EXPR n "${n} + 1")
+    if(filter STREQUAL "")
+      set(part ${name}_rest)
+      set(filter "-${all}")
+    else()
+      set(part ${name}_${n})
+      string(APPEND all ":${filter}")
+    endif()
+    add_test(NAME ${part} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test ${timeout} $<TARGET_FILE:${name}>)
+    set_tests_properties(${part} PROPERTIES TIMEOUT ${timeout} ${TARVEL_DESK}
+      ENVIRONMENT "${environment};GTEST_FILTER=${filter}")
+  endforeach()
+endfunction()
+
 # tarvel_fuzzer(<name> SOURCES ... [LIBS ...])
 # A libFuzzer target, built only natively with clang and its libFuzzer
 # (configure with CXX=clang++); the seeds of each entry point replay as an

@@ -26,7 +26,10 @@ settle=${3:-10}
 rounds=${4:-5}
 
 # Benchmarks, as the tests, run without address randomisation (scripts/wine-run).
-export TARVEL_WINEPREFIX=$bin/wine TARVEL_FIXED_ADDRESSES=1
+# Memory is Wine's anonymous resident memory, which the C library of its Unix
+# side grows by an arena whenever threads allocate at the same moment, more
+# on a busy machine: one arena, as the tests that count memory.
+export TARVEL_WINEPREFIX=$bin/wine TARVEL_FIXED_ADDRESSES=1 MALLOC_ARENA_MAX=1
 . "$root/scripts/xvfb.sh"
 if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 run=$(mktemp -d)

@@ -206,6 +206,9 @@ inline void SettleDisplayEvents(HWND wnd) {
 // system holds them with the program's waiting events taken; then they are
 // pressed once more in the same input as the other keys, each of whose
 // presses the program takes only once it has taken its display's events.
+// The desktop's program takes the display's focus when no window has it (a
+// window was just minimised or closed) and sets the key state so as well:
+// its events are taken too.
 inline void SendChord(HWND target, std::initializer_list<WORD> keys) {
   const auto isModifier = [](WORD k) { return k == VK_CONTROL || k == VK_MENU || k == VK_SHIFT; };
   std::vector<WORD> modifiers, rest;
@@ -217,11 +220,15 @@ inline void SendChord(HWND target, std::initializer_list<WORD> keys) {
     i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     return i;
   };
-  SettleDisplayEvents(target);
+  const auto settle = [target] {
+    SettleDisplayEvents(GetDesktopWindow());
+    SettleDisplayEvents(target);
+  };
+  settle();
   for (WORD m : modifiers) SendKey(m, false);
   const ULONGLONG deadline = GetTickCount64() + 20000;
   while (!modifiers.empty()) {
-    SettleDisplayEvents(target);
+    settle();
     std::vector<INPUT> again;
     for (WORD m : modifiers)
       if (!(GetAsyncKeyState(m) & 0x8000)) again.push_back(input(m, false));
