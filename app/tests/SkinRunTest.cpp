@@ -39,7 +39,7 @@ std::vector<HWND> Children(HWND parent, const std::string& className) {
   return search.found;
 }
 
-void Press();
+void Press(int x, int y);
 
 void MouseTo(int x, int y) { wininput::SendScreenMove(x, y); }
 
@@ -58,14 +58,13 @@ bool HoverUntil(int x, int y, const std::function<bool()>& shown) {
 
 void Click(int x, int y) {
   MouseTo(x, y);
-  Press();
+  Press(x, y);
 }
 
-void Press() {
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+// The press and release carry the point: the system's pointer may have been
+// put back where the display's was since the last move (its echo).
+void Press(int x, int y) {
+  INPUT in[2] = {wininput::ScreenMove(x, y, MOUSEEVENTF_LEFTDOWN), wininput::ScreenMove(x, y, MOUSEEVENTF_LEFTUP)};
   SendInput(2, in, sizeof in[0]);
 }
 
@@ -152,9 +151,9 @@ TEST(SkinRun, PackageFileAndFolderBuildTheirControls) {
     // A click on the button linked to App.Exit ends the program; the
     // press waits until the button shows the pointer over it.
     const RECT exit = WindowRect(buttons[1]);
-    EXPECT_TRUE(HoverUntil((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2,
-                           [&] { return Shoot(exit).Count(0xC0C020) > 300; }));
-    Press();
+    const int x = (exit.left + exit.right) / 2, y = (exit.top + exit.bottom) / 2;
+    EXPECT_TRUE(HoverUntil(x, y, [&] { return Shoot(exit).Count(0xC0C020) > 300; }));
+    Press(x, y);
     EXPECT_EQ(app.Wait(), 0) << kz.Log();
     EXPECT_FALSE(HasError(kz, "!TfrMain.LoadOptiSkin"));
   }
