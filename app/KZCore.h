@@ -140,6 +140,10 @@ private:
   void OnTimer();
   // The command lines handed over since the last tick.
   void ProcessPlayParams();
+  // Set while hand-overs are processed: a message loop inside one (closing
+  // the file that opens, an alert) runs the timer, which leaves the next
+  // hand-overs to the loop that is processing them, in their order.
+  bool processingPlayParams_ = false;
   std::string MediaStoreFile(const TMediaStore& store);
 
   bool created_ = false; // Create completed: the destructor shuts down

@@ -350,6 +350,12 @@ void TCore::OnTimer() {
 }
 
 void TCore::ProcessPlayParams() {
+  if (processingPlayParams_) return;
+  processingPlayParams_ = true;
+  const struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{processingPlayParams_};
   while (ProxyWindow && ProxyWindow->HasParams()) {
     const std::string text = ProxyWindow->PopParam();
     Log("Core.PlayParam(" + text + ")");

@@ -249,6 +249,33 @@ TEST(KZRun, SecondStartHandsItsCommandLineOver) {
   EXPECT_NE(ReadFile(first.dir / "KZ.xml").find("MediaDir=\"C:\\Clips\\\""), std::string::npos);
 }
 
+// A hand-over that arrives while the one before it waits in an alert is
+// taken after that one, in order: the timer runs inside the alert's loop.
+TEST(KZRun, AHandOverWaitsForTheOneBeforeItsAlert) {
+  TInstallation kz("kz_handover_order", true,
+                   "<?xml version=\"1.0\"?>\r\n<APP><OSD><Info AlertMsg=\"0\"/></OSD></APP>\r\n");
+  TTempDir empty("kz_no_media");
+  TProcess running(kz.Exe(), "", kz.dir.Path());
+  HWND main = running.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kz.WaitForLog("=== Application is responsible"));
+  HandOver("3913272000000|C:\\|KZ.exe " + empty.Path());
+  HWND alert = running.WaitForWindow("TfrAlert"); // nothing playable there
+  ASSERT_NE(alert, nullptr) << kz.Log();
+  HandOver("3913272009000|C:\\|KZ.exe b.avi");
+  // The alert's loop runs the timer (every 100 ms) a few times; on a busy
+  // machine perhaps none, which lets this pass.
+  SendMessageTimeoutA(alert, WM_NULL, 0, 0, SMTO_NORMAL, 20000, nullptr);
+  Sleep(500);
+  EXPECT_EQ(Count(kz.Messages(), "Core.PlayParam(3913272009000"), 0) << "taken inside the alert of the one before";
+  PostMessageA(alert, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(kz.WaitForLog("ExecCmd:KZ.exe b.avi"));
+  ExpectInOrder(kz.Messages(), {"ExecCmd:KZ.exe " + empty.Path(), "Exec Play", "Core.PlayParam(3913272009000",
+                                "ExecCmd:KZ.exe b.avi"});
+  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0); // bound to Exit
+  EXPECT_EQ(running.Wait(), 0);
+}
+
 TEST(KZRun, PostedCommandsRunOnTheMainThread) {
   TInstallation kz("kz_commands", true, "<?xml version=\"1.0\"?>\r\n<APP><FrontEnd Language=\"English\"/></APP>\r\n");
   TProcess process(kz.Exe(), "/SKIN=Night.zip", kz.dir.Path());
