@@ -344,11 +344,14 @@ TEST_F(AudioGraph, SamplesPassWhileAStateChangeHoldsTheFilterLock) {
 TEST_F(AudioGraph, TwoTracksChosenThroughStreamSelect) {
   ComPtr<IBaseFilter> processor = TAudioProcessor::Create();
   ComPtr<IAudioProcessor> control = ControlOf(processor.Get());
+  // Each track through a parser of its own: Wine's splitter of files with
+  // several streams can hang for good in Stop, which switching calls.
   TestGraph g(MEDIATYPE_Audio);
-  ComPtr<IBaseFilter> splitter = g.AddFile("tracks.avi", CLSID_AviSplitter);
+  ComPtr<IBaseFilter> first = g.AddFile("track-440.wav", CLSID_WaveParser);
+  ComPtr<IBaseFilter> second = g.AddFile("track-1000.wav", CLSID_WaveParser);
   g.graph->AddFilter(processor.Get(), L"Audio Processor");
-  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get(), 0, 0));
-  ASSERT_EQ(S_OK, g.Connect(splitter.Get(), processor.Get(), 1, 1)) << "the spare input";
+  ASSERT_EQ(S_OK, g.Connect(first.Get(), processor.Get(), 0, 0));
+  ASSERT_EQ(S_OK, g.Connect(second.Get(), processor.Get(), 0, 1)) << "the spare input";
   ASSERT_EQ(S_OK, g.Finish(processor.Get()));
   ComPtr<IAMStreamSelect> select;
   ASSERT_EQ(S_OK, processor->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(select.GetAddressOf())));

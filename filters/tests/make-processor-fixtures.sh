@@ -16,7 +16,9 @@
 #   eq-<f>.wav        each after an equalizer of +12 dB at 1 kHz, Q 3
 #   noise22.wav       1 s of white noise at 22,050 Hz, mono 16-bit
 #   quiet.wav         6 s of a quiet 440 Hz tone, 8 kHz mono 16-bit
-#   tracks.avi        two 16-bit stereo audio streams of 440 and 1,000 Hz
+#   track-440.wav, track-1000.wav
+#                     10 s of a 440 Hz and a 1,000 Hz tone, 44.1 kHz stereo
+#                     16-bit: two tracks, each through a parser of its own
 #   formats.avi       1 s of 16-bit audio twice: 440 Hz stereo at 44.1 kHz,
 #                     then 1,000 Hz in 5.1 at 48 kHz
 #   formats-51.raw    the data of its second stream
@@ -52,9 +54,8 @@ for f in u8:"-e unsigned-integer -b 8" s16:"-e signed-integer -b 16" s24:"-e sig
 done
 sox -D -n -r 22050 -c 1 -b 16 noise22.wav synth 1 whitenoise vol 0.5
 sox -D -n -r 8000 -c 1 -b 16 quiet.wav synth 6 sine 440 vol 0.01
-ff -f lavfi -i sine=frequency=440:duration=10:sample_rate=44100 \
-   -f lavfi -i sine=frequency=1000:duration=10:sample_rate=44100 \
-   -map 0 -map 1 -ac 2 -c:a pcm_s16le tracks.avi
+sox -D -n -r 44100 -c 2 -b 16 track-440.wav synth 10 sine 440 vol 0.5
+sox -D -n -r 44100 -c 2 -b 16 track-1000.wav synth 10 sine 1000 vol 0.5
 ff -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 \
    -f lavfi -i sine=frequency=1000:duration=1:sample_rate=48000 \
    -map 0 -map 1 -c:a pcm_s16le -ac:0 2 -ac:1 6 formats.avi
