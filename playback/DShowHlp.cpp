@@ -8,6 +8,7 @@
 #include "ReadGate.h"
 #include "KnownFilters.h"
 #include "ComBase.h"
+#include "GraphClock.h"
 #include "MediaType.h"
 #include "CoreServices.h"
 #include "MultiLog.h"
@@ -65,46 +66,6 @@ const GUID* const SystemVideoSubtypes[] = {
 // The six result codes the language tables explain.
 constexpr HRESULT ExplainedCodes[] = {VFW_E_INVALIDMEDIATYPE,  VFW_E_INVALIDSUBTYPE,     VFW_E_NOT_FOUND,
                                       VFW_E_NO_AUDIO_HARDWARE, VFW_E_UNSUPPORTED_STREAM, VFW_E_DVD_DECNOTENOUGH};
-
-// The graph's own clock, held apart from the graph; nil when a filter of the
-// graph provides it: Wine's sound renderer never releases the clock inside
-// it, so an advise would start a thread that stays for good.
-ComPtr<IReferenceClock> GraphsOwnClock(IFilterGraph* graph) {
-  ComPtr<IMediaFilter> media;
-  ComPtr<IReferenceClock> clock;
-  ComPtr<IEnumFilters> filters;
-  if (FAILED(graph->QueryInterface(IID_PPV_ARGS(&media))) || media->GetSyncSource(&clock) != S_OK || !clock ||
-      FAILED(graph->EnumFilters(&filters)))
-    return nullptr;
-  for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
-    if (dshowbase::SameObject(filter.Get(), clock.Get())) return nullptr;
-  return clock;
-}
-
-// Wine's system clock ends its advise thread on its last release with one
-// wake-up, which the thread misses when it is between two rounds then: with
-// nothing to wait for, its next wait, and the release, last for ever. The
-// last release is made here, when nothing else holds the clock, with a
-// periodic advise pending: every wait of the thread then ends within a
-// period, and it sees the stop.
-void ReleaseClock(ComPtr<IReferenceClock> clock) {
-  if (!clock) return;
-  // Held elsewhere too: the last release is not this one, and an advise
-  // could keep its thread busy for as long.
-  clock->AddRef();
-  if (clock->Release() > 1) return;
-  constexpr REFERENCE_TIME Period = 10 * 10000;
-  HANDLE const counted = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
-  REFERENCE_TIME now = 0;
-  DWORD_PTR cookie = 0;
-  const bool advised = counted && SUCCEEDED(clock->GetTime(&now)) &&
-                       SUCCEEDED(clock->AdvisePeriodic(now, Period, reinterpret_cast<HSEMAPHORE>(counted), &cookie));
-  // Taken by another meanwhile, the clock may still count the semaphore:
-  // it is then left open.
-  if (clock.Detach()->Release() == 0 || !advised) {
-    if (counted) CloseHandle(counted);
-  }
-}
 
 // What the graph's RenderFile does, with the gate between a reader the file
 // is pulled from and the parser that pulls it.
@@ -747,7 +708,7 @@ void TDirectShowHelper::LeakGraph(TGraphParts& parts) {
 }
 
 void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
-  ComPtr<IReferenceClock> clock = parts.Graph ? GraphsOwnClock(parts.Graph.Get()) : nullptr;
+  ComPtr<IReferenceClock> clock = parts.Graph ? dshowbase::GraphsOwnClock(parts.Graph.Get()) : nullptr;
   if (parts.VideoWindow) {
     parts.VideoWindow->put_Visible(OAFALSE);
     parts.VideoWindow->put_Owner(0);
@@ -758,7 +719,7 @@ void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
   parts.EVRVideoProcessor.Reset();
   if (!dvd && parts.Graph) RemoveFilters(parts.Graph.Get());
   ReleaseGraph(parts);
-  ReleaseClock(std::move(clock));
+  dshowbase::ReleaseClock(std::move(clock));
 }
 
 void TDirectShowHelper::ReleaseGraph(TGraphParts& parts) {

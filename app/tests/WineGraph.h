@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BoundedStep.h"
+#include "GraphClock.h"
 #include "MessagePump.h"
 
 #include <windows.h>
@@ -79,8 +80,9 @@ inline bool InputConnected(IBaseFilter* filter) {
 // on this thread with the plain Video Renderer, rendered on a worker, the
 // renderer removed when unused, run for playMs with its window hidden (or
 // shown in owner, as the program shows its picture), stopped, its filters
-// removed, released. False when it could not be made. A step of Wine's
-// that does not end within its bound throws std::runtime_error naming it.
+// removed, released (its own clock last, as the program releases it).
+// False when it could not be made. A step of Wine's that does not end
+// within its bound throws std::runtime_error naming it.
 inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nullptr) {
   ComPtr<IGraphBuilder> graph;
   ComPtr<IBaseFilter> renderer;
@@ -123,13 +125,19 @@ inline bool WineGraphOnce(const std::string& file, DWORD playMs, HWND owner = nu
     window->put_Owner(0);
   }
   window.Reset();
-  std::vector<ComPtr<IBaseFilter>> filters;
-  ComPtr<IEnumFilters> list;
-  graph->EnumFilters(&list);
-  for (ComPtr<IBaseFilter> filter; list->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
-    filters.push_back(filter);
-  list.Reset();
-  for (const ComPtr<IBaseFilter>& filter : filters) graph->RemoveFilter(filter.Get());
+  ComPtr<IReferenceClock> clock = dshowbase::GraphsOwnClock(graph.Get());
+  {
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> list;
+    graph->EnumFilters(&list);
+    for (ComPtr<IBaseFilter> filter; list->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
+      filters.push_back(filter);
+    list.Reset();
+    for (const ComPtr<IBaseFilter>& filter : filters) graph->RemoveFilter(filter.Get());
+  }
+  control.Reset();
+  graph.Reset();
+  dshowbase::ReleaseClock(std::move(clock));
   return true;
 }
 
