@@ -116,23 +116,28 @@ void SearchFileOnDisk(TExecState& state) {
 void RemoveFileFromDisk(TExecState& state) {
   const int index = ChosenEntry();
   if (index < 0) return;
+  const std::uint64_t entry = List()->Entries[index]->Id;
   const std::string name = List()->Entries[index]->FileName;
   // Only an existing file: the shell expands wildcards and deletes folders.
   if (name.find_first_of("*?") != std::string::npos || !classlib::FileExists(name)) {
     Log("!RemoveFileFromDisk: not a file \"" + name + "\"");
     return;
   }
+  // Closed and played again here, not by posted commands: those would act
+  // on whatever is open or pending when they arrive.
   TPlayer* player = Player();
   const bool open = player && player->FileName == name;
-  if (open) Post(cmd::UnloadFile);
+  if (open && frMain) frMain->UnloadFile();
   if (!state.Shell->DeleteToRecycleBin(name)) return;
-  if (classlib::FileExists(name)) {
-    if (open) Post(cmd::PlaySelected); // declined: it plays again
-    return;
-  }
   // The list may have changed while the shell asked.
   TPlayList* list = List();
   if (!list) return;
+  if (classlib::FileExists(name)) {
+    // Declined: its entry plays again, if the list still has it and no other
+    // file was opened meanwhile.
+    if (open && !list->Player && !list->PendingOpening.Pending()) list->PlayIndex(list->IndexOf(entry), -1);
+    return;
+  }
   for (int i = list->Count() - 1; i >= 0; --i)
     if (list->Entries[i]->FileName == name) {
       list->Delete(i);

@@ -255,9 +255,9 @@ void TCore::LoadModules() {
   auto listModel = std::make_unique<TObjectModel>(PlayList.get());
   PlayList->OnChange = [model = listModel.get()] { model->Changed(); };
   ModelManager->Register("PlayList", std::move(listModel));
-  // The command line's files are on their way from here: what the user
-  // presses while the saved list and they are read is for them.
-  if (PlaysItsFiles(*CmdParams)) PlayList->ExpectOpening();
+  // The command line's files are pending from here: what the user presses
+  // while the saved list and they are read is for them.
+  if (PlaysItsFiles(*CmdParams)) PlayList->PendingOpening.Begin();
   PlayList->AddFromKZP(GetUserDataDir() + "KZ.kzp");
   Log("Core.LoadModules: WinIRC");
   WinIRC = std::make_unique<TWinIRC>(*Prefs);
@@ -378,9 +378,9 @@ void TCore::ProcessCmdLine(const std::string& commandLine, bool atStartUp) {
   TCmdParams params;
   params.Parse(commandLine);
   const bool add = params.Has("/ADD");
-  // At start-up they have been on their way since the window appeared, and
-  // a Close pressed since holds.
-  if (PlaysItsFiles(params) && !atStartUp) PlayList->ExpectOpening();
+  // At start-up they have been pending since the list was made, before the
+  // saved list was read; a Close pressed since ended that, and holds.
+  if (PlaysItsFiles(params) && !atStartUp) PlayList->PendingOpening.Begin();
   const std::vector<std::string> files = params.Files();
   if (files.empty()) {
     Log("No params");
@@ -395,7 +395,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine, bool atStartUp) {
     // A folder without media, a list not read or a name that is no file
     // adds nothing: the emptied list would play nothing without a word.
     if (!add && !addInstead && PlayList->Count() == 0) {
-      PlayList->DropExpectedOpening();
+      PlayList->PendingOpening.Drop();
       const std::string name = classlib::AnsiToUtf8(files.front());
       if (classlib::FileExists(files.front()) || classlib::DirectoryExists(files.front()))
         ShowMessage(classlib::StringReplaceAll(LangText("Core.Alert.NothingPlayable"), "%s", name));
@@ -409,7 +409,7 @@ void TCore::ProcessCmdLine(const std::string& commandLine, bool atStartUp) {
         int index = n;
         for (int i = 0; i < PlayList->Count(); ++i)
           if (PlayList->Entries[i]->FileName == files.front()) index = i;
-        if (!PlayList->Entry(index)) PlayList->DropExpectedOpening();
+        if (!PlayList->Entry(index)) PlayList->PendingOpening.Drop();
         PlayList->PlayIndex(index, -1);
       } else {
         frMain->SetPlayAfterCmdLine(true);

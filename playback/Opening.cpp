@@ -46,26 +46,26 @@ template <class F, class... Args> void CallIfSet(const F& f, Args&&... args) {
 TOpening::TOpening(std::string file, DWORD boundMs, std::uint32_t number, TOpeningStart start)
     : File(std::move(file)), Number(number), bound_(boundMs), start_(GetTickCount64()),
       modalDepth_(Application.ModalDepth()), modalAtStart_(Application.ModalMsAbove(modalDepth_)),
-      asked_(start.Asked), atLastPos_(start.AtLastPos) {}
+      asked_(start.Asked), atLastPos_(start.AtLastPos), place_(start.Place) {}
 
 TOpening::~TOpening() = default;
 
 // ---- what the user asks
 
-void TOpening::Ask(TAsked asked) {
+void TOpening::Ask(TOpeningAsk asked) {
   if (failed_) {
     Log("=TOpening: an ask after the file failed to open is refused");
     return;
   }
   asked_ = asked;
-  Log(asked == TAsked::Pause      ? "=TOpening: pause asked while the file opens"
-      : asked == TAsked::FastPlay ? "=TOpening: fast play asked while the file opens"
+  Log(asked == TOpeningAsk::Pause      ? "=TOpening: pause asked while the file opens"
+      : asked == TOpeningAsk::FastPlay ? "=TOpening: fast play asked while the file opens"
                                   : "=TOpening: play asked while the file opens");
   ShowState(PlayStateOf(asked));
 }
 
-std::uint8_t TOpening::PlayStateOf(TAsked asked) {
-  return asked == TAsked::Pause ? 2 : asked == TAsked::FastPlay ? 3 : 1;
+std::uint8_t TOpening::PlayStateOf(TOpeningAsk asked) {
+  return asked == TOpeningAsk::Pause ? 2 : asked == TOpeningAsk::FastPlay ? 3 : 1;
 }
 
 void TOpening::ShowState(std::uint8_t playState) {
@@ -421,12 +421,12 @@ bool TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle
   }
 
   // The state asked last: nothing else decides it.
-  const TAsked asked = asked_;
-  Log(asked == TAsked::Pause ? "TPlayer.PlayFile: OnOpen.Paused" : "TPlayer.PlayFile: OnOpen.Play");
+  const TOpeningAsk asked = asked_;
+  Log(asked == TOpeningAsk::Pause ? "TPlayer.PlayFile: OnOpen.Paused" : "TPlayer.PlayFile: OnOpen.Play");
   if (helper.HasVideo && PlayerWindow) PlayerWindow->HideLogo();
   try {
-    if (asked == TAsked::FastPlay) helper.SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
-    if (asked != TAsked::Pause) helper.Run();
+    if (asked == TOpeningAsk::FastPlay) helper.SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
+    if (asked != TOpeningAsk::Pause) helper.Run();
   } catch (const std::exception& e) {
     Log(std::string("!Exception: ") + e.what());
     EndFailed(player);
@@ -443,6 +443,7 @@ bool TOpening::Start(TPlayer& player, bool stream, const std::string& shownTitle
     Log("TPlayer.PlayFile: OnOpen.AutoSeek");
     helper.SeekTo(TPlayer::NearestKeyFrame(OpeningPos, helper.KeyFrames, PrefsOrNone().ReadBool("Seek.KeyFrameSeek")));
   }
+  if (place_ >= 0) helper.SeekTo(place_);
   if (!stream && PlayerWindow) PlayerWindow->ShowOSDInfo(File);
   if (helper.HasVideo && PlayerWindow && !PlayerWindow->MinimizedByProgram() &&
       PlayerWindow->WasActiveAtEntryStart())

@@ -12,11 +12,11 @@
 // gathering reads of the program, a reference to the graph), never the
 // program's objects.
 //
-// What the user asks meanwhile is held here and nowhere else: Play, Pause,
-// Stop, Play/Pause, a speed change and a frame step decide the state the
-// file opens in, and the window shows that state from the opening's start
-// (what was asked before it began, while the file was on its way, is its
-// start); Close or another file give the opening up, and the step that
+// What the user asks meanwhile is held here: Play, Pause, Stop, Play/Pause,
+// a speed change and a frame step decide the state the file opens in, and
+// the window shows that state from the opening's start (what was asked
+// while it was pending, TPendingOpening, is its start); Close or another
+// file give the opening up, and the step that
 // waits is left to its thread. Once the file has failed to open, asks are
 // refused, and the window shows no file after the report. The commands the
 // opening posts carry its number, and are dropped once the player no longer
@@ -47,11 +47,13 @@ class TPlayer;
 enum class TOpeningAsk { Play, Pause, FastPlay };
 
 // How an opening begins: the state it opens in unless the user asks
-// another, and whether the file goes back to its remembered place (a
-// replay's, whatever the preferences say).
+// another, whether the file goes back to its remembered place (a replay's,
+// whatever the preferences say), and a place it starts at (a bookmark's,
+// 100-ns units; -1 none), which wins over both.
 struct TOpeningStart {
   TOpeningAsk Asked = TOpeningAsk::Play;
   bool AtLastPos = false;
+  std::int64_t Place = -1;
 };
 
 // What the owner of the graph offers an opening.
@@ -73,8 +75,6 @@ protected:
 
 class TOpening {
 public:
-  using TAsked = TOpeningAsk;
-
   // An opening of the file whose steps may take boundMs together
   // (INFINITE: no bound). number tells its posted commands from others' (0:
   // it posts none).
@@ -99,10 +99,12 @@ public:
 
   // The user asks for the state the file opens in; the window shows it.
   // Nothing once the opening has failed: no file opens.
-  void Ask(TAsked asked);
-  TAsked Asked() const { return asked_; }
+  void Ask(TOpeningAsk asked);
+  TOpeningAsk Asked() const { return asked_; }
+  // The place the file starts at once open (a bookmark's; -1 none).
+  void StartAt(std::int64_t place) { place_ = place; }
   // The window's play state of an ask: 1 playing, 2 paused, 3 fast.
-  static std::uint8_t PlayStateOf(TAsked asked);
+  static std::uint8_t PlayStateOf(TOpeningAsk asked);
 
   // Runs a step on the caller's thread within what is left of the bound,
   // handling the program's messages meanwhile; the step holds its own
@@ -169,8 +171,9 @@ private:
   // Modal loops running as it began are not left out of its bound.
   const int modalDepth_;
   const ULONGLONG modalAtStart_;
-  TAsked asked_;
+  TOpeningAsk asked_;
   const bool atLastPos_;
+  std::int64_t place_;
   bool underWay_ = false;
   // The file did not open: its report may be up, and asks are refused.
   bool failed_ = false;

@@ -96,8 +96,12 @@ void TPlayer::PlayFile(const std::string& name, TOpeningStart start) {
 }
 
 void TPlayer::MediaComplete() {
+  // The pause and the seek handle messages sent meanwhile, which may free
+  // this player (another file opens): its end is then no one's.
+  const std::weak_ptr<char> alive = lifetime_;
   Helper.Pause();
-  if (PrefsOrNone().ReadBool("OnDone.Rewind")) Helper.SeekTo(0);
+  if (!alive.expired() && PrefsOrNone().ReadBool("OnDone.Rewind")) Helper.SeekTo(0);
+  if (alive.expired()) return;
   // The owner may free this player in OnDone (the playlist opens the next
   // entry): the call runs on a copy, and nothing of the player is touched
   // afterwards.

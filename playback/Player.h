@@ -137,4 +137,6 @@ public:
 private:
   TPlayerServices services_;
   std::unique_ptr<TOpening> opening_;
+  // Expires with the player.
+  const std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };

@@ -250,7 +250,7 @@ void TAppLogic::OpenFiles() {
   TPlayList* list = List();
   if (!list) return;
   list->FreePlayer();
-  list->ExpectOpening();
+  list->PendingOpening.Begin();
   const TXMLPrefs prefs = PrefsOrNone();
   prefs.WriteString("FrontEnd.MediaDir", ExtractFilePath(dialog.FileName));
   if (!prefs.ReadBool("PlayList.AddInsteadReplacing")) list->Clear();
@@ -260,7 +260,7 @@ void TAppLogic::OpenFiles() {
   list->AddList(names);
   list->SortByPath();
   const int index = list->Find(dialog.FileName);
-  if (!list->Entry(index)) list->DropExpectedOpening();
+  if (!list->Entry(index)) list->PendingOpening.Drop();
   list->PlayIndex(index, 0);
 }
 
@@ -369,7 +369,7 @@ void TAppLogic::StopPlayback() {
 void TAppLogic::Replay(TOpeningStart start) {
   if (TPlayList* list = List()) {
     list->FreePlayer();
-    list->ExpectOpening(start);
+    list->PendingOpening.Begin(start);
     list->PlayCurrent();
   }
 }
@@ -402,7 +402,7 @@ void TAppLogic::PlayDVDFile(const std::string& path) {
   TPlayList* list = List();
   if (!list) return;
   list->FreePlayer();
-  list->ExpectOpening();
+  list->PendingOpening.Begin();
   PrefsOrNone().WriteString("FrontEnd.MediaDir", ExtractFilePath(path));
   list->Clear();
   list->AddFile(path);

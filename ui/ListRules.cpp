@@ -191,10 +191,11 @@ void TPlayGridModel::MouseUp(int row) {
 }
 
 void TPlayGridModel::DblClick() {
-  PlaySelected();
+  // Selected first: the list may change while the file opens.
   TPlayListBase* list = List();
   if (list && list->Entry(CursorEntry)) Select(CursorEntry, CursorBookmark);
   Dragging = false;
+  PlaySelected();
 }
 
 void TPlayGridModel::PlaySelected() {

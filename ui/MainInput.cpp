@@ -370,17 +370,17 @@ void TfrMain::DropFiles(HANDLE handle) {
     break;
   case TDropAction::AddToList: list->AddList(names); break;
   case TDropAction::AddAndPlay: {
-    list->ExpectOpening();
+    list->PendingOpening.Begin();
     const int before = list->Count();
     list->AddList(names);
     const int found = list->Find(names.front());
     const int index = found >= 0 ? found : before + 1;
-    if (!list->Entry(index)) list->DropExpectedOpening();
+    if (!list->Entry(index)) list->PendingOpening.Drop();
     list->PlayIndex(index, 0);
     break;
   }
   case TDropAction::ReplaceList:
-    list->ExpectOpening();
+    list->PendingOpening.Begin();
     list->Clear();
     list->AddList(names);
     list->PlayCurrent();
@@ -427,7 +427,7 @@ void TfrMain::WMAppCommand(TMessage& m) {
 void TfrMain::WMQueryEndSession(TMessage& m) {
   // The open file's duration and hash go to the media cache, and playback
   // stops, before the session ends.
-  if (!GetCurrentFileName().empty() && Core) Core->ExecCommand(cmd::UnloadFile);
+  if (!GetCurrentFileName().empty()) UnloadFile();
   Application.ProcessMessages();
   DefaultHandler(m);
   m.Result = 1;

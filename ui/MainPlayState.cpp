@@ -69,16 +69,16 @@ void TapKey(WORD key) {
 
 TPlayList* List(IPlayerHost* host) { return host ? host->GetPlayList() : nullptr; }
 
-// Asks the file on its way or being opened for the state it opens in;
-// false when there is none.
+// Asks the pending opening, else the opening under way, for the state its
+// file opens in; false when there is neither.
 bool AskOpening(IPlayerHost* host, TOpeningAsk asked) {
   TPlayList* list = List(host);
-  return list && list->AskOpening(asked);
+  return list && list->PendingOpening.Ask(asked);
 }
 
 std::optional<TOpeningAsk> AskedOfOpening(IPlayerHost* host) {
   const TPlayList* list = List(host);
-  return list ? list->AskedOfOpening() : std::nullopt;
+  return list ? list->PendingOpening.Asked() : std::nullopt;
 }
 } // namespace
 
@@ -90,8 +90,8 @@ std::string TfrMain::GetCurrentFileName() const {
 // ---- transport
 
 void TfrMain::Play() {
-  // The file on its way or being opened is the current one: it opens
-  // playing.
+  // The pending file, or the one being opened, is the current one: it
+  // opens playing.
   if (AskOpening(PlayerHost, TOpeningAsk::Play)) return;
   if (GetCurrentFileName().empty()) {
     if (TPlayList* list = List(PlayerHost)) {
@@ -104,7 +104,7 @@ void TfrMain::Play() {
       }
     }
     // A file opened meanwhile is in the state its opening was asked for,
-    // and one on its way shows the state asked of it. A skin's play toggle
+    // and a pending one shows the state asked of it. A skin's play toggle
     // pressed with nothing chosen goes back up, so its next press asks
     // again.
     if (GetCurrentFileName().empty() && !AskedOfOpening(PlayerHost)) SetSuperPlay(0);
@@ -143,7 +143,13 @@ void TfrMain::ShowPlayState(std::uint8_t playState) {
     return;
   }
   if (playState == 3) {
+    // Fast play is playing, to the screen saver and the skin's play toggle.
     ShowFastPlay();
+    if (GraphHasVideo()) {
+      BlockScreenSaver(true);
+      NudgeKeyboard();
+    }
+    SetSuperPlay(1);
     return;
   }
   Buttons[btPlay]->SetDown(false);
@@ -162,31 +168,24 @@ void TfrMain::ShowFastPlay() {
 }
 
 void TfrMain::ToggleSpeedPlay() {
-  // The file on its way or being opened opens at the speed asked.
+  // The pending file, or the one being opened, opens at the speed asked.
   if (const std::optional<TOpeningAsk> asked = AskedOfOpening(PlayerHost)) {
     AskOpening(PlayerHost, *asked == TOpeningAsk::FastPlay ? TOpeningAsk::Play : TOpeningAsk::FastPlay);
     return;
   }
+  // Nothing open: no speed to change.
   TDirectShowHelper* helper = Helper();
-  if (!helper) return;
-  if (PlayState != 3) {
-    helper->SetRate(PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0);
-    ShowFastPlay();
-  } else {
-    helper->SetRate(1.0);
-    Buttons[btPlay]->SetDown(true);
-    Buttons[btFastPlay]->SetDown(false);
-    PlayState = 1;
-  }
-  Buttons[btStop]->SetDown(false);
+  if (!helper || GetCurrentFileName().empty()) return;
+  const bool fast = PlayState != 3;
+  helper->SetRate(fast ? PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0 : 1.0);
   helper->Run();
+  ShowPlayState(fast ? 3 : 1);
 }
 
 void TfrMain::UnloadFile() {
   AfterUnloadKeys = true;
   if (const TPlayList* list = PlayerHost ? PlayerHost->GetPlayList() : nullptr)
     PrefsOrNone().WriteInteger("Last.PlayListIdx", list->GetCurrentIndex());
-  if (PlayerHost) PlayerHost->FreePlayer();
   PosBar.SetText("0:00:00>0:00:00");
   // Nothing plays any more: the buttons and the skin's play toggle say so,
   // and the screen saver may run again.
@@ -204,13 +203,23 @@ void TfrMain::UnloadFile() {
   VideoPanelCtl.InnerPanel.SetBounds(VideoPanelCtl.InnerPanel.Left(), VideoPanelCtl.InnerPanel.Top(), 0, 0);
   if (Core) SetCaption(Core->VersionInfo->Format("{P} {MAJ}.{MIN}{RI}"));
   DivXCheckDone = false;
+  // Last: a file asked for while the player is torn down opens then, and
+  // shows its own state.
+  if (PlayerHost) PlayerHost->FreePlayer();
 }
 
 void TfrMain::RestorePlayState() {
+  // The program's own, for the open file's graph it stopped: never an ask of
+  // an opening, and nothing once another file is pending or opening.
+  TDirectShowHelper* helper = Helper();
+  if (!helper || GetCurrentFileName().empty() || AskedOfOpening(PlayerHost)) return;
   switch (PlayState) {
-  case 1: Play(); break;
-  case 2: Pause(); break;
-  case 3: ToggleSpeedPlay(); break;
+  case 1:
+  case 3:
+    helper->SetRate(PlayState == 3 ? PrefsOrNone().ReadInteger("Video.SpeedPlayRate") / 10.0 : 1.0);
+    helper->Run();
+    break;
+  case 2: helper->Pause(); break;
   default: break;
   }
 }
@@ -261,7 +270,7 @@ void TfrMain::SeekRelative(const std::string& seconds) {
 }
 
 void TfrMain::FrameStep() {
-  // A file on its way or being opened opens paused at its first frame.
+  // A pending file, or one being opened, opens paused at its first frame.
   if (AskOpening(PlayerHost, TOpeningAsk::Pause)) return;
   if (!Buttons[btFrameStep]->Active) return;
   Pause();
@@ -359,9 +368,9 @@ void TfrMain::TimerTimer() {
 
   if (PlayAfterCmdLine) {
     PlayAfterCmdLine = false;
-    // The files are on their way unless the user closed them or chose
-    // another entry meanwhile; the opening sets the state the user asked.
-    if (const TPlayList* list = List(PlayerHost); list && list->OpeningExpected()) PlayerHost->PlayCurrent();
+    // The files are pending unless the user closed them or chose another
+    // entry meanwhile; the opening sets the state the user asked.
+    if (const TPlayList* list = List(PlayerHost); list && list->PendingOpening.Pending()) PlayerHost->PlayCurrent();
     ApplyCmdLineSwitches();
   }
   if (CPULoadDisplay && Core && Core->CPU) {

@@ -53,10 +53,9 @@ protected:
     Host.core.PlayList = std::make_unique<TPlayList>();
     auto shell = std::make_unique<TShellRecorder>(Shell);
     Recorder = shell.get();
-    Recorder->WhileAsking = [this] {
-      if (std::find(Host.Commands.begin(), Host.Commands.end(), cmd::UnloadFile) != Host.Commands.end())
-        Host.core.FreePlayer();
-    };
+    Window.OnUnloadFile = [this] { Host.core.FreePlayer(); };
+    // The file is closed before the shell asks.
+    Recorder->WhileAsking = [this] { PlayerWhileAsking = Host.core.GetPlayer() != nullptr; };
     Host.core.Exec.Shell = std::move(shell);
     for (const char* key : {"OSD.Seek.A", "OSD.Seek.B", "OSD.Seek.Off", "OSD.SubtitleShift", "Command.457",
                             "Command.458", "Common.Cancel", "OSD.RepeatOneFile.On", "OSD.RepeatOneFile.Off"})
@@ -90,6 +89,7 @@ protected:
   TWindowRecorder Window;
   std::vector<std::string> Shell;
   TShellRecorder* Recorder = nullptr;
+  bool PlayerWhileAsking = false;
   testsupport::TTempDir media{"exec_media"};
 };
 
@@ -244,20 +244,29 @@ TEST_F(ExecCmd, ExplorerAndTheRecycleBinTakeOnlyPlainFiles) {
   EXPECT_EQ(Shell, std::vector<std::string>{"explorer /e,/select, \"" + media / "a.wav" + "\""});
   Shell.clear();
 
-  // Declined: the open file is unloaded and played again.
+  // Declined: the open file is closed while the shell asks, then its entry
+  // plays again; nothing is posted, to act on whatever is open by then.
   List().Entries[1]->Selected = true;
   Host.Commands.clear();
   Recorder->Decline = true;
   ExecCommand(cmd::RemoveFileFromDisk);
-  EXPECT_EQ(Host.Commands, (std::vector<std::int32_t>{cmd::UnloadFile, cmd::PlaySelected}));
+  EXPECT_FALSE(PlayerWhileAsking);
+  ASSERT_NE(Host.core.GetPlayer(), nullptr);
+  EXPECT_EQ(Host.core.GetPlayer()->FileName, media / "a.wav");
   EXPECT_EQ(List().Count(), 3);
+  // Not while another file was opened meanwhile.
+  Recorder->WhileAsking = [this] { List().PlayIndex(1, -1); };
+  ExecCommand(cmd::RemoveFileFromDisk);
+  ASSERT_NE(Host.core.GetPlayer(), nullptr);
+  EXPECT_EQ(Host.core.GetPlayer()->FileName, media / "b.wav");
+  Recorder->WhileAsking = nullptr;
 
   // Confirmed: that file's entry leaves the list, not the selected one.
   Recorder->Decline = false;
   List().PlayIndex(0, -1);
-  Host.Commands.clear();
   ExecCommand(cmd::RemoveFileFromDisk);
-  EXPECT_EQ(Host.Commands, std::vector<std::int32_t>{cmd::UnloadFile});
+  EXPECT_TRUE(Host.Commands.empty());
+  EXPECT_EQ(Host.core.GetPlayer(), nullptr);
   EXPECT_EQ(Files(), (std::vector<std::string>{media / "b.wav", "http://h/\"quoted\""}));
 
   // A name holding a quote goes to neither; nor a wildcard or a folder.

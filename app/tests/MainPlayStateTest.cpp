@@ -24,6 +24,8 @@ protected:
     Host.SetPref("Seek.KeyFrameSeek", "0");
     Host.core.PlayList = std::make_unique<TPlayList>();
     Host.core.PlayList->AddFile(MediaFixture("seek.avi"));
+    Host.core.ModelManager = std::make_unique<TModelManager>();
+    Host.core.ModelManager->Register("App.SuperPlay", std::make_unique<TSInt32Model>(0));
     Main.PlayerHost = &Host.core;
   }
   ~MainPlayState() override {
@@ -52,6 +54,8 @@ protected:
     for (int b : {TfrMain::btPlay, TfrMain::btStop, TfrMain::btFastPlay}) s += Main.Buttons[b]->Down ? '1' : '0';
     return s;
   }
+  // The skin's play toggle: lit while the file plays, at any speed.
+  bool SuperPlay() { return Host.core.ModelManager->GetInt("App.SuperPlay") != 0; }
 
   TTestCoreOf<TAlertNoting<TCore>> Host;
   TfrMain Main;
@@ -70,12 +74,22 @@ TEST_F(MainPlayState, TransportLatchesTheButtonsAndDrivesTheGraph) {
   EXPECT_EQ(Main.PlayState, 3);
   EXPECT_EQ(Latches(), "001");
   EXPECT_EQ(GraphState(), State_Running);
+  EXPECT_TRUE(SuperPlay());
   Main.Pause();
   EXPECT_EQ(Main.PlayState, 2);
   EXPECT_EQ(Latches(), "010");
   EXPECT_EQ(GraphState(), State_Paused);
   EXPECT_FALSE(Main.ScreenSaverBlocked);
-  Main.ToggleSpeedPlay();
+  EXPECT_FALSE(SuperPlay());
+  Main.ToggleSpeedPlay(); // from the pause: fast, and playing
+  EXPECT_TRUE(SuperPlay());
+  EXPECT_TRUE(Main.ScreenSaverBlocked);
+  // After a filter's pages the graph goes back to what the window shows.
+  Helper().Pause();
+  Main.RestorePlayState();
+  EXPECT_EQ(Main.PlayState, 3);
+  EXPECT_EQ(Latches(), "001");
+  EXPECT_EQ(GraphState(), State_Running);
   Main.ToggleSpeedPlay(); // back to normal speed
   EXPECT_EQ(Main.PlayState, 1);
   EXPECT_EQ(Latches(), "100");
@@ -229,7 +243,7 @@ TEST_F(MainPlayState, PictureButtonPostsOnlyForAPressAndReleaseWithoutLeaving) {
 
 TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
   // As the command line sets it.
-  Host.core.PlayList->ExpectOpening();
+  Host.core.PlayList->PendingOpening.Begin();
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
   EXPECT_FALSE(Main.PlayAfterCmdLine);
@@ -242,7 +256,7 @@ TEST_F(MainPlayState, CommandLineFilePlaysOnTheNextTickAndIsReportedOnce) {
   Host.core.PlayList->Clear();
   Host.core.PlayList->AddFile(MediaFixture("damaged.avi"));
   for (WPARAM command : {100, 101}) PostMessageA(Main.Handle(), WM_PLAYERCOMMAND, command, 0);
-  Host.core.PlayList->ExpectOpening();
+  Host.core.PlayList->PendingOpening.Begin();
   Main.PlayAfterCmdLine = true;
   Main.TimerTimer();
   EXPECT_EQ(Host.Alerts, std::vector<std::string>{"Cannot render the file\r\n" + MediaFixture("damaged.avi")});
@@ -272,6 +286,7 @@ TEST_F(MainPlayState, ASpeedChangeOrAFrameStepWhileTheFileOpensIsHeld) {
     EXPECT_EQ(Main.PlayState, c.playState);
     EXPECT_EQ(Latches(), c.latches);
     EXPECT_EQ(GraphState(), c.graph);
+    EXPECT_EQ(SuperPlay(), c.graph == State_Running);
     Main.UnloadFile();
   }
 }

@@ -31,7 +31,10 @@ public:
   std::uint8_t GetPlayState() const override { return state; }
   void Play() override { calls.push_back("Play"); }
   void Pause() override { calls.push_back("Pause"); }
-  void UnloadFile() override { calls.push_back("UnloadFile"); }
+  void UnloadFile() override {
+    calls.push_back("UnloadFile");
+    if (OnUnloadFile) OnUnloadFile();
+  }
   void ToggleSpeedPlay() override {}
   void FrameStep() override {}
   void FrameBack() override {}
@@ -68,4 +71,6 @@ public:
   bool onTop = false;
   // Runs inside the count-down's modal loop.
   std::function<void()> whileCountdown;
+  // What the window's unload does besides (it frees the player).
+  std::function<void()> OnUnloadFile;
 };

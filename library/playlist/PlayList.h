@@ -4,11 +4,11 @@
 #pragma once
 
 #include "PlayListBase.h"
+#include "PendingOpening.h"
 #include "Player.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class TPlayList : public TPlayListBase {
 public:
@@ -20,33 +20,16 @@ public:
   std::unique_ptr<TPlayer> Player;
   // What each new player is given.
   TPlayerServices Services;
+  // The file chosen to be opened whose opening has not begun; the list
+  // chooses the entry when it begins.
+  TPendingOpening PendingOpening;
 
   TXMLPrefs Settings() const override;
-  // Nothing while a file is being opened: its rendering and its alerts
-  // handle messages, in which other commands may arrive.
+  // TPendingOpening::Close.
   void FreePlayer() override;
-  // While a file is being opened, another entry asked for takes its place:
-  // the opening is given up, and the current entry starts once it returns.
-  // The opening that begins takes what was asked of the file on its way.
-  void StartPlayer() override;
-
-  // ---- the file on its way
-  // Files are on their way to an opening (given on the command line, handed
-  // over, dropped, chosen, replayed, or the next entry once an opening has
-  // returned): until it begins, what the user asks is held for it, as during
-  // an opening, and the window shows it. A file already on its way keeps
-  // what was asked of it. Closing the file (FreePlayer) ends it.
-  void ExpectOpening(TOpeningStart start = {});
-  bool OpeningExpected() const { return coming_.has_value(); }
-  // No file is on its way after all; the window shows no file unless one is
-  // open or opening.
-  void DropExpectedOpening();
-  // What the user asks of the file on its way, else of the one being
-  // opened; false when neither is there, and the ask is for the open file.
-  bool AskOpening(TOpeningAsk asked);
-  // The state asked of the file on its way, else of the one being opened;
-  // none when neither is there.
-  std::optional<TOpeningAsk> AskedOfOpening() const;
+  // The current entry's file opens (TPendingOpening::Open); the entry is
+  // chosen once the player there has been torn down.
+  void StartPlayer(TEntryPlace place) override;
 
 protected:
   void ProcessMessages() override;
@@ -55,18 +38,13 @@ protected:
   void ScrollToEntry(int index) override;
   void HomeCursor() override;
   std::int64_t PlayerPosition() override;
-  void SeekPlayer(std::int64_t position) override;
-  void ApplyForcedAspect() override;
+  void StopEndedPlayer() override;
   void ListFilled(bool hasEntries) override;
   void PostCommand(std::int32_t id) override;
-  void RunCommand(std::int32_t id) override;
   void NothingToPlay() override;
 
 private:
-  struct TComing {
-    TOpeningStart Start;
-    // The window's play state as it began: a file that plays goes on.
-    std::uint8_t ShownBefore;
-  };
-  std::optional<TComing> coming_;
+  TPendingOpening::THooks OpeningHooks();
+  // The forced aspect ratio of a file that has just opened.
+  void ApplyForcedAspect();
 };

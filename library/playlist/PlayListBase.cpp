@@ -150,6 +150,13 @@ TPlayEntry* TPlayListBase::Entry(int index) const {
 
 TPlayEntry* TPlayListBase::CurrentEntry() const { return Entry(GetCurrentIndex()); }
 
+int TPlayListBase::IndexOf(std::uint64_t id) const {
+  if (id == 0) return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (Entries[i]->Id == id) return i;
+  return -1;
+}
+
 int TPlayListBase::GetCurrentIndex() const {
   for (int i = 0; i < Count(); ++i)
     if (Entries[i]->Current) return i;
@@ -244,6 +251,7 @@ void TPlayListBase::AddFile(const std::string& name) {
   if (!WouldAdd(name)) return;
   const bool ending = Ending();
   auto entry = std::make_unique<TPlayEntry>();
+  entry->Id = ++lastId_;
   if (IsStream(name)) {
     entry->FileName = name;
     entry->Name = name;
@@ -314,19 +322,29 @@ void TPlayListBase::NameFromTags(TPlayEntry& entry) {
 
 void TPlayListBase::MeasureDurations() {
   if (!ReadMedia) return;
-  // By index: the windows served in between may change the list.
-  for (std::size_t i = 0; i < Entries.size(); ++i) {
+  // By identity: the windows served in between may change the list.
+  std::vector<std::uint64_t> ids;
+  ids.reserve(Entries.size());
+  for (const auto& e : Entries) ids.push_back(e->Id);
+  int at = 0;
+  for (const std::uint64_t id : ids) {
     if (Ending()) return; // the rest are written as they are known
-    const std::string fileName = Entries[i]->FileName;
+    // Where it is now: where the one before it was, unless the list changed.
+    if (at >= Count() || Entries[at]->Id != id) at = IndexOf(id);
+    if (at < 0) {
+      at = 0;
+      continue;
+    }
+    TPlayEntry& entry = *Entries[at++];
     // A stream's address is not opened here; its length stays unknown.
-    if (IsStream(fileName)) continue;
+    if (IsStream(entry.FileName)) continue;
     std::int64_t duration = 0;
     try {
-      duration = ReadMedia(fileName).Duration;
+      duration = ReadMedia(entry.FileName).Duration;
     } catch (const std::exception&) {
       duration = 0;
     }
-    Entries[i]->Duration = duration;
+    entry.Duration = duration;
     ProcessMessages();
   }
 }
@@ -427,7 +445,7 @@ void TPlayListBase::AddFolderAt(const std::string& folder, int depth, std::vecto
 bool TPlayListBase::IsRepeat() const { return Settings().ReadBool("PlayList.Repeat"); }
 bool TPlayListBase::IsRepeatOne() const { return Settings().ReadBool("Playlist.RepeatOneFile"); }
 
-void TPlayListBase::PlayCurrent() {
+void TPlayListBase::PlayCurrent(TEntryPlace place) {
   // A program that is ending starts no playback, though the command line
   // asks for it once its list has loaded.
   if (Entries.empty() || Ending()) {
@@ -435,24 +453,25 @@ void TPlayListBase::PlayCurrent() {
     return;
   }
   if (GetCurrentIndex() < 0) SetCurrentIndex(0);
-  StartPlayer();
+  StartPlayer(place);
   ScrollToEntry(-1);
   Changed();
-  ApplyForcedAspect();
 }
 
 void TPlayListBase::PlayIndex(int index, int bookmark) {
-  TPlayEntry* entry = Entry(index);
+  const TPlayEntry* entry = Entry(index);
   if (!entry) return;
+  // Read now: the entry may be gone once the player has started.
+  TEntryPlace place;
+  if (bookmark >= 0 && bookmark < entry->BookmarkCount()) place = {entry->Id, entry->Bookmarks[bookmark].Position};
   SetCurrentIndex(index);
-  PlayCurrent();
-  if (bookmark >= 0 && bookmark < entry->BookmarkCount()) SeekPlayer(entry->Bookmarks[bookmark].Position);
+  PlayCurrent(place);
 }
 
 void TPlayListBase::PlayerDone() {
-  // The main window shows the pause now: a posted command would arrive
-  // after the next entry started and pause that one.
-  RunCommand(cmd::Stop);
+  // Its own player, not a command: a user's stop would go to a file that is
+  // pending meanwhile.
+  StopEndedPlayer();
   if (ShuffleOn) {
     if (ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
     Next();

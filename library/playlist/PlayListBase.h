@@ -24,6 +24,9 @@ struct TBookMark {
 
 class TPlayEntry {
 public:
+  // Its identity in its list, never reused there (an entry made elsewhere:
+  // 0). What waits while the list may change holds this, not the entry.
+  std::uint64_t Id = 0;
   std::string FileName; // expanded full path, or a stream address (holding ":/") as given
   std::string Name;     // display name
   std::vector<TBookMark> Bookmarks; // sorted by position
@@ -44,6 +47,13 @@ public:
   // The bookmark whose span holds the position: the last one at or before
   // it; -1 before the first bookmark or without bookmarks.
   int BookmarkAtPosition(std::int64_t position) const;
+};
+
+// Where an entry starts playing (a bookmark's position, 100-ns units), for
+// that entry alone; none: no entry.
+struct TEntryPlace {
+  std::uint64_t Entry = 0;
+  std::int64_t Position = -1;
 };
 
 // What the media information reads of a file.
@@ -85,6 +95,7 @@ public:
   int Count() const { return static_cast<int>(Entries.size()); }
   TPlayEntry* Entry(int index) const; // nil out of range
   TPlayEntry* CurrentEntry() const;   // nil when none
+  int IndexOf(std::uint64_t id) const; // -1 when the entry is gone
 
   // ---- current entry and change notification
   int GetCurrentIndex() const; // -1 when none
@@ -109,10 +120,12 @@ public:
   bool AddFromPlaylistFile(const std::string& fileName);
 
   // ---- playing and navigation
-  void PlayCurrent();
+  // place: where the current entry starts, when it is that entry's.
+  void PlayCurrent(TEntryPlace place = {});
   // bookmark: -1 for none.
   void PlayIndex(int index, int bookmark);
-  // After the end of the media of the current entry.
+  // After the end of the media of the current entry: its player has paused
+  // it, and the list moves on.
   void PlayerDone();
   void Next();
   void Previous();
@@ -176,8 +189,10 @@ public:
   // ---- what lies around the list; here they do nothing.
   // Frees the player of the entry being played; playback stops.
   virtual void FreePlayer() {}
-  // Frees the player and plays the current entry in a new one.
-  virtual void StartPlayer() {}
+  // Frees the player and plays the current entry in a new one, from the
+  // place when it is the entry's. It may handle messages, in which the list
+  // may change.
+  virtual void StartPlayer(TEntryPlace place) {}
 
 protected:
   // Keeps the windows responsive while many files are added.
@@ -187,18 +202,17 @@ protected:
   virtual bool Ending() const { return false; }
   // The player's position; -1 without a player.
   virtual std::int64_t PlayerPosition() { return -1; }
-  virtual void SeekPlayer(std::int64_t position) {}
+  // The player of the entry whose media ended stands paused: the windows
+  // show it so.
+  virtual void StopEndedPlayer() {}
   // The play grid brings the entry into view (-1: the current one) or
   // puts its cursor on the first row.
   virtual void ScrollToEntry(int index) {}
   virtual void HomeCursor() {}
-  // The forced aspect ratio of a file that has just started.
-  virtual void ApplyForcedAspect() {}
   // The button that needs a non-empty list.
   virtual void ListFilled(bool hasEntries) {}
-  // Posts a command to the main window / runs it at once.
+  // Posts a command to the main window.
   virtual void PostCommand(std::int32_t id) {}
-  virtual void RunCommand(std::int32_t id) {}
   // The current entry was to play, but the list is empty or the program
   // ends.
   virtual void NothingToPlay() {}
@@ -223,6 +237,7 @@ private:
   std::unordered_multiset<std::string> fileNames_;
   std::size_t namedCount_ = 0;
   bool namesValid_ = false;
+  std::uint64_t lastId_ = 0;
 };
 
 // Positions in the own format: "hh:mm:ss.zzz" (hours may take more digits).

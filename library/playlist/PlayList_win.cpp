@@ -9,10 +9,11 @@
 #include "MultiLog.h"
 #include "Player.h"
 #include "PlayerWindow.h"
+#include "SystemHelper.h"
 
 #include <windows.h>
 
-TPlayList::TPlayList() = default;
+TPlayList::TPlayList() : PendingOpening(Player, OpeningHooks()) {}
 
 TPlayList::~TPlayList() {
   Player.reset();
@@ -21,111 +22,51 @@ TPlayList::~TPlayList() {
 
 TXMLPrefs TPlayList::Settings() const { return PrefsOrNone(); }
 
-void TPlayList::FreePlayer() {
-  // Nothing is on its way any more.
-  coming_.reset();
-  if (!Player || !Player->OpeningInProgress()) {
-    Player.reset();
-    return;
-  }
-  // Asked from a message handled while a file opens: the opening is given
-  // up, and the player goes once it has returned.
-  Player->GiveUpOpening();
-}
-
-void TPlayList::StartPlayer() {
-  const TPlayEntry* entry = CurrentEntry();
-  if (!entry || !DirectShowHelper) {
-    DropExpectedOpening();
-    return;
-  }
-  if (Player && Player->OpeningInProgress()) {
-    // Asked for again (the play button), the entry being opened goes on,
-    // in the state asked of the file on its way, if any. Another one, or
-    // any entry once the opening was given up (closed), takes its place:
-    // the opening is given up, and the current entry is on its way until
-    // it has returned.
-    TOpening* opening = Player->Opening();
-    if (!opening || entry->FileName != opening->File) {
-      ExpectOpening();
-      Player->GiveUpOpening();
-    } else if (coming_) {
-      const TOpeningAsk asked = coming_->Start.Asked;
-      coming_.reset();
-      opening->Ask(asked);
+TPendingOpening::THooks TPlayList::OpeningHooks() {
+  TPendingOpening::THooks hooks;
+  hooks.Choose = [this]() -> std::optional<TPendingOpening::TChoice> {
+    const TPlayEntry* entry = Ending() ? nullptr : CurrentEntry();
+    if (!entry) return std::nullopt;
+    return TPendingOpening::TChoice{entry->FileName, entry->Id};
+  };
+  hooks.Make = [this] {
+    if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
+    auto player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
+    player->OnDone = [this] { PlayerDone(); };
+    return player;
+  };
+  hooks.Ended = [this](const TPendingOpening::TChoice& choice) {
+    std::int64_t duration = 0;
+    try {
+      duration = DirectShowHelper->GetDuration();
+    } catch (const std::exception&) {
     }
+    // Its entry, if the opening's alerts left it in the list.
+    if (TPlayEntry* entry = Entry(IndexOf(choice.Source))) entry->Duration = duration;
+    if (Player && !Player->FileName.empty()) ApplyForcedAspect();
+  };
+  return hooks;
+}
+
+void TPlayList::FreePlayer() { PendingOpening.Close(); }
+
+void TPlayList::StartPlayer(TEntryPlace place) {
+  if (!DirectShowHelper) {
+    PendingOpening.Drop();
     return;
   }
-  const TOpeningStart start = coming_ ? coming_->Start : TOpeningStart{};
-  coming_.reset();
-  const std::string fileName = entry->FileName;
-  if (frMain) frMain->SetForegroundAtPlay(GetForegroundWindow() == frMain->Handle());
-  FreePlayer();
-  Player = std::make_unique<TPlayer>(*DirectShowHelper, Services);
-  Player->OnDone = [this] { PlayerDone(); };
-  Player->PlayFile(fileName, start);
-  // Another file was asked for meanwhile: it starts now.
-  if (coming_) {
-    Player.reset();
-    if (Ending()) DropExpectedOpening();
-    else StartPlayer();
-    return;
-  }
-  if (Player && Player->OpeningGivenUp()) {
-    Player.reset();
-    return;
-  }
-  // The opening's alerts may have changed the list meanwhile.
-  std::int64_t duration = 0;
-  try {
-    duration = DirectShowHelper->GetDuration();
-  } catch (const std::exception&) {
-  }
-  if (TPlayEntry* current = CurrentEntry(); current && current->FileName == fileName) current->Duration = duration;
-  // The opening has shown the state the file is in.
+  PendingOpening.Open(place.Entry, place.Position);
 }
 
-void TPlayList::ExpectOpening(TOpeningStart start) {
-  if (coming_) return;
-  coming_ = TComing{start, frMain ? frMain->GetPlayState() : std::uint8_t{0}};
-  if (PlayerWindow) PlayerWindow->ShowPlayState(TOpening::PlayStateOf(start.Asked));
-}
+void TPlayList::NothingToPlay() { PendingOpening.Drop(); }
 
-void TPlayList::DropExpectedOpening() {
-  if (!coming_) return;
-  const std::uint8_t shownBefore = coming_->ShownBefore;
-  coming_.reset();
-  std::uint8_t shown = 0;
-  if (const TOpening* opening = Player ? Player->Opening() : nullptr)
-    shown = TOpening::PlayStateOf(opening->Asked());
-  else if (Player && !Player->FileName.empty())
-    shown = shownBefore;
-  if (PlayerWindow) PlayerWindow->ShowPlayState(shown);
+void TPlayList::StopEndedPlayer() {
+  // A pending file shows what was asked of it.
+  if (!Player || PendingOpening.Pending()) return;
+  if (PlayerWindow) PlayerWindow->ShowPlayState(2);
+  if (Core && Settings().ReadBool("OSD.ShowPositionOnPause"))
+    Core->ShowOSDText(TSystemHelper::FormatTime("{H}:{M}:{S}", PlayerPosition()));
 }
-
-bool TPlayList::AskOpening(TOpeningAsk asked) {
-  if (coming_) {
-    coming_->Start.Asked = asked;
-    Log(asked == TOpeningAsk::Pause      ? "=TPlayList: pause asked of the file on its way"
-        : asked == TOpeningAsk::FastPlay ? "=TPlayList: fast play asked of the file on its way"
-                                         : "=TPlayList: play asked of the file on its way");
-    if (PlayerWindow) PlayerWindow->ShowPlayState(TOpening::PlayStateOf(asked));
-    return true;
-  }
-  if (TOpening* opening = Player ? Player->Opening() : nullptr) {
-    opening->Ask(asked);
-    return true;
-  }
-  return false;
-}
-
-std::optional<TOpeningAsk> TPlayList::AskedOfOpening() const {
-  if (coming_) return coming_->Start.Asked;
-  if (const TOpening* opening = Player ? Player->Opening() : nullptr) return opening->Asked();
-  return std::nullopt;
-}
-
-void TPlayList::NothingToPlay() { DropExpectedOpening(); }
 
 void TPlayList::ProcessMessages() { classlib::Application.ProcessMessages(); }
 
@@ -148,14 +89,10 @@ std::int64_t TPlayList::PlayerPosition() {
   }
 }
 
-void TPlayList::SeekPlayer(std::int64_t position) {
-  if (Player) Player->SeekTo(position);
-}
-
 void TPlayList::ApplyForcedAspect() {
   if (!DirectShowHelper || !DirectShowHelper->HasVideo || !Settings().ReadBool("Video.AspectRatioForced")) return;
   const std::int32_t ratio = Settings().ReadInteger("Video.AspectRatio");
-  if (ratio >= 0 && ratio <= 6) RunCommand(cmd::AspectAsIs + ratio);
+  if (ratio >= 0 && ratio <= 6 && Core) Core->ExecCommand(cmd::AspectAsIs + ratio);
 }
 
 void TPlayList::ListFilled(bool hasEntries) {
@@ -164,8 +101,4 @@ void TPlayList::ListFilled(bool hasEntries) {
 
 void TPlayList::PostCommand(std::int32_t id) {
   if (CommandCenter) CommandCenter->PostCommand(id);
-}
-
-void TPlayList::RunCommand(std::int32_t id) {
-  if (Core) Core->ExecCommand(id);
 }

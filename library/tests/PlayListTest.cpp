@@ -158,7 +158,7 @@ TEST_F(PlayList, NavigationTable) {
       EXPECT_EQ(run.size(), 5u);
     }
     EXPECT_EQ(std::count(l.Posted.begin(), l.Posted.end(), 453), c.endActions);
-    EXPECT_EQ(l.Ran, std::vector<std::int32_t>(ends, 105)); // each end shows the pause
+    EXPECT_EQ(l.EndsShown, ends); // each end shows the pause
     if (c.after != -2) {
       EXPECT_EQ(l.GetCurrentIndex(), c.after);
     }
@@ -175,13 +175,17 @@ TEST_F(PlayList, EndActionsAndBookmarksOfPlaying) {
   list.PlayerDone();
   EXPECT_EQ(list.Posted, (std::vector<std::int32_t>{454, 455, 454}));
 
-  // A bookmark of the entry played is sought to; an index out of range is not.
+  // The entry played starts at its bookmark; an index out of range plays
+  // nothing.
   list.Entries[0]->AddBookmark("b", 7 * Second);
   list.PlayIndex(0, 0);
   list.PlayIndex(0, 1);
   list.PlayIndex(5, 0);
   EXPECT_EQ(list.Played, (std::vector<int>{0, 0}));
-  EXPECT_EQ(list.Seeks, std::vector<std::int64_t>{7 * Second});
+  ASSERT_EQ(list.Places.size(), 2u);
+  EXPECT_EQ(list.Places[0].Entry, list.Entries[0]->Id);
+  EXPECT_EQ(list.Places[0].Position, 7 * Second);
+  EXPECT_EQ(list.Places[1].Position, -1);
 
   // A user bookmark at the player's position, named by its time.
   list.Position = 3725 * Second + 5000000;
@@ -192,6 +196,32 @@ TEST_F(PlayList, EndActionsAndBookmarksOfPlaying) {
   list.FreePlayer();
   list.AddUserBookmark(); // no player
   EXPECT_EQ(list.Entries[0]->BookmarkCount(), 2);
+}
+
+// The player's start handles messages, in which the list may be cleared or
+// replaced: the entry played, and its bookmark, are not read again, and the
+// place it starts at names the entry it is of, which a new entry of the
+// same file is not.
+TEST_F(PlayList, AListChangedWhileTheEntryStartsReadsNothingFreed) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "cleared");
+    TTestPlayList l;
+    l.AddFile("http://host/a");
+    l.Entries[0]->AddBookmark("b", 7 * Second);
+    const std::uint64_t played = l.Entries[0]->Id;
+    l.OnStartPlayer = [&] {
+      l.OnStartPlayer = nullptr;
+      l.Clear();
+      if (!replaced) return;
+      l.AddFile("http://host/a");
+      l.Entries[0]->AddBookmark("c", 9 * Second);
+    };
+    l.PlayIndex(0, 0);
+    ASSERT_EQ(l.Places.size(), 1u);
+    EXPECT_EQ(l.Places[0].Entry, played);
+    EXPECT_EQ(l.Places[0].Position, 7 * Second);
+    if (replaced) EXPECT_NE(l.IndexOf(played), 0);
+  }
 }
 
 TEST_F(PlayList, BookmarksStaySortedAndAnswerThePositionsSpan) {

@@ -31,13 +31,16 @@ public:
   TXMLPrefs Settings() const override { return TXMLPrefs(tree_.Root.get()); }
   void Set(const std::string& key, const std::string& value) { Settings().WriteString(key, value); }
 
-  void StartPlayer() override {
+  void StartPlayer(TEntryPlace place) override {
     Played.push_back(GetCurrentIndex());
+    Places.push_back(place);
     HasPlayer = true;
+    // What the windows do while the file opens.
+    if (OnStartPlayer) OnStartPlayer();
   }
   void FreePlayer() override { HasPlayer = false; }
   std::int64_t PlayerPosition() override { return HasPlayer ? Position : -1; }
-  void SeekPlayer(std::int64_t position) override { Seeks.push_back(position); }
+  void StopEndedPlayer() override { ++EndsShown; }
   void PostCommand(std::int32_t id) override { Posted.push_back(id); }
   void ProcessMessages() override {
     if (OnProcessMessages) OnProcessMessages();
@@ -45,13 +48,13 @@ public:
   bool Ending() const override { return EndingNow; }
 
   // What the windows do while the list serves them.
-  std::function<void()> OnProcessMessages;
+  std::function<void()> OnProcessMessages, OnStartPlayer;
   bool EndingNow = false;
-  void RunCommand(std::int32_t id) override { Ran.push_back(id); }
 
-  std::vector<int> Played; // current index at every start of the player
-  std::vector<std::int32_t> Posted, Ran;
-  std::vector<std::int64_t> Seeks;
+  std::vector<int> Played;          // current index at every start of the player
+  std::vector<TEntryPlace> Places;  // and the place it was given
+  std::vector<std::int32_t> Posted;
+  int EndsShown = 0;                // ended players shown stopped
   bool HasPlayer = false;
   std::int64_t Position = 0;
 
