@@ -39,6 +39,7 @@ protected:
   void HomeCursor() override;
   std::int64_t PlayerPosition() override;
   void StopEndedPlayer() override;
+  bool FilePending() const override { return PendingOpening.Pending(); }
   void ListFilled(bool hasEntries) override;
   void PostCommand(std::int32_t id) override;
   void NothingToPlay() override;

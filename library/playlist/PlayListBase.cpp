@@ -472,11 +472,13 @@ void TPlayListBase::PlayerDone() {
   // Its own player, not a command: a user's stop would go to a file that is
   // pending meanwhile.
   StopEndedPlayer();
+  // A file pending (handed over, dropped) plays next: the list has not ended.
+  const bool ended = !FilePending();
   if (ShuffleOn) {
-    if (ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
+    if (ended && ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
     Next();
   } else if (GetCurrentIndex() >= Count() - 1) {
-    if (!IsRepeatOne()) RunPlayListEndActions();
+    if (ended && !IsRepeatOne()) RunPlayListEndActions();
     if (IsRepeat() || IsRepeatOne()) Next();
   } else {
     Next();

@@ -205,6 +205,8 @@ protected:
   // The player of the entry whose media ended stands paused: the windows
   // show it so.
   virtual void StopEndedPlayer() {}
+  // A file is chosen to be opened, its opening not begun.
+  virtual bool FilePending() const { return false; }
   // The play grid brings the entry into view (-1: the current one) or
   // puts its cursor on the first row.
   virtual void ScrollToEntry(int index) {}

@@ -174,6 +174,12 @@ TEST_F(PlayList, EndActionsAndBookmarksOfPlaying) {
   list.PowerOffAtListEnd = true;
   list.PlayerDone();
   EXPECT_EQ(list.Posted, (std::vector<std::int32_t>{454, 455, 454}));
+  // Not while a file is pending (handed over, dropped): it plays next.
+  list.Posted.clear();
+  list.Pending = true;
+  list.PlayerDone();
+  list.Pending = false;
+  EXPECT_TRUE(list.Posted.empty());
 
   // The entry played starts at its bookmark; an index out of range plays
   // nothing.

@@ -41,6 +41,7 @@ public:
   void FreePlayer() override { HasPlayer = false; }
   std::int64_t PlayerPosition() override { return HasPlayer ? Position : -1; }
   void StopEndedPlayer() override { ++EndsShown; }
+  bool FilePending() const override { return Pending; }
   void PostCommand(std::int32_t id) override { Posted.push_back(id); }
   void ProcessMessages() override {
     if (OnProcessMessages) OnProcessMessages();
@@ -55,6 +56,7 @@ public:
   std::vector<TEntryPlace> Places;  // and the place it was given
   std::vector<std::int32_t> Posted;
   int EndsShown = 0;                // ended players shown stopped
+  bool Pending = false;             // a file is pending
   bool HasPlayer = false;
   std::int64_t Position = 0;
 
