@@ -7,6 +7,7 @@
 #include "Opening.h"
 #include "ReadGate.h"
 #include "KnownFilters.h"
+#include "RateClock.h"
 #include "ComBase.h"
 #include "GraphClock.h"
 #include "MediaType.h"
@@ -709,6 +710,8 @@ void TDirectShowHelper::LeakGraph(TGraphParts& parts) {
 
 void TDirectShowHelper::TearDown(TGraphParts& parts, bool dvd) {
   ComPtr<IReferenceClock> clock = parts.Graph ? dshowbase::GraphsOwnClock(parts.Graph.Get()) : nullptr;
+  // A rate clock makes that release itself.
+  if (IsRateClock(clock.Get())) clock.Reset();
   if (parts.VideoWindow) {
     parts.VideoWindow->put_Visible(OAFALSE);
     parts.VideoWindow->put_Owner(0);
@@ -1002,7 +1005,15 @@ void TDirectShowHelper::Stop() {
 }
 
 void TDirectShowHelper::SetRate(double rate) {
-  if (MediaSeeking) Check(MediaSeeking->SetRate(rate), "MediaSeeking.SetRate");
+  if (!MediaSeeking) return;
+  Check(MediaSeeking->SetRate(rate), "MediaSeeking.SetRate");
+  // A graph that accepts the rate and keeps none (Wine's) plays at it on a
+  // clock that runs at it.
+  if (!Graph || SetGraphClockRate(Graph.Get(), rate)) return;
+  double kept = rate;
+  if (FAILED(MediaSeeking->GetRate(&kept)) || kept == rate) return;
+  Log(Format("=TDirectShowHelper: the graph keeps the rate %g, not %g; its clock runs at the rate", kept, rate));
+  Check(PutGraphOnRateClock(Graph.Get(), rate), "MediaFilter.SetSyncSource");
 }
 
 void TDirectShowHelper::FrameStep(int frames) {

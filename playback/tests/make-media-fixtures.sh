@@ -21,6 +21,8 @@
 #   noindex.avi picture and sound whose index lists only the sound chunks
 #   unindexed.avi 80 s of 32x24 colour bars, 25 fps, without an index: a
 #               parser scans the whole file for its frames
+#   tone10.wav  10 s of a 440 Hz tone, 8 kHz mono
+#   av10.avi    10 s of 32x24 colour bars, 10 fps, with the tone of tone10.wav
 #
 #   make-media-fixtures.sh OUTPUT_DIR
 set -euo pipefail
@@ -81,6 +83,9 @@ struct.pack_into("<I", d, avih + 8 + 12, struct.unpack_from("<I", d, avih + 8 + 
 open("unindexed.avi", "wb").write(d)
 PY
 rm indexed.avi
+ff -f lavfi -i sine=frequency=440:duration=10:sample_rate=8000 tone10.wav
+ff -f lavfi -i testsrc=size=32x24:rate=10:duration=10 -i tone10.wav -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le \
+  -shortest av10.avi
 
 cd ..
 rm -rf "$out"
