@@ -183,6 +183,8 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
 // shows it there with "Modules.DirectShow.ExposeGraph"): its state
 // (IMediaControl::GetState) and its position moving or not over a second.
 constexpr const char* GateClsid = "{7B0E5C41-2F9A-4D63-8E15-3C94A1D0B27E}";
+// A gate a test adds to the graphs: it holds the end of a file's stream.
+constexpr const char* EndGateClsid = "{5F2B8E93-C4D1-4A07-9E36-810D7AC24B5E}";
 
 enum class TPlays { Running, Paused, Nothing };
 
@@ -290,12 +292,13 @@ class OpeningState : public testing::Test {
 protected:
   OpeningState() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    registered_ = Register(GateClsid);
+    registered_ = Register(GateClsid) && Register(EndGateClsid);
   }
   ~OpeningState() override {
     Watch.reset();
     process_.reset();
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + GateClsid).c_str());
+    for (const char* clsid : {GateClsid, EndGateClsid})
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
     CloseHandle(entered_);
     CloseHandle(release_);
     CloseHandle(startEntered_);
@@ -364,22 +367,41 @@ protected:
     for (int i = 0; i < held; ++i) SetEvent(release_);
     ASSERT_TRUE(WaitForCount(*kz_, "-TPlayer.PlayFile", count)) << kz_->Log();
   }
+  // KZ.exe's main thread kept busy by the plug-in until the object goes:
+  // handling no message (WM_APP), or only sent ones and timers, posted
+  // ones waiting (WM_APP + 2).
+  class TBusy {
+  public:
+    TBusy(const TProcess& kz, UINT mode) {
+      const HWND plugin = kz.TopWindow("TarvelTestBusy", false);
+      HANDLE theirBusy = nullptr, theirRelease = nullptr;
+      if (plugin &&
+          DuplicateHandle(GetCurrentProcess(), busy_, kz.Handle(), &theirBusy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
+          DuplicateHandle(GetCurrentProcess(), release_, kz.Handle(), &theirRelease, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        PostMessageA(plugin, mode, reinterpret_cast<WPARAM>(theirBusy), reinterpret_cast<LPARAM>(theirRelease));
+      engaged_ = WaitForSingleObject(busy_, Timeout) == WAIT_OBJECT_0;
+    }
+    ~TBusy() {
+      SetEvent(release_);
+      CloseHandle(busy_);
+      CloseHandle(release_);
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+    bool Engaged() const { return engaged_; }
+
+  private:
+    HANDLE busy_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool engaged_ = false;
+  };
+
   // Posts the commands while the main thread is busy, so that it takes
   // them one after another in one go once it is free.
   void PostTogether(const std::vector<int>& commands) {
-    const HWND plugin = process_->TopWindow("TarvelTestBusy", false);
-    ASSERT_NE(plugin, nullptr);
-    const HANDLE busy = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE theirBusy = nullptr, theirRelease = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), busy, process_->Handle(), &theirBusy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
-                DuplicateHandle(GetCurrentProcess(), release, process_->Handle(), &theirRelease, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
-    PostMessageA(plugin, WM_APP, reinterpret_cast<WPARAM>(theirBusy), reinterpret_cast<LPARAM>(theirRelease));
-    EXPECT_EQ(WaitForSingleObject(busy, Timeout), WAIT_OBJECT_0) << "the main thread did not get busy";
+    const TBusy busy(*process_, WM_APP);
+    ASSERT_TRUE(busy.Engaged()) << "the main thread did not get busy";
     for (const int command : commands) Post(Main, command);
-    SetEvent(release);
-    CloseHandle(busy);
-    CloseHandle(release);
   }
   void Exit() {
     Watch.reset();
@@ -618,6 +640,49 @@ TEST_F(OpeningState, WhatTheUserAskedBeforeAFileBeganToOpenIsWhatPlays) {
     }
     Exit();
   }
+}
+
+// An event of a gate in KZ.exe's graphs, by its name; each Set lets one
+// waiter go, as the filter module makes them.
+struct TGateEvent {
+  explicit TGateEvent(const std::string& name) : handle(CreateEventA(nullptr, FALSE, FALSE, name.c_str())) {
+    ResetEvent(handle);
+  }
+  ~TGateEvent() { CloseHandle(handle); }
+  TGateEvent(const TGateEvent&) = delete;
+  TGateEvent& operator=(const TGateEvent&) = delete;
+  bool Wait() const { return WaitForSingleObject(handle, Timeout) == WAIT_OBJECT_0; }
+  void Set() const { SetEvent(handle); }
+  const HANDLE handle;
+};
+
+// A file handed over just as the playing file ends plays. The hand-over is
+// taken while the notification of the end waits: a gate holds the film's
+// end until the main thread handles only sent messages and timers, which
+// take a hand-over, and lets it go then.
+TEST_F(OpeningState, AFileHandedOverAsThePlayingFileEndsPlays) {
+  const TGateEvent ending("TarvelEndGate.Entered"), end("TarvelEndGate.Release"), ended("TarvelEndGate.Passed");
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_handed_at_end", std::vector<std::string>{"video.avi"},
+                                {.Forced = std::string(GateClsid) + "," + EndGateClsid}));
+  const std::string handed = Installation().dir / "handed.avi";
+  std::filesystem::copy_file(Media("long.avi"), handed);
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  // The film has played to its end, which waits at the gate.
+  ASSERT_TRUE(ending.Wait()) << Installation().Log();
+  {
+    const TBusy timersOnly(Process(), WM_APP + 2);
+    ASSERT_TRUE(timersOnly.Engaged());
+    end.Set();
+    // The renderer has told the graph; the notification waits.
+    ASSERT_TRUE(ended.Wait());
+    TInstallation second("kz_opening_handing_over", false);
+    TProcess handing(second.Exe(), "\"" + handed + "\"", second.dir.Path());
+    EXPECT_EQ(handing.Wait(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  }
+  ASSERT_NO_FATAL_FAILURE(LetGo(2));
+  ExpectPlays(*Watch, TPlays::Running);
+  Exit();
 }
 
 // A paused file opened again by the preferences (audio processing switched
