@@ -183,8 +183,10 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
 // shows it there with "Modules.DirectShow.ExposeGraph"): its state
 // (IMediaControl::GetState) and its position moving or not over a second.
 constexpr const char* GateClsid = "{7B0E5C41-2F9A-4D63-8E15-3C94A1D0B27E}";
-// A gate a test adds to the graphs: it holds the end of a file's stream.
+// Gates a test adds to the graphs: one that holds the end of a file's
+// stream, and one that holds a graph's stop.
 constexpr const char* EndGateClsid = "{5F2B8E93-C4D1-4A07-9E36-810D7AC24B5E}";
+constexpr const char* StopGateClsid = "{9C41F7D2-6A08-4E35-B71D-52E80C9A3F64}";
 
 enum class TPlays { Running, Paused, Nothing };
 
@@ -292,12 +294,12 @@ class OpeningState : public testing::Test {
 protected:
   OpeningState() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    registered_ = Register(GateClsid) && Register(EndGateClsid);
+    registered_ = Register(GateClsid) && Register(EndGateClsid) && Register(StopGateClsid);
   }
   ~OpeningState() override {
     Watch.reset();
     process_.reset();
-    for (const char* clsid : {GateClsid, EndGateClsid})
+    for (const char* clsid : {GateClsid, EndGateClsid, StopGateClsid})
       RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
     CloseHandle(entered_);
     CloseHandle(release_);
@@ -655,6 +657,46 @@ struct TGateEvent {
   void Set() const { SetEvent(handle); }
   const HANDLE handle;
 };
+
+// Whether a shown OSD panel of the window shows a text that begins so.
+bool ShowsMessage(HWND main, const std::string& start) {
+  for (HWND panel : wininput::Descendants(main, "TOSDPanel"))
+    if (IsWindowVisible(panel) && Text(panel).rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// What the user asks while the file before is closed for the next one
+// (another program sends it, as a remote does, and the close of its graph
+// handles sent messages) is the state the next file opens in, and no other
+// opening is tried meanwhile (the message of one that failed stays for a
+// minute). A gate holds that graph's stop.
+TEST_F(OpeningState, WhatTheUserAskedWhileTheFileBeforeClosesIsWhatPlays) {
+  const TGateEvent stopping("TarvelStopGate.Entered"), stop("TarvelStopGate.Release");
+  for (const TAskedCase& c : AskedCases) {
+    SCOPED_TRACE(c.what);
+    ResetEvent(stopping.handle);
+    ResetEvent(stop.handle);
+    ASSERT_NO_FATAL_FAILURE(Start("kz_opening_closing", std::vector<std::string>(2, "long.avi"),
+                                  {.More = "<OSD><Info Duration=\"60\"/></OSD>",
+                                   .Forced = std::string(GateClsid) + "," + StopGateClsid}));
+    ASSERT_NO_FATAL_FAILURE(LetGo(1));
+    Post(Main, cmd::NextInPlaylist);
+    ASSERT_TRUE(stopping.Wait()) << Installation().Log();
+    for (const int command : c.commands) Send(Main, command);
+    EXPECT_FALSE(ShowsMessage(Main, "Error opening file")) << "an opening failed";
+    stop.Set();
+    if (c.plays != TPlays::Nothing) {
+      ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+      ASSERT_NO_FATAL_FAILURE(LetGo(2));
+    } else {
+      ExpectNoOpening(2000);
+    }
+    ExpectPlays(*Watch, c.plays);
+    // The exit's stop.
+    stop.Set();
+    Exit();
+  }
+}
 
 // A file handed over just as the playing file ends plays. The hand-over is
 // taken while the notification of the end waits: a gate holds the film's
