@@ -183,6 +183,10 @@ TEST_F(OpeningRun, ACommandThatEndsOrReplacesPlaybackGivesTheOpeningUp) {
 // shows it there with "Modules.DirectShow.ExposeGraph"): its state
 // (IMediaControl::GetState) and its position moving or not over a second.
 constexpr const char* GateClsid = "{7B0E5C41-2F9A-4D63-8E15-3C94A1D0B27E}";
+// Gates a test adds to the graphs: one that holds the end of a file's
+// stream, and one that holds a graph's stop.
+constexpr const char* EndGateClsid = "{5F2B8E93-C4D1-4A07-9E36-810D7AC24B5E}";
+constexpr const char* StopGateClsid = "{9C41F7D2-6A08-4E35-B71D-52E80C9A3F64}";
 
 enum class TPlays { Running, Paused, Nothing };
 
@@ -290,12 +294,13 @@ class OpeningState : public testing::Test {
 protected:
   OpeningState() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    registered_ = Register(GateClsid);
+    registered_ = Register(GateClsid) && Register(EndGateClsid) && Register(StopGateClsid);
   }
   ~OpeningState() override {
     Watch.reset();
     process_.reset();
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + GateClsid).c_str());
+    for (const char* clsid : {GateClsid, EndGateClsid, StopGateClsid})
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
     CloseHandle(entered_);
     CloseHandle(release_);
     CloseHandle(startEntered_);
@@ -364,22 +369,41 @@ protected:
     for (int i = 0; i < held; ++i) SetEvent(release_);
     ASSERT_TRUE(WaitForCount(*kz_, "-TPlayer.PlayFile", count)) << kz_->Log();
   }
+  // KZ.exe's main thread kept busy by the plug-in until the object goes:
+  // handling no message (WM_APP), or only sent ones and timers, posted
+  // ones waiting (WM_APP + 2).
+  class TBusy {
+  public:
+    TBusy(const TProcess& kz, UINT mode) {
+      const HWND plugin = kz.TopWindow("TarvelTestBusy", false);
+      HANDLE theirBusy = nullptr, theirRelease = nullptr;
+      if (plugin &&
+          DuplicateHandle(GetCurrentProcess(), busy_, kz.Handle(), &theirBusy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
+          DuplicateHandle(GetCurrentProcess(), release_, kz.Handle(), &theirRelease, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        PostMessageA(plugin, mode, reinterpret_cast<WPARAM>(theirBusy), reinterpret_cast<LPARAM>(theirRelease));
+      engaged_ = WaitForSingleObject(busy_, Timeout) == WAIT_OBJECT_0;
+    }
+    ~TBusy() {
+      SetEvent(release_);
+      CloseHandle(busy_);
+      CloseHandle(release_);
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+    bool Engaged() const { return engaged_; }
+
+  private:
+    HANDLE busy_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool engaged_ = false;
+  };
+
   // Posts the commands while the main thread is busy, so that it takes
   // them one after another in one go once it is free.
   void PostTogether(const std::vector<int>& commands) {
-    const HWND plugin = process_->TopWindow("TarvelTestBusy", false);
-    ASSERT_NE(plugin, nullptr);
-    const HANDLE busy = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE theirBusy = nullptr, theirRelease = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), busy, process_->Handle(), &theirBusy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
-                DuplicateHandle(GetCurrentProcess(), release, process_->Handle(), &theirRelease, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
-    PostMessageA(plugin, WM_APP, reinterpret_cast<WPARAM>(theirBusy), reinterpret_cast<LPARAM>(theirRelease));
-    EXPECT_EQ(WaitForSingleObject(busy, Timeout), WAIT_OBJECT_0) << "the main thread did not get busy";
+    const TBusy busy(*process_, WM_APP);
+    ASSERT_TRUE(busy.Engaged()) << "the main thread did not get busy";
     for (const int command : commands) Post(Main, command);
-    SetEvent(release);
-    CloseHandle(busy);
-    CloseHandle(release);
   }
   void Exit() {
     Watch.reset();
@@ -618,6 +642,89 @@ TEST_F(OpeningState, WhatTheUserAskedBeforeAFileBeganToOpenIsWhatPlays) {
     }
     Exit();
   }
+}
+
+// An event of a gate in KZ.exe's graphs, by its name; each Set lets one
+// waiter go, as the filter module makes them.
+struct TGateEvent {
+  explicit TGateEvent(const std::string& name) : handle(CreateEventA(nullptr, FALSE, FALSE, name.c_str())) {
+    ResetEvent(handle);
+  }
+  ~TGateEvent() { CloseHandle(handle); }
+  TGateEvent(const TGateEvent&) = delete;
+  TGateEvent& operator=(const TGateEvent&) = delete;
+  bool Wait() const { return WaitForSingleObject(handle, Timeout) == WAIT_OBJECT_0; }
+  void Set() const { SetEvent(handle); }
+  const HANDLE handle;
+};
+
+// Whether a shown OSD panel of the window shows a text that begins so.
+bool ShowsMessage(HWND main, const std::string& start) {
+  for (HWND panel : wininput::Descendants(main, "TOSDPanel"))
+    if (IsWindowVisible(panel) && Text(panel).rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// What the user asks while the file before is closed for the next one
+// (another program sends it, as a remote does, and the close of its graph
+// handles sent messages) is the state the next file opens in, and no other
+// opening is tried meanwhile (the message of one that failed stays for a
+// minute). A gate holds that graph's stop.
+TEST_F(OpeningState, WhatTheUserAskedWhileTheFileBeforeClosesIsWhatPlays) {
+  const TGateEvent stopping("TarvelStopGate.Entered"), stop("TarvelStopGate.Release");
+  for (const TAskedCase& c : AskedCases) {
+    SCOPED_TRACE(c.what);
+    ResetEvent(stopping.handle);
+    ResetEvent(stop.handle);
+    ASSERT_NO_FATAL_FAILURE(Start("kz_opening_closing", std::vector<std::string>(2, "long.avi"),
+                                  {.More = "<OSD><Info Duration=\"60\"/></OSD>",
+                                   .Forced = std::string(GateClsid) + "," + StopGateClsid}));
+    ASSERT_NO_FATAL_FAILURE(LetGo(1));
+    Post(Main, cmd::NextInPlaylist);
+    ASSERT_TRUE(stopping.Wait()) << Installation().Log();
+    for (const int command : c.commands) Send(Main, command);
+    EXPECT_FALSE(ShowsMessage(Main, "Error opening file")) << "an opening failed";
+    stop.Set();
+    if (c.plays != TPlays::Nothing) {
+      ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+      ASSERT_NO_FATAL_FAILURE(LetGo(2));
+    } else {
+      ExpectNoOpening(2000);
+    }
+    ExpectPlays(*Watch, c.plays);
+    // The exit's stop.
+    stop.Set();
+    Exit();
+  }
+}
+
+// A file handed over just as the playing file ends plays. The hand-over is
+// taken while the notification of the end waits: a gate holds the film's
+// end until the main thread handles only sent messages and timers, which
+// take a hand-over, and lets it go then.
+TEST_F(OpeningState, AFileHandedOverAsThePlayingFileEndsPlays) {
+  const TGateEvent ending("TarvelEndGate.Entered"), end("TarvelEndGate.Release"), ended("TarvelEndGate.Passed");
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_handed_at_end", std::vector<std::string>{"video.avi"},
+                                {.Forced = std::string(GateClsid) + "," + EndGateClsid}));
+  const std::string handed = Installation().dir / "handed.avi";
+  std::filesystem::copy_file(Media("long.avi"), handed);
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  // The film has played to its end, which waits at the gate.
+  ASSERT_TRUE(ending.Wait()) << Installation().Log();
+  {
+    const TBusy timersOnly(Process(), WM_APP + 2);
+    ASSERT_TRUE(timersOnly.Engaged());
+    end.Set();
+    // The renderer has told the graph; the notification waits.
+    ASSERT_TRUE(ended.Wait());
+    TInstallation second("kz_opening_handing_over", false);
+    TProcess handing(second.Exe(), "\"" + handed + "\"", second.dir.Path());
+    EXPECT_EQ(handing.Wait(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  }
+  ASSERT_NO_FATAL_FAILURE(LetGo(2));
+  ExpectPlays(*Watch, TPlays::Running);
+  Exit();
 }
 
 // A paused file opened again by the preferences (audio processing switched

@@ -6,7 +6,9 @@
 // mode 1 waits on the thread's message queue for raw input only, so the
 // system does not count it hung while it waits, then works a while before it
 // asks for a message again, when the system counts it hung; neither handles a
-// message meanwhile.
+// message meanwhile. Mode 2 handles sent messages and timers meanwhile, but
+// no posted message: a notification posted to the player waits while its
+// timers run.
 // When the variable TARVEL_INIT_GATE names a pair of events the test made,
 // "<name>.Entered" and "<name>.Release", its init holds the player's start-up
 // while handling every message: it sets the first and returns once the
@@ -22,15 +24,21 @@ TWinampPluginHeader header{};
 HWND window = nullptr;
 
 LRESULT CALLBACK BusyProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_APP && message != WM_APP + 1) return DefWindowProcA(wnd, message, wParam, lParam);
+  if (message < WM_APP || message > WM_APP + 2) return DefWindowProcA(wnd, message, wParam, lParam);
   const auto busy = reinterpret_cast<HANDLE>(wParam), release = reinterpret_cast<HANDLE>(lParam);
   SetEvent(busy);
   if (message == WM_APP) {
     WaitForSingleObject(release, INFINITE);
-  } else {
+  } else if (message == WM_APP + 1) {
     while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_RAWINPUT) != WAIT_OBJECT_0) {
     }
     Sleep(300);
+  } else {
+    // Peeking for timers also handles the sent messages.
+    MSG timer;
+    while (MsgWaitForMultipleObjectsEx(1, &release, INFINITE, QS_SENDMESSAGE | QS_TIMER, MWMO_INPUTAVAILABLE) !=
+           WAIT_OBJECT_0)
+      while (PeekMessageA(&timer, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageA(&timer);
   }
   CloseHandle(busy);
   CloseHandle(release);

@@ -14,9 +14,18 @@
 // The stop gate: a filter without pins whose Stop sets
 // "TarvelStopGate.Entered" and returns only at "TarvelStopGate.Release" (or
 // after three fail-safes): a graph that hangs as it stops.
+// The end gate: passes its video or sound through unchanged, but holds its
+// end: as the end of the stream reaches it, it sets "TarvelEndGate.Entered"
+// and passes the end on only at "TarvelEndGate.Release" (or after a
+// fail-safe), then sets "TarvelEndGate.Passed" once downstream has taken it
+// (the renderer has told the graph that the stream is complete). A stop or
+// a flush drops the held end.
 #include "HangingFilters.h"
+#include "TransformFilter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +33,7 @@ const CLSID CLSID_BlockingSink = {0x2d6a4f0e, 0x8b13, 0x4c55, {0xa4, 0x0d, 0x71,
 const CLSID CLSID_OpeningGate = {0x7b0e5c41, 0x2f9a, 0x4d63, {0x8e, 0x15, 0x3c, 0x94, 0xa1, 0xd0, 0xb2, 0x7e}};
 const CLSID CLSID_LongGate = {0x3e8d2a67, 0x51c4, 0x4b9f, {0xa2, 0x6e, 0x0f, 0x7b, 0x93, 0xd4, 0x18, 0xc5}};
 const CLSID CLSID_StopGate = {0x9c41f7d2, 0x6a08, 0x4e35, {0xb7, 0x1d, 0x52, 0xe8, 0x0c, 0x9a, 0x3f, 0x64}};
+const CLSID CLSID_EndGate = {0x5f2b8e93, 0xc4d1, 0x4a07, {0x9e, 0x36, 0x81, 0x0d, 0x7a, 0xc2, 0x4b, 0x5e}};
 
 dshowbase::CUnknown* CreateSink(IUnknown*, HRESULT* result) {
   static std::atomic<bool> made{false};
@@ -77,11 +87,90 @@ dshowbase::CUnknown* CreateStopGate(IUnknown*, HRESULT* result) {
   return new TStopGate(entered, release);
 }
 
+class TEndGate : public dshowbase::CTransformFilter {
+public:
+  TEndGate(HANDLE entered, HANDLE release, HANDLE passed)
+      : CTransformFilter(nullptr, CLSID_EndGate), entered_(entered), release_(release), passed_(passed) {}
+  ~TEndGate() override { CloseHandle(dropped_); }
+
+  HRESULT CheckInputType(const AM_MEDIA_TYPE* type) override {
+    return type->majortype == MEDIATYPE_Video || type->majortype == MEDIATYPE_Audio ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  HRESULT CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE* output) override {
+    return input->majortype == output->majortype && input->subtype == output->subtype ? S_OK
+                                                                                      : VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  HRESULT GetMediaType(int position, dshowbase::CMediaType* type) override {
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    *type = InputPin()->CurrentMediaType();
+    return S_OK;
+  }
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
+    ALLOCATOR_PROPERTIES upstream{};
+    Microsoft::WRL::ComPtr<IMemAllocator> input;
+    if (SUCCEEDED(InputPin()->GetAllocator(&input))) input->GetProperties(&upstream);
+    request->cBuffers = std::max<long>(request->cBuffers, 2);
+    request->cbBuffer = std::max<long>({request->cbBuffer, upstream.cbBuffer,
+                                        static_cast<long>(InputPin()->CurrentMediaType().lSampleSize), 4096});
+    ALLOCATOR_PROPERTIES actual{};
+    const HRESULT hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+  }
+  HRESULT Transform(IMediaSample* input, IMediaSample* output) override {
+    BYTE* from = nullptr;
+    BYTE* to = nullptr;
+    input->GetPointer(&from);
+    output->GetPointer(&to);
+    const long size = input->GetActualDataLength();
+    if (size > output->GetSize()) return E_FAIL;
+    std::memcpy(to, from, size);
+    output->SetActualDataLength(size);
+    return S_OK;
+  }
+
+  HRESULT EndOfStream() override {
+    ResetEvent(dropped_);
+    SetEvent(entered_);
+    const HANDLE ends[] = {release_, dropped_};
+    if (WaitForMultipleObjects(2, ends, FALSE, hanging_test::FailSafeMs) == WAIT_OBJECT_0 + 1) return S_OK;
+    const HRESULT hr = CTransformFilter::EndOfStream();
+    SetEvent(passed_);
+    return hr;
+  }
+  HRESULT BeginFlush() override {
+    SetEvent(dropped_);
+    return CTransformFilter::BeginFlush();
+  }
+  HRESULT STDMETHODCALLTYPE Stop() override {
+    // The held end keeps the receive lock, which the stop waits for.
+    SetEvent(dropped_);
+    return CTransformFilter::Stop();
+  }
+
+private:
+  HANDLE entered_;
+  HANDLE release_;
+  HANDLE passed_;
+  HANDLE dropped_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+dshowbase::CUnknown* CreateEndGate(IUnknown*, HRESULT* result) {
+  // Open for the process's life.
+  static const HANDLE entered = CreateEventA(nullptr, FALSE, FALSE, "TarvelEndGate.Entered");
+  static const HANDLE release = CreateEventA(nullptr, FALSE, FALSE, "TarvelEndGate.Release");
+  static const HANDLE passed = CreateEventA(nullptr, FALSE, FALSE, "TarvelEndGate.Passed");
+  *result = S_OK;
+  return new TEndGate(entered, release, passed);
+}
+
 const dshowbase::CFactoryTemplate Templates[] = {
     {L"Blocking Sink", &CLSID_BlockingSink, CreateSink, nullptr, nullptr},
     {L"Opening Gate", &CLSID_OpeningGate, CreateGate, nullptr, nullptr},
     {L"Long Opening Gate", &CLSID_LongGate, CreateLongGate, nullptr, nullptr},
-    {L"Stop Gate", &CLSID_StopGate, CreateStopGate, nullptr, nullptr}};
+    {L"Stop Gate", &CLSID_StopGate, CreateStopGate, nullptr, nullptr},
+    {L"End Gate", &CLSID_EndGate, CreateEndGate, nullptr, nullptr}};
 
 } // namespace
 
