@@ -192,7 +192,9 @@ void TAppLogic::MonitorOff() {
 }
 
 void TAppLogic::SuperPlayChanged() {
-  const bool playing = frMain && frMain->GetPlayState() == 1;
+  // Fast play is playing too.
+  const std::uint8_t state = frMain ? frMain->GetPlayState() : 0;
+  const bool playing = state == 1 || state == 3;
   PostWhenDiffers(SuperPlayModel->GetValue(), playing, cmd::PlayStop);
 }
 

@@ -196,6 +196,12 @@ TEST_F(AppLogic, TogglesPostOnlyWhatDiffersAndTheEchoStops) {
   Host.Commands.clear();
   Models().SetInt("App.SuperPlay", 1);
   EXPECT_EQ(Host.Commands, std::vector<std::int32_t>{cmd::PlayStop});
+  // Fast play is playing: put out, it pauses; lit again, nothing.
+  Window.state = 3;
+  Host.Commands.clear();
+  Models().SetInt("App.SuperPlay", 0);
+  Models().SetInt("App.SuperPlay", 1);
+  EXPECT_EQ(Host.Commands, std::vector<std::int32_t>{cmd::PlayStop});
 
   // Repeat to the value it mirrors: nothing. Off: 263, which writes the
   // model back, and that stops there.

@@ -315,7 +315,7 @@ protected:
     // The filters forced into every graph.
     std::string Forced = GateClsid;
     // The program waits in its start-up, its windows answering, until
-    // OpenStartGate: its files are on their way, none opens yet.
+    // OpenStartGate: its files are pending, none opens yet.
     bool AtStartGate = false;
     // Else the first opening waits at the gate.
     bool Held = true;
@@ -598,8 +598,27 @@ TEST_F(OpeningState, ThePlayButtonShowsWhatPlays) {
   Exit();
 }
 
-// What the user asks before a file's opening has begun, while the file is
-// on its way, is held for that opening: at start-up, while the program
+// Fast play is playing: a speed change pressed before the first file's
+// opening has begun (the program still reads its lists) lights the play
+// toggle while the file plays, as it stays lit through a later opening.
+TEST_F(OpeningState, ASpeedChangeHeldAtStartUpLightsThePlayButton) {
+  ASSERT_NO_FATAL_FAILURE(Start("kz_opening_speed", std::vector<std::string>(1, "long.avi"),
+                                {.FrontEnd = "<FrontEnd Language=\"English\" StayOnTop=\"1\"><Pos Left=\"700\" "
+                                             "Top=\"500\" Right=\"1100\" Bottom=\"760\"/></FrontEnd>",
+                                 .AtStartGate = true}));
+  Send(Main, cmd::SpeedChange);
+  OpenStartGate();
+  ASSERT_NO_FATAL_FAILURE(WaitAtGate());
+  ASSERT_NO_FATAL_FAILURE(LetGo(1));
+  ExpectPlays(*Watch, TPlays::Running);
+  const HWND toggle = PlayToggle(Main);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return Lit(Shoot(WindowRect(toggle))); })) << "dark while the file plays fast";
+  Exit();
+}
+
+// What the user asks before a file's opening has begun, while it is
+// pending, is held for that opening: at start-up, while the program
 // still reads its lists (a plug-in holds it there, its windows answering;
 // Play/Pause then opens no file dialog), and between an opening given up
 // for the next entry and the next entry's opening (the presses arrive with
