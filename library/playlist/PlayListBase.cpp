@@ -472,13 +472,14 @@ void TPlayListBase::PlayerDone() {
   // Its own player, not a command: a user's stop would go to a file that is
   // pending meanwhile.
   StopEndedPlayer();
-  // A file pending (handed over, dropped) plays next: the list has not ended.
-  const bool ended = !FilePending();
+  // A file pending (handed over, dropped) plays next, started by what chose
+  // it: the list neither ends nor moves on.
+  if (FilePending()) return;
   if (ShuffleOn) {
-    if (ended && ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
+    if (ShuffleOrder && ShuffleOrder->Cursor + 1 == Count()) RunPlayListEndActions();
     Next();
   } else if (GetCurrentIndex() >= Count() - 1) {
-    if (ended && !IsRepeatOne()) RunPlayListEndActions();
+    if (!IsRepeatOne()) RunPlayListEndActions();
     if (IsRepeat() || IsRepeatOne()) Next();
   } else {
     Next();

@@ -174,12 +174,16 @@ TEST_F(PlayList, EndActionsAndBookmarksOfPlaying) {
   list.PowerOffAtListEnd = true;
   list.PlayerDone();
   EXPECT_EQ(list.Posted, (std::vector<std::int32_t>{454, 455, 454}));
-  // Not while a file is pending (handed over, dropped): it plays next.
+  // Not while a file is pending (handed over, dropped): it plays next, and
+  // the list does not move on.
   list.Posted.clear();
+  list.Set("PlayList.Repeat", "1");
   list.Pending = true;
   list.PlayerDone();
   list.Pending = false;
+  list.Set("PlayList.Repeat", "0");
   EXPECT_TRUE(list.Posted.empty());
+  EXPECT_TRUE(list.Played.empty());
 
   // The entry played starts at its bookmark; an index out of range plays
   // nothing.
