@@ -106,13 +106,15 @@ HRESULT RenderThroughGate(IGraphBuilder* graph, const std::wstring& name, TReadG
 
 // Answers the calls into the thread's objects from other apartments and
 // programs (into the exposed graph, which they find in the running object
-// table) with a refusal while refuse(the object called) holds: the caller
-// gets RPC_E_CALL_REJECTED. Otherwise the filter there before, if any, decides.
+// table, and the objects they reach from it) with a refusal while
+// refuse(the interface pointer called, its interface) holds: the caller gets
+// RPC_E_CALL_REJECTED. Otherwise the filter there before, if any, decides.
 // Refusal is the one answer Wine honours (it serves a call that is to be
-// retried later).
+// retried later). Wine gives the pointer of the interface called, not the
+// object's IUnknown.
 class TCallRefuser final : public IMessageFilter {
 public:
-  TCallRefuser(std::function<bool(IUnknown* object)> refuse, ComPtr<IMessageFilter> before)
+  TCallRefuser(std::function<bool(IUnknown* object, REFIID iid)> refuse, ComPtr<IMessageFilter> before)
       : refuse_(std::move(refuse)), before_(std::move(before)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -132,7 +134,7 @@ public:
   }
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD type, HTASK caller, DWORD tick, LPINTERFACEINFO info) override {
     // A call back into a call the thread makes belongs to that call.
-    if (type != CALLTYPE_NESTED && refuse_(info ? info->pUnk : nullptr)) return SERVERCALL_REJECTED;
+    if (type != CALLTYPE_NESTED && info && refuse_(info->pUnk, info->iid)) return SERVERCALL_REJECTED;
     return before_ ? before_->HandleInComingCall(type, caller, tick, info) : SERVERCALL_ISHANDLED;
   }
   DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK callee, DWORD tick, DWORD rejection) override {
@@ -144,7 +146,7 @@ public:
 
 private:
   ~TCallRefuser() = default;
-  const std::function<bool(IUnknown*)> refuse_;
+  const std::function<bool(IUnknown*, REFIID)> refuse_;
   const ComPtr<IMessageFilter> before_;
   std::atomic<ULONG> refs_{0};
 };
@@ -264,7 +266,8 @@ TDirectShowHelper::TDirectShowHelper() {
   // thread (a video renderer's window is this thread's).
   if (SUCCEEDED(CoRegisterMessageFilter(nullptr, &earlierCallFilter_))) {
     const ComPtr<IMessageFilter> refuser(
-        new TCallRefuser([this](IUnknown* object) { return OutsideCallWouldWait(object); }, earlierCallFilter_));
+        new TCallRefuser([this](IUnknown* object, REFIID iid) { return OutsideCallWouldWait(object, iid); },
+                         earlierCallFilter_));
     callRefuserSet_ = SUCCEEDED(CoRegisterMessageFilter(refuser.Get(), nullptr));
     if (!callRefuserSet_) CoRegisterMessageFilter(earlierCallFilter_.Get(), nullptr);
   }
@@ -389,6 +392,7 @@ void TDirectShowHelper::BuildGraph() {
   AddProcessors();
   AddForcedFilters();
 
+  graphExposed_ = false;
   ExposeGraph = PrefsOrNone().ReadBool("Modules.DirectShow.ExposeGraph");
   if (ExposeGraph) {
     ComPtr<IRunningObjectTable> rot;
@@ -401,6 +405,7 @@ void TDirectShowHelper::BuildGraph() {
     ComPtr<IMoniker> moniker;
     Check(CreateItemMoniker(L"!", ToWide(name).c_str(), &moniker), "CreateItemMoniker");
     Check(rot->Register(0, Graph.Get(), moniker.Get(), &ROTCookie), "ROT.Register");
+    graphExposed_ = true;
   }
 }
 
@@ -569,7 +574,11 @@ HRESULT TDirectShowHelper::BuildStep(std::string_view scope, std::function<HRESU
   TOpening& opening = opening_ ? *opening_ : own.emplace(std::string(), BuildTimeout);
   TGraphParts parts = TakeGraph();
   std::shared_ptr<TLeftCall> left;
-  const HRESULT hr = RunOpeningStep(opening, scope, std::move(step), file, left);
+  HRESULT hr = S_OK;
+  {
+    const THold hold(*this, parts);
+    hr = RunOpeningStep(opening, scope, std::move(step), file, left);
+  }
   // Outside an opening, only a give-up takes the graph along: a step that
   // never started (its file is still read by a given-up step) leaves the
   // graph as it was.
@@ -615,15 +624,92 @@ void TDirectShowHelper::ReleaseReturnedGraphs() {
   FinishPendingClears();
 }
 
-bool TDirectShowHelper::OutsideCallWouldWait(IUnknown* object) const {
-  // A step or a state change waits with the graph out of the fields: any
-  // call may be into it.
-  if (building_ || changing_) return true;
-  if (!object) return false;
+bool TDirectShowHelper::OutsideCallWouldWait(IUnknown* object, REFIID iid) const {
+  // The call on the other thread may hold any lock of the graph's objects
+  // it had when it began: those are asked nothing here. The objects added
+  // meanwhile are reached only through these.
+  std::vector<const TGraphObjects*> held;
+  for (const TGraphObjects* objects : held_)
+    if (!objects->Empty()) held.push_back(objects);
   for (const TGivenUpGraph& graph : givenUp_)
-    if (graph.Parts.Graph && !graph.Call->Returned() && dshowbase::SameObject(graph.Parts.Graph.Get(), object))
-      return true;
-  return false;
+    if (!graph.Parts.Objects.Empty() && !graph.Call->Returned()) held.push_back(&graph.Parts.Objects);
+  if (held.empty()) return false;
+  // An enumerator does not tell its graph, and takes the lock of its graph,
+  // filter or pin.
+  if (iid == IID_IEnumFilters || iid == IID_IEnumPins || iid == IID_IEnumMediaTypes) return true;
+  if (!object) return false;
+  const auto known = [&held](const void* pointer) {
+    return std::any_of(held.begin(), held.end(),
+                       [pointer](const TGraphObjects* objects) { return objects->Knows(pointer); });
+  };
+  if (known(object)) return true;
+  // Called through an interface they were not read by, or another object:
+  // its identity decides, which an object gives without taking a lock.
+  ComPtr<IUnknown> identity;
+  return SUCCEEDED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf()))) &&
+         known(identity.Get());
+}
+
+namespace {
+
+// The interfaces through which calls from outside come into a graph, a
+// filter and a pin, besides IUnknown.
+const IID* const GraphInterfaces[] = {&IID_IFilterGraph,  &IID_IGraphBuilder, &IID_IFilterGraph2, &IID_IMediaFilter,
+                                      &IID_IPersist,      &IID_IMediaControl, &IID_IMediaSeeking, &IID_IMediaPosition,
+                                      &IID_IMediaEvent,   &IID_IMediaEventEx, &IID_IBasicAudio,   &IID_IBasicVideo,
+                                      &IID_IVideoWindow,  &IID_IVideoFrameStep};
+const IID* const FilterInterfaces[] = {&IID_IBaseFilter,        &IID_IMediaFilter,      &IID_IPersist,
+                                       &IID_IMediaSeeking,      &IID_IMediaPosition,    &IID_IAMFilterMiscFlags,
+                                       &IID_ISpecifyPropertyPages, &IID_IAMStreamSelect, &IID_IBasicAudio,
+                                       &IID_IBasicVideo,        &IID_IVideoWindow,      &IID_IFileSourceFilter,
+                                       &IID_IReferenceClock,    &IID_IQualityControl};
+const IID* const PinInterfaces[] = {&IID_IPin,          &IID_IMemInputPin,   &IID_IAsyncReader,
+                                    &IID_IMediaSeeking, &IID_IMediaPosition, &IID_IQualityControl};
+
+} // namespace
+
+TDirectShowHelper::TGraphObjects TDirectShowHelper::TGraphObjects::Of(IFilterGraph* graph) {
+  TGraphObjects objects;
+  if (!graph) return objects;
+  objects.Add(graph, GraphInterfaces, std::size(GraphInterfaces));
+  ComPtr<IEnumFilters> filters;
+  if (SUCCEEDED(graph->EnumFilters(&filters)))
+    for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
+      objects.Add(filter.Get(), FilterInterfaces, std::size(FilterInterfaces));
+      ComPtr<IEnumPins> pins;
+      if (FAILED(filter->EnumPins(&pins))) continue;
+      for (ComPtr<IPin> pin; pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK;)
+        objects.Add(pin.Get(), PinInterfaces, std::size(PinInterfaces));
+    }
+  std::sort(objects.pointers_.begin(), objects.pointers_.end());
+  return objects;
+}
+
+void TDirectShowHelper::TGraphObjects::Add(IUnknown* object, const IID* const* interfaces, std::size_t count) {
+  pointers_.push_back(object);
+  const auto add = [&](REFIID iid) {
+    IUnknown* pointer = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&pointer))) || !pointer) return;
+    pointers_.push_back(pointer);
+    pointer->Release();
+  };
+  add(IID_IUnknown);
+  for (std::size_t i = 0; i < count; ++i) add(*interfaces[i]);
+}
+
+bool TDirectShowHelper::TGraphObjects::Knows(const void* pointer) const {
+  return std::binary_search(pointers_.begin(), pointers_.end(), pointer);
+}
+
+TDirectShowHelper::THold::THold(TDirectShowHelper& helper, TGraphParts& parts)
+    : helper_(helper), objects_(parts.Objects) {
+  if (parts.Exposed) parts.Objects = TGraphObjects::Of(parts.Graph.Get());
+  helper_.held_.push_back(&objects_);
+}
+
+TDirectShowHelper::THold::~THold() {
+  const auto it = std::find(helper_.held_.begin(), helper_.held_.end(), &objects_);
+  if (it != helper_.held_.end()) helper_.held_.erase(it);
 }
 
 std::shared_ptr<TLeftCall> TDirectShowHelper::CallReading(const std::string& file) const {
@@ -680,6 +766,8 @@ TDirectShowHelper::TGraphParts TDirectShowHelper::TakeGraph() {
 }
 
 void TDirectShowHelper::PutGraph(TGraphParts& parts) {
+  parts.Objects = {};
+  std::swap(graphExposed_, parts.Exposed);
   DvdBuilder.Swap(parts.DvdBuilder);
   Graph.Swap(parts.Graph);
   DvdInfo.Swap(parts.DvdInfo);
@@ -774,7 +862,12 @@ void TDirectShowHelper::ClearGraph() {
   } else if (parts.MediaControl) {
     HRESULT hr = S_OK;
     std::shared_ptr<TLeftCall> left;
-    switch (ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, StateChangeTimeout, &left)) {
+    TStateChange stop = TStateChange::Done;
+    {
+      const THold hold(*this, parts);
+      stop = ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, StateChangeTimeout, &left);
+    }
+    switch (stop) {
     case TStateChange::Refused:
       // Asked from a message handled while another graph's state change
       // waits: it is stopped and torn down once that change returns.
@@ -833,6 +926,7 @@ TStateChange TDirectShowHelper::ChangeState(std::string_view scope, HRESULT (*ch
   const DWORD timeoutMs = opening_ ? opening_->StateChangeMs(StateChangeTimeout) : StateChangeTimeout;
   {
     const TFlagScope changing(changing_);
+    const THold hold(*this, parts);
     outcome = ChangeState(control, scope, change, result, timeoutMs, &left);
   }
   if (outcome == TStateChange::GivenUp && opening_) opening_->SetTimedOut();
@@ -915,10 +1009,11 @@ void TDirectShowHelper::FinishPendingClears() {
     pendingClears_.pop_back();
     HRESULT hr = S_OK;
     std::shared_ptr<TLeftCall> left;
-    const TStateChange stop = parts.MediaControl
-                                  ? ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr,
-                                                StateChangeTimeout, &left)
-                                  : TStateChange::Done;
+    TStateChange stop = TStateChange::Done;
+    if (parts.MediaControl) {
+      const THold hold(*this, parts);
+      stop = ChangeState(parts.MediaControl, "MediaControl.Stop", StopGraph, hr, StateChangeTimeout, &left);
+    }
     if (stop == TStateChange::GivenUp) {
       GiveUpGraph(parts, left, false);
       continue;

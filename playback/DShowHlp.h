@@ -318,6 +318,26 @@ public:
   static inline std::function<void(TReadGate& gate)> ReadGateMade;
 
 private:
+  // The objects of a graph that another program may hold (it took the graph
+  // from the running object table and enumerated it), as they were when no
+  // call held the graph: the graph, its filters and their pins, each known
+  // by its identity and by its pointers of the interfaces calls come
+  // through. Addresses only, never called: they hold no reference (Wine's
+  // splitter frees its pins as their connections are broken, whoever holds
+  // them).
+  class TGraphObjects {
+  public:
+    // Enumerates the graph and its filters: only while no call holds it.
+    static TGraphObjects Of(IFilterGraph* graph);
+    bool Empty() const { return pointers_.empty(); }
+    // The pointer is the identity or one of the interface pointers known
+    // of one of them.
+    bool Knows(const void* pointer) const;
+
+  private:
+    void Add(IUnknown* object, const IID* const* interfaces, std::size_t count);
+    std::vector<const void*> pointers_; // sorted
+  };
   // The interfaces of one graph, released in the reverse order (the order
   // of ReleaseGraph).
   struct TGraphParts {
@@ -332,10 +352,31 @@ private:
     ComPtr<IVideoWindow> VideoWindow;
     ComPtr<IMediaSeeking> MediaSeeking;
     ComPtr<IMediaEventEx> MediaEvent;
+    // The graph was put in the running object table: other programs may
+    // hold its objects.
+    bool Exposed = false;
+    // Of an exposed graph that a call holds, or that was given up to a
+    // call: its objects when the call began.
+    TGraphObjects Objects;
   };
-  // Moves the graph's interfaces out of the fields, and back (swaps them).
+  // Moves the graph's interfaces out of the fields, and back (swaps them);
+  // a graph put back keeps no objects.
   TGraphParts TakeGraph();
   void PutGraph(TGraphParts& parts);
+  // For its life a call on another thread holds the graph of parts: an
+  // exposed graph's objects are read first, and calls from outside into
+  // them are refused until the call returns.
+  class THold {
+  public:
+    THold(TDirectShowHelper& helper, TGraphParts& parts);
+    ~THold();
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+
+  private:
+    TDirectShowHelper& helper_;
+    const TGraphObjects& objects_;
+  };
   // Releases them in the order of the fields.
   static void ReleaseGraph(TGraphParts& parts);
   // A graph whose call never returned by the program's end is left to
@@ -358,11 +399,12 @@ private:
   // The call of a given-up step that still reads the file (renders it, or
   // gathers its media information); nil when none.
   std::shared_ptr<TLeftCall> CallReading(const std::string& file) const;
-  // A call from another program into the object (a graph it took from the
-  // running object table) would wait for a call of the helper's on another
-  // thread: a step or a state change waits, or the object is a graph given
-  // up to a call that has not returned.
-  bool OutsideCallWouldWait(IUnknown* object) const;
+  // A call from another program through the interface pointer object of
+  // the interface iid would wait for a call of the helper's on another
+  // thread: object is the graph, a filter or a pin of an exposed graph that
+  // a step or a state change holds, or that was given up to a call that
+  // has not returned; or it is an enumerator while such a graph exists.
+  bool OutsideCallWouldWait(IUnknown* object, REFIID iid) const;
   // IOpeningSteps.
   HRESULT RunOpeningStep(TOpening& opening, std::string_view scope, std::function<HRESULT()> step,
                          const std::string& file, std::shared_ptr<TLeftCall>& left) override;
@@ -421,6 +463,10 @@ private:
   std::uint32_t openings_ = 0;
   // Given-up graphs waiting for their calls to return.
   std::vector<TGivenUpGraph> givenUp_;
+  // The objects of the graphs that calls hold now (THold).
+  std::vector<const TGraphObjects*> held_;
+  // The graph of the fields was put in the running object table.
+  bool graphExposed_ = false;
   // Told on the program's thread when a given-up graph's call returns.
   std::unique_ptr<classlib::TUtilWindow> callsWindow_;
   // Runs the graph's state changes and building steps.

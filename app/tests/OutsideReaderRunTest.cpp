@@ -1,6 +1,9 @@
 // The real KZ.exe with its graph in the running object table, read by
 // another program while a call of KZ's holds the graph: the window keeps
-// answering, the opening's bound and the exit keep working.
+// answering, the opening's bound and the exit keep working. A viewer that
+// holds the graph's filters, their pins and the enumerators of them hangs
+// nothing either, while a step or a state change holds the graph and after
+// it was given up.
 #include "Commands.h"
 #include "KZProcess.h"
 #include "TestSupport.h"
@@ -12,12 +15,14 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -31,8 +36,10 @@ std::string Media(const std::string& name) { return testsupport::HostPath(MEDIA_
 // the graph is held by a call on another thread of KZ's: a gate filter holds
 // the rendering of a file with the graph's lock taken (let go, the rendering
 // connects the video renderer, whose window is the program's thread's), or
-// the stop of a graph that plays. The gates hold longer than the bound of
-// an opening and of a state change.
+// the stop of a graph that plays, or the rendering of a sound file beside
+// the film, the last two with the gate's own lock taken, which its methods
+// and its pin's take. The gates hold longer than the bound of an opening,
+// of a step and of a state change.
 struct TGate {
   TGate(const char* clsid, const std::string& events)
       : Clsid(clsid), entered_(CreateEventA(nullptr, FALSE, FALSE, (events + ".Entered").c_str())),
@@ -146,6 +153,184 @@ private:
   std::shared_ptr<TShared> shared_;
 };
 
+void FreeType(AM_MEDIA_TYPE& type) {
+  CoTaskMemFree(type.pbFormat);
+  if (type.pUnk) type.pUnk->Release();
+  type = {};
+}
+
+// A viewer that takes the process's graph from the running object table
+// once it plays, with its filters and their pins and the enumerators of
+// them all, and then calls each of them again and again on a thread of its
+// own, as a viewer refreshing its picture of the graph does. The thread is
+// left to a call that never returns.
+class TObjectsViewer {
+public:
+  explicit TObjectsViewer(DWORD pid) : shared_(std::make_shared<TShared>()) {
+    std::thread([shared = shared_, pid] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      {
+        ComPtr<IUnknown> graph;
+        while (!shared->stop && !(graph = ListedGraph(pid))) Sleep(100);
+        TObjects objects;
+        while (!shared->stop && !Take(graph, objects)) Sleep(100);
+        shared->took = !shared->stop;
+        while (!shared->stop) {
+          Call(objects, *shared);
+          ++shared->rounds;
+          Sleep(100);
+        }
+      }
+      CoUninitialize();
+    }).detach();
+  }
+  ~TObjectsViewer() { shared_->stop = true; }
+  TObjectsViewer(const TObjectsViewer&) = delete;
+  TObjectsViewer& operator=(const TObjectsViewer&) = delete;
+
+  // It took the graph, which plays, its filters and pins.
+  bool Took() const {
+    return WaitUntil([&] { return shared_->took.load(); });
+  }
+  // Whether its rounds of calls go on returning: three more within 10 s.
+  bool Answered() const {
+    const int from = shared_->rounds;
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (GetTickCount64() < deadline) {
+      if (shared_->rounds >= from + 3) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  // What the gate filter's GetState returned in the last round: S_OK
+  // answered, RPC_E_CALL_REJECTED refused.
+  HRESULT GateState() const { return shared_->gateState; }
+  // Waits until the last round answers so.
+  bool GateStateBecomes(HRESULT hr) const {
+    return WaitUntil([&] { return shared_->gateState == hr; });
+  }
+  // From now on calls only the graph and the gate filter, its pin and
+  // their enumerators: Wine's splitter frees its output pins as their
+  // connection is broken, whoever holds them, and a call into one once
+  // the graph is torn down reaches freed memory.
+  void KeepToTheGate() { shared_->gateOnly = true; }
+
+private:
+  struct TShared {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> took{false};
+    std::atomic<bool> gateOnly{false};
+    std::atomic<int> rounds{0};
+    std::atomic<HRESULT> gateState{E_PENDING};
+  };
+  struct TPin {
+    ComPtr<IPin> Pin;
+    ComPtr<IEnumMediaTypes> Types;
+  };
+  struct TFilter {
+    ComPtr<IBaseFilter> Filter;
+    ComPtr<IEnumPins> Pins;
+    std::vector<TPin> PinList;
+    bool Gate = false;
+  };
+  struct TObjects {
+    ComPtr<IMediaControl> Control;
+    ComPtr<IEnumFilters> Filters;
+    std::vector<TFilter> FilterList;
+  };
+
+  // Takes the graph's objects once it runs; false when it does not yet.
+  // Wine's proxies take an enumerator's Next only with a count to fill.
+  static bool Take(const ComPtr<IUnknown>& graph, TObjects& objects) {
+    objects = {};
+    ComPtr<IFilterGraph> filterGraph;
+    OAFilterState state = -1;
+    if (FAILED(graph.As(&objects.Control)) || FAILED(graph.As(&filterGraph)) ||
+        objects.Control->GetState(0, &state) != S_OK || state != State_Running ||
+        FAILED(filterGraph->EnumFilters(&objects.Filters)))
+      return false;
+    ULONG fetched = 0;
+    for (ComPtr<IBaseFilter> filter; objects.Filters->Next(1, filter.ReleaseAndGetAddressOf(), &fetched) == S_OK;) {
+      TFilter& kept = objects.FilterList.emplace_back();
+      kept.Filter = filter;
+      FILTER_INFO info{};
+      if (FAILED(filter->QueryFilterInfo(&info))) return false;
+      if (info.pGraph) info.pGraph->Release();
+      // The forced filter's name.
+      kept.Gate = std::wstring(info.achName).rfind(L"Plugin:", 0) == 0;
+      if (FAILED(filter->EnumPins(&kept.Pins))) return false;
+      for (ComPtr<IPin> pin; kept.Pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK;) {
+        TPin& keptPin = kept.PinList.emplace_back();
+        keptPin.Pin = pin;
+        if (FAILED(pin->EnumMediaTypes(&keptPin.Types))) return false;
+      }
+    }
+    return std::count_if(objects.FilterList.begin(), objects.FilterList.end(),
+                         [](const TFilter& f) { return f.Gate && !f.PinList.empty(); }) == 1;
+  }
+
+  static ComPtr<IUnknown> ListedGraph(DWORD pid) {
+    ComPtr<IRunningObjectTable> rot;
+    ComPtr<IEnumMoniker> monikers;
+    ComPtr<IBindCtx> context;
+    if (FAILED(GetRunningObjectTable(0, &rot)) || FAILED(rot->EnumRunning(&monikers)) ||
+        FAILED(CreateBindCtx(0, &context)))
+      return nullptr;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "pid %08x", static_cast<unsigned>(pid));
+    const std::wstring wanted(tag, tag + std::strlen(tag));
+    for (ComPtr<IMoniker> moniker; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
+      LPOLESTR name = nullptr;
+      if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name) continue;
+      const std::wstring text(name);
+      CoTaskMemFree(name);
+      ComPtr<IUnknown> graph;
+      // Wine's table answers S_FALSE without a graph after it gave it once.
+      if (text.find(L"FilterGraph") != std::wstring::npos && text.find(wanted) != std::wstring::npos &&
+          SUCCEEDED(rot->GetObject(moniker.Get(), &graph)) && graph)
+        return graph;
+    }
+    return nullptr;
+  }
+
+  // One round: the graph's state, the next filter, and of each filter its
+  // state, its information and the next pin, and of each pin its
+  // information, its connection's type and the next type it offers.
+  static void Call(TObjects& objects, TShared& shared) {
+    OAFilterState state = 0;
+    objects.Control->GetState(0, &state);
+    ULONG fetched = 0;
+    objects.Filters->Reset();
+    ComPtr<IBaseFilter> nextFilter;
+    objects.Filters->Next(1, &nextFilter, &fetched);
+    for (TFilter& filter : objects.FilterList) {
+      if (shared.gateOnly && !filter.Gate) continue;
+      FILTER_STATE filterState = State_Stopped;
+      const HRESULT hr = filter.Filter->GetState(0, &filterState);
+      if (filter.Gate) shared.gateState = hr;
+      FILTER_INFO info{};
+      if (SUCCEEDED(filter.Filter->QueryFilterInfo(&info)) && info.pGraph) info.pGraph->Release();
+      filter.Pins->Reset();
+      ComPtr<IPin> nextPin;
+      filter.Pins->Next(1, &nextPin, &fetched);
+      for (TPin& pin : filter.PinList) {
+        PIN_INFO pinInfo{};
+        if (SUCCEEDED(pin.Pin->QueryPinInfo(&pinInfo)) && pinInfo.pFilter) pinInfo.pFilter->Release();
+        AM_MEDIA_TYPE connection{};
+        if (SUCCEEDED(pin.Pin->ConnectionMediaType(&connection))) FreeType(connection);
+        pin.Types->Reset();
+        AM_MEDIA_TYPE* type = nullptr;
+        if (pin.Types->Next(1, &type, &fetched) == S_OK && type) {
+          FreeType(*type);
+          CoTaskMemFree(type);
+        }
+      }
+    }
+  }
+
+  std::shared_ptr<TShared> shared_;
+};
+
 // KZ.exe on a copy of the film with a gate in its graphs, and its graph in
 // the running object table.
 class OutsideReader : public testing::Test {
@@ -154,6 +339,7 @@ protected:
     // Calls still held go on, and the program ends.
     OpeningGate.LetGo();
     StopGate.LetGo();
+    SoundGate.LetGo();
     process_.reset();
   }
 
@@ -171,6 +357,7 @@ protected:
     ASSERT_NE(Main, nullptr);
   }
   DWORD Pid() const { return GetProcessId(process_->Handle()); }
+  TProcess& Process() { return *process_; }
   const TInstallation& Kz() const { return *kz_; }
   void Exit() {
     Post(Main, cmd::Exit);
@@ -179,8 +366,10 @@ protected:
 
   // Holds a rendering of its graph with the graph's lock taken.
   const TGate OpeningGate{"{3E8D2A67-51C4-4B9F-A26E-0F7B93D418C5}", "TarvelLongGate"};
-  // Holds the stop of its graph.
+  // Holds the stop of its graph with its lock taken.
   const TGate StopGate{"{9C41F7D2-6A08-4E35-B71D-52E80C9A3F64}", "TarvelStopGate"};
+  // Holds the rendering of a sound stream into its graph with its lock taken.
+  const TGate SoundGate{"{5F27C9E4-0B3D-4A81-96E2-7D14A83C550F}", "TarvelSoundGate"};
   HWND Main = nullptr;
 
 private:
@@ -235,14 +424,18 @@ TEST_F(OutsideReader, AViewerReadingTheGraphWhileAFileOpensHangsNothing) {
   Exit();
 }
 
-// A viewer that took the graph of a file that plays, which hangs as the
-// file is closed: the stop is given up after its bound, and the viewer's
-// reads of that graph return while the window answers; once the stop
-// returns, the exit ends the program.
-TEST_F(OutsideReader, AViewerOfAGraphThatHangsAsItStopsHangsNothing) {
+// A viewer that took the graph of a file that plays, with its filters,
+// their pins and the enumerators of them all, while the graph hangs as the
+// file is closed, in a stop that holds the gate filter's lock: its calls
+// wait during the stop (the window takes none then) and return once the
+// stop is given up after its bound, refused, while the window answers;
+// once the stop returns they are answered again, and the exit ends the
+// program.
+TEST_F(OutsideReader, AViewerOfTheFiltersOfAGraphThatHangsAsItStopsHangsNothing) {
   ASSERT_NO_FATAL_FAILURE(Start(StopGate));
-  TGraphViewer viewer(Pid());
-  ASSERT_TRUE(WaitUntil([&] { return viewer.State() == State_Running; })) << Kz().Log();
+  TObjectsViewer viewer(Pid());
+  ASSERT_TRUE(viewer.Took()) << Kz().Log();
+  ASSERT_TRUE(viewer.GateStateBecomes(S_OK));
   Post(Main, cmd::UnloadFile);
   ASSERT_TRUE(StopGate.Entered()) << Kz().Log();
   // The stop given up, the window shows no file.
@@ -251,12 +444,61 @@ TEST_F(OutsideReader, AViewerOfAGraphThatHangsAsItStopsHangsNothing) {
     GetWindowTextA(Main, title, sizeof title);
     return std::string(title) == "Tarvel";
   })) << Kz().Log();
-  EXPECT_TRUE(viewer.Answered()) << "a read of the given-up graph does not return";
+  EXPECT_TRUE(viewer.Answered()) << "a call into the given-up graph's objects does not return";
+  EXPECT_EQ(viewer.GateState(), RPC_E_CALL_REJECTED);
   EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
+  viewer.KeepToTheGate();
   StopGate.LetGo();
   ASSERT_TRUE(Kz().WaitForLog("=TDirectShowHelper: a given-up graph's call returned; the graph is released"))
       << Kz().Log();
-  EXPECT_TRUE(viewer.Answered());
+  EXPECT_TRUE(viewer.GateStateBecomes(S_OK)) << "calls are refused after the stop returned";
+  EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
+  Exit();
+}
+
+// The same viewer while a sound file loaded beside the film renders into
+// its graph, a step held in the gate filter's check of the sound's type
+// with its lock taken: the viewer's calls return, refused, and the window
+// answers, during the step and once its bound has given it up; once the
+// rendering returns they are answered again, and the exit ends the
+// program.
+TEST_F(OutsideReader, AViewerOfTheFiltersOfAGraphThatASoundFileRendersIntoHangsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start(SoundGate));
+  const std::string sound = Kz().dir / "sound.wav";
+  std::filesystem::copy_file(Media("tone.wav"), sound);
+  TObjectsViewer viewer(Pid());
+  ASSERT_TRUE(viewer.Took()) << Kz().Log();
+  ASSERT_TRUE(viewer.GateStateBecomes(S_OK));
+  Post(Main, cmd::LoadSound);
+  const HWND dialog = Process().WaitForWindow("#32770");
+  ASSERT_NE(dialog, nullptr);
+  SendMessageA(wininput::FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sound.c_str()));
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(SoundGate.Entered()) << Kz().Log();
+  EXPECT_TRUE(viewer.Answered()) << "a call into the held graph's objects does not return";
+  EXPECT_EQ(viewer.GateState(), RPC_E_CALL_REJECTED);
+  EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
+
+  // The bound of 30 s of a step outside an opening: the sound file is
+  // reported as one that did not open.
+  HWND alert = nullptr;
+  const ULONGLONG deadline = GetTickCount64() + 90000;
+  while (!(alert = Process().TopWindow("TfrAlert")) && GetTickCount64() < deadline) Sleep(100);
+  ASSERT_NE(alert, nullptr) << "the step's bound did not end it (the window answers: " << WindowAnswers(Main)
+                            << ")\n"
+                            << Kz().Log();
+  EXPECT_TRUE(viewer.Answered()) << "a call into the given-up graph's objects does not return";
+  EXPECT_EQ(viewer.GateState(), RPC_E_CALL_REJECTED);
+  EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
+  PostMessageA(alert, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(alert); }));
+
+  viewer.KeepToTheGate();
+  SoundGate.LetGo();
+  ASSERT_TRUE(Kz().WaitForLog("=TDirectShowHelper: a given-up graph's call returned; the graph is released"))
+      << Kz().Log();
+  EXPECT_TRUE(viewer.GateStateBecomes(S_OK)) << "calls are refused after the rendering returned";
+  EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
   Exit();
 }
 
