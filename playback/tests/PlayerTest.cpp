@@ -4,6 +4,7 @@
 #include "GraphLog.h"
 #include "Player.h"
 #include "PlaybackTestHost.h"
+#include "ProgramWaits.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -241,7 +242,8 @@ TEST_F(Player, TheOwnerFreesThePlayerFromItsEndOfMediaAndOpensTheNext) {
     player->PlayFile(MediaFixture("tone.wav"));
   };
   openNext();
-  EXPECT_TRUE(PumpUntil([&] { return opened == 3; }));
+  // Two more openings, each after its file played to its end.
+  EXPECT_TRUE(PumpUntil([&] { return opened == 3; }, std::chrono::milliseconds(2 * testwaits::OpeningMs)));
   EXPECT_EQ(probes.Freed, 0);
   ASSERT_TRUE(player);
   EXPECT_EQ(player->FileName, MediaFixture("tone.wav"));
