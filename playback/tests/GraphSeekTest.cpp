@@ -8,6 +8,7 @@
 #include "GraphRender.h"
 #include "HangingFilters.h"
 #include "PlaybackTestHost.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
   const auto state = [&] {
     OAFilterState s = -1;
-    if (Helper.MediaControl) Helper.MediaControl->GetState(1000, &s);
+    if (Helper.MediaControl) Helper.MediaControl->GetState(testwaits::StepMs, &s);
     return s;
   };
   Helper.Pause();

@@ -211,7 +211,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   // Shown playing from the opening's start, and playing once it opened.
   EXPECT_THAT(Window.PlayStates, ElementsAre(1, 1));
   OAFilterState running = State_Stopped;
-  Helper.MediaControl->GetState(1000, &running);
+  Helper.MediaControl->GetState(testwaits::StepMs, &running);
   EXPECT_EQ(running, State_Running);
   EXPECT_TRUE(Helper.HasAudio);
   EXPECT_EQ(Helper.FrameDuration, 400000) << "no video: 25 frames a second";
@@ -219,7 +219,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   EXPECT_TRUE(PumpUntil([&] { return done > 0; }));
   EXPECT_EQ(done, 1);
   OAFilterState state;
-  Helper.MediaControl->GetState(1000, &state);
+  Helper.MediaControl->GetState(testwaits::StepMs, &state);
   EXPECT_EQ(state, State_Paused);
   // Wine reports the end while the completion stands; stopped, it tells
   // where the rewind put the stream.
