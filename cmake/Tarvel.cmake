@@ -104,6 +104,8 @@ function(tarvel_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  # How long the tests wait (TestWaits.h), for every test.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/classlib/testing)
   if(TARVEL_WINDOWS)
     target_link_options(${name} PRIVATE -mconsole)
     # The test's own code needs neither speed nor a debugger's symbols, and

@@ -3,6 +3,7 @@
 // WM_COPYDATA and ends. Windows only.
 #pragma once
 
+#include "Bounds.h"
 #include "Messages.h"
 
 #include <windows.h>
@@ -63,7 +64,7 @@ public:
   // it. Otherwise waits up to timeoutMs for the first copy's window and
   // returns false; while no window shows it claims again, so this start
   // becomes the first when the other copy gives the mutex up on ending.
-  bool ClaimFirst(unsigned timeoutMs = 5000);
+  bool ClaimFirst(unsigned timeoutMs = bounds::HandOverClaimMs);
   // Hands the text to the windows of the class in turn until one takes it,
   // waiting for each as long as the system does not count it hung, and at
   // most AnswerLimitMs; false when none took it, and then none will.
@@ -96,7 +97,7 @@ public:
   TCalls Calls;
   // The longest a start waits for a copy that neither answers nor counts
   // hung. A copy's window thread can be busy for seconds and still answer.
-  unsigned AnswerLimitMs = 60000;
+  unsigned AnswerLimitMs = bounds::HandOverAnswerMs;
 
 private:
   struct THandleCloser {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Bounds.h"
 #include "Classes.h"
 #include "Messages.h"
 #include "Opening.h"
@@ -148,12 +149,12 @@ public:
   int AudioStreamCount = 0;
   // How long a state change of the graph (run, pause, stop) may take, in
   // ms; a graph that does not complete one in time is abandoned.
-  DWORD StateChangeTimeout = 5000;
+  DWORD StateChangeTimeout = bounds::StateChangeMs;
   // How long the steps of opening a file (its media information, its
   // renderings, its first state change) may take together, in ms; a graph
   // whose step does not finish in time is abandoned, as is one whose
   // building is given up meanwhile.
-  DWORD BuildTimeout = 30000;
+  DWORD BuildTimeout = bounds::OpeningMs;
 
   // Graph life cycle.
   void BuildGraph();

@@ -2,6 +2,10 @@
 # Sets up the machine, builds KZ.exe and Lumaveil and starts KZ.exe under
 # Wine with the given arguments; those that name files or folders reach it
 # as Windows paths. Uses the current X display, or starts a virtual one.
+# KZ.exe runs in a Wine prefix of its own, made as a user's is
+# (build/windows/wine-user, TARVEL_USER_WINEPREFIX): a crash is reported,
+# the desktop's window manager manages its windows; the tests' prefix and
+# its settings stay with the tests.
 set -euo pipefail
 caller=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +23,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "  ffmpeg -loglevel error -f x11grab -video_size 1280x1024 -i $DISPLAY -frames:v 1 -y shot.png"
 fi
 
-export TARVEL_WINEPREFIX=$root/build/windows/wine
+export TARVEL_WINEPREFIX=${TARVEL_USER_WINEPREFIX:-$root/build/windows/wine-user} TARVEL_USER_PREFIX=1
 args=()
 mapfile -d '' args < <(cd "$caller" && "$root/scripts/winpaths" "$@")
 wait $! # a failed conversion ends here

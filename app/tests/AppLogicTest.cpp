@@ -13,6 +13,7 @@
 #include "PlaybackTestHost.h"
 #include "Player.h"
 #include "ShellRecorders.h"
+#include "TestWaits.h"
 #include "WinInput.h"
 #include "WindowRecorder.h"
 
@@ -46,13 +47,13 @@ std::string CaretText(HWND tree) {
 // Answers the thread's folder dialog with the folder: once the dialog shows,
 // its start selection is made; where it is not the folder (Wine's dialog at
 // times misses a start folder it was given), the folder is chosen in the
-// dialog as a user would, then OK is pressed. A dialog still up after 20 s
-// is cancelled, so a failure ends the test instead of holding it.
+// dialog as a user would, then OK is pressed. A dialog still up after a
+// step's wait is cancelled, so a failure ends the test instead of holding it.
 std::thread AnswerFolderDialog(const std::string& folder) {
   wininput::LoadDisplayDriver();
   return std::thread([thread = GetCurrentThreadId(), folder] {
     const std::string name = classlib::ExtractFileName(folder);
-    const ULONGLONG deadline = GetTickCount64() + 20000;
+    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
     bool chosen = false;
     while (GetTickCount64() < deadline) {
       Sleep(20);
@@ -333,7 +334,7 @@ TEST_F(AppLogic, SaveAsTheChosenFormat) {
   std::thread answer = AnswerFileDialog("kept.kzp");
   // The dialog asks whether to replace the file: yes.
   std::thread confirm([thread = GetCurrentThreadId()] {
-    for (const ULONGLONG deadline = GetTickCount64() + 20000; GetTickCount64() < deadline;) {
+    for (const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs; GetTickCount64() < deadline;) {
       Sleep(20);
       HWND box = nullptr;
       EnumThreadWindows(

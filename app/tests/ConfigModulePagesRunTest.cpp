@@ -53,7 +53,7 @@ TEST(ConfigModulePages, ScriptsListedWhateverTheExtensionsCaseAndOnlyAChosenRowI
   EXPECT_EQ(Text(Child(page, "Edit")), "DirectShowSource(\"{SOURCE}\")\r\nSharpen(0.3)");
   HWND use = Child(page, "Button", "Open files through Avisynth script");
   ClickBox(use);
-  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
   ASSERT_TRUE(run.Close(dialog, "OK"));
   const std::string saved = run.Saved();
   EXPECT_EQ(Attr(saved, "AviSynth", "Script"), "a.avs");
@@ -89,7 +89,7 @@ TEST(ConfigModulePages, UseWinLIRCConnectsAtOnceAndCancelClosesTheConnection) {
 
   HWND use = Child(page, "Button", "Use WinLIRC");
   ClickBox(use);
-  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(use, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
   fd_set ready;
   FD_ZERO(&ready);
   FD_SET(server, &ready);
@@ -98,7 +98,7 @@ TEST(ConfigModulePages, UseWinLIRCConnectsAtOnceAndCancelClosesTheConnection) {
   SOCKET client = accept(server, nullptr, nullptr);
   ASSERT_NE(client, INVALID_SOCKET);
   const DWORD connected = GetTickCount();
-  EXPECT_TRUE(WaitFor([&] { return Child(page, "TLabel", "Connected") != nullptr; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return Child(page, "TLabel", "Connected") != nullptr; }));
   EXPECT_LT(GetTickCount() - connected, 2000u) << "the state follows within a few timer ticks";
 
   ASSERT_TRUE(run.Close(dialog, "Cancel"));
@@ -324,7 +324,7 @@ TEST(ConfigModulePages, ANewIconSetReachesTheAssociatedTypesAndTheOldIconComesBa
     const int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
     ClickAt(list, 8, row * h + h / 2);
     if (iconSets) {
-      ASSERT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == row; }, 5000));
+      ASSERT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == row; }));
     }
     ASSERT_TRUE(run.Close(dialog, "OK"));
   };

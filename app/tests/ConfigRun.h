@@ -37,7 +37,7 @@ struct TConfigRun {
     HWND dialog = process.WaitForWindow("TfrConfig");
     if (dialog) {
       SetForegroundWindow(dialog);
-      WaitFor([&] { return GetForegroundWindow() == dialog; }, 3000);
+      WaitFor([&] { return GetForegroundWindow() == dialog; });
     }
     return dialog;
   }
@@ -49,7 +49,7 @@ struct TConfigRun {
     auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     for (int i = 0; i < index && item; ++i)
       item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-    EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item); }))
         << "category " << index;
   }
   // Presses the button and waits until the dialog is closed.

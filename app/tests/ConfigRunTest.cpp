@@ -206,7 +206,7 @@ TEST(ConfigRun, PagesFitTheirAreaAndCancelKeepsThePreferences) {
     SCOPED_TRACE(PageClasses[i]);
     run.SelectCategory(dialog, i);
     HWND page = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (page = Child(dialog, PageClasses[i])) && IsWindowVisible(page); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (page = Child(dialog, PageClasses[i])) && IsWindowVisible(page); }));
     for (HWND control : Descendants(page, "")) {
       RECT r{};
       GetWindowRect(control, &r);
@@ -287,11 +287,11 @@ TEST(ConfigRun, StayOnTopLeavesTheBandOnSomePages) {
   HWND dialog = run.OpenDialog();
   ASSERT_NE(dialog, nullptr);
   auto topmost = [&] { return (GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
-  EXPECT_TRUE(WaitFor(topmost, 2000));
+  EXPECT_TRUE(WaitFor(topmost));
   run.SelectCategory(dialog, 1);
-  EXPECT_TRUE(WaitFor([&] { return !topmost(); }, 2000)) << "Mouse leaves the band";
+  EXPECT_TRUE(WaitFor([&] { return !topmost(); })) << "Mouse leaves the band";
   run.SelectCategory(dialog, 0);
-  EXPECT_TRUE(WaitFor(topmost, 2000)) << "Interface takes it back";
+  EXPECT_TRUE(WaitFor(topmost)) << "Interface takes it back";
 }
 
 TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
@@ -311,10 +311,10 @@ TEST(ConfigRun, ReplayAfterTheDialogAndRestartAlertLast) {
   ASSERT_NE(renderer, nullptr);
   ASSERT_EQ(SendMessageA(renderer, CB_GETCURSEL, 0, 0), 1);
   Click(renderer);
-  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
   Keys({VK_DOWN});
   Keys({VK_RETURN});
-  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETCURSEL, 0, 0) == 2; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return SendMessageA(renderer, CB_GETCURSEL, 0, 0) == 2; }));
   run.SelectCategory(dialog, 6);
   ClickBox(Child(dialog, "Button", "Show CPU usage"));
   ASSERT_TRUE(run.Close(dialog, "OK"));
@@ -359,18 +359,18 @@ TEST(ConfigRun, TheFieldMenuPutsItsFieldOverTheSelection) {
   wininput::SettleDisplayEvents(fill);
   wininput::SendButton(MOUSEEVENTF_RIGHTDOWN);
   wininput::SendButton(MOUSEEVENTF_RIGHTUP);
-  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }));
   Keys({VK_ESCAPE});
-  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; }));
   SendMessageA(memo, EM_SETSEL, 0, -1);
   Click(fill);
-  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }));
   // General, its second field.
   Keys({VK_DOWN});
   Keys({VK_RIGHT});
   Keys({VK_DOWN});
   Keys({VK_RETURN});
-  EXPECT_TRUE(WaitFor([&] { return Text(memo) == "{TITLE}"; }, 5000)) << Text(memo);
+  EXPECT_TRUE(WaitFor([&] { return Text(memo) == "{TITLE}"; })) << Text(memo);
   ASSERT_TRUE(run.Close(dialog, "OK"));
   EXPECT_EQ(ReadPrefs(run.kz)["OSD.InfoStr"], "{TITLE}");
 }
@@ -406,10 +406,10 @@ TEST(ConfigRun, TheScreenModeMenuChoosesWhatOnlyOKStores) {
     wininput::SendScreenMove(0, 0);
     wininput::SettleDisplayEvents(button);
     PostMessageA(button, BM_CLICK, 0, 0);
-    if (!WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; }, 5000)) return "<no menu>";
+    if (!WaitFor([&] { return run.process.TopWindow("#32768") != nullptr; })) return "<no menu>";
     for (int i = 0; i < downs; ++i) Keys({VK_DOWN});
     Keys({VK_RETURN});
-    WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; }, 5000);
+    WaitFor([&] { return run.process.TopWindow("#32768") == nullptr; });
     return Text(button);
   };
   EXPECT_EQ(choose(2), caption(modes[1]));
@@ -458,5 +458,5 @@ TEST(ConfigRun, APackageGivesThePlaylistPreviewItsSelectionColour) {
   POINT selected{client.right - 6, 2 * h + h / 2};
   ClientToScreen(preview, &selected);
   const auto colour = [&] { return wininput::ScreenPixel(selected.x, selected.y); };
-  EXPECT_TRUE(WaitFor([&] { return colour() == RGB(0xC0, 0x30, 0x10); }, 5000)) << std::hex << colour();
+  EXPECT_TRUE(WaitFor([&] { return colour() == RGB(0xC0, 0x30, 0x10); })) << std::hex << colour();
 }

@@ -116,7 +116,7 @@ TEST(ConfigTextsRun, EveryRussianCaptionFitsItsControlOnEveryPage) {
     ASSERT_NE(item, nullptr);
     SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     HWND page = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (page = Child(dialog, PageClasses[i])) && IsWindowVisible(page); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (page = Child(dialog, PageClasses[i])) && IsWindowVisible(page); }));
     RECT pageRect{};
     GetWindowRect(page, &pageRect);
     for (HWND control : Descendants(page, "")) {

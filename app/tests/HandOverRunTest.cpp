@@ -40,7 +40,8 @@ public:
       DestroyWindow(window_);
       UnregisterClassA(className, wc.hInstance);
     });
-    if (WaitForSingleObject(ready_, 30000) != WAIT_OBJECT_0) ADD_FAILURE() << "the window's thread made no window in 30 s";
+    if (WaitForSingleObject(ready_, testwaits::StepMs) != WAIT_OBJECT_0)
+      ADD_FAILURE() << "the window's thread made no window";
   }
   ~TWindowThatTakesNothing() {
     SetEvent(release_);

@@ -91,13 +91,13 @@ std::string HintOver(HWND control) {
   DWORD pid = 0;
   GetWindowThreadProcessId(control, &pid);
   PostMessageA(GetAncestor(control, GA_ROOT), WM_MOUSEMOVE, 0, 0);
-  WaitFor([&] { return ShownHint(pid).empty(); }, 5000);
+  WaitFor([&] { return ShownHint(pid).empty(); });
   RECT r{};
   GetWindowRect(control, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
   std::string text;
-  WaitFor([&] { return !(text = ShownHint(pid)).empty(); }, 5000);
+  WaitFor([&] { return !(text = ShownHint(pid)).empty(); });
   return text;
 }
 } // namespace
@@ -265,7 +265,7 @@ TEST(KZRun, AHandOverWaitsForTheOneBeforeItsAlert) {
   HandOver("3913272009000|C:\\|KZ.exe b.avi");
   // The alert's loop runs the timer (every 100 ms) a few times; on a busy
   // machine perhaps none, which lets this pass.
-  SendMessageTimeoutA(alert, WM_NULL, 0, 0, SMTO_NORMAL, 20000, nullptr);
+  SendMessageTimeoutA(alert, WM_NULL, 0, 0, SMTO_NORMAL, Timeout, nullptr);
   Sleep(500);
   EXPECT_EQ(Count(kz.Messages(), "Core.PlayParam(3913272009000"), 0) << "taken inside the alert of the one before";
   PostMessageA(alert, WM_CLOSE, 0, 0);
@@ -397,7 +397,7 @@ TEST(KZRun, TwoStartsAtTheSameInstantLeaveOnePlayer) {
     process[0].Resume();
     process[1].Resume();
     const HANDLE handles[] = {process[0].Handle(), process[1].Handle()};
-    const DWORD ended = WaitForMultipleObjects(2, handles, FALSE, Timeout);
+    const DWORD ended = WaitForMultipleObjects(2, handles, FALSE, EndTimeout);
     ASSERT_LT(ended, WAIT_OBJECT_0 + 2) << "both became players";
     const int other = ended == WAIT_OBJECT_0 ? 0 : 1, player = 1 - other; // other: the one that ended
     EXPECT_EQ(process[other].Wait(), 0);

@@ -6,6 +6,7 @@
 #include "PlaybackTestHost.h"
 #include "PlayList.h"
 #include "Player.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
   std::int64_t Position() { return Helper().GetPosition(); }
   OAFilterState GraphState() {
     OAFilterState state = State_Stopped;
-    Helper().MediaControl->GetState(1000, &state);
+    Helper().MediaControl->GetState(testwaits::StepMs, &state);
     return state;
   }
   // Play, stop and fast-play buttons down.

@@ -219,7 +219,7 @@ public:
     ComPtr<IMediaControl> control;
     OAFilterState state = -1;
     IUnknown* graph = Graph();
-    if (!graph || FAILED(graph->QueryInterface(IID_PPV_ARGS(&control))) || control->GetState(2000, &state) != S_OK)
+    if (!graph || FAILED(graph->QueryInterface(IID_PPV_ARGS(&control))) || control->GetState(testwaits::StepMs, &state) != S_OK)
       return -1;
     return state;
   }

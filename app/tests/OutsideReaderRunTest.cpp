@@ -98,10 +98,10 @@ public:
   TGraphViewer(const TGraphViewer&) = delete;
   TGraphViewer& operator=(const TGraphViewer&) = delete;
 
-  // Whether reads go on returning: three more within 10 s.
+  // Whether reads go on returning: three more within a step's wait.
   bool Answered() const {
     const int from = shared_->reads;
-    const ULONGLONG deadline = GetTickCount64() + 10000;
+    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
     while (GetTickCount64() < deadline) {
       if (shared_->reads >= from + 3) return true;
       Sleep(50);
@@ -379,7 +379,7 @@ private:
 
 bool WindowAnswers(HWND main) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+  return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, testwaits::StepMs, &result) != 0;
 }
 
 // Whether a shown OSD panel of the window shows a text that begins so.
@@ -388,7 +388,8 @@ bool ShowsMessage(HWND main, const std::string& start) {
   for (HWND panel : wininput::Descendants(main, "TOSDPanel")) {
     wchar_t shown[1024] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(panel, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(shown), SMTO_NORMAL, 5000, &copied);
+    SendMessageTimeoutW(panel, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(shown), SMTO_NORMAL, testwaits::StepMs,
+                        &copied);
     if (IsWindowVisible(panel) && std::wstring(shown, copied).rfind(wide, 0) == 0) return true;
   }
   return false;
@@ -406,9 +407,9 @@ TEST_F(OutsideReader, AViewerReadingTheGraphWhileAFileOpensHangsNothing) {
   EXPECT_TRUE(viewer.Answered()) << "a read of the graph does not return";
   ASSERT_TRUE(WindowAnswers(Main)) << "the window does not answer\n" << Kz().Log();
 
-  // The bound of 30 s from the opening's start.
+  // The opening's bound from its start.
   const auto toldTooLong = [&] { return ShowsMessage(Main, "The file took too long to open"); };
-  const ULONGLONG deadline = GetTickCount64() + 90000;
+  const ULONGLONG deadline = GetTickCount64() + testwaits::OpeningMs;
   while (!toldTooLong() && GetTickCount64() < deadline) Sleep(100);
   ASSERT_TRUE(toldTooLong()) << "the opening's bound did not end it\n" << Kz().Log();
   EXPECT_TRUE(viewer.Answered()) << "a read of the given-up graph does not return";

@@ -2,6 +2,8 @@
 // presses, descendants by class, the file dialog of a thread, screen pixels.
 #pragma once
 
+#include "TestWaits.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -175,7 +177,7 @@ inline void SettleDisplayEvents(HWND wnd) {
   HANDLE process = pid == GetCurrentProcessId() ? nullptr : OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
   const auto takeEvents = [&] {
     if (thread != GetCurrentThreadId()) {
-      SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, 20000, nullptr);
+      SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, testwaits::StepMs, nullptr);
       return;
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
@@ -186,7 +188,7 @@ inline void SettleDisplayEvents(HWND wnd) {
     }
   };
   for (int round = 0; round < 2; ++round) {
-    if (process) WaitForInputIdle(process, 20000);
+    if (process) WaitForInputIdle(process, testwaits::StepMs);
     takeEvents();
     HDC screen = GetDC(nullptr);
     GetPixel(screen, 0, 0);
@@ -226,7 +228,7 @@ inline void SendChord(HWND target, std::initializer_list<WORD> keys) {
   };
   settle();
   for (WORD m : modifiers) SendKey(m, false);
-  const ULONGLONG deadline = GetTickCount64() + 20000;
+  const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
   while (!modifiers.empty()) {
     settle();
     std::vector<INPUT> again;
@@ -307,14 +309,14 @@ inline void LoadDisplayDriver() {
 
 // Waits on a thread of its own for the calling thread's open or save dialog,
 // lets seen() look at it, types the names into its name box and presses the
-// button. Gives up once *stop is set, or after 20 s, when it cancels a dialog
+// button. Gives up once *stop is set, or after a step's wait, when it cancels a dialog
 // still up so that the caller's call returns.
 inline std::thread AnswerFileDialog(const std::string& names, int button = IDOK,
                                     std::function<void(HWND dialog)> seen = {},
                                     const std::atomic<bool>* stop = nullptr) {
   LoadDisplayDriver();
   return std::thread([thread = GetCurrentThreadId(), names, button, seen = std::move(seen), stop] {
-    const ULONGLONG deadline = GetTickCount64() + 20000;
+    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
     while (!(stop && *stop)) {
       if (GetTickCount64() >= deadline) {
         if (HWND dialog = FindDialog(thread)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);

@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "Grids.h"
 #include "Menus.h"
+#include "TestWaits.h"
 #include "WinInput.h"
 #include "WinTestUtil.h"
 
@@ -62,7 +63,7 @@ public:
   void ShowInFront() {
     Show();
     SetForegroundWindow(Handle());
-    EXPECT_TRUE(wintest::RunUntil([&] { return GetForegroundWindow() == Handle(); }, 10000))
+    EXPECT_TRUE(wintest::RunUntil([&] { return GetForegroundWindow() == Handle(); }))
         << wintest::ForegroundOwner();
     wintest::Settle(50);
   }
@@ -85,7 +86,7 @@ TColor PaintedPixel(TWinControl& c, int x, int y) {
 
 // Waits for a visible window of the class of this process (never another
 // program's on the shared display) on another thread's behalf.
-HWND WaitForWindow(const char* cls, int timeoutMs = 20000) {
+HWND WaitForWindow(const char* cls, int timeoutMs = testwaits::StepMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
     if (HWND found = wininput::TopWindowOf(GetCurrentProcessId(), cls)) return found;
     Sleep(20);
@@ -169,8 +170,8 @@ TEST(Controls, ListBoxSortsSelectsByClickAndDrawsOwnItems) {
   EXPECT_EQ(list.ItemIndex(), 3);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(drawn.ItemRect(1).Height(), 21);
-  EXPECT_TRUE(wintest::RunUntil([&] { return std::find(painted.begin(), painted.end(), 2) != painted.end(); }, 10000));
-  EXPECT_TRUE(wintest::RunUntil([&] { return ScreenPixel(drawn, 5, 5) == clRed; }, 10000))
+  EXPECT_TRUE(wintest::RunUntil([&] { return std::find(painted.begin(), painted.end(), 2) != painted.end(); }));
+  EXPECT_TRUE(wintest::RunUntil([&] { return ScreenPixel(drawn, 5, 5) == clRed; }))
       << "the list's own drawing shows";
 
   Click(checks, 6, checks.ItemRect(1).Top + 6);
@@ -340,7 +341,7 @@ TEST(Controls, GridDrawsCellsMovesByMouseAndLetsKeysBeConsumed) {
     if (consume) key = 0;
   };
   f.ShowInFront();
-  EXPECT_TRUE(wintest::RunUntil([&] { return !drawn.empty(); }, 10000)) << "the event runs after each cell is drawn";
+  EXPECT_TRUE(wintest::RunUntil([&] { return !drawn.empty(); })) << "the event runs after each cell is drawn";
 
   const TRect cell = grid.CellRect(1, 2);
   Click(grid, cell.Left + 5, cell.Top + 5);
@@ -391,7 +392,7 @@ TEST(Controls, PopupMenuBreaksColumnsAndRunsThePickedItem) {
     // They go to the menu's own thread, whichever window has the focus.
     wininput::PostKeys(popup, {VK_DOWN, VK_RETURN});
     // A menu that took no keys ends, so the test fails instead of hanging.
-    for (int waited = 0; IsWindowVisible(popup) && waited < 20000; waited += 20) Sleep(20);
+    for (int waited = 0; IsWindowVisible(popup) && waited < testwaits::StepMs; waited += 20) Sleep(20);
     if (IsWindowVisible(popup)) EndMenu();
   });
   TMenuItem* picked = menu.Popup(200, 200);

@@ -7,6 +7,8 @@
 //                                it brings to the foreground once, and
 //                                prints how many the box received; exits
 //                                with 1 unless it received them all.
+#include "TestWaits.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -55,7 +57,8 @@ int Type(int count) {
                               GetModuleHandleA(nullptr), nullptr);
   SetForegroundWindow(wnd);
   SetFocus(edit);
-  for (int i = 0; i < 200 && (GetForegroundWindow() != wnd || GetFocus() != edit); ++i) {
+  const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
+  while ((GetForegroundWindow() != wnd || GetFocus() != edit) && GetTickCount64() < deadline) {
     Pump();
     Sleep(50);
   }

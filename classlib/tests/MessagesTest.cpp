@@ -3,6 +3,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "TestSupport.h"
+#include "TestWaits.h"
 #include "WinTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,8 @@ TEST(Timer, FiresThroughTheMessageLoopUntilDisabled) {
   const DWORD mainThread = GetCurrentThreadId();
   std::atomic<bool> done{false};
   std::thread watchdog([&] {
-    for (int i = 0; i < 500 && !done; ++i) Sleep(10);
+    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
+    while (!done && GetTickCount64() < deadline) Sleep(10);
     if (!done) PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
   });
   Application.ShowMainForm = false;
@@ -224,7 +226,7 @@ TEST(UtilWindow, ReceivesCopyDataFromAnotherThreadAndProcess) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  EXPECT_TRUE(RunUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 20000));
+  EXPECT_TRUE(RunUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, testwaits::ProgramRunMs));
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);

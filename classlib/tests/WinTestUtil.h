@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Forms.h"
+#include "TestWaits.h"
 
 #include <chrono>
 #include <functional>
@@ -12,7 +13,7 @@ namespace wintest {
 
 // Runs the application's message loop step by step until done() or the
 // timeout; returns done(). A thread timer keeps the loop from waiting long.
-inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = testwaits::StepMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   const UINT_PTR wake = SetTimer(nullptr, 0, 10, nullptr);
   bool result = done();
@@ -34,7 +35,7 @@ inline void Settle(int ms = 100) {
 // or in a control's own: the input is handled, however slow the machine.
 // False when that did not happen within the deadline (the input went to
 // another thread's window).
-inline bool SendInputHandled(std::vector<INPUT> in, int lastKey, int timeoutMs = 10000) {
+inline bool SendInputHandled(std::vector<INPUT> in, int lastKey, int timeoutMs = testwaits::StepMs) {
   struct TWatch {
     int key = 0;
     bool released = false;

@@ -1,4 +1,5 @@
 // The clipboard opened while another thread's window holds it.
+#include "TestWaits.h"
 #include "WinUtils.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 // A thread whose window holds the clipboard open until let go.
 class THolder {
 public:
-  THolder() : thread_([this] { Run(); }) { WaitForSingleObject(held_, 20000); }
+  THolder() : thread_([this] { Run(); }) { WaitForSingleObject(held_, testwaits::StepMs); }
   ~THolder() {
     LetGo();
     thread_.join();
@@ -23,7 +24,7 @@ public:
   // Returns once the clipboard is closed.
   void LetGo() {
     SetEvent(letGo_);
-    WaitForSingleObject(closed_, 20000);
+    WaitForSingleObject(closed_, testwaits::StepMs);
   }
 
 private:
@@ -31,7 +32,7 @@ private:
     HWND wnd = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     holds_ = wnd && OpenClipboard(wnd);
     SetEvent(held_);
-    WaitForSingleObject(letGo_, 20000);
+    WaitForSingleObject(letGo_, testwaits::StepMs);
     if (holds_) CloseClipboard();
     SetEvent(closed_);
     if (wnd) DestroyWindow(wnd);

@@ -3,6 +3,7 @@
 
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ private:
       request_.append(buffer, static_cast<std::size_t>(n));
     }
     SetEvent(received_);
-    if (holding_) WaitForSingleObject(release_, 30000);
+    // Held longer than the test waits for anything.
+    if (holding_) WaitForSingleObject(release_, 2 * testwaits::StepMs);
     for (std::size_t sent = 0; sent < response_.size();) {
       const int n = send(peer, response_.data() + sent, static_cast<int>(std::min<std::size_t>(response_.size() - sent, 65536)), 0);
       if (n <= 0) break;
@@ -128,7 +130,7 @@ TEST(AutoUpdateDownload, TheCheckPostsItsResultsToTheMainWindow) {
   ASSERT_TRUE(check);
   MSG msg{};
   bool posted = false;
-  for (DWORD start = GetTickCount(); !posted && GetTickCount() - start < 20000;) {
+  for (DWORD start = GetTickCount(); !posted && GetTickCount() - start < testwaits::StepMs;) {
     if (PeekMessageA(&msg, window, WM_CHECKUPDATE, WM_CHECKUPDATE, PM_REMOVE)) posted = true;
     else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
   }
@@ -153,15 +155,15 @@ TEST(AutoUpdateDownload, ADownloadEndsWhenTheProgramEnds) {
   std::unique_ptr<TUpdateCheck> check =
       StartUpdateCheck(server.Address(), program, window,
                        [returned](const std::string& address, const std::string& target, TDownloadCancel& cancel) {
-                         const bool ok = DownloadToFile(address, target, 60000, &cancel);
+                         const bool ok = DownloadToFile(address, target, 2 * testwaits::StepMs, &cancel);
                          SetEvent(returned);
                          return ok;
                        });
   ASSERT_TRUE(check);
-  ASSERT_TRUE(server.Received(20000));
+  ASSERT_TRUE(server.Received(testwaits::StepMs));
   check.reset();
   // The server still holds its answer.
-  EXPECT_EQ(WaitForSingleObject(returned, 20000), WAIT_OBJECT_0) << "the download did not end";
+  EXPECT_EQ(WaitForSingleObject(returned, testwaits::StepMs), WAIT_OBJECT_0) << "the download did not end";
   server.Release();
   server.Request();
   MSG msg{};
@@ -186,14 +188,14 @@ TEST(AutoUpdateDownload, ACheckThatEndsAfterTheProgramWritesNothing) {
   std::unique_ptr<TUpdateCheck> check = StartUpdateCheck(
       server.Address(), program, window,
       [downloaded](const std::string& address, const std::string& target, TDownloadCancel& cancel) {
-        const bool ok = DownloadToFile(address, target, 10000, &cancel);
+        const bool ok = DownloadToFile(address, target, testwaits::StepMs, &cancel);
         SetEvent(downloaded);
         // Returns once the owner is going.
-        WaitForSingleObject(cancel.Event(), 20000);
+        WaitForSingleObject(cancel.Event(), testwaits::StepMs);
         return ok;
       });
   ASSERT_TRUE(check);
-  ASSERT_EQ(WaitForSingleObject(downloaded, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(downloaded, testwaits::StepMs), WAIT_OBJECT_0);
   EXPECT_EQ(testsupport::ReadFile(dir / "autoupdate.xml"), Body);
   check.reset();
   MSG msg{};

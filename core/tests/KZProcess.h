@@ -3,6 +3,7 @@
 // and checks of the logged messages.
 #pragma once
 
+#include "ProgramWaits.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WinInput.h"
@@ -20,7 +21,13 @@
 
 namespace kzrun {
 constexpr UINT WM_PLAYERCOMMAND = 0x89C8;
-constexpr int Timeout = 20000;
+// A wait for what the program does: as long as the longest step it bounds
+// itself (an opening) may take, and a step more for the test's own. Every
+// wait of the run tests takes it unless it says why it takes another.
+constexpr int Timeout = testwaits::OpeningMs;
+// A wait for the program's end: a start may first wait for a running copy
+// as long as a hand-over may take.
+constexpr int EndTimeout = testwaits::HandOverMs;
 
 // Prints where a wait gave up and what the test could see then (GaveUp is
 // defined below, with what it reads).
@@ -166,7 +173,7 @@ public:
   void Resume() { ResumeThread(pi_.hThread); }
   HANDLE Handle() const { return pi_.hProcess; }
   // The exit code, or -1 when the process did not end in time.
-  int Wait(int timeoutMs = Timeout, const std::source_location at = std::source_location::current()) {
+  int Wait(int timeoutMs = EndTimeout, const std::source_location at = std::source_location::current()) {
     if (!started_) {
       GaveUp(NotStarted(), at);
       return -1;

@@ -5,6 +5,7 @@
 #include "OtherGlobalVars.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "TestWaits.h"
 #include "WinInput.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ struct TTestWindow {
 std::thread AnswerDialog(WPARAM command) {
   wininput::LoadDisplayDriver();
   return std::thread([command] {
-    for (const ULONGLONG deadline = GetTickCount64() + 20000; GetTickCount64() < deadline;) {
+    for (const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs; GetTickCount64() < deadline;) {
       HWND dialog = nullptr;
       while ((dialog = FindWindowExA(nullptr, dialog, "#32770", nullptr))) {
         DWORD pid = 0;
@@ -183,12 +184,13 @@ TEST(SystemHelperWin, DetectDivXSM) {
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              &startup, &process));
-  for (int i = 0; i < 100 && !DivXSMRunning; ++i) {
+  const ULONGLONG deadline = GetTickCount64() + testwaits::ProgramRunMs;
+  while (!DivXSMRunning && GetTickCount64() < deadline) {
     Sleep(50);
     DetectDivXSM();
   }
   TerminateProcess(process.hProcess, 0);
-  WaitForSingleObject(process.hProcess, 5000);
+  WaitForSingleObject(process.hProcess, testwaits::StepMs);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   EXPECT_TRUE(DivXSMRunning);

@@ -1,4 +1,5 @@
 #include "AMThread.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(AMThread, WorkerAnswersInMultithreadedApartmentAndRestartsAfterClose) {
   EchoWorker w;
   ASSERT_TRUE(w.CreateThread());
   EXPECT_FALSE(w.CreateThread());
-  ASSERT_TRUE(w.ready.Wait(5000));
+  ASSERT_TRUE(w.ready.Wait(testwaits::StepMs));
   EXPECT_TRUE(w.multithreaded);
   EXPECT_TRUE(w.noneAtStart);
   EXPECT_EQ(w.untouched, 0xDEADu);

@@ -1,6 +1,7 @@
 // The layer's pins: IPin on both sides, the pin and media type
 // enumerators, and IMemInputPin of the input pin.
 #include "LayerTestSupport.h"
+#include "TestWaits.h"
 
 #include <functional>
 
@@ -662,7 +663,7 @@ TEST_F(IMemInputPinTest, RefusedTypeChangeEndsTheStreamAndTellsTheGraph) {
   EXPECT_EQ(1, sink.endOfStreams);
   long code = 0;
   LONG_PTR param1 = 0, param2 = 0;
-  ASSERT_EQ(S_OK, events->GetEvent(&code, &param1, &param2, 5000));
+  ASSERT_EQ(S_OK, events->GetEvent(&code, &param1, &param2, testwaits::StepMs));
   EXPECT_EQ(EC_ERRORABORT, code);
   EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, HRESULT(param1));
   events->FreeEventParams(code, param1, param2);

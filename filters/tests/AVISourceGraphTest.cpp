@@ -2,6 +2,7 @@
 // grabber and a null renderer, and what arrives is compared with what
 // Wine's own AVI Splitter delivers for the same file.
 #include "SourceTestSupport.h"
+#include "TestWaits.h"
 
 #include <qedit.h>
 #include <uuids.h>
@@ -131,7 +132,7 @@ public:
   bool RunToEnd() {
     if (FAILED(control->Run())) return false;
     long code = 0;
-    return events->WaitForCompletion(20000, &code) == S_OK && code == EC_COMPLETE;
+    return events->WaitForCompletion(testwaits::StepMs, &code) == S_OK && code == EC_COMPLETE;
   }
 
   // The grabbers release their callbacks when the graph frees them.
@@ -223,7 +224,7 @@ TEST(AVISourceGraph, SeekThroughTheGraphRestartsThePin) {
   EXPECT_EQ(20000000, duration);
   ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
   OAFilterState state;
-  ASSERT_EQ(S_OK, g.control->GetState(10000, &state));
+  ASSERT_EQ(S_OK, g.control->GetState(testwaits::StepMs, &state));
   Collector& c = *g.collectors[0];
   LONGLONG position = 15000000;
   ASSERT_EQ(S_OK, g.seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));

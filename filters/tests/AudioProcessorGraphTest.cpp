@@ -4,6 +4,7 @@
 #include "AudioProcessor.h"
 #include "ProcessorGraph.h"
 #include "PushSource.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,7 @@ struct Pushed {
     EXPECT_EQ(S_OK, source->Push(bytes, 0));
     source->EndOfStream();
     long code = 0;
-    EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+    EXPECT_EQ(S_OK, g.events->WaitForCompletion(testwaits::StepMs, &code));
     g.control->Stop();
     return g.collector.Joined();
   }
@@ -461,7 +462,7 @@ TEST_F(AudioGraph, AFormatChangeFromUpstreamGoesOnWithItsSample) {
   EXPECT_EQ(S_OK, second->Push(three, 2));
   second->EndOfStream();
   long code = 0;
-  EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(testwaits::StepMs, &code));
   g.control->Stop();
 
   const std::vector<Bytes> samples = g.collector.Samples();

@@ -5,6 +5,7 @@
 
 #include "BaseFilter.h"
 #include "MediaType.h"
+#include "TestWaits.h"
 
 #include <windows.h>
 #include <dshow.h>
@@ -66,7 +67,7 @@ inline ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int n = 
 }
 
 // Waits for a condition with a generous deadline.
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = testwaits::StepMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end)
@@ -190,7 +191,7 @@ public:
     if (FAILED(control->Run()))
       return false;
     long code = 0;
-    const HRESULT hr = events->WaitForCompletion(20000, &code);
+    const HRESULT hr = events->WaitForCompletion(testwaits::StepMs, &code);
     control->Stop();
     return hr == S_OK && code == EC_COMPLETE;
   }

@@ -3,6 +3,7 @@
 // from upstream only as far as downstream accepts it.
 #include "ProcessorGraph.h"
 #include "PushSource.h"
+#include "TestWaits.h"
 #include "VideoProcessor.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ std::vector<BYTE> PausedPicture(TestGraph& g, TPushSource* source, const Bytes& 
     return image;
   std::thread pusher([&] { source->Push(frame, 0); });
   OAFilterState state = State_Stopped;
-  EXPECT_EQ(S_OK, g.control->GetState(20000, &state));
+  EXPECT_EQ(S_OK, g.control->GetState(testwaits::StepMs, &state));
   ComPtr<IBasicVideo> video;
   g.graph->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(video.GetAddressOf()));
   long size = static_cast<long>(image.size());
@@ -308,7 +309,7 @@ TEST_F(VideoFormats, ALargerFrameFromUpstreamGetsBuffersAndATypeOfItsSize) {
     EXPECT_EQ(S_OK, source->Push(Grey(128, 96, 100), 2));
     source->EndOfStream();
     long code = 0;
-    EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+    EXPECT_EQ(S_OK, g.events->WaitForCompletion(testwaits::StepMs, &code));
     g.control->Stop();
 
     const std::vector<Bytes> frames = g.collector.Samples();
@@ -358,7 +359,7 @@ TEST_F(VideoFormats, ASizeDownstreamRefusesEndsTheStreamWithAnError) {
   EXPECT_TRUE(FAILED(source->Push(Grey(32, 24, 100), 1, &other)));
   long code = 0;
   LONG_PTR param1 = 0, param2 = 0;
-  while (g.events->GetEvent(&code, &param1, &param2, 5000) == S_OK && code != EC_ERRORABORT)
+  while (g.events->GetEvent(&code, &param1, &param2, testwaits::StepMs) == S_OK && code != EC_ERRORABORT)
     g.events->FreeEventParams(code, param1, param2);
   EXPECT_EQ(EC_ERRORABORT, code);
   EXPECT_TRUE(FAILED(static_cast<HRESULT>(param1)));

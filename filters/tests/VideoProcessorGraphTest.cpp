@@ -2,6 +2,7 @@
 // splitter, the processor, a sample grabber and a null renderer.
 #include "ProcessorGraph.h"
 #include "PushSource.h"
+#include "TestWaits.h"
 #include "VideoProcessor.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST_F(VideoGraph, APictureOfANewSizeFromUpstreamIsTurnedAtThatSize) {
   EXPECT_EQ(S_OK, source->Push(small, 1, &smallType));
   source->EndOfStream();
   long code = 0;
-  EXPECT_EQ(S_OK, g.events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(testwaits::StepMs, &code));
   g.control->Stop();
 
   const std::vector<Bytes> frames = g.collector.Samples();

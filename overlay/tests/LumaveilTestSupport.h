@@ -4,6 +4,7 @@
 
 #include "ComBase.h"
 #include "ModuleConfig.h"
+#include "TestWaits.h"
 
 #include <windows.h>
 #include <dshow.h>
@@ -191,7 +192,7 @@ public:
     if (FAILED(control->Run()))
       return false;
     long code = 0;
-    HRESULT hr = events->WaitForCompletion(20000, &code);
+    HRESULT hr = events->WaitForCompletion(testwaits::StepMs, &code);
     control->Stop();
     return hr == S_OK && code == EC_COMPLETE;
   }

@@ -2,6 +2,7 @@
 // registry keys it writes and removes.
 #include "Guids.h"
 #include "LumaveilTestSupport.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ DWORD RunAndWait(std::string command) {
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return DWORD(-1);
-  WaitForSingleObject(process.hProcess, 60000);
+  WaitForSingleObject(process.hProcess, testwaits::ProgramRunMs);
   DWORD code = DWORD(-1);
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);

@@ -8,6 +8,7 @@
 #include "GraphRender.h"
 #include "HangingFilters.h"
 #include "PlaybackTestHost.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(GraphSeek, FilmWithSoundSeeksWhilePlayingAndPausedAndPlaysOnToItsEnd) {
   Helper.OnComplete = [&](TDirectShowHelper*) { complete = true; };
   const auto state = [&] {
     OAFilterState s = -1;
-    if (Helper.MediaControl) Helper.MediaControl->GetState(1000, &s);
+    if (Helper.MediaControl) Helper.MediaControl->GetState(testwaits::StepMs, &s);
     return s;
   };
   Helper.Pause();
@@ -83,7 +84,6 @@ using hanging_test::THangingFilter;
 using hanging_test::THangingSelector;
 
 TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
-  Helper.StateChangeTimeout = 1000;
   const struct {
     const char* what;
     std::function<void(TDirectShowHelper&)> act;
@@ -102,7 +102,11 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
     Helper.VideoWidth = 160;
     Helper.Pause();
 
+    // A short bound for the stop that hangs alone: the graph's other state
+    // changes keep the program's, however busy the machine.
+    Helper.StateChangeTimeout = 1000;
     c.act(Helper);
+    Helper.StateChangeTimeout = bounds::StateChangeMs;
     EXPECT_FALSE(filter->LetGoByItself()) << c.what << ": the helper waited for the graph";
     EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is given up"))
         << c.what;
@@ -135,7 +139,6 @@ TEST_F(GraphSeek, GraphThatNeverStopsIsAbandonedAndTheHelperGoesOn) {
 }
 
 TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
-  Helper.StateChangeTimeout = 1000;
   Helper.BuildGraph();
   ComPtr<THangingSelector> filter = new THangingSelector;
   ASSERT_HRESULT_SUCCEEDED(Helper.AddFilter(static_cast<IBaseFilter*>(filter.Get()), "Hanging selector"));
@@ -143,6 +146,8 @@ TEST_F(GraphSeek, AudioTrackSwitchOfAGraphThatNeverStopsGivesTheGraphUp) {
   ASSERT_EQ(Helper.AudioRendererCount(), 0);
   ASSERT_TRUE(Helper.HasAudioStreamSelector());
 
+  // A short bound for the stop that hangs alone.
+  Helper.StateChangeTimeout = 1000;
   Helper.SelectAudioStream(2);
   EXPECT_FALSE(filter->LetGoByItself()) << "the switch waited for the graph";
   EXPECT_TRUE(Logged("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms; the graph is given up"));

@@ -213,7 +213,6 @@ TEST_F(GraphState, OnlyTheGraphThatHangsIsGivenUpWhenAnotherTookItsPlaceMeanwhil
 // The voice clips' graph whose Stop hangs: a clip that is to play and the
 // player's end give it up without waiting for it.
 TEST_F(GraphState, TheVoiceClipsGraphThatNeverStopsIsGivenUp) {
-  Helper.StateChangeTimeout = 1000;
   testsupport::TTempDir dir("voice_hang");
   std::filesystem::copy_file(testsupport::HostPath(MEDIA_FIXTURES_DIR "/tone.mp3"), dir / "0001.mp3");
   const struct {
@@ -230,7 +229,10 @@ TEST_F(GraphState, TheVoiceClipsGraphThatNeverStopsIsGivenUp) {
     ComPtr<THangingFilter> filter = new THangingFilter;
     ASSERT_HRESULT_SUCCEEDED(voice->Graph->AddFilter(filter.Get(), L"Hanging"));
     ASSERT_HRESULT_SUCCEEDED(voice->Control->Run());
+    // A short bound for the stop that hangs alone.
+    Helper.StateChangeTimeout = 1000;
     c.act(voice);
+    Helper.StateChangeTimeout = bounds::StateChangeMs;
     EXPECT_FALSE(filter->LetGoByItself()) << c.what << ": the voice player waited for its graph";
     EXPECT_EQ(CountLogged(Abandoned), ++given) << c.what;
     if (voice) {
@@ -259,7 +261,6 @@ dshowbase::CMediaType PCMType() {
 // and running its graph itself: on the helper's way, so that a graph that
 // never stops is given up.
 TEST_F(GraphState, TheAudioProcessorsTrackSwitchTakesTheHelpersWay) {
-  Helper.StateChangeTimeout = 1000;
   Host.SetPref("Sound.Equalizer.Enabled", "1");
   Helper.BuildGraph();
   ComPtr<IBaseFilter> processor = Helper.FindAudioProcessor();
@@ -286,6 +287,8 @@ TEST_F(GraphState, TheAudioProcessorsTrackSwitchTakesTheHelpersWay) {
   ASSERT_HRESULT_SUCCEEDED(
       processor->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(select.GetAddressOf())));
 
+  // A short bound for the stop that hangs alone.
+  Helper.StateChangeTimeout = 1000;
   EXPECT_TRUE(FAILED(select->Enable(1, AMSTREAMSELECTENABLE_ENABLE)));
   EXPECT_FALSE(filter->LetGoByItself()) << "the switch waited for the graph";
   EXPECT_TRUE(Logged(Abandoned)) << Host.LogText();

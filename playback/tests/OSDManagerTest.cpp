@@ -9,6 +9,7 @@
 #include "ProcessorGraph.h"
 #include "SubVoice.h"
 #include "Subtitles.h"
+#include "TestWaits.h"
 #include "VideoProcessor.h"
 #include "YUY2Passes.h"
 
@@ -309,7 +310,7 @@ TEST(SubVoicePlayer, PlaysEachLinesClipOnce) {
     return TDirectShowHelper::GetFilterName(f) == "Default DirectSound Device";
   }));
   OAFilterState state = State_Stopped;
-  voice.Control->GetState(5000, &state);
+  voice.Control->GetState(testwaits::StepMs, &state);
   EXPECT_EQ(state, State_Running);
   voice.SetLine(1);
   EXPECT_EQ(filters(), first) << "the same line does not play again";
@@ -319,7 +320,7 @@ TEST(SubVoicePlayer, PlaysEachLinesClipOnce) {
   voice.SetLine(1);
   const std::vector<IBaseFilter*> again = filters();
   EXPECT_EQ(again.size(), first.size()) << "the old filters were removed before the clip was rendered again";
-  voice.Control->GetState(5000, &state);
+  voice.Control->GetState(testwaits::StepMs, &state);
   EXPECT_EQ(state, State_Running);
 }
 

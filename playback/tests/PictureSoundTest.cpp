@@ -9,6 +9,7 @@
 #include "SoundGlobal.h"
 #include "SoundOut.h"
 #include "StreamSelectSplitter.h"
+#include "TestWaits.h"
 #include "VideoProcessor.h"
 #include "VideoPropsModel.h"
 
@@ -90,7 +91,7 @@ TEST_F(PictureSound, PausedFrameIsSavedAsABitmap) {
   for (std::size_t at = 54; at < file.size(); at += 4)
     ASSERT_EQ(Read32(file, at) & 0xFFFFFF, 0x3366CCu) << "pixel at " << at;
   OAFilterState state = State_Running;
-  Helper.MediaControl->GetState(1000, &state);
+  Helper.MediaControl->GetState(testwaits::StepMs, &state);
   EXPECT_EQ(state, State_Paused) << "a paused graph stays paused";
   Helper.ClearGraph();
 }

@@ -4,6 +4,7 @@
 #include "GraphLog.h"
 #include "Player.h"
 #include "PlaybackTestHost.h"
+#include "ProgramWaits.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -70,10 +71,15 @@ TEST_F(Player, FileThatCannotBeRenderedIsReportedInTheProgramsWords) {
 
 // The graph's control with its Pause or its Run failing, as a filter that
 // cannot start makes it fail on Windows (Wine's graph passes over such a
-// filter).
+// filter). Live counts the objects not yet released.
 class TFailingControl final : public IMediaControl {
 public:
-  TFailingControl(Microsoft::WRL::ComPtr<IMediaControl> inner, bool failRun) : inner_(std::move(inner)), failRun_(failRun) {}
+  // The control in place of inner, held by the returned reference alone.
+  static Microsoft::WRL::ComPtr<IMediaControl> Over(Microsoft::WRL::ComPtr<IMediaControl> inner, bool failRun) {
+    return Microsoft::WRL::ComPtr<IMediaControl>(new TFailingControl(std::move(inner), failRun));
+  }
+  ~TFailingControl() { --Live; }
+  inline static int Live = 0;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IMediaControl) return inner_->QueryInterface(iid, object);
@@ -117,9 +123,13 @@ public:
   HRESULT STDMETHODCALLTYPE StopWhenReady() override { return inner_->StopWhenReady(); }
 
 private:
+  TFailingControl(Microsoft::WRL::ComPtr<IMediaControl> inner, bool failRun)
+      : inner_(std::move(inner)), failRun_(failRun) {
+    ++Live;
+  }
   Microsoft::WRL::ComPtr<IMediaControl> inner_;
   const bool failRun_;
-  std::atomic<ULONG> references_{1};
+  std::atomic<ULONG> references_{0};
 };
 
 // A file whose graph does not render, or does not pause or run at its
@@ -141,7 +151,7 @@ TEST_F(Player, AFileWhoseGraphDoesNotStartIsReportedAndShowsNoFile) {
     Window.PlayStates.clear();
     TPlayerServices services = Services;
     services.CreateVideoModel = [&] {
-      if (c.failRun) Helper.MediaControl.Attach(new TFailingControl(Helper.MediaControl, *c.failRun));
+      if (c.failRun) Helper.MediaControl = TFailingControl::Over(Helper.MediaControl, *c.failRun);
     };
     const TPlayer* shown = nullptr;
     services.ShowCodecLink = [&shown](const std::string&) {
@@ -157,6 +167,7 @@ TEST_F(Player, AFileWhoseGraphDoesNotStartIsReportedAndShowsNoFile) {
     ASSERT_FALSE(Window.PlayStates.empty());
     EXPECT_EQ(Window.PlayStates.back(), 0);
   }
+  EXPECT_EQ(TFailingControl::Live, 0) << "the graph's control was not released";
 }
 
 // The debug log comes back to the level it had once a file has opened
@@ -200,7 +211,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   // Shown playing from the opening's start, and playing once it opened.
   EXPECT_THAT(Window.PlayStates, ElementsAre(1, 1));
   OAFilterState running = State_Stopped;
-  Helper.MediaControl->GetState(1000, &running);
+  Helper.MediaControl->GetState(testwaits::StepMs, &running);
   EXPECT_EQ(running, State_Running);
   EXPECT_TRUE(Helper.HasAudio);
   EXPECT_EQ(Helper.FrameDuration, 400000) << "no video: 25 frames a second";
@@ -208,7 +219,7 @@ TEST_F(Player, PlaysToTheEndThenPausesRewindsAndTellsTheOwner) {
   EXPECT_TRUE(PumpUntil([&] { return done > 0; }));
   EXPECT_EQ(done, 1);
   OAFilterState state;
-  Helper.MediaControl->GetState(1000, &state);
+  Helper.MediaControl->GetState(testwaits::StepMs, &state);
   EXPECT_EQ(state, State_Paused);
   // Wine reports the end while the completion stands; stopped, it tells
   // where the rewind put the stream.
@@ -241,7 +252,8 @@ TEST_F(Player, TheOwnerFreesThePlayerFromItsEndOfMediaAndOpensTheNext) {
     player->PlayFile(MediaFixture("tone.wav"));
   };
   openNext();
-  EXPECT_TRUE(PumpUntil([&] { return opened == 3; }));
+  // Two more openings, each after its file played to its end.
+  EXPECT_TRUE(PumpUntil([&] { return opened == 3; }, std::chrono::milliseconds(2 * testwaits::OpeningMs)));
   EXPECT_EQ(probes.Freed, 0);
   ASSERT_TRUE(player);
   EXPECT_EQ(player->FileName, MediaFixture("tone.wav"));

@@ -2,6 +2,7 @@
 // message handled while another call waits.
 #include "Forms.h"
 #include "Messages.h"
+#include "TestWaits.h"
 #include "TimedCall.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesO
           ++innerRuns;
           return S_OK;
         },
-        5000);
+        testwaits::StepMs);
     return true;
   });
   HWND wnd = window.Handle();
@@ -34,7 +35,7 @@ TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesO
         SendMessageA(wnd, WM_USER, 0, 0);
         return S_FALSE;
       },
-      5000);
+      testwaits::StepMs);
   EXPECT_FALSE(outer.TimedOut);
   EXPECT_EQ(outer.Result, S_FALSE);
   EXPECT_FALSE(inner.TimedOut);
@@ -43,7 +44,7 @@ TEST(DeadlineCaller, ACallFromAMessageHandledDuringAWaitIsRefusedAndTheWaitGoesO
   EXPECT_EQ(innerRuns, 0);
 
   // The caller goes on as before.
-  const TTimedCallResult next = caller.Call([] { return static_cast<HRESULT>(7); }, 5000);
+  const TTimedCallResult next = caller.Call([] { return static_cast<HRESULT>(7); }, testwaits::StepMs);
   EXPECT_FALSE(next.TimedOut);
   EXPECT_EQ(next.Result, 7);
 }
@@ -88,7 +89,7 @@ TEST(DeadlineCaller, ACallLeftToItsThreadKnowsItAndRunsWhatWaitsForItOnceItRetur
     SetEvent(ran.Handle);
   });
   SetEvent(release.Handle);
-  ASSERT_EQ(WaitForSingleObject(ran.Handle, 30000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(ran.Handle, testwaits::StepMs), WAIT_OBJECT_0);
   EXPECT_TRUE(call.Left->Returned());
   EXPECT_TRUE(leftInside) << "the call was not told that its caller had stopped waiting";
   EXPECT_NE(thenThread, GetCurrentThreadId()) << "what waits for the call runs on its thread";

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The run command leaves KZ.exe running as long as the user keeps it open:
 # no time limit (`timeout`) stands between the command and KZ.exe, whatever
-# the tests' limit is; and KZ.exe keeps Linux's address randomisation,
-# which the tests turn off.
+# the tests' limit is; KZ.exe keeps Linux's address randomisation, which the
+# tests turn off; and it runs in a prefix made as a user's is, without the
+# tests' settings: a crash is reported (Wine's debugger), its windows are
+# managed by the desktop's window manager.
 #
 #   run-limit-test.sh WINEPREFIX
+# The run command's prefix is one of the test's own beside WINEPREFIX
+# (WINEPREFIX-run-test), made as the run command makes the user's: a
+# user's KZ.exe running meanwhile would take the test's command line.
 set -euo pipefail
 export TARVEL_WINEPREFIX=${TARVEL_WINEPREFIX:-$1}
+user_prefix=$1-run-test
 root=$(cd "$(dirname "$0")/../.." && pwd)
 kz=$root/build/windows/bin/KZ.exe
 if [ ! -f "$kz" ]; then
@@ -35,6 +41,7 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  WINEPREFIX=$user_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -48,12 +55,26 @@ chmod +x "$tmp/bin/cmake"
 . "$root/scripts/desk.sh"
 prefix=$(desk_prefix "$TARVEL_WINEPREFIX")
 if [ -z "${DISPLAY:-}" ] || [ "$prefix" != "$TARVEL_WINEPREFIX" ]; then
-  read -r DISPLAY _ <"$prefix.display"
-  export DISPLAY
+  kept=$(display_kept "$prefix")
+  export DISPLAY=${kept%% *}
+fi
+
+# The run command's prefix made first (seconds, a minute on a busy
+# machine), so that the wait below is KZ.exe's start alone.
+TARVEL_USER_PREFIX=1 TARVEL_WINEPREFIX=$user_prefix "$root/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+failed=0
+if grep -qF 'cmd.exe /c exit 1' "$user_prefix/system.reg"; then
+  echo "FAILED: a crash in the run command's prefix ends the program silently (the tests' AeDebug)" >&2
+  failed=1
+fi
+if grep -qF '"Managed"="N"' "$user_prefix/user.reg"; then
+  echo "FAILED: the run command's prefix leaves the windows unmanaged (the tests' Managed=N)" >&2
+  failed=1
 fi
 
 # As the user starts it: the tests' fixed addresses are not theirs.
-env -u TARVEL_FIXED_ADDRESSES TARVEL_TIMEOUT=30 PATH=$tmp/bin:$PATH "$root/scripts/run.sh" >"$tmp/out" 2>&1 </dev/null &
+env -u TARVEL_FIXED_ADDRESSES TARVEL_TIMEOUT=30 TARVEL_USER_WINEPREFIX="$user_prefix" PATH=$tmp/bin:$PATH \
+  "$root/scripts/run.sh" >"$tmp/out" 2>&1 </dev/null &
 pid=$!
 for ((waited = 0; waited < 600; waited++)); do # 60 s
   program=$(started)
@@ -72,7 +93,10 @@ while [ "$p" != "$pid" ]; do
   p=$(awk '/^PPid:/ {print $2}' "/proc/$p/status")
   chain+=" $(cat "/proc/$p/comm")"
 done
-failed=0
+if ! tr '\0' '\n' <"/proc/$program/environ" | grep -qxF "WINEPREFIX=$user_prefix"; then
+  echo "FAILED: KZ.exe runs in $(tr '\0' '\n' <"/proc/$program/environ" | grep '^WINEPREFIX='), not in the run command's prefix" >&2
+  failed=1
+fi
 if [[ " $chain " == *" timeout "* ]]; then
   echo "FAILED: KZ.exe runs under a time limit (its parents:$chain)" >&2
   failed=1

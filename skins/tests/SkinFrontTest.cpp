@@ -69,7 +69,7 @@ void MouseTo(POINT p) {
   wintest::Settle(30);
   // Tests beside this one show windows of their own on the shared display:
   // a click waits until none of them lies over the point.
-  EXPECT_TRUE(RunUntil([&] { return ReachesThisProcess(p); }, 10000)) << WindowAt(p);
+  EXPECT_TRUE(RunUntil([&] { return ReachesThisProcess(p); })) << WindowAt(p);
 }
 
 INPUT MouseButton(DWORD flag) {
@@ -114,7 +114,7 @@ HWND ChildByText(HWND parent, const std::string& text) {
 }
 
 bool ShowsColour(POINT p, COLORREF colour) {
-  return RunUntil([&] { return ScreenPixel(p) == colour; }, 3000);
+  return RunUntil([&] { return ScreenPixel(p) == colour; });
 }
 
 int CountStarting(const std::vector<std::string>& lines, const std::string& start) {
@@ -329,7 +329,7 @@ TEST(SkinFront, RealInputOnButtonTabsListSliderMenuLinkAndBorder) {
       std::this_thread::yield();
     wininput::SendButton(MOUSEEVENTF_LEFTUP);
   });
-  EXPECT_TRUE(RunUntil([&] { return form.Height() == 150; }, 10000)) << form.Height();
+  EXPECT_TRUE(RunUntil([&] { return form.Height() == 150; })) << form.Height();
   dragger.join();
   wintest::Settle(100);
   EXPECT_EQ(form.Top(), before.top);

@@ -15,7 +15,6 @@ TEST(FiltersWindow, StoppingAGraphThatNeverStopsGivesItUpAndShowsNoPages) {
     TTestCore host;
     DirectShowHelper = std::make_unique<TDirectShowHelper>();
     TDirectShowHelper& helper = *DirectShowHelper;
-    helper.StateChangeTimeout = 1000;
     helper.BuildGraph();
     ComPtr<hanging_test::THangingFilter> filter = new hanging_test::THangingFilter;
     ASSERT_HRESULT_SUCCEEDED(helper.AddFilter(filter.Get(), "Hanging"));
@@ -24,6 +23,9 @@ TEST(FiltersWindow, StoppingAGraphThatNeverStopsGivesItUpAndShowsNoPages) {
       TfrFilters window;
       window.LoadGraph(&helper);
       window.cbStopBeforeProps.SetChecked(true);
+      // A short bound for the stop that hangs alone: the pause above keeps
+      // the program's, however busy the machine.
+      helper.StateChangeTimeout = 1000;
       window.ShowFilterPages(filter.Get());
       EXPECT_FALSE(filter->LetGoByItself()) << "the window waited for the graph";
       EXPECT_NE(host.LogText().find("!TDirectShowHelper: MediaControl.Stop did not complete within 1000 ms"),

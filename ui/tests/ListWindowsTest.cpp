@@ -14,6 +14,7 @@
 #include "TestPlayList.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "TestWaits.h"
 #include "WinInput.h"
 
 #include <gtest/gtest.h>
@@ -389,13 +390,13 @@ TEST(ContextMenu, DrawsInSkinColoursAndPostsTheChosenCommand) {
   std::atomic<bool> clicked{false};
   std::thread checker([&] {
     HWND shown = nullptr;
-    for (int waited = 0; !shown && waited < 20000; waited += 20) {
+    for (int waited = 0; !shown && waited < testwaits::StepMs; waited += 20) {
       shown = wininput::TopWindowOf(GetCurrentProcessId(), "#32768");
       if (!shown) Sleep(20);
     }
     if (!shown) return;
     // Sampled until the paint shows (or the deadline passes).
-    for (int waited = 0; waited < 10000 && !(background > 100 && column > 20 && check > 10); waited += 50) {
+    for (int waited = 0; waited < testwaits::StepMs && !(background > 100 && column > 20 && check > 10); waited += 50) {
       background = column = check = 0;
       RECT r{};
       GetWindowRect(shown, &r);
