@@ -192,10 +192,10 @@ public:
   bool Took() const {
     return WaitUntil([&] { return shared_->took.load(); });
   }
-  // Whether its rounds of calls go on returning: three more within 10 s.
+  // Whether its rounds of calls go on returning: three more within a step.
   bool Answered() const {
     const int from = shared_->rounds;
-    const ULONGLONG deadline = GetTickCount64() + 10000;
+    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
     while (GetTickCount64() < deadline) {
       if (shared_->rounds >= from + 3) return true;
       Sleep(50);
@@ -480,10 +480,10 @@ TEST_F(OutsideReader, AViewerOfTheFiltersOfAGraphThatASoundFileRendersIntoHangsN
   EXPECT_EQ(viewer.GateState(), RPC_E_CALL_REJECTED);
   EXPECT_TRUE(WindowAnswers(Main)) << "the window does not answer";
 
-  // The bound of 30 s of a step outside an opening: the sound file is
+  // The bound of a step outside an opening, an opening's: the sound file is
   // reported as one that did not open.
   HWND alert = nullptr;
-  const ULONGLONG deadline = GetTickCount64() + 90000;
+  const ULONGLONG deadline = GetTickCount64() + testwaits::OpeningMs;
   while (!(alert = Process().TopWindow("TfrAlert")) && GetTickCount64() < deadline) Sleep(100);
   ASSERT_NE(alert, nullptr) << "the step's bound did not end it (the window answers: " << WindowAnswers(Main)
                             << ")\n"

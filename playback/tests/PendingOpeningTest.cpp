@@ -4,6 +4,7 @@
 #include "PlaybackTestHost.h"
 #include "Player.h"
 #include "TestSupport.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(PendingOpening, APlaceGoesOnlyToTheFileOfItsSource) {
     ASSERT_TRUE(Player);
     ASSERT_FALSE(Player->FileName.empty());
     OAFilterState state = State_Stopped;
-    DirectShowHelper->MediaControl->GetState(2000, &state);
+    DirectShowHelper->MediaControl->GetState(testwaits::StepMs, &state);
     EXPECT_EQ(state, State_Paused);
     EXPECT_EQ(DirectShowHelper->GetPosition(), c.at);
   }
