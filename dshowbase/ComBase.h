@@ -80,6 +80,40 @@ template <class T> Microsoft::WRL::ComPtr<T> Adopt(T* owned) {
   return pointer;
 }
 
+// A COM object of one interface besides IUnknown, not aggregated: made with
+// one reference (take it over with Adopt), freed with its last.
+template <class TInterface> class TOneInterfaceObject : public TInterface {
+public:
+  TOneInterfaceObject() = default;
+  TOneInterfaceObject(const TOneInterfaceObject&) = delete;
+  TOneInterfaceObject& operator=(const TOneInterfaceObject&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IID_IUnknown && iid != __uuidof(TInterface) && !AnswersTo(iid)) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<TInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+protected:
+  virtual ~TOneInterfaceObject() = default;
+  // Another identifier it answers to with the same pointer.
+  virtual bool AnswersTo(REFIID) const { return false; }
+
+private:
+  std::atomic<ULONG> refs_{1};
+};
+
 // Hands out an interface pointer with a reference added.
 HRESULT GetInterface(IUnknown* object, void** out);
 

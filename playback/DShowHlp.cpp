@@ -112,26 +112,10 @@ HRESULT RenderThroughGate(IGraphBuilder* graph, const std::wstring& name, TReadG
 // Refusal is the one answer Wine honours (it serves a call that is to be
 // retried later). Wine gives the pointer of the interface called, not the
 // object's IUnknown.
-class TCallRefuser final : public IMessageFilter {
+class TCallRefuser final : public dshowbase::TOneInterfaceObject<IMessageFilter> {
 public:
   TCallRefuser(std::function<bool(IUnknown* object, REFIID iid)> refuse, ComPtr<IMessageFilter> before)
       : refuse_(std::move(refuse)), before_(std::move(before)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IMessageFilter) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<IMessageFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD type, HTASK caller, DWORD tick, LPINTERFACEINFO info) override {
     // A call back into a call the thread makes belongs to that call.
     if (type != CALLTYPE_NESTED && info && refuse_(info->pUnk, info->iid)) return SERVERCALL_REJECTED;
@@ -145,10 +129,8 @@ public:
   }
 
 private:
-  ~TCallRefuser() = default;
   const std::function<bool(IUnknown*, REFIID)> refuse_;
   const ComPtr<IMessageFilter> before_;
-  std::atomic<ULONG> refs_{0};
 };
 
 // "{H}:{M}:{S}" of a time in 100-ns units.
@@ -265,7 +247,7 @@ TDirectShowHelper::TDirectShowHelper() {
   // call on another thread holds: that graph may itself wait for this
   // thread (a video renderer's window is this thread's).
   if (SUCCEEDED(CoRegisterMessageFilter(nullptr, &earlierCallFilter_))) {
-    const ComPtr<IMessageFilter> refuser(
+    const ComPtr<IMessageFilter> refuser = dshowbase::Adopt<IMessageFilter>(
         new TCallRefuser([this](IUnknown* object, REFIID iid) { return OutsideCallWouldWait(object, iid); },
                          earlierCallFilter_));
     callRefuserSet_ = SUCCEEDED(CoRegisterMessageFilter(refuser.Get(), nullptr));

@@ -20,24 +20,8 @@ const CLSID NullRendererClass = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 
 // Keeps a copy of the last sample that passes the grabber and is not
 // preroll: in a paused graph, the one the renderer holds. Reference
 // counted: a graph left to a hanging call may still call it.
-class TLastSample final : public ISampleGrabberCB {
+class TLastSample final : public dshowbase::TOneInterfaceObject<ISampleGrabberCB> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(ISampleGrabberCB)) {
-      *object = static_cast<ISampleGrabberCB*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
     BYTE* data = nullptr;
     const long length = sample->GetActualDataLength();
@@ -56,7 +40,6 @@ public:
   }
 
 private:
-  std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   std::vector<std::uint8_t> bits_;
 };

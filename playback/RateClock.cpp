@@ -17,7 +17,7 @@ namespace {
 // {c2188c26-5703-4920-8fbe-1ed858249680}
 constexpr IID IID_TRateClock = {0xc2188c26, 0x5703, 0x4920, {0x8f, 0xbe, 0x1e, 0xd8, 0x58, 0x24, 0x96, 0x80}};
 
-class TRateClock final : public IReferenceClock {
+class TRateClock final : public dshowbase::TOneInterfaceObject<IReferenceClock> {
 public:
   TRateClock(ComPtr<IReferenceClock> base, double rate) : base_(std::move(base)) { SetRate(rate); }
   ~TRateClock() {
@@ -30,10 +30,10 @@ public:
   TRateClock& operator=(const TRateClock&) = delete;
 
   static TRateClock* Of(IUnknown* object) {
-    TRateClock* clock = nullptr;
+    IReferenceClock* clock = nullptr;
     if (!object || FAILED(object->QueryInterface(IID_TRateClock, reinterpret_cast<void**>(&clock)))) return nullptr;
     clock->Release();
-    return clock;
+    return static_cast<TRateClock*>(clock);
   }
 
   void SetRate(double rate) {
@@ -41,21 +41,6 @@ public:
     if (FAILED(base_->GetTime(&base))) return;
     const std::lock_guard<std::mutex> lock(timeLock_);
     time_.SetRate(rate, base);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IReferenceClock && iid != IID_TRateClock) return E_NOINTERFACE;
-    *object = static_cast<IReferenceClock*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* time) override {
@@ -87,6 +72,7 @@ public:
   HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR cookie) override { return base_->Unadvise(cookie); }
 
 private:
+  bool AnswersTo(REFIID iid) const override { return iid == IID_TRateClock; }
   REFERENCE_TIME BaseAt(REFERENCE_TIME time) {
     const std::lock_guard<std::mutex> lock(timeLock_);
     return time_.BaseAt(time);
@@ -95,7 +81,6 @@ private:
   ComPtr<IReferenceClock> base_;
   std::mutex timeLock_;
   TRatedTime time_;
-  std::atomic<ULONG> refs_{1};
 };
 
 ComPtr<IReferenceClock> SyncSource(IFilterGraph* graph) {

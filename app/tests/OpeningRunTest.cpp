@@ -8,6 +8,7 @@
 // state and its position.
 #include "Commands.h"
 #include "KZProcess.h"
+#include "ListedGraph.h"
 #include "RunInput.h"
 #include "ScreenShot.h"
 #include "SysUtils.h"
@@ -205,7 +206,7 @@ public:
     ComPtr<IRunningObjectTable> rot;
     if (FAILED(GetRunningObjectTable(0, &rot))) return nullptr;
     ComPtr<IMoniker> moniker;
-    const std::wstring name = Registered(rot.Get(), moniker);
+    const std::wstring name = ListedGraph(rot.Get(), pid_, moniker);
     if (name != name_) {
       graph_.Reset();
       name_ = name;
@@ -232,27 +233,6 @@ public:
   }
 
 private:
-  // The display name and moniker of the process's graph in the table; ""
-  // when none.
-  std::wstring Registered(IRunningObjectTable* rot, ComPtr<IMoniker>& found) const {
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBindCtx> context;
-    if (FAILED(rot->EnumRunning(&monikers)) || FAILED(CreateBindCtx(0, &context))) return {};
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "pid %08x", static_cast<unsigned>(pid_));
-    const std::wstring wanted(tag, tag + std::strlen(tag));
-    for (ComPtr<IMoniker> moniker; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
-      LPOLESTR name = nullptr;
-      if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name) continue;
-      const std::wstring text(name);
-      CoTaskMemFree(name);
-      if (text.find(L"FilterGraph") == std::wstring::npos || text.find(wanted) == std::wstring::npos) continue;
-      found = moniker;
-      return text;
-    }
-    return {};
-  }
-
   const DWORD pid_;
   std::wstring name_;
   ComPtr<IUnknown> graph_;

@@ -6,6 +6,7 @@
 // it was given up.
 #include "Commands.h"
 #include "KZProcess.h"
+#include "ListedGraph.h"
 #include "TestSupport.h"
 #include "WinInput.h"
 
@@ -123,23 +124,9 @@ private:
 
   static void Read(DWORD pid, ComPtr<IMediaControl>& control, TShared& shared) {
     ComPtr<IRunningObjectTable> rot;
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBindCtx> context;
-    if (FAILED(GetRunningObjectTable(0, &rot)) || FAILED(rot->EnumRunning(&monikers)) ||
-        FAILED(CreateBindCtx(0, &context)))
-      return;
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "pid %08x", static_cast<unsigned>(pid));
-    const std::wstring wanted(tag, tag + std::strlen(tag));
+    if (FAILED(GetRunningObjectTable(0, &rot))) return;
     ComPtr<IMoniker> found;
-    for (ComPtr<IMoniker> moniker; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
-      LPOLESTR name = nullptr;
-      if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name) continue;
-      const std::wstring text(name);
-      CoTaskMemFree(name);
-      if (text.find(L"FilterGraph") != std::wstring::npos && text.find(wanted) != std::wstring::npos) found = moniker;
-    }
-    shared.listed = found != nullptr;
+    shared.listed = !ListedGraph(rot.Get(), pid, found).empty();
     if (!control && found) {
       ComPtr<IUnknown> graph;
       // Wine's table may answer S_FALSE without a graph.
@@ -171,7 +158,7 @@ public:
       CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       {
         ComPtr<IUnknown> graph;
-        while (!shared->stop && !(graph = ListedGraph(pid))) Sleep(100);
+        while (!shared->stop && !(graph = GraphOf(pid))) Sleep(100);
         TObjects objects;
         while (!shared->stop && !Take(graph, objects)) Sleep(100);
         shared->took = !shared->stop;
@@ -269,28 +256,15 @@ private:
                          [](const TFilter& f) { return f.Gate && !f.PinList.empty(); }) == 1;
   }
 
-  static ComPtr<IUnknown> ListedGraph(DWORD pid) {
+  static ComPtr<IUnknown> GraphOf(DWORD pid) {
     ComPtr<IRunningObjectTable> rot;
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBindCtx> context;
-    if (FAILED(GetRunningObjectTable(0, &rot)) || FAILED(rot->EnumRunning(&monikers)) ||
-        FAILED(CreateBindCtx(0, &context)))
+    ComPtr<IMoniker> moniker;
+    ComPtr<IUnknown> graph;
+    // Wine's table answers S_FALSE without a graph after it gave it once.
+    if (FAILED(GetRunningObjectTable(0, &rot)) || ListedGraph(rot.Get(), pid, moniker).empty() ||
+        FAILED(rot->GetObject(moniker.Get(), &graph)))
       return nullptr;
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "pid %08x", static_cast<unsigned>(pid));
-    const std::wstring wanted(tag, tag + std::strlen(tag));
-    for (ComPtr<IMoniker> moniker; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK;) {
-      LPOLESTR name = nullptr;
-      if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name) continue;
-      const std::wstring text(name);
-      CoTaskMemFree(name);
-      ComPtr<IUnknown> graph;
-      // Wine's table answers S_FALSE without a graph after it gave it once.
-      if (text.find(L"FilterGraph") != std::wstring::npos && text.find(wanted) != std::wstring::npos &&
-          SUCCEEDED(rot->GetObject(moniker.Get(), &graph)) && graph)
-        return graph;
-    }
-    return nullptr;
+    return graph;
   }
 
   // One round: the graph's state, the next filter, and of each filter its

@@ -46,21 +46,8 @@ std::ostream& operator<<(std::ostream& out, const TPace& pace) {
 
 // The seeking of a graph that keeps the rate it is given, as the system's
 // does; the helper calls nothing else of it here.
-class TRateKeepingSeeking final : public IMediaSeeking {
+class TRateKeepingSeeking final : public dshowbase::TOneInterfaceObject<IMediaSeeking> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IMediaSeeking) return E_NOINTERFACE;
-    *object = static_cast<IMediaSeeking*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE SetRate(double rate) override {
     rate_ = rate;
     return S_OK;
@@ -88,7 +75,6 @@ public:
   HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
 
 private:
-  std::atomic<ULONG> refs_{1};
   double rate_ = 1.0;
 };
 
