@@ -9,6 +9,7 @@
 #include "OwnFilters.h"
 #include "PlaybackTestHost.h"
 #include "Player.h"
+#include "RateClock.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WineGraph.h"
@@ -50,6 +51,9 @@ struct TGraphKind {
   // The filters of the program's own the graph has.
   std::vector<const CLSID*> Own;
   bool Lumaveil = false;
+  // The speed it plays at (Wine's graph plays it on a clock of the
+  // program's).
+  double Rate = 1.0;
 };
 
 const TGraphKind GraphKinds[] = {
@@ -68,6 +72,7 @@ const TGraphKind GraphKinds[] = {
      {{"Modules.DirectShow.JoinParts", "1"}},
      {&CLSID_MultiAVISource}},
     {"Lumaveil forced", "video.avi", {}, {}, true},
+    {"MPEG-4 picture and MP3 sound, played fast", "av.avi", {}, {}, false, 1.3},
 };
 
 // A window that is never shown: the pictures' windows are its children, so
@@ -99,13 +104,21 @@ protected:
 
   // Opens the file as the playlist does, lets it play, and closes it; the
   // graph has the filters named.
-  void OpenPlayClose(const std::string& file, const std::vector<const CLSID*>& filters = {}) {
+  void OpenPlayClose(const std::string& file, const std::vector<const CLSID*>& filters = {}, double rate = 1.0) {
     TPlayer player(Helper, Services);
     player.PlayFile(file);
     ASSERT_EQ(player.FileName, file) << Host.LogText();
     ASSERT_TRUE(CodecLinks.empty()) << Host.LogText();
     for (const CLSID* filter : filters)
       ASSERT_TRUE(Helper.FindFilterByCLSID(*filter)) << classlib::GUIDToString(*filter) << " is not in the graph";
+    if (rate != 1.0) {
+      Helper.SetRate(rate);
+      ComPtr<IMediaFilter> media;
+      ComPtr<IReferenceClock> clock;
+      ASSERT_HRESULT_SUCCEEDED(Helper.Graph.As(&media));
+      media->GetSyncSource(&clock);
+      ASSERT_TRUE(IsRateClock(clock.Get()));
+    }
     Pump(PlayMs);
   }
 
@@ -153,10 +166,10 @@ TEST_P(GraphKindLifetime, LeavesNoMoreBehindThanWinesOwnGraphOfTheFile) {
   const std::string file = MediaFixture(kind.File);
   // Modules, devices and caches each load once.
   for (int i = 0; i < 2; ++i) {
-    ASSERT_NO_FATAL_FAILURE(OpenPlayClose(file, filters));
+    ASSERT_NO_FATAL_FAILURE(OpenPlayClose(file, filters, kind.Rate));
     ASSERT_TRUE(WineGraphOnce(file, PlayMs, Panel.Handle));
   }
-  const TProcessUse own = GrowthOver(Openings / 2, [&] { OpenPlayClose(file, filters); });
+  const TProcessUse own = GrowthOver(Openings / 2, [&] { OpenPlayClose(file, filters, kind.Rate); });
   ASSERT_FALSE(HasFatalFailure());
   const TProcessUse wine = GrowthOver(Openings / 2, [&] { EXPECT_TRUE(WineGraphOnce(file, PlayMs, Panel.Handle)); });
   std::printf("%s, %d graphs: threads %+d, Wine's own %+d; memory %+.2f MB, Wine's own %+.2f MB\n", kind.Kind,
