@@ -75,6 +75,13 @@ private:
   HANDLE release_;
 };
 
+// Whether a count a viewer's thread keeps goes up by three within the run
+// tests' wait: its calls go on returning.
+bool ThreeMore(const std::atomic<int>& count) {
+  const int from = count;
+  return WaitUntil([&] { return count >= from + 3; });
+}
+
 // Reads the process's graph in the running object table again and again
 // on a thread of its own (its state, as a viewer polls it), taking it from
 // the table whenever it has none, and keeping the one it took. The thread
@@ -99,16 +106,8 @@ public:
   TGraphViewer(const TGraphViewer&) = delete;
   TGraphViewer& operator=(const TGraphViewer&) = delete;
 
-  // Whether reads go on returning: three more within a step's wait.
-  bool Answered() const {
-    const int from = shared_->reads;
-    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
-    while (GetTickCount64() < deadline) {
-      if (shared_->reads >= from + 3) return true;
-      Sleep(50);
-    }
-    return false;
-  }
+  // Whether reads go on returning.
+  bool Answered() const { return ThreeMore(shared_->reads); }
   // At the last read: whether the table named a graph of the process, and
   // the state the graph answered (-1: none).
   bool Listed() const { return shared_->listed; }
@@ -179,16 +178,8 @@ public:
   bool Took() const {
     return WaitUntil([&] { return shared_->took.load(); });
   }
-  // Whether its rounds of calls go on returning: three more within a step.
-  bool Answered() const {
-    const int from = shared_->rounds;
-    const ULONGLONG deadline = GetTickCount64() + testwaits::StepMs;
-    while (GetTickCount64() < deadline) {
-      if (shared_->rounds >= from + 3) return true;
-      Sleep(50);
-    }
-    return false;
-  }
+  // Whether its rounds of calls go on returning.
+  bool Answered() const { return ThreeMore(shared_->rounds); }
   // What the gate filter's GetState returned in the last round: S_OK
   // answered, RPC_E_CALL_REJECTED refused.
   HRESULT GateState() const { return shared_->gateState; }
